@@ -1,0 +1,121 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class ClassRegistryC;
+
+// Result codes of every reader operation and of every object load.
+enum ChunkResult : int {
+    CHUNK_OK = 0,
+    CHUNK_END = 1,       // end of the enclosing chunk, or of the data
+    CHUNK_END_DATA = 2,  // end of the data
+    CHUNK_NONE = 3,      // nothing open
+    CHUNK_ERROR = 5,     // short read; also a class that cannot be created
+    CHUNK_SIGNATURE = 6, // wrong signature
+};
+
+// The document container's signature.
+inline constexpr char DOCUMENT_SIGNATURE[] = "TARNO|VESTRAND";
+inline constexpr int DOCUMENT_SIGNATURE_LENGTH = 14;
+
+// Chunked reader over a file. Every object's DocObjectI::load receives it;
+// plugin objects call it by position, so the operations keep this order.
+class ChunkFileReaderC {
+public:
+    explicit ChunkFileReaderC(ClassRegistryC* registry = nullptr);
+    ChunkFileReaderC(const ChunkFileReaderC&) = delete;
+    ChunkFileReaderC& operator=(const ChunkFileReaderC&) = delete;
+
+    virtual ~ChunkFileReaderC();
+    virtual int open(const char* path, const char* signature, int signature_length);
+    virtual int close();
+    virtual int open_chunk();
+    virtual uint32_t get_chunk_id() const;
+    virtual uint32_t get_chunk_version() const;
+    virtual uint32_t get_chunk_size() const;
+    virtual int get_depth() const;
+    virtual int leave_chunk();
+    virtual int close_chunk();
+    virtual int read(void* buffer, uint32_t byte_count);
+    // Reads a stored string into `buffer` of `capacity` bytes (at least 1).
+    // The stored bytes are always consumed; a longer text is cut to
+    // capacity - 1 characters. The buffer is always zero-terminated.
+    virtual int read_string(char* buffer, size_t capacity);
+    virtual int get_error() const;
+    virtual void add_file_patch(void* target, int file_index);
+    virtual int get_file_patch_count() const;
+    virtual void* get_file_patch_address(int index) const;
+    virtual int get_file_patch_index(int index) const;
+    virtual ClassRegistryC* get_class_registry() const;
+    virtual int get_error_count() const;
+    virtual const char* get_error_text(int index) const;
+    virtual void add_error(const char* text);
+    virtual uint32_t get_size() const;
+    virtual uint32_t get_position() const;
+
+    // Convenience for loaders that keep names as std::string.
+    int read_string(std::string& out, size_t capacity);
+
+protected:
+    struct ChunkEntry {
+        uint32_t id;
+        uint32_t version;
+        uint32_t data_size;
+        uint32_t end;  // absolute position after the chunk's data
+    };
+    struct FilePatch {
+        void* target;
+        int file_index;
+    };
+
+    std::FILE* m_pFile = nullptr;
+    std::vector<ChunkEntry> m_aStack;
+    std::vector<FilePatch> m_aPatches;
+    std::vector<std::string> m_aErrors;
+    int m_iDepth = 0;
+    int m_iState = 0;
+    uint32_t m_uSize = 0;
+    ClassRegistryC* m_pRegistry = nullptr;
+};
+
+// The same reader over a memory block that is read in place.
+class MemChunkReaderC : public ChunkFileReaderC {
+public:
+    explicit MemChunkReaderC(ClassRegistryC* registry = nullptr);
+    ~MemChunkReaderC() override;
+    int open(const char* path, const char* signature, int signature_length) override;
+    int close() override;
+    int open_chunk() override;
+    uint32_t get_chunk_id() const override;
+    uint32_t get_chunk_version() const override;
+    uint32_t get_chunk_size() const override;
+    int get_depth() const override;
+    int leave_chunk() override;
+    int close_chunk() override;
+    int read(void* buffer, uint32_t byte_count) override;
+    int read_string(char* buffer, size_t capacity) override;
+    using ChunkFileReaderC::read_string;
+    int get_error() const override;
+    void add_file_patch(void* target, int file_index) override;
+    int get_file_patch_count() const override;
+    void* get_file_patch_address(int index) const override;
+    int get_file_patch_index(int index) const override;
+    ClassRegistryC* get_class_registry() const override;
+    int get_error_count() const override;
+    const char* get_error_text(int index) const override;
+    void add_error(const char* text) override;
+    uint32_t get_size() const override;
+    uint32_t get_position() const override;
+
+    virtual int open_memory(const void* data, uint32_t data_size, const char* signature,
+                            int signature_length);
+
+protected:
+    const uint8_t* m_pData = nullptr;
+    uint32_t m_uDataSize = 0;
+    uint32_t m_uPosition = 0;
+    uint32_t m_uEnd = 0;
+};

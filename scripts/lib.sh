@@ -1,0 +1,52 @@
+# Shared by scripts/test and scripts/run: set-up check, build and the X server.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+top="$(dirname "$here")"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+ensure_setup() {
+  local need=0
+  for tool in cmake ninja Xvfb xdotool pkg-config; do
+    command -v "$tool" >/dev/null 2>&1 || need=1
+  done
+  pkg-config --exists glew libpng libopenjp2 libmpg123 alsa xrandr 2>/dev/null || need=1
+  [ -f /usr/include/lame/lame.h ] || need=1
+  [ -d /usr/src/googletest ] || need=1
+  if [ "$need" -eq 1 ]; then
+    "$top/scripts/setup"
+  fi
+}
+
+# configure_and_build <build-dir> [cmake options...]
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S "$top" -B "$top/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$top/$dir" -j "$jobs"
+}
+
+# Starts one Xvfb for this run and exports DISPLAY; stop_xvfb ends it.
+xvfb_pid=""
+start_xvfb() {
+  local fdfile
+  fdfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 1 100); do
+    if [ -s "$fdfile" ]; then break; fi
+    sleep 0.1
+  done
+  if [ ! -s "$fdfile" ]; then
+    echo "could not start Xvfb" >&2
+    rm -f "$fdfile"
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$fdfile" | tr -d '[:space:]')"
+  rm -f "$fdfile"
+}
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  fi
+}
