@@ -2,6 +2,8 @@
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(dirname "$here")"
 jobs="$(nproc 2>/dev/null || echo 2)"
+# Worktrees of one repository share compiler-cache hits.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
 
 ensure_setup() {
   local need=0
