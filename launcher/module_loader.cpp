@@ -6,26 +6,12 @@
 
 #include "launcher/pe_mapper.h"
 #include "platform/memory_file.h"
+#include "platform/modules.h"
 #include "platform/virtual_memory.h"
 
 namespace {
 
-HMODULE no_library(LPCSTR)
-{
-    return nullptr;
-}
-
-FARPROC no_proc(HMODULE, LPCSTR)
-{
-    return nullptr;
-}
-
-BOOL no_free(HMODULE)
-{
-    return FALSE;
-}
-
-const ModuleResolver kSystemResolver = {no_library, no_proc, no_free};
+constexpr ModuleResolver kSystemResolver = {LoadLibraryA, GetProcAddress, FreeLibrary};
 
 struct LoadedModule {
     size_t uBlockSize = 0;         // a PE image's block
