@@ -237,7 +237,10 @@ BYTE* map_pe_image(const BYTE* pImage, size_t uSize, DWORD uFlags, const ModuleR
 
     std::memcpy(block, pImage, image.size_of_headers());
     PeViewC view;
-    view.parse(block, size_t(size));
+    if (!view.parse(block, size_t(size))) {
+        VirtualFree(block, 0, MEM_RELEASE);
+        return nullptr;
+    }
     for (WORD i = 0; i < view.section_count(); ++i) {
         const IMAGE_SECTION_HEADER& section = view.section(i);
         if (section.SizeOfRawData && section.PointerToRawData) {
