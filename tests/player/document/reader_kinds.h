@@ -32,7 +32,9 @@ public:
             std::FILE* f = std::fopen(m_sPath.c_str(), "wb");
             EXPECT_NE(f, nullptr) << m_sPath;
             if (f) {
-                EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+                if (!bytes.empty()) {
+                    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+                }
                 std::fclose(f);
             }
             m_pReader = std::make_unique<ChunkFileReaderC>();
