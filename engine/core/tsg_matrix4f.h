@@ -55,5 +55,5 @@ public:
 
 // Inverse by 3x3 cofactors over the determinant expanded along the first
 // column, without a singularity test: a singular matrix gives non-finite
-// entries. src and dst must be different matrices.
+// entries. src and dst may be the same matrix.
 void invertMatrix4(const TsgMatrix4f& src, TsgMatrix4f& dst);
