@@ -4,6 +4,12 @@
 
 #include <cerrno>
 
+namespace {
+
+void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
 PcmOutputC::~PcmOutputC() {
   if (m_pPcm) {
     snd_pcm_drop(m_pPcm);
@@ -13,7 +19,12 @@ PcmOutputC::~PcmOutputC() {
 
 bool PcmOutputC::open(const char* device, long rate, int buffer_ms) {
   // Opened non-blocking: a blocking open waits for a busy device to be freed.
-  if (snd_pcm_open(&m_pPcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+  // A missing device is an expected case (the silent output takes over), so
+  // ALSA's own complaints about it stay off standard error.
+  snd_lib_error_set_handler(ignore_alsa_message);
+  int err = snd_pcm_open(&m_pPcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  snd_lib_error_set_handler(nullptr);
+  if (err < 0) {
     m_pPcm = nullptr;
     return false;
   }
