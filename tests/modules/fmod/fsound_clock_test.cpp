@@ -23,21 +23,27 @@ protected:
     EXPECT_NE(s, nullptr) << fs.GetError();
     if (s) {
       EXPECT_EQ(fs.Stream_SetTime(s, from_ms), 1);
-      EXPECT_GE(fs.Stream_Play(FSOUND_FREE, s), 0);
+      played_at = timed([&] { EXPECT_GE(fs.Stream_Play(FSOUND_FREE, s), 0); });
     }
     return s;
   }
 
+  WallSpan played_at;  // around the latest start's play
+
   // The stream position advances with the wall clock over about a second.
   void expect_follows_wall_clock(FSOUND_STREAM* s) {
     sleep_ms(150);  // past any device start-up
-    long long wall0 = now_ms();
+    long long before0 = now_ms();
     int t0 = fs.Stream_GetTime(s);
+    long long after0 = now_ms();
     sleep_ms(1000);
-    long long wall1 = now_ms();
+    long long before1 = now_ms();
     int t1 = fs.Stream_GetTime(s);
-    double wall = static_cast<double>(wall1 - wall0);
-    EXPECT_NEAR(t1 - t0, wall, wall * 0.04 + 15) << "from " << t0 << " to " << t1;
+    long long after1 = now_ms();
+    double lo = static_cast<double>(before1 - after0);
+    double hi = static_cast<double>(after1 - before0);
+    EXPECT_GE(t1 - t0, lo * 0.97 - 10) << "from " << t0 << " to " << t1;
+    EXPECT_LE(t1 - t0, hi * 1.03 + 10) << "from " << t0 << " to " << t1;
   }
 
   // Playing out from near the end, the time stops at the stream's length.
@@ -73,12 +79,10 @@ TEST_P(FsoundClockTest, SetTimeRestartsWhilePlaying) {
   ASSERT_NE(s, nullptr);
   sleep_ms(200);
   for (int target : {1500, 300}) {
-    ASSERT_EQ(fs.Stream_SetTime(s, target), 1);
-    int at = fs.Stream_GetTime(s);
-    EXPECT_GE(at, target);
-    EXPECT_LE(at, target + 30);
+    WallSpan set = timed([&] { EXPECT_EQ(fs.Stream_SetTime(s, target), 1); });
+    expect_time_since(fs, s, target, set, 30);
     sleep_ms(250);
-    EXPECT_NEAR(fs.Stream_GetTime(s), target + 250, 40);
+    expect_time_since(fs, s, target, set, 40);
   }
 }
 
@@ -99,14 +103,17 @@ TEST_P(FsoundClockTest, StopHoldsPositionAndPlayResumes) {
   FSOUND_STREAM* s = start(sine(), 0);
   ASSERT_NE(s, nullptr);
   sleep_ms(300);
+  long long lo = now_ms() - played_at.after;
   ASSERT_EQ(fs.Stream_Stop(s), 1);
+  long long hi = now_ms() - played_at.before;
   int stopped = fs.Stream_GetTime(s);
-  EXPECT_NEAR(stopped, 300, 40);
+  EXPECT_GE(stopped, lo - 40);
+  EXPECT_LE(stopped, hi + 40);
   sleep_ms(200);
   EXPECT_EQ(fs.Stream_GetTime(s), stopped);
-  ASSERT_GE(fs.Stream_Play(FSOUND_FREE, s), 0);
+  WallSpan resumed = timed([&] { EXPECT_GE(fs.Stream_Play(FSOUND_FREE, s), 0); });
   sleep_ms(200);
-  EXPECT_NEAR(fs.Stream_GetTime(s), stopped + 200, 40);
+  expect_time_since(fs, s, stopped, resumed, 40);
 }
 
 TEST_P(FsoundClockTest, CloseWhilePlaying) {
@@ -120,7 +127,7 @@ TEST_P(FsoundClockTest, CloseWhilePlaying) {
   FSOUND_STREAM* c = start(sine(), 0);
   ASSERT_NE(c, nullptr);
   sleep_ms(100);
-  EXPECT_GT(fs.Stream_GetTime(c), 50);
+  EXPECT_GE(fs.Stream_GetTime(c), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FsoundClockTest,

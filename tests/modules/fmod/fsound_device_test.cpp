@@ -24,9 +24,9 @@ TEST_F(FsoundDeviceTest, CallersBlockMayGoAfterOpen) {
   FSOUND_STREAM* s = fs.open_memory(*block);
   ASSERT_NE(s, nullptr);
   block.reset();
-  ASSERT_GE(fs.Stream_Play(FSOUND_FREE, s), 0);
+  WallSpan play = timed([&] { EXPECT_GE(fs.Stream_Play(FSOUND_FREE, s), 0); });
   sleep_ms(150);
-  EXPECT_NEAR(fs.Stream_GetTime(s), 150, 40);
+  expect_time_since(fs, s, 0, play, 40);
 }
 
 TEST_F(FsoundDeviceTest, DamagedMiddlePlaysToItsEnd) {

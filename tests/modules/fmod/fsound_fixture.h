@@ -20,6 +20,33 @@ inline void sleep_ms(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Wall-clock moments on both sides of the call that started a stream run.
+struct WallSpan {
+  long long before = 0;
+  long long after = 0;
+};
+
+template <typename Call>
+WallSpan timed(Call call) {
+  WallSpan span;
+  span.before = now_ms();
+  call();
+  span.after = now_ms();
+  return span;
+}
+
+// The stream time is `from` plus the wall time since the run started, within
+// `slack` ms. Wall times are taken on both sides of each call, so a busy
+// machine widens the window instead of failing the check.
+inline void expect_time_since(const FsoundModule& fs, FSOUND_STREAM* s, int from, WallSpan start,
+                              int slack) {
+  long long lo = now_ms() - start.after;
+  int t = fs.Stream_GetTime(s);
+  long long hi = now_ms() - start.before;
+  EXPECT_GE(t - from, lo - slack) << "time " << t << " from " << from;
+  EXPECT_LE(t - from, hi + slack) << "time " << t << " from " << from;
+}
+
 inline bool alsa_device_opens(const char* name) {
   snd_pcm_t* pcm = nullptr;
   if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {

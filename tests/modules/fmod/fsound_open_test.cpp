@@ -48,11 +48,9 @@ TEST_F(FsoundOpenTest, OpensFileAndPlaysIt) {
     FSOUND_STREAM* s = fs.Stream_Open(path.c_str(), mode, 0, 0);
     ASSERT_NE(s, nullptr) << mode << ": " << fs.GetError();
     ASSERT_EQ(fs.Stream_SetTime(s, 1000), 1);
-    ASSERT_GE(fs.Stream_Play(FSOUND_FREE, s), 0);
+    WallSpan play = timed([&] { EXPECT_GE(fs.Stream_Play(FSOUND_FREE, s), 0); });
     sleep_ms(100);
-    int t = fs.Stream_GetTime(s);
-    EXPECT_GE(t, 1080);
-    EXPECT_LT(t, 1300);
+    expect_time_since(fs, s, 1000, play, 30);
     EXPECT_EQ(fs.Stream_Close(s), 1);
   }
 }
