@@ -15,7 +15,7 @@
 namespace {
 
 TEST(MessageBoxNonInteractive, PrintsTheLineAndAnswersTheDefault) {
-    ASSERT_STREQ(std::getenv("DUSK_NONINTERACTIVE"), "1");
+    setenv("DUSK_NONINTERACTIVE", "1", 1);
     struct Case {
         const char* caption;
         UINT type;
