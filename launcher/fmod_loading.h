@@ -7,5 +7,7 @@
 
 // Fails with "fmod.dll failed to be loaded." when the module is missing or
 // cannot be loaded, "fmod.dll failed to be initialized." when it lacks an
-// entry the player calls (exit code 1 both).
-bool load_fmod(bool from_file, FmodTable* table, LaunchFailure* failure);
+// entry the player calls (exit code 1 both; a refused module is released and
+// the table emptied). `loaded`, when given, receives the bound module for a
+// caller that releases it itself (free_module_memory, FreeLibrary).
+bool load_fmod(bool from_file, FmodTable* table, LaunchFailure* failure, HMODULE* loaded = nullptr);

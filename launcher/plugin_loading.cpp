@@ -33,25 +33,39 @@ bool register_classes(const char* name, GetClassdescFn get_classdesc, GetClassde
 
 }  // namespace
 
-bool load_plugin_memory(const char* name, const ClassRegisterFn& register_class, LaunchFailure* failure)
+bool load_plugin_memory(const char* name, const ClassRegisterFn& register_class, LaunchFailure* failure,
+                        HMODULE* loaded)
 {
     ResourceData image = get_resource_data(RESOURCE_TYPE_MODULE, name);
     HMODULE module = load_module_memory(image.m_pData, image.m_uSize, 0);
     if (!module)
         return launch_failed(failure, EXIT_MODULE_OR_EXPORT_FAILED, kPluginFailed, name);
     // Export table positions 1 and 2: get_classdesc and get_classdesc_count.
-    return register_classes(name, as_entry<GetClassdescFn>(get_module_proc(module, position(1))),
-                            as_entry<GetClassdescCountFn>(get_module_proc(module, position(2))), register_class,
-                            failure);
+    if (!register_classes(name, as_entry<GetClassdescFn>(get_module_proc(module, position(1))),
+                          as_entry<GetClassdescCountFn>(get_module_proc(module, position(2))), register_class,
+                          failure)) {
+        free_module_memory(module);
+        return false;
+    }
+    if (loaded)
+        *loaded = module;
+    return true;
 }
 
-bool load_plugin_file(const char* name, const ClassRegisterFn& register_class, LaunchFailure* failure)
+bool load_plugin_file(const char* name, const ClassRegisterFn& register_class, LaunchFailure* failure,
+                      HMODULE* loaded)
 {
     HMODULE module = LoadLibraryA(name);
     if (!module)
         return launch_failed(failure, EXIT_MODULE_OR_EXPORT_FAILED, kPluginFailed, name);
     // Ordinals 2 and 3: get_classdesc and get_classdesc_count.
-    return register_classes(name, as_entry<GetClassdescFn>(GetProcAddress(module, position(2))),
-                            as_entry<GetClassdescCountFn>(GetProcAddress(module, position(3))), register_class,
-                            failure);
+    if (!register_classes(name, as_entry<GetClassdescFn>(GetProcAddress(module, position(2))),
+                          as_entry<GetClassdescCountFn>(GetProcAddress(module, position(3))), register_class,
+                          failure)) {
+        FreeLibrary(module);
+        return false;
+    }
+    if (loaded)
+        *loaded = module;
+    return true;
 }

@@ -244,8 +244,10 @@ TEST_F(RealModule, LoadedFromTheEmbeddedResource)
 {
     FmodTable table;
     LaunchFailure failure;
-    ASSERT_TRUE(load_fmod(false, &table, &failure)) << failure.m_sText;
+    HMODULE module = nullptr;
+    ASSERT_TRUE(load_fmod(false, &table, &failure, &module)) << failure.m_sText;
     play_briefly(table);
+    EXPECT_TRUE(free_module_memory(module));
 }
 
 TEST_F(RealModule, LoadedFromTheFileInTheCurrentDirectory)
@@ -253,8 +255,10 @@ TEST_F(RealModule, LoadedFromTheFileInTheCurrentDirectory)
     fs::copy_file(DUSK_FMOD_MODULE, m_folder.path() / "fmod.dll");
     FmodTable table;
     LaunchFailure failure;
-    ASSERT_TRUE(load_fmod(true, &table, &failure)) << failure.m_sText;
+    HMODULE module = nullptr;
+    ASSERT_TRUE(load_fmod(true, &table, &failure, &module)) << failure.m_sText;
     play_briefly(table);
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 // The one name a resolver hides from modules loaded while it is set.
@@ -330,6 +334,7 @@ TEST(FmodLoad, FailuresSayWhatFailed)
     EXPECT_FALSE(load_fmod(true, &table, &failure));
     EXPECT_EQ(failure.m_sText, "fmod.dll failed to be initialized.");
     EXPECT_EQ(failure.m_iExitCode, 1);
+    EXPECT_EQ(table.m_pInit, nullptr);
 }
 
 }  // namespace

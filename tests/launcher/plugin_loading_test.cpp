@@ -53,9 +53,13 @@ TEST_F(PluginLoading, StandInsRegisterNoClassesFromMemoryOrFile)
         SCOPED_TRACE(name);
         Registered registered;
         LaunchFailure failure;
-        EXPECT_TRUE(load_plugin_memory(name, registered.sink(), &failure)) << failure.m_sText;
-        EXPECT_TRUE(load_plugin_file(name, registered.sink(), &failure)) << failure.m_sText;
+        HMODULE mapped = nullptr;
+        HMODULE loaded = nullptr;
+        EXPECT_TRUE(load_plugin_memory(name, registered.sink(), &failure, &mapped)) << failure.m_sText;
+        EXPECT_TRUE(load_plugin_file(name, registered.sink(), &failure, &loaded)) << failure.m_sText;
         EXPECT_TRUE(registered.aNames.empty());
+        EXPECT_TRUE(free_module_memory(mapped));
+        EXPECT_TRUE(FreeLibrary(loaded));
     }
 }
 
@@ -64,20 +68,23 @@ TEST_F(PluginLoading, EveryDescriptorIsRegisteredInOrderSkippingNull)
     const std::vector<std::string> expected = {"First fixture class", "Second fixture class"};
     Registered from_memory;
     LaunchFailure failure;
-    ASSERT_TRUE(load_plugin_memory("classes.dll", from_memory.sink(), &failure)) << failure.m_sText;
+    HMODULE module = nullptr;
+    ASSERT_TRUE(load_plugin_memory("classes.dll", from_memory.sink(), &failure, &module)) << failure.m_sText;
     EXPECT_EQ(from_memory.aNames, expected);
+    EXPECT_TRUE(free_module_memory(module));
 
     // The executable's folder holds classes.dll.
     Registered from_file;
-    ASSERT_TRUE(load_plugin_file("classes.dll", from_file.sink(), &failure)) << failure.m_sText;
+    ASSERT_TRUE(load_plugin_file("classes.dll", from_file.sink(), &failure, &module)) << failure.m_sText;
     EXPECT_EQ(from_file.aNames, expected);
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST_F(PluginLoading, FailuresNameTheModule)
 {
     struct Case {
         const char* what;
-        bool (*load)(const char*, const ClassRegisterFn&, LaunchFailure*);
+        bool (*load)(const char*, const ClassRegisterFn&, LaunchFailure*, HMODULE*);
         const char* name;
     } cases[] = {
         {"no resource", load_plugin_memory, "nothere.dll"},
@@ -89,7 +96,7 @@ TEST_F(PluginLoading, FailuresNameTheModule)
         SCOPED_TRACE(c.what);
         Registered registered;
         LaunchFailure failure;
-        EXPECT_FALSE(c.load(c.name, registered.sink(), &failure));
+        EXPECT_FALSE(c.load(c.name, registered.sink(), &failure, nullptr));
         EXPECT_EQ(failure.m_sText, std::string(c.name) + " failed to be loaded.");
         EXPECT_EQ(failure.m_iExitCode, 1);
         EXPECT_TRUE(registered.aNames.empty());
