@@ -128,6 +128,25 @@ bool test_resize_x_window(HWND hwnd, int width, int height) {
     return true;
 }
 
+bool test_x_window_viewable(HWND hwnd) {
+    Display* dpy = x11::display();
+    Window win = xwin_of(hwnd);
+    XWindowAttributes attrs;
+    return dpy && win && XGetWindowAttributes(dpy, win, &attrs) && attrs.map_state == IsViewable;
+}
+
+bool test_x_window_size(HWND hwnd, int* width, int* height) {
+    Display* dpy = x11::display();
+    Window win = xwin_of(hwnd);
+    XWindowAttributes attrs;
+    if (!dpy || !win || !XGetWindowAttributes(dpy, win, &attrs)) {
+        return false;
+    }
+    *width = attrs.width;
+    *height = attrs.height;
+    return true;
+}
+
 void test_sync_display() {
     if (Display* dpy = x11::display()) {
         XSync(dpy, False);
