@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel_handle.h"
+#include "platform/test_input.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "platform_test_support.h"
@@ -265,6 +266,104 @@ TEST_F(GLContextTest, GetProcAddressNeedsACurrentContext) {
     EXPECT_EQ(wglGetProcAddress("wglNoSuchCall"), nullptr);
     EXPECT_EQ(wglGetProcAddress("somethingElse"), nullptr);
     EXPECT_EQ(wglGetProcAddress(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A window procedure in the device's manner: the context is made inside
+// WM_CREATE, ESC and closing post a private quit message.
+constexpr UINT kQuit = 0x806E;
+HGLRC g_main = nullptr;
+HGLRC g_window_rc = nullptr;
+
+LRESULT CALLBACK device_like_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_CREATE: {
+            HDC dc = GetDC(hwnd);
+            PIXELFORMATDESCRIPTOR pfd = device_descriptor();
+            if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd)) {
+                return -1;
+            }
+            g_window_rc = wglCreateContext(dc);
+            g_main = wglCreateContext(dc);
+            if (!g_window_rc || !g_main || !wglShareLists(g_main, g_window_rc)) {
+                return -1;
+            }
+            wglMakeCurrent(nullptr, nullptr);
+            return wglMakeCurrent(dc, g_window_rc) ? 0 : -1;
+        }
+        case WM_SIZE:
+            glViewport(0, 0, LOWORD(lparam), HIWORD(lparam));
+            return 0;
+        case WM_CHAR:
+            if (wparam == 27) {
+                PostMessageA(hwnd, kQuit, 0, 0);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            PostMessageA(hwnd, kQuit, 0, 0);
+            return 0;
+        case WM_DESTROY:
+            wglMakeCurrent(nullptr, nullptr);
+            wglDeleteContext(g_window_rc);
+            wglDeleteContext(g_main);
+            g_window_rc = g_main = nullptr;
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST(DeviceLikeWindow, ContextMadeInCreateDrawsAndEscapeEndsTheLoop) {
+    WNDCLASSA wc{};
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = device_like_proc;
+    wc.hIcon = nullptr;
+    wc.lpszClassName = "DeviceLikeWindow";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "DeviceLikeWindow", "Vestrand Player 0",
+                                WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_NE(wglGetCurrentContext(), nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], client.right);
+    EXPECT_EQ(viewport[3], client.bottom);
+
+    // The main loop's shape: one message, else one frame, until the quit.
+    int frames = 0;
+    MSG m{};
+    DWORD start = GetTickCount();
+    while (m.message != kQuit && GetTickCount() - start < 5000) {
+        if (PeekMessageA(&m, hwnd, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+            continue;
+        }
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char px[4];
+        glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[1], 255);
+        SwapBuffers(GetDC(hwnd));
+        if (++frames == 3) {
+            platform::test_press_key(hwnd, VK_ESCAPE);
+        }
+    }
+    EXPECT_EQ(m.message, kQuit);
+    EXPECT_GE(frames, 3);
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(g_main, nullptr);
+    EXPECT_TRUE(UnregisterClassA("DeviceLikeWindow", nullptr));
 }
 
 }  // namespace
