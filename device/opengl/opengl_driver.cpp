@@ -10,7 +10,7 @@ OpenGLDriverC::OpenGLDriverC() : m_pViewArea(new OpenGLViewAreaC()) {}
 
 OpenGLDriverC::~OpenGLDriverC()
 {
-    if (m_hWnd)
+    if (m_hWnd || m_bDisplayModeChanged)
         destroy();
     DataObjectI::release(m_pViewArea);
 }
