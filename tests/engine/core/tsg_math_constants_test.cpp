@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_math.h"
-#include "engine/core/tsg_matrix4f.h"
-#include "engine/core/tsg_quaternionf.h"
-#include "engine/core/tsg_string_tree.h"
-#include "engine/core/tsg_vector2f.h"
-#include "engine/core/tsg_vector3d.h"
 
 // The angle factors must be the single-precision results of the run-time
 // formulas, bit for bit, because degree/radian round trips with the player

@@ -1,0 +1,15 @@
+#pragma once
+// Modules: this platform's shared objects under their Win32 names.
+//
+// A name without a slash is looked up in the executable's folder first, then
+// in the current directory (never on the system's library path). Lookups by
+// name find only what the module itself defines. "_name@N" (the x86 stdcall
+// decoration) finds "name"; names with MSVC decoration ("?name@@...") are not
+// found, so loaders fall back to the plain name. An ordinal (a value below
+// 0x10000 in place of the name) counts the module's exports in name order,
+// starting at 1.
+#include "platform/win_types.h"
+
+HMODULE WINAPI LoadLibraryA(LPCSTR file_name);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name);
+BOOL WINAPI FreeLibrary(HMODULE module);
