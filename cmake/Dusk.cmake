@@ -57,3 +57,31 @@ function(dusk_glob_test name)
   endif()
   dusk_test(${name} SOURCES ${sources} ${ARGN})
 endfunction()
+
+# Fuzzing (DUSK_FUZZ=ON, clang only): every library is instrumented for
+# coverage and the sanitizers; only the fuzz targets link libFuzzer's main.
+if(DUSK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "DUSK_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzz_all)
+endif()
+
+# dusk_fuzz(<name> SOURCES <files...> [DEPS <targets...>])
+# A libFuzzer target in <build>/fuzz/, built by `fuzz_all`. Does nothing
+# unless DUSK_FUZZ is ON.
+function(dusk_fuzz name)
+  if(NOT DUSK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzz_all ${name})
+endfunction()

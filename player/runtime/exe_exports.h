@@ -8,6 +8,6 @@
 PluginClass::ClassDescC* opengl_driver_class_desc();
 
 // What get_dll_name returns.
-inline constexpr char EXE_DLL_NAME[] =
+constexpr char EXE_DLL_NAME[] =
     "opengldevice.dll - OpenGL Device Driver, part of the Vestrand player system; "
     "free to use and to pass on with this demo";

@@ -23,6 +23,13 @@ inline constexpr int DOCUMENT_SIGNATURE_LENGTH = 14;
 
 // Chunked reader over a file. Every object's DocObjectI::load receives it;
 // plugin objects call it by position, so the operations keep this order.
+//
+// The data is outside input, so every size is checked against what holds it:
+// a chunk smaller than its 12-byte header, or one that ends past its parent's
+// end or past the data, gives a sticky CHUNK_ERROR; so does a read or string
+// that runs past the innermost chunk's end. The position never moves
+// backwards. The end of the data is decided by the position against the known
+// size, so the file and the memory reader answer alike for the same bytes.
 class ChunkFileReaderC {
 public:
     explicit ChunkFileReaderC(ClassRegistryC* registry = nullptr);
@@ -79,6 +86,8 @@ protected:
     int m_iState = 0;
     uint32_t m_uSize = 0;
     ClassRegistryC* m_pRegistry = nullptr;
+    // Kept by the reader itself so it never has to ask the stream.
+    uint32_t m_uFilePosition = 0;
 };
 
 // The same reader over a memory block that is read in place.
@@ -86,6 +95,7 @@ class MemChunkReaderC : public ChunkFileReaderC {
 public:
     explicit MemChunkReaderC(ClassRegistryC* registry = nullptr);
     ~MemChunkReaderC() override;
+    // Has no file to open: always CHUNK_NONE. Blocks are opened by open_memory.
     int open(const char* path, const char* signature, int signature_length) override;
     int close() override;
     int open_chunk() override;
@@ -110,6 +120,9 @@ public:
     uint32_t get_size() const override;
     uint32_t get_position() const override;
 
+    // Reads `data` in place; it must outlive the reader's use of it. CHUNK_NONE
+    // for null data or when a block is already open, CHUNK_SIGNATURE when the
+    // block does not start with the signature.
     virtual int open_memory(const void* data, uint32_t data_size, const char* signature,
                             int signature_length);
 
@@ -117,5 +130,5 @@ protected:
     const uint8_t* m_pData = nullptr;
     uint32_t m_uDataSize = 0;
     uint32_t m_uPosition = 0;
-    uint32_t m_uEnd = 0;
+    uint32_t m_uEnd = 0;  // end of the data: the data size once opened
 };

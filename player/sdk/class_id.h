@@ -44,27 +44,28 @@ private:
     uint32_t m_uValue = 0;
 };
 
-// Super-class IDs.
-inline constexpr SuperClassIdC SUPER_CLASS_EFFECT{0x1000000};
-inline constexpr SuperClassIdC SUPER_CLASS_IMPORTER{0x2000000};
-inline constexpr SuperClassIdC SUPER_CLASS_IMAGE_IMPORTER{0x2000001};
-inline constexpr SuperClassIdC SUPER_CLASS_GRAPHICS_DRIVER{0x3000001};
-inline constexpr SuperClassIdC SUPER_CLASS_VIEW_AREA{0x3000002};
-inline constexpr SuperClassIdC SUPER_CLASS_GUI_PAINTER{0x3000003};
-inline constexpr SuperClassIdC SUPER_CLASS_RENDER_TARGET{0x3000004};
+// Super-class IDs. Not inline: an inline variable of class type would be a
+// unique symbol, and a module holding one can never be unloaded.
+constexpr SuperClassIdC SUPER_CLASS_EFFECT{0x1000000};
+constexpr SuperClassIdC SUPER_CLASS_IMPORTER{0x2000000};
+constexpr SuperClassIdC SUPER_CLASS_IMAGE_IMPORTER{0x2000001};
+constexpr SuperClassIdC SUPER_CLASS_GRAPHICS_DRIVER{0x3000001};
+constexpr SuperClassIdC SUPER_CLASS_VIEW_AREA{0x3000002};
+constexpr SuperClassIdC SUPER_CLASS_GUI_PAINTER{0x3000003};
+constexpr SuperClassIdC SUPER_CLASS_RENDER_TARGET{0x3000004};
 
 // The executable's own classes.
-inline constexpr ClassIdC CLASS_ID_SCENE_EFFECT{0, 10};
-inline constexpr ClassIdC CLASS_ID_SCENE_IMPORTER{0, 11};
-inline constexpr ClassIdC CLASS_ID_SCENE_TO_IMAGE{0, 12};
-inline constexpr ClassIdC CLASS_ID_OPENGL_DRIVER{0, 10000};
-inline constexpr ClassIdC CLASS_ID_OPENGL_VIEW_AREA{0, 10001};
-inline constexpr ClassIdC CLASS_ID_OPENGL_GUI_PAINTER{0, 10002};
-inline constexpr ClassIdC CLASS_ID_OPENGL_BUFFER{0, 10003};
+constexpr ClassIdC CLASS_ID_SCENE_EFFECT{0, 10};
+constexpr ClassIdC CLASS_ID_SCENE_IMPORTER{0, 11};
+constexpr ClassIdC CLASS_ID_SCENE_TO_IMAGE{0, 12};
+constexpr ClassIdC CLASS_ID_OPENGL_DRIVER{0, 10000};
+constexpr ClassIdC CLASS_ID_OPENGL_VIEW_AREA{0, 10001};
+constexpr ClassIdC CLASS_ID_OPENGL_GUI_PAINTER{0, 10002};
+constexpr ClassIdC CLASS_ID_OPENGL_BUFFER{0, 10003};
 
 // The demo group's built-in classes.
-inline constexpr ClassIdC CLASS_ID_OKT_PNG_IMAGE{0x66600003, 0x10};
-inline constexpr ClassIdC CLASS_ID_OKT_JPG_IMAGE{0x66600004, 0x10};
-inline constexpr ClassIdC CLASS_ID_OKT_KRT_SCENE{0x66600009, 0x10};
-inline constexpr ClassIdC CLASS_ID_OKT_KRT_PLAYER{0x6660000A, 0x10};
-inline constexpr ClassIdC CLASS_ID_OKT_EXTENDED_IMAGE{0x66600011, 0x10};
+constexpr ClassIdC CLASS_ID_OKT_PNG_IMAGE{0x66600003, 0x10};
+constexpr ClassIdC CLASS_ID_OKT_JPG_IMAGE{0x66600004, 0x10};
+constexpr ClassIdC CLASS_ID_OKT_KRT_SCENE{0x66600009, 0x10};
+constexpr ClassIdC CLASS_ID_OKT_KRT_PLAYER{0x6660000A, 0x10};
+constexpr ClassIdC CLASS_ID_OKT_EXTENDED_IMAGE{0x66600011, 0x10};

@@ -5,19 +5,19 @@
 
 // The only interface version the player accepts: major 0 (high 16 bits),
 // minor 7 (low 16 bits).
-inline constexpr int PLUGIN_API_VERSION = 7;
+constexpr int PLUGIN_API_VERSION = 7;
 
 // Export names as the closed modules decorate them; loaders try these first
 // and fall back to the plain names.
-inline constexpr char EXPORT_GET_API_VERSION[] = "?get_api_version@@YAHXZ";
-inline constexpr char EXPORT_GET_CLASSDESC_COUNT[] = "?get_classdesc_count@@YAHXZ";
-inline constexpr char EXPORT_GET_CLASSDESC[] = "?get_classdesc@@YAPAVClassDescC@PluginClass@@H@Z";
-inline constexpr char EXPORT_GET_DLL_NAME[] = "?get_dll_name@@YAPADXZ";
+constexpr char EXPORT_GET_API_VERSION[] = "?get_api_version@@YAHXZ";
+constexpr char EXPORT_GET_CLASSDESC_COUNT[] = "?get_classdesc_count@@YAHXZ";
+constexpr char EXPORT_GET_CLASSDESC[] = "?get_classdesc@@YAPAVClassDescC@PluginClass@@H@Z";
+constexpr char EXPORT_GET_DLL_NAME[] = "?get_dll_name@@YAPADXZ";
 
-inline constexpr char EXPORT_GET_API_VERSION_PLAIN[] = "get_api_version";
-inline constexpr char EXPORT_GET_CLASSDESC_COUNT_PLAIN[] = "get_classdesc_count";
-inline constexpr char EXPORT_GET_CLASSDESC_PLAIN[] = "get_classdesc";
-inline constexpr char EXPORT_GET_DLL_NAME_PLAIN[] = "get_dll_name";
+constexpr char EXPORT_GET_API_VERSION_PLAIN[] = "get_api_version";
+constexpr char EXPORT_GET_CLASSDESC_COUNT_PLAIN[] = "get_classdesc_count";
+constexpr char EXPORT_GET_CLASSDESC_PLAIN[] = "get_classdesc";
+constexpr char EXPORT_GET_DLL_NAME_PLAIN[] = "get_dll_name";
 
 typedef int (*GetApiVersionFn)();
 typedef int (*GetClassdescCountFn)();

@@ -1,0 +1,128 @@
+#include "platform/modules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "temp_folder.h"
+
+namespace {
+
+typedef int (*IntFn)();
+typedef int (*IntIntFn)(int);
+
+template <typename Fn>
+Fn as(FARPROC proc)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
+}
+
+LPCSTR ordinal(uintptr_t value) { return reinterpret_cast<LPCSTR>(value); }
+
+// The PROBE_VALUE of the module a name loads, or -1 when nothing loads.
+int probe(const char* name)
+{
+    HMODULE module = LoadLibraryA(name);
+    if (!module)
+        return -1;
+    IntFn value = as<IntFn>(GetProcAddress(module, "probe_value"));
+    int result = value ? value() : -2;
+    EXPECT_TRUE(FreeLibrary(module));
+    return result;
+}
+
+class ModulesTest : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::current_path(DUSK_PROBE_CWD); }
+
+    CurrentDirectoryGuard m_guard;
+};
+
+TEST_F(ModulesTest, SearchesTheExecutablesFolderBeforeTheCurrentDirectory)
+{
+    // probe.dll exists in both; cwd_only.dll only in the current directory.
+    EXPECT_EQ(probe("probe.dll"), 1);
+    EXPECT_EQ(probe("cwd_only.dll"), 3);
+    EXPECT_EQ(probe("nowhere.dll"), -1);
+}
+
+TEST_F(ModulesTest, NameWithAFolderIsTakenRelativeToTheCurrentDirectory)
+{
+    EXPECT_EQ(probe("sub\\probe.dll"), 4);
+    EXPECT_EQ(probe("sub/probe.dll"), 4);
+    EXPECT_EQ(probe("C:\\sub\\probe.dll"), 4);
+    EXPECT_EQ(probe((std::filesystem::path(DUSK_PROBE_CWD) / "sub" / "probe.dll").c_str()), 4);
+    EXPECT_EQ(probe("sub\\cwd_only.dll"), -1);
+}
+
+TEST_F(ModulesTest, FileThatIsNoModuleDoesNotLoad)
+{
+    TempFolder folder;
+    std::ofstream(folder.path() / "broken.dll") << "not a module";
+    std::filesystem::current_path(folder.path());
+    EXPECT_EQ(LoadLibraryA("broken.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryA(""), nullptr);
+    EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}
+
+TEST_F(ModulesTest, StdcallDecorationFindsThePlainName)
+{
+    HMODULE module = LoadLibraryA("probe.dll");
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"probe_twice", true},   {"_probe_twice@4", true}, {"_probe_twice@12", true},
+        {"_probe_twice", false}, {"probe_twice@4", false}, {"_probe_twice@", false},
+        {"_probe_twice@4x", false}, {"?probe_twice@@YAHH@Z", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        FARPROC proc = GetProcAddress(module, c.name);
+        EXPECT_EQ(proc != nullptr, c.found) << c.name;
+        if (proc) {
+            EXPECT_EQ(as<IntIntFn>(proc)(21), 42) << c.name;
+        }
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, FindsOnlyWhatTheModuleItselfDefines)
+{
+    HMODULE module = LoadLibraryA("probe.dll");
+    ASSERT_NE(module, nullptr);
+    // The C library is a dependency of every module; its names are not the
+    // module's exports.
+    EXPECT_EQ(GetProcAddress(module, "malloc"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "printf"), nullptr);
+    EXPECT_NE(GetProcAddress(module, "probe_value"), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, OrdinalsCountExportsInNameOrderFromOne)
+{
+    HMODULE module = LoadLibraryA("ordinals.dll");
+    ASSERT_NE(module, nullptr);
+    for (uintptr_t i = 1; i <= 4; ++i) {
+        FARPROC proc = GetProcAddress(module, ordinal(i));
+        ASSERT_NE(proc, nullptr) << i;
+        EXPECT_EQ(as<IntFn>(proc)(), static_cast<int>(i));
+    }
+    EXPECT_EQ(GetProcAddress(module, ordinal(0)), nullptr);
+    EXPECT_EQ(GetProcAddress(module, ordinal(5)), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, NullArgumentsFail)
+{
+    EXPECT_EQ(GetProcAddress(nullptr, "probe_value"), nullptr);
+    EXPECT_FALSE(FreeLibrary(nullptr));
+    HMODULE module = LoadLibraryA("probe.dll");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(GetProcAddress(module, nullptr), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+}  // namespace
