@@ -50,7 +50,7 @@ class FloatAnimKeyC : public AnimKeyC {
 public:
     static constexpr int MAX_COMPONENTS = 4;
 
-    // A linear key of `component_count` components (cut to 0 … 4), all zero.
+    // A linear key of `component_count` components (cut to 0 to 4), all zero.
     explicit FloatAnimKeyC(int component_count = 0);
     explicit FloatAnimKeyC(DocObjectI* source);
     static FloatAnimKeyC* create(int component_count);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "player/sdk/anim_key.h"
@@ -208,6 +209,32 @@ TEST(AnimController, IntegerTrackAddsStepKeysAndTruncates)
     float_key(*track, 0)->set_value(&negative);
     track->get_int(value, 10);
     EXPECT_EQ(value, -2);
+}
+
+TEST(AnimController, ValuesBeyondTheIntRangeStickToItsEnds)
+{
+    auto track = make_track(AnimControllerC::TYPE_INT, {{0, {1e20f}, AnimKeyC::FLAG_STEP}});
+    int value = 0;
+    track->get_int(value, 0);
+    EXPECT_EQ(value, std::numeric_limits<int>::max());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float_key(*track, 0)->set_value(&nan);
+    track->get_int(value, 0);
+    EXPECT_EQ(value, 0);
+
+    // Extreme key times and offsets from a document.
+    Owned<AnimControllerC> files(AnimControllerC::create(AnimControllerC::TYPE_FILE));
+    auto* key = static_cast<FileAnimKeyC*>(files->add_key(std::numeric_limits<int>::max()));
+    key->set_time_offset(std::numeric_limits<int>::min());
+    key->set_time_scale(1e30f);
+    FileHandleC* file = nullptr;
+    int local = 0;
+    files->get_step_value(file, local, std::numeric_limits<int>::min());
+    EXPECT_EQ(local, std::numeric_limits<int>::min());
+    key->set_time_scale(1.0f);
+    files->get_step_value(file, local, std::numeric_limits<int>::min());
+    // min + min - max, computed without wrapping.
+    EXPECT_EQ(local, std::numeric_limits<int>::min());
 }
 
 TEST(AnimController, AddKeyTakesTheTrackValueAndSortsIn)
