@@ -1,10 +1,5 @@
 #include "player/runtime/load_error_box.h"
 
-#include <cstdio>
+#include "platform/message_box.h"
 
-void show_load_error_box(const char* text)
-{
-    // Until the platform's message boxes are in, the box is its line on
-    // standard error, as every box also writes it.
-    std::fprintf(stderr, "Load Error: %s\n", text ? text : "");
-}
+void show_load_error_box(const char* text) { MessageBoxA(nullptr, text, "Load Error", MB_OK | MB_ICONERROR); }
