@@ -17,7 +17,6 @@ constexpr uint32_t CHUNK_FILE_ENTRY = 0x1000;
 constexpr uint32_t CHUNK_SCENE = 0x2000;
 constexpr uint32_t CHUNK_MUSIC_NAME = 0x4000;
 constexpr uint32_t CHUNK_DEVICE = 0x5000;
-constexpr size_t NAME_LIMIT = 2047;  // what the reader keeps of a name
 
 void write_file_entry(ChunkWriterI* writer, FileHandleC* handle, ChunkFieldWriterC& out)
 {
@@ -30,11 +29,11 @@ void write_file_entry(ChunkWriterI* writer, FileHandleC* handle, ChunkFieldWrite
     writer->begin_chunk(CHUNK_FILE_ENTRY, VERSION);
     out(static_cast<uint32_t>(handle->get_flags()))(static_cast<uint32_t>(handle->get_file_id()));
     if (handle->is_folder()) {
-        out.string(handle->get_name(), NAME_LIMIT);
+        out.string(handle->get_name(), NAME_MAX_LENGTH);
     } else {
         const ClassIdC class_id = importable->get_class_id();
         const char* file_name = importable->get_file_name();
-        out(class_id.get_first())(class_id.get_second()).string(file_name ? file_name : "", NAME_LIMIT);
+        out(class_id.get_first())(class_id.get_second()).string(file_name ? file_name : "", NAME_MAX_LENGTH);
         out.note(importable->save(writer));
     }
     writer->end_chunk();
@@ -53,7 +52,7 @@ int write_document(ChunkWriterI* writer, const DocumentSourceC& source)
 
     if (source.m_sMusicFileName && source.m_sMusicFileName[0]) {
         writer->begin_chunk(CHUNK_MUSIC_NAME, VERSION);
-        out.string(source.m_sMusicFileName, NAME_LIMIT);
+        out.string(source.m_sMusicFileName, NAME_MAX_LENGTH);
         writer->end_chunk();
     }
     if (DeviceRegistryC* devices = source.m_pDevices) {
@@ -62,7 +61,7 @@ int write_document(ChunkWriterI* writer, const DocumentSourceC& source)
             const ClassIdC class_id = device->get_class_id();
             const char* name = device->get_class_name();
             writer->begin_chunk(CHUNK_DEVICE, VERSION);
-            out(class_id.get_first())(class_id.get_second()).string(name ? name : "", NAME_LIMIT);
+            out(class_id.get_first())(class_id.get_second()).string(name ? name : "", NAME_MAX_LENGTH);
             out.note(device->save(writer));
             writer->end_chunk();
         }
