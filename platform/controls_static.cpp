@@ -125,6 +125,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             if (wparam != IMAGE_BITMAP || type_of(hwnd) != SS_BITMAP) {
                 return 0;
             }
+            look_up_resource(hwnd, s);
             HBITMAP old = s->m_hBitmap;
             s->m_hBitmap = reinterpret_cast<HBITMAP>(lparam);
             s->m_bLookUpResource = false;
@@ -133,6 +134,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             return reinterpret_cast<LRESULT>(old);
         }
         case STM_GETIMAGE:
+            look_up_resource(hwnd, s);
             return wparam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(s->m_hBitmap) : 0;
         default:
             return DefWindowProcA(hwnd, message, wparam, lparam);

@@ -19,9 +19,10 @@ bool is_key_message(UINT m) {
            m == WM_SYSCHAR;
 }
 
+// The control's own visible bit counts, so a hidden dialog can have focus.
 bool can_take_focus(HWND control) {
     DWORD style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
-    return (style & WS_TABSTOP) && IsWindowVisible(control) && IsWindowEnabled(control);
+    return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 void send_command(HWND dialog, WORD id, HWND control) {

@@ -58,7 +58,8 @@ LRESULT default_dialog_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
                 return 0;
             }
             HWND target = state->m_hFocus;
-            if (!target || !IsChild(hwnd, target) || !IsWindowEnabled(target) || !IsWindowVisible(target)) {
+            DWORD style = target ? static_cast<DWORD>(GetWindowLongA(target, GWL_STYLE)) : 0;
+            if (!target || !IsChild(hwnd, target) || (style & WS_DISABLED) || !(style & WS_VISIBLE)) {
                 target = next_tab_control(hwnd, nullptr, false);
             }
             if (target) {
