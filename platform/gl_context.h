@@ -1,8 +1,8 @@
 #pragma once
 // Pixel formats and GL contexts of device contexts.
 //
-// Formats: 1 is for windows (and pbuffers): double-buffered RGBA8, depth 24,
-// stencil 8; 2 is for pbuffers only, single-buffered, otherwise the same.
+// Formats: 1 is for windows: double-buffered RGBA8, depth 24, stencil 8; 2
+// is for pbuffers, single-buffered, otherwise the same.
 // Contexts are legacy (compatibility) contexts, so fixed function and ARB
 // programs work.
 //

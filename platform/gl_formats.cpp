@@ -104,13 +104,14 @@ const std::vector<PixelFormat>& pixel_formats() {
         if (!dpy || !glXQueryVersion(dpy, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
             return v;
         }
-        GLXFBConfig both = choose(dpy, GLX_WINDOW_BIT | GLX_PBUFFER_BIT, true, true);
-        GLXFBConfig window = both ? both : choose(dpy, GLX_WINDOW_BIT, true, true);
+        GLXFBConfig window = choose(dpy, GLX_WINDOW_BIT, true, true);
         if (!window) {
             return v;
         }
-        v->push_back(describe(dpy, window, true, both != nullptr));
-        GLXFBConfig single = choose(dpy, GLX_PBUFFER_BIT, false, false);
+        // Pbuffers take format 2 alone, so the first format a pbuffer
+        // request finds is the single-buffered one.
+        v->push_back(describe(dpy, window, true, false));
+        GLXFBConfig single = choose(dpy, GLX_PBUFFER_BIT, false, true);
         if (!single) {
             single = choose(dpy, GLX_PBUFFER_BIT, true, false);
         }

@@ -1,10 +1,10 @@
 #pragma once
 // Internal to platform/: the GLX configurations behind pixel format indexes.
 //
-// Format 1: windows and pbuffers, double-buffered RGBA8, depth 24 (at least
-// 16), stencil 8, on a depth-24 TrueColor visual. Format 2: the same for
-// pbuffers alone, single-buffered, so what is drawn is at once in the front
-// buffer that readers of a pbuffer take.
+// Format 1: windows, double-buffered RGBA8, depth 24 (at least 16), stencil
+// 8, on a depth-24 TrueColor visual. Format 2: the same for pbuffers,
+// single-buffered, so what is drawn is at once in the front buffer that
+// readers of a pbuffer take.
 #include <GL/glx.h>
 
 #include <vector>

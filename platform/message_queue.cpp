@@ -228,6 +228,11 @@ void retire_current_queue() {
     }
 }
 
+void discard_queue(DWORD tid) {
+    StateLock lock(state_mutex());
+    queues().erase(tid);
+}
+
 bool post_to_thread(DWORD tid, const MSG& msg, bool front) {
     std::shared_ptr<ThreadQueue> q;
     {

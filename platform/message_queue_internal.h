@@ -51,6 +51,8 @@ std::shared_ptr<ThreadQueue> create_queue(DWORD tid);
 void adopt_queue(std::shared_ptr<ThreadQueue> queue, DWORD tid);
 // At the end of a thread: unregisters its queue and answers pending sends.
 void retire_current_queue();
+// Drops the queue made for a thread that could not be started.
+void discard_queue(DWORD tid);
 
 // Puts a message at the end (or the front) of a thread's queue.
 bool post_to_thread(DWORD tid, const MSG& msg, bool front = false);

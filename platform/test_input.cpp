@@ -46,9 +46,10 @@ bool test_send_key(HWND hwnd, WORD vk, bool press) {
     fill_position(dpy, win, 1, 1, &e.xkey.x_root, &e.xkey.y_root);
     e.xkey.x = 1;
     e.xkey.y = 1;
+    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, press ? KeyPressMask : KeyReleaseMask, &e);
-    XFlush(dpy);
-    return ok != 0;
+    // The window may be gone by now (a box that closed at the press).
+    return ok != 0 && trap.sync_and_check() == 0;
 }
 
 bool test_press_key(HWND hwnd, WORD vk) { return test_send_key(hwnd, vk, true) && test_send_key(hwnd, vk, false); }
@@ -66,9 +67,10 @@ bool test_send_close_request(HWND hwnd) {
     e.xclient.format = 32;
     e.xclient.data.l[0] = static_cast<long>(x11::wm_delete_window());
     e.xclient.data.l[1] = CurrentTime;
+    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, NoEventMask, &e);
-    XFlush(dpy);
-    return ok != 0;
+    // The window may be gone by now (a box that closed at the press).
+    return ok != 0 && trap.sync_and_check() == 0;
 }
 
 bool test_send_button(HWND hwnd, int button, int x, int y, bool press) {
@@ -91,9 +93,10 @@ bool test_send_button(HWND hwnd, int button, int x, int y, bool press) {
     if (!press) {
         e.xbutton.state = Button1Mask << (button - 1);
     }
+    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, press ? ButtonPressMask : ButtonReleaseMask, &e);
-    XFlush(dpy);
-    return ok != 0;
+    // The window may be gone by now (a box that closed at the press).
+    return ok != 0 && trap.sync_and_check() == 0;
 }
 
 bool test_send_motion(HWND hwnd, int x, int y) {
@@ -112,9 +115,10 @@ bool test_send_motion(HWND hwnd, int x, int y) {
     e.xmotion.y = y;
     fill_position(dpy, win, x, y, &e.xmotion.x_root, &e.xmotion.y_root);
     e.xmotion.same_screen = True;
+    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, PointerMotionMask, &e);
-    XFlush(dpy);
-    return ok != 0;
+    // The window may be gone by now (a box that closed at the press).
+    return ok != 0 && trap.sync_and_check() == 0;
 }
 
 bool test_resize_x_window(HWND hwnd, int width, int height) {
@@ -125,6 +129,25 @@ bool test_resize_x_window(HWND hwnd, int width, int height) {
     }
     XResizeWindow(dpy, win, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(dpy);
+    return true;
+}
+
+bool test_x_window_viewable(HWND hwnd) {
+    Display* dpy = x11::display();
+    Window win = xwin_of(hwnd);
+    XWindowAttributes attrs;
+    return dpy && win && XGetWindowAttributes(dpy, win, &attrs) && attrs.map_state == IsViewable;
+}
+
+bool test_x_window_size(HWND hwnd, int* width, int* height) {
+    Display* dpy = x11::display();
+    Window win = xwin_of(hwnd);
+    XWindowAttributes attrs;
+    if (!dpy || !win || !XGetWindowAttributes(dpy, win, &attrs)) {
+        return false;
+    }
+    *width = attrs.width;
+    *height = attrs.height;
     return true;
 }
 

@@ -18,5 +18,9 @@ bool test_send_motion(HWND hwnd, int x, int y);
 bool test_resize_x_window(HWND hwnd, int width, int height);
 // Waits until every request so far has reached the server.
 void test_sync_display();
+// Whether the X server shows the window (mapped, with mapped parents).
+bool test_x_window_viewable(HWND hwnd);
+// The X window's size as the server has it.
+bool test_x_window_size(HWND hwnd, int* width, int* height);
 
 }  // namespace platform

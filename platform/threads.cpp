@@ -111,8 +111,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE lpStar
     try {
         std::thread(run_thread, object, queue, lpStartAddress, lpParameter).detach();
     } catch (const std::system_error&) {
-        StateLock lock(state_mutex());
-        retire_current_queue();
+        discard_queue(object->m_uId);
         return nullptr;
     }
     if (lpThreadId) {

@@ -191,7 +191,7 @@ HWND window_needing_paint(DWORD tid, HWND filter) {
     StateLock lock(state_mutex());
     for (auto& [value, w] : tables().windows) {
         (void)value;
-        if (w->tid == tid && w->need_paint && (w->style & WS_VISIBLE) && !w->destroying &&
+        if (w->tid == tid && w->need_paint && IsWindowVisible(w->hwnd) && !w->destroying &&
             (!filter || is_same_or_descendant(filter, w->hwnd))) {
             return w->hwnd;
         }
@@ -741,7 +741,7 @@ BOOL UpdateWindow(HWND hWnd) {
         if (!w) {
             return FALSE;
         }
-        paint = w->need_paint && (w->style & WS_VISIBLE);
+        paint = w->need_paint && IsWindowVisible(hWnd);
     }
     if (paint) {
         SendMessageA(hWnd, WM_PAINT, 0, 0);

@@ -27,6 +27,9 @@ int& active_traps() {
     static int n = 0;
     return n;
 }
+// The GL library's software path tries shared-memory images and falls back
+// by itself when the server refuses them; those refusals are not news.
+std::atomic<int> g_shm_opcode{-1};
 
 int on_error(Display* dpy, XErrorEvent* e) {
     bool trapped;
@@ -39,7 +42,7 @@ int on_error(Display* dpy, XErrorEvent* e) {
         v.push_back({e->serial, e->error_code});
         trapped = active_traps() > 0;
     }
-    if (!trapped) {
+    if (!trapped && e->request_code != g_shm_opcode.load()) {
         char text[128] = {0};
         XGetErrorText(dpy, e->error_code, text, sizeof text);
         std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, e->request_code, e->minor_code);
@@ -69,6 +72,12 @@ Connection& connection() {
             conn->protocols = XInternAtom(conn->dpy, "WM_PROTOCOLS", False);
             conn->delete_window = XInternAtom(conn->dpy, "WM_DELETE_WINDOW", False);
             // Held keys repeat as presses only, as on the system we mirror.
+            int opcode = 0;
+            int first_event = 0;
+            int first_error = 0;
+            if (XQueryExtension(conn->dpy, "MIT-SHM", &opcode, &first_event, &first_error)) {
+                g_shm_opcode.store(opcode);
+            }
             Bool supported = False;
             XkbSetDetectableAutoRepeat(conn->dpy, True, &supported);
             g_open.store(conn->dpy);
