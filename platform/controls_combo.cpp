@@ -361,9 +361,11 @@ LRESULT CALLBACK combo_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lpar
             return 0;
         case WM_GETFONT:
             return s->m_pFont ? reinterpret_cast<LRESULT>(s->m_pFont->handle) : 0;
-        case WM_GETDLGCODE:
-            // While open, Enter and Esc are the list's.
-            return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->m_hList ? DLGC_WANTMESSAGE : 0);
+        case WM_GETDLGCODE: {
+            // While open, Enter and Esc are the list's; Tab still moves on.
+            bool list_key = s->m_hList && (wparam == VK_RETURN || wparam == VK_ESCAPE);
+            return DLGC_WANTARROWS | DLGC_WANTCHARS | (list_key ? DLGC_WANTMESSAGE : 0);
+        }
         case WM_SETFOCUS:
             note_control_focus(combo);
             InvalidateRect(combo, nullptr, FALSE);

@@ -210,19 +210,29 @@ TEST_F(DialogControls, PictureDrawsNothingUntilItsBitmapExists) {
     EXPECT_EQ(p.at(w - 1, h - 1), 0xFFFFFFu);
 }
 
+// The same picture under another resource id, so that this test's bitmap
+// never is the template's (bitmaps of resources stay for the process).
+constexpr WORD kOtherResource = 79;
+bool other_quads_source(WORD id, platform::BitmapPixels* out) {
+    if (id != kOtherResource) {
+        return false;
+    }
+    *out = platform::BitmapPixels{2, 2, kQuads};
+    return true;
+}
+
 TEST_F(DialogControls, SetImageReplacesTheBitmap) {
-    platform::set_bitmap_source(quads_source);
-    HBITMAP quads = LoadBitmapA(nullptr, MAKEINTRESOURCE(kPictureResource));
+    platform::set_bitmap_source(other_quads_source);
+    HBITMAP quads = LoadBitmapA(nullptr, MAKEINTRESOURCE(kOtherResource));
     ASSERT_NE(quads, nullptr);
-    EXPECT_EQ(LoadBitmapA(nullptr, "#77"), quads) << "one bitmap per resource";
+    EXPECT_EQ(LoadBitmapA(nullptr, "#79"), quads) << "one bitmap per resource";
     EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCE(78)), nullptr);
+    send(kPicture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(quads));
     EXPECT_EQ(reinterpret_cast<HBITMAP>(send(kPicture, STM_GETIMAGE, IMAGE_BITMAP)), quads);
+    EXPECT_EQ(painting_of(item(kPicture)).at(0, 0), 0xFF0000u);
     EXPECT_EQ(reinterpret_cast<HBITMAP>(send(kPicture, STM_SETIMAGE, IMAGE_BITMAP, 0)), quads);
     EXPECT_EQ(send(kPicture, STM_GETIMAGE, IMAGE_BITMAP), 0);
-    Painting cleared = painting_of(item(kPicture));
-    EXPECT_EQ(cleared.at(0, 0), painting_of(m_hDlg).at(0, 0));
-    send(kPicture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(quads));
-    EXPECT_EQ(painting_of(item(kPicture)).at(0, 0), 0xFF0000u);
+    EXPECT_EQ(painting_of(item(kPicture)).at(0, 0), painting_of(m_hDlg).at(0, 0));
 }
 
 bool bad_source(WORD id, platform::BitmapPixels* out) {

@@ -164,6 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                                IDCANCEL,
                                1,
                                0},
+                      ListCase{"TabClosesTheOpenList",
+                               {kTabKey, {kF4}, {VK_DOWN}, kTabKey, {VK_ESCAPE}},
+                               IDCANCEL,
+                               1,
+                               0},
                       ListCase{"ArrowsOnOtherControlsLeaveIt", {{VK_DOWN}, {VK_RETURN}}, IDOK, 1, 0}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
