@@ -173,6 +173,13 @@ void TsgLightState::DetachAllLights()
     }
 }
 
+void TsgLightState::ClearSlot(std::int32_t iIndex)
+{
+    if (IsSlot(iIndex)) {
+        m_aspLights[iIndex].Reset();
+    }
+}
+
 TsgObject* TsgLightState::GetLightObject(std::int32_t iIndex) const
 {
     return IsSlot(iIndex) ? m_aspLights[iIndex].Get() : nullptr;

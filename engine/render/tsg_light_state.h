@@ -54,7 +54,7 @@ public:
             return {};
         }
         TsgSmartPointer<L> spLight = pLight;
-        m_aspLights[iIndex].Reset();
+        ClearSlot(iIndex);
         return spLight;
     }
     void DetachAllLights();
@@ -72,6 +72,7 @@ public:
 
 private:
     static bool IsSlot(std::int32_t iIndex) { return iIndex >= 0 && iIndex < MAX_LIGHTS; }
+    void ClearSlot(std::int32_t iIndex);
 
     TsgSmartPointer<TsgObject> m_aspLights[MAX_LIGHTS];
 };
