@@ -106,6 +106,12 @@ int TsgStream::SaveHostChunks(ChunkWriterI* pWriter)
     return iResult;
 }
 
+// The reader's class is implemented by the document library, which this
+// library does not link; the sanitizer's dynamic-type check of calls through
+// it would need that library's type information.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 int TsgStream::LoadHostChunks(ChunkFileReaderC* pReader)
 {
     if (pReader == nullptr) {
