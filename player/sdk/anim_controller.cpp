@@ -1,0 +1,534 @@
+#include "player/sdk/anim_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/sdk/anim_key.h"
+#include "player/sdk/chunk_fields.h"
+#include "player/sdk/color.h"
+#include "player/sdk/tick_math.h"
+#include "player/sdk/undo_recorder.h"
+#include "player/sdk/vec2f.h"
+#include "player/sdk/vec3f.h"
+
+namespace {
+
+constexpr uint32_t CHUNK_VERSION = 1;
+
+FloatAnimKeyC* as_float_key(AnimKeyC* key) { return dynamic_cast<FloatAnimKeyC*>(key); }
+const FloatAnimKeyC* as_float_key(const AnimKeyC* key) { return dynamic_cast<const FloatAnimKeyC*>(key); }
+
+bool is_smooth(const FloatAnimKeyC* key) { return key && (key->get_flags() & AnimKeyC::FLAG_SMOOTH); }
+
+bool repeats(int mode) { return mode == AnimControllerC::MODE_REPEAT || mode == AnimControllerC::MODE_CYCLE; }
+
+// Values of a key, padded with zeros to four components; a key of another
+// class gives zeros.
+void key_values(const AnimKeyC* key, float out[AnimControllerC::MAX_COMPONENTS])
+{
+    const FloatAnimKeyC* fkey = as_float_key(key);
+    for (int i = 0; i < AnimControllerC::MAX_COMPONENTS; ++i)
+        out[i] = fkey ? fkey->value_at(i) : 0.0f;
+}
+
+// ease (u, a, b): reshapes u in [0, 1]; a shapes the start, b the end.
+float ease(float u, float a, float b)
+{
+    if (u == 0.0f || u == 1.0f)
+        return u;
+    const float s = a + b;
+    if (s > 1.0f) {
+        a = a / s;
+        b = b / s;
+    }
+    if (s == 0.0f)
+        return u;
+    const float k = 1.0f / (2.0f - a - b);
+    if (u < a)
+        return k * u * u / a;
+    if (u < 1.0f - b)
+        return k * (2.0f * u - a);
+    return 1.0f - k * (1.0f - u) * (1.0f - u) / b;
+}
+
+// Tangent rules of prepare; each reads the tangents stored at that moment.
+struct TangentRulesC {
+    int64_t span;  // last key time - first key time
+
+    // Kochanek–Bartels tangents of c from its neighbours p and x.
+    void tcb(const FloatAnimKeyC& p, FloatAnimKeyC& c, const FloatAnimKeyC& x) const
+    {
+        int64_t tp = p.get_time();
+        const int64_t tc = c.get_time();
+        int64_t tx = x.get_time();
+        const bool wrap_previous = tp >= tc;
+        if (tp >= tx)
+            tx += span;
+        if (wrap_previous)
+            tp -= span;
+        const float tension = c.get_tension();
+        const float continuity = c.get_continuity();
+        const float bias = c.get_bias();
+        const float half = static_cast<float>(tx - tp) / 2.0f;
+        // Keys at one time have no spacing to adjust for: take them as evenly
+        // spaced rather than divide by zero.
+        const float ratio_in = half != 0.0f ? static_cast<float>(tc - tp) / half : 1.0f;
+        const float ratio_out = half != 0.0f ? static_cast<float>(tx - tc) / half : 1.0f;
+        const float abs_c = std::fabs(continuity);
+        const float adj_in = abs_c + (1.0f - abs_c) * ratio_in;
+        const float adj_out = abs_c + (1.0f - abs_c) * ratio_out;
+        const float in_next = (1.0f - tension) * (1.0f + continuity) * (1.0f - bias) / 2.0f;
+        const float in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
+        const float out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
+        const float out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
+        float* in = c.in_tangents();
+        float* out = c.out_tangents();
+        for (int i = 0; i < c.get_component_count(); ++i) {
+            const float dn = x.value_at(i) - c.value_at(i);
+            const float dp = c.value_at(i) - p.value_at(i);
+            in[i] = adj_in * (in_next * dn + in_prev * dp);
+            out[i] = adj_out * (out_next * dn + out_prev * dp);
+        }
+    }
+
+    // Out tangent of k from its successor s.
+    static void start(FloatAnimKeyC& k, const FloatAnimKeyC& s)
+    {
+        const float f = (1.0f - k.get_tension()) / 2.0f;
+        float* out = k.out_tangents();
+        for (int i = 0; i < k.get_component_count(); ++i)
+            out[i] = f * (3.0f * (s.value_at(i) - k.value_at(i)) - s.in_tangent_at(i));
+    }
+
+    // In tangent of k from its predecessor p.
+    static void end(const FloatAnimKeyC& p, FloatAnimKeyC& k)
+    {
+        const float f = (1.0f - k.get_tension()) / 2.0f;
+        float* in = k.in_tangents();
+        for (int i = 0; i < k.get_component_count(); ++i)
+            in[i] = f * (3.0f * (k.value_at(i) - p.value_at(i)) - p.out_tangent_at(i));
+    }
+
+    static void two_keys(FloatAnimKeyC& k0, FloatAnimKeyC& k1)
+    {
+        float* out = k0.out_tangents();
+        for (int i = 0; i < k0.get_component_count(); ++i)
+            out[i] = (1.0f - k0.get_tension()) * (k1.value_at(i) - k0.value_at(i));
+        float* in = k1.in_tangents();
+        for (int i = 0; i < k1.get_component_count(); ++i)
+            in[i] = (1.0f - k1.get_tension()) * (k1.value_at(i) - k0.value_at(i));
+    }
+};
+
+}  // namespace
+
+AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
+
+AnimControllerC::~AnimControllerC() { drop_keys(); }
+
+// A snapshot shares the live track's keys and must not release them.
+void AnimControllerC::drop_keys()
+{
+    if (!m_pSource) {
+        for (AnimKeyC* key : m_aKeys)
+            DataObjectI::release(key);
+    }
+    m_aKeys.clear();
+}
+
+AnimControllerC* AnimControllerC::create(int type)
+{
+    auto* track = new AnimControllerC();
+    track->set_type(type);
+    return track;
+}
+
+int AnimControllerC::component_count_of(int type)
+{
+    static constexpr int counts[] = {0, 1, 1, 2, 3, 4, 0};
+    return type >= TYPE_NONE && type <= TYPE_FILE ? counts[type] : -1;
+}
+
+AnimControllerC* AnimControllerC::create() { return new AnimControllerC(); }
+
+DocObjectI* AnimControllerC::create_from(DocObjectI* source) { return new AnimControllerC(source); }
+
+void AnimControllerC::copy(const DocObjectI* other)
+{
+    const auto* track = dynamic_cast<const AnimControllerC*>(other);
+    if (!track || track == this)
+        return;
+    m_iStartMode = track->m_iStartMode;
+    m_iEndMode = track->m_iEndMode;
+    m_iCount = track->m_iCount;
+    m_iType = track->m_iType;
+    drop_keys();
+    for (AnimKeyC* key : track->m_aKeys)
+        m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
+}
+
+void AnimControllerC::restore(const DocObjectI* other)
+{
+    const auto* track = dynamic_cast<const AnimControllerC*>(other);
+    if (!track || track == this)
+        return;
+    m_iStartMode = track->m_iStartMode;
+    m_iEndMode = track->m_iEndMode;
+    set_type(track->m_iType);
+    m_aKeys = track->m_aKeys;
+}
+
+int AnimControllerC::save(ChunkWriterI* writer)
+{
+    ChunkFieldWriterC out(writer);
+    writer->begin_chunk(CHUNK_HEADER, CHUNK_VERSION);
+    out(static_cast<uint8_t>(m_iCount))(static_cast<uint8_t>(m_iType));
+    out(static_cast<uint8_t>(m_iStartMode))(static_cast<uint8_t>(m_iEndMode));
+    writer->end_chunk();
+    for (AnimKeyC* key : m_aKeys) {
+        // The chunk follows the key's class, so that a load reads it back
+        // with the same class whatever its flags say.
+        const bool file_key = dynamic_cast<FileAnimKeyC*>(key) != nullptr;
+        writer->begin_chunk(file_key ? CHUNK_FILE_KEY : CHUNK_FLOAT_KEY, CHUNK_VERSION);
+        out.note(key->save(writer));
+        writer->end_chunk();
+    }
+    return out.result();
+}
+
+int AnimControllerC::load(ChunkFileReaderC* reader)
+{
+    int result;
+    while ((result = reader->open_chunk()) == CHUNK_OK) {
+        const uint32_t id = reader->get_chunk_id();
+        const uint32_t version = reader->get_chunk_version();
+        int loaded = CHUNK_OK;
+        if (version == CHUNK_VERSION && id == CHUNK_HEADER) {
+            uint8_t header[4] = {};
+            loaded = reader->read(header, sizeof(header));
+            if (loaded == CHUNK_OK) {
+                m_iType = header[1];
+                m_iStartMode = header[2];
+                m_iEndMode = header[3];
+                // The stored count is not trusted beyond what the type holds.
+                const int implied = component_count_of(m_iType);
+                m_iCount = std::min<int>(header[0], implied >= 0 ? implied : MAX_COMPONENTS);
+            }
+        } else if (version == CHUNK_VERSION && (id == CHUNK_FLOAT_KEY || id == CHUNK_FILE_KEY)) {
+            // A track holds only the key class of its type.
+            const bool file_track = m_iType == TYPE_FILE;
+            if (file_track != (id == CHUNK_FILE_KEY))
+                return CHUNK_ERROR;
+            AnimKeyC* key = file_track ? static_cast<AnimKeyC*>(new FileAnimKeyC())
+                                       : new FloatAnimKeyC(m_iCount);
+            // Owned before it loads: a file key hands out the address of its
+            // file field, which must stay valid.
+            m_aKeys.push_back(key);
+            loaded = key->load(reader);
+        }
+        if (chunk_load_failed(loaded))
+            return loaded;
+        result = reader->close_chunk();
+        if (chunk_load_failed(result))
+            return result;
+    }
+    if (result != CHUNK_END)
+        return result;
+    sort_keys();
+    prepare();
+    return CHUNK_OK;
+}
+
+AnimKeyC* AnimControllerC::get_key(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_aKeys.size() ? m_aKeys[index] : nullptr;
+}
+
+void AnimControllerC::del_key(int index)
+{
+    AnimKeyC* key = get_key(index);
+    if (!key)
+        return;
+    m_aKeys.erase(m_aKeys.begin() + index);
+    if (m_pUndo)
+        m_pUndo->record_event(key, UndoRecorderI::EVENT_REMOVED);
+    else
+        key->release();
+}
+
+AnimKeyC* AnimControllerC::find_key(int time) const
+{
+    for (AnimKeyC* key : m_aKeys) {
+        if (key->get_time() == time)
+            return key;
+    }
+    return nullptr;
+}
+
+AnimKeyC* AnimControllerC::add_key(int time)
+{
+    AnimKeyC* key;
+    if (m_iType == TYPE_FILE) {
+        auto* file_key = new FileAnimKeyC();
+        const int index = key_in_effect(time);
+        if (const auto* current = index >= 0 ? dynamic_cast<const FileAnimKeyC*>(m_aKeys[index]) : nullptr) {
+            file_key->set_file(current->get_file());
+            file_key->set_time_scale(current->get_time_scale());
+        }
+        file_key->set_flags(AnimKeyC::FLAG_FILE);
+        key = file_key;
+    } else {
+        auto* value_key = new FloatAnimKeyC(m_iCount);
+        float values[MAX_COMPONENTS];
+        evaluate(values, time);
+        value_key->set_value(values);
+        value_key->set_flags(m_iType == TYPE_INT ? AnimKeyC::FLAG_STEP : AnimKeyC::FLAG_SMOOTH);
+        key = value_key;
+    }
+    key->set_time(time);
+    m_aKeys.push_back(key);
+    sort_keys();
+    prepare();
+    if (m_pUndo)
+        m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
+    return key;
+}
+
+void AnimControllerC::sort_keys()
+{
+    std::stable_sort(m_aKeys.begin(), m_aKeys.end(),
+                     [](const AnimKeyC* a, const AnimKeyC* b) { return a->get_time() < b->get_time(); });
+}
+
+void AnimControllerC::prepare()
+{
+    const int n = static_cast<int>(m_aKeys.size());
+    if (n < 2 || m_iType == TYPE_FILE)
+        return;
+
+    std::vector<UndoRecorderI*> previous;
+    if (m_pUndo) {
+        for (AnimKeyC* key : m_aKeys)
+            previous.push_back(key->begin_edit(m_pUndo));
+    }
+
+    std::vector<FloatAnimKeyC*> keys(n);
+    for (int i = 0; i < n; ++i)
+        keys[i] = as_float_key(m_aKeys[i]);
+    auto smooth = [&](int i) { return is_smooth(keys[i]); };
+    auto value_key = [&](int i) { return keys[i] != nullptr; };
+    const TangentRulesC rules{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()};
+
+    if (n == 2 && smooth(0) && smooth(1)) {
+        TangentRulesC::two_keys(*keys[0], *keys[1]);
+    } else {
+        for (int i = 1; i <= n - 2; ++i) {
+            if (smooth(i) && value_key(i - 1) && value_key(i + 1))
+                rules.tcb(*keys[i - 1], *keys[i], *keys[i + 1]);
+        }
+        for (int i = 0; i <= n - 2; ++i) {
+            if (value_key(i) && !smooth(i) && smooth(i + 1))
+                TangentRulesC::start(*keys[i], *keys[i + 1]);
+        }
+        if (smooth(0)) {
+            if (m_iStartMode == MODE_CYCLE) {
+                if (value_key(n - 2) && value_key(1))
+                    rules.tcb(*keys[n - 2], *keys[0], *keys[1]);
+            } else if (value_key(1)) {
+                TangentRulesC::start(*keys[0], *keys[1]);
+            }
+        }
+        for (int i = 1; i <= n - 1; ++i) {
+            if (value_key(i) && !smooth(i) && smooth(i - 1))
+                TangentRulesC::end(*keys[i - 1], *keys[i]);
+        }
+        if (smooth(n - 1)) {
+            if (m_iEndMode == MODE_CYCLE) {
+                if (value_key(n - 2) && value_key(1))
+                    rules.tcb(*keys[n - 2], *keys[n - 1], *keys[1]);
+            } else if (value_key(n - 2)) {
+                TangentRulesC::end(*keys[n - 2], *keys[n - 1]);
+            }
+        }
+    }
+
+    for (size_t i = 0; i < previous.size(); ++i)
+        m_aKeys[i]->set_undo(previous[i]);
+}
+
+int AnimControllerC::key_in_effect(int time) const
+{
+    const int n = static_cast<int>(m_aKeys.size());
+    if (n == 0)
+        return -1;
+    if (m_aKeys[0]->get_time() >= time)
+        return 0;
+    if (time >= m_aKeys[n - 1]->get_time())
+        return n - 1;
+    for (int i = 1; i < n; ++i) {
+        if (m_aKeys[i]->get_time() > time)
+            return i - 1;
+    }
+    return n - 1;
+}
+
+int AnimControllerC::out_of_range_key(int64_t& time) const
+{
+    const int64_t first = m_aKeys.front()->get_time();
+    const int64_t last = m_aKeys.back()->get_time();
+    const int64_t span = last - first;
+    // Keys all at one time leave no span to repeat: hold the end key.
+    if (time < first) {
+        if (!repeats(m_iStartMode) || span <= 0)
+            return 0;
+        time = last + (time - first) % span;
+    } else if (time >= last) {
+        if (!repeats(m_iEndMode) || span <= 0)
+            return static_cast<int>(m_aKeys.size()) - 1;
+        time = first + (time - first) % span;
+    }
+    return -1;
+}
+
+void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
+{
+    std::fill_n(out, MAX_COMPONENTS, 0.0f);
+    const int n = static_cast<int>(m_aKeys.size());
+    if (n == 0)
+        return;
+    if (n == 1) {
+        key_values(m_aKeys[0], out);
+        return;
+    }
+    int64_t t = time;
+    const int chosen = out_of_range_key(t);
+    if (chosen >= 0) {
+        key_values(m_aKeys[chosen], out);
+        return;
+    }
+    if (m_aKeys[0]->get_time() >= t) {
+        key_values(m_aKeys[0], out);
+        return;
+    }
+    if (m_aKeys[n - 1]->get_time() <= t) {
+        key_values(m_aKeys[n - 1], out);
+        return;
+    }
+    int i = 1;
+    while (m_aKeys[i]->get_time() <= t)
+        ++i;
+    const AnimKeyC* k0 = m_aKeys[i - 1];
+    const AnimKeyC* k1 = m_aKeys[i];
+    float p0[MAX_COMPONENTS];
+    float p1[MAX_COMPONENTS];
+    key_values(k0, p0);
+    key_values(k1, p1);
+    if (k0->get_flags() & AnimKeyC::FLAG_STEP) {
+        std::copy_n(p0, MAX_COMPONENTS, out);
+        return;
+    }
+    const FloatAnimKeyC* f0 = as_float_key(k0);
+    const FloatAnimKeyC* f1 = as_float_key(k1);
+    const float u = static_cast<float>(t - k0->get_time()) /
+                    static_cast<float>(static_cast<int64_t>(k1->get_time()) - k0->get_time());
+    const float e = ease(u, f0 ? f0->get_ease_out() : 0.0f, f1 ? f1->get_ease_in() : 0.0f);
+    const int flags0 = k0->get_flags();
+    const int flags1 = k1->get_flags();
+    if ((flags0 & AnimKeyC::FLAG_LINEAR) && (flags1 & (AnimKeyC::FLAG_LINEAR | AnimKeyC::FLAG_STEP))) {
+        for (int c = 0; c < MAX_COMPONENTS; ++c)
+            out[c] = p0[c] + e * (p1[c] - p0[c]);
+        return;
+    }
+    const float e2 = e * e;
+    const float e3 = e2 * e;
+    const float h00 = 2.0f * e3 - 3.0f * e2 + 1.0f;
+    const float h01 = -2.0f * e3 + 3.0f * e2;
+    const float h10 = e3 - 2.0f * e2 + e;
+    const float h11 = e3 - e2;
+    for (int c = 0; c < MAX_COMPONENTS; ++c) {
+        const float out0 = f0 ? f0->out_tangent_at(c) : 0.0f;
+        const float in1 = f1 ? f1->in_tangent_at(c) : 0.0f;
+        out[c] = h00 * p0[c] + h01 * p1[c] + h10 * out0 + h11 * in1;
+    }
+}
+
+void AnimControllerC::get_step_value(FileHandleC*& handle, int& local_time, int time) const
+{
+    handle = nullptr;
+    local_time = 0;
+    if (m_aKeys.empty())
+        return;
+    int64_t t = time;
+    int index = 0;
+    if (m_aKeys.size() > 1) {
+        index = out_of_range_key(t);
+        if (index < 0)
+            index = key_in_effect(static_cast<int>(t));
+    }
+    const auto* key = dynamic_cast<const FileAnimKeyC*>(m_aKeys[index]);
+    if (!key)
+        return;
+    handle = key->get_file();
+    const int64_t into_key = t + key->get_time_offset() - key->get_time();
+    local_time = truncate_to_int(key->get_time_scale() * static_cast<float>(into_key));
+}
+
+ColorC* AnimControllerC::get_color(ColorC* out, int time) const
+{
+    float values[MAX_COMPONENTS];
+    evaluate(values, time);
+    *out = ColorC(values[0], values[1], values[2], values[3]);
+    return out;
+}
+
+Vec3fC* AnimControllerC::get_vector3(Vec3fC* out, int time) const
+{
+    float values[MAX_COMPONENTS];
+    evaluate(values, time);
+    out->x = values[0];
+    out->y = values[1];
+    out->z = values[2];
+    return out;
+}
+
+Vec2fC* AnimControllerC::get_vector2(Vec2fC* out, int time) const
+{
+    float values[MAX_COMPONENTS];
+    evaluate(values, time);
+    out->x = values[0];
+    out->y = values[1];
+    return out;
+}
+
+void AnimControllerC::get_float(float& out, int time) const
+{
+    float values[MAX_COMPONENTS];
+    evaluate(values, time);
+    out = values[0];
+}
+
+void AnimControllerC::get_int(int& out, int time) const
+{
+    float values[MAX_COMPONENTS];
+    evaluate(values, time);
+    out = truncate_to_int(values[0]);
+}
+
+void AnimControllerC::get_values(float* out, int time) const
+{
+    float values[MAX_COMPONENTS];
+    evaluate(values, time);
+    std::copy_n(values, std::clamp(m_iCount, 0, MAX_COMPONENTS), out);
+}
+
+int AnimControllerC::get_first_time() const { return m_aKeys.empty() ? 0 : m_aKeys.front()->get_time(); }
+
+int AnimControllerC::get_last_time() const { return m_aKeys.empty() ? 0 : m_aKeys.back()->get_time(); }
+
+void AnimControllerC::set_type(int type)
+{
+    m_iType = type;
+    const int count = component_count_of(type);
+    if (count >= 0)
+        m_iCount = count;
+}

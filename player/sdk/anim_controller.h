@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "player/sdk/doc_object.h"
+
+class AnimKeyC;
+class ColorC;
+class FileHandleC;
+class Vec2fC;
+class Vec3fC;
+
+// The key track of one animated parameter: keys sorted by time, a value
+// type with its component count, and what happens before the first key
+// (start mode) and after the last (end mode).
+class AnimControllerC : public DocObjectI {
+public:
+    enum Type {
+        TYPE_NONE = 0,
+        TYPE_INT = 1,
+        TYPE_FLOAT = 2,
+        TYPE_VECTOR2 = 3,
+        TYPE_VECTOR3 = 4,
+        TYPE_COLOR = 5,
+        TYPE_FILE = 6,
+    };
+    // Out-of-range modes; any other value holds the end key.
+    enum Mode {
+        MODE_HOLD = 1,
+        MODE_REPEAT = 2,
+        MODE_CYCLE = 3,  // repeats, and makes the end key's tangents cyclic
+    };
+    static constexpr int MAX_COMPONENTS = 4;
+    static constexpr uint32_t CHUNK_HEADER = 0x1000;
+    static constexpr uint32_t CHUNK_FLOAT_KEY = 0x2000;
+    static constexpr uint32_t CHUNK_FILE_KEY = 0x3000;
+
+    AnimControllerC() = default;
+    // Snapshot shell of `source`.
+    explicit AnimControllerC(DocObjectI* source);
+    ~AnimControllerC() override;
+    AnimControllerC(const AnimControllerC&) = delete;
+    AnimControllerC& operator=(const AnimControllerC&) = delete;
+
+    static AnimControllerC* create(int type);
+    // Component count a track type implies; -1 for an unknown type.
+    static int component_count_of(int type);
+
+    AnimControllerC* create() override;
+    DocObjectI* create_from(DocObjectI* source) override;
+    void copy(const DocObjectI* other) override;
+    void restore(const DocObjectI* other) override;
+    int save(ChunkWriterI* writer) override;
+    int load(ChunkFileReaderC* reader) override;
+
+    virtual int get_key_count() const { return static_cast<int>(m_aKeys.size()); }
+    // Null outside the list.
+    virtual AnimKeyC* get_key(int index) const;
+    // The key leaves the list; an undo recorder takes it over, else it is
+    // released. An index outside the list is ignored.
+    virtual void del_key(int index);
+    virtual AnimKeyC* find_key(int time) const;
+    // A key holding the track's value at `time`, sorted in and prepared.
+    virtual AnimKeyC* add_key(int time);
+    virtual void set_start_ort(int mode) { m_iStartMode = mode; }
+    virtual void set_end_ort(int mode) { m_iEndMode = mode; }
+    virtual int get_start_ort() const { return m_iStartMode; }
+    virtual int get_end_ort() const { return m_iEndMode; }
+    virtual void sort_keys();
+    // Computes the tangents of the keys.
+    virtual void prepare();
+    // File-link value: the file and the local time inside it.
+    virtual void get_step_value(FileHandleC*& handle, int& local_time, int time) const;
+    virtual ColorC* get_color(ColorC* out, int time) const;
+    virtual Vec3fC* get_vector3(Vec3fC* out, int time) const;
+    virtual Vec2fC* get_vector2(Vec2fC* out, int time) const;
+    virtual void get_float(float& out, int time) const;
+    // The first component truncated towards zero.
+    virtual void get_int(int& out, int time) const;
+    // Writes get_component_count() floats.
+    virtual void get_values(float* out, int time) const;
+    virtual int get_first_time() const;
+    virtual int get_last_time() const;
+    virtual int get_type() const { return m_iType; }
+    // Also sets the component count, unless the type is unknown.
+    virtual void set_type(int type);
+    virtual int get_component_count() const { return m_iCount; }
+
+private:
+    void drop_keys();
+    // The value at `time`, always into four floats whatever the count.
+    void evaluate(float out[MAX_COMPONENTS], int time) const;
+    int key_in_effect(int time) const;
+    // Applies the out-of-range modes: the key to use, or -1 with `time`
+    // moved into the key span when the modes repeat it.
+    int out_of_range_key(int64_t& time) const;
+
+    std::vector<AnimKeyC*> m_aKeys;
+    int m_iStartMode = MODE_HOLD;
+    int m_iEndMode = MODE_HOLD;
+    int m_iCount = 0;
+    int m_iType = TYPE_NONE;
+};

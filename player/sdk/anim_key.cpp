@@ -1,0 +1,210 @@
+#include "player/sdk/anim_key.h"
+
+#include <algorithm>
+
+#include "player/sdk/chunk_fields.h"
+
+namespace {
+
+constexpr uint8_t KEY_VERSION = 2;
+
+uint8_t stored_flags(int flags) { return static_cast<uint8_t>(flags & ~AnimKeyC::FLAG_SELECTED); }
+
+}  // namespace
+
+// AnimKeyC
+
+AnimKeyC::AnimKeyC(DocObjectI* source) { m_pSource = source; }
+
+AnimKeyC* AnimKeyC::create() { return new AnimKeyC(); }
+
+DocObjectI* AnimKeyC::create_from(DocObjectI* source) { return new AnimKeyC(source); }
+
+void AnimKeyC::copy(const DocObjectI* other)
+{
+    if (const auto* key = dynamic_cast<const AnimKeyC*>(other)) {
+        m_iTime = key->m_iTime;
+        m_iFlags = key->m_iFlags;
+    }
+}
+
+void AnimKeyC::restore(const DocObjectI* other) { AnimKeyC::copy(other); }
+
+int AnimKeyC::save(ChunkWriterI* writer)
+{
+    ChunkFieldWriterC out(writer);
+    out(KEY_VERSION)(m_iTime)(stored_flags(m_iFlags));
+    return out.result();
+}
+
+int AnimKeyC::load(ChunkFileReaderC* reader)
+{
+    ChunkFieldReaderC in(reader);
+    uint8_t version = 0;
+    in(version);
+    if (in.result() != CHUNK_OK)
+        return in.result();
+    if (version == 1) {
+        // Older keys carried values that ranges never used.
+        uint8_t count = 0;
+        in(count);
+        in.skip(count * 4u);
+    } else if (version != 2) {
+        return CHUNK_OK;
+    }
+    uint8_t flags = static_cast<uint8_t>(m_iFlags);
+    in(m_iTime)(flags);
+    if (in.result() == CHUNK_OK)
+        m_iFlags = flags;
+    return in.result();
+}
+
+// FloatAnimKeyC
+
+FloatAnimKeyC::FloatAnimKeyC(int component_count)
+    : AnimKeyC(0, FLAG_LINEAR),
+      m_aValues(3 * static_cast<size_t>(std::clamp(component_count, 0, MAX_COMPONENTS)), 0.0f),
+      m_iCount(std::clamp(component_count, 0, MAX_COMPONENTS))
+{
+}
+
+FloatAnimKeyC::FloatAnimKeyC(DocObjectI* source) : FloatAnimKeyC(0) { m_pSource = source; }
+
+FloatAnimKeyC* FloatAnimKeyC::create(int component_count) { return new FloatAnimKeyC(component_count); }
+
+FloatAnimKeyC* FloatAnimKeyC::create() { return new FloatAnimKeyC(0); }
+
+DocObjectI* FloatAnimKeyC::create_from(DocObjectI* source) { return new FloatAnimKeyC(source); }
+
+void FloatAnimKeyC::take_fields(const FloatAnimKeyC& other)
+{
+    m_iTime = other.m_iTime;
+    m_iFlags = other.m_iFlags;
+    m_iCount = other.m_iCount;
+    m_fEaseIn = other.m_fEaseIn;
+    m_fEaseOut = other.m_fEaseOut;
+    m_fTension = other.m_fTension;
+    m_fContinuity = other.m_fContinuity;
+    m_fBias = other.m_fBias;
+    m_aValues = other.m_aValues;
+}
+
+void FloatAnimKeyC::copy(const DocObjectI* other)
+{
+    if (const auto* key = dynamic_cast<const FloatAnimKeyC*>(other))
+        take_fields(*key);
+    else
+        AnimKeyC::copy(other);
+}
+
+void FloatAnimKeyC::restore(const DocObjectI* other) { FloatAnimKeyC::copy(other); }
+
+void FloatAnimKeyC::get_value(float* out) const { std::copy_n(m_aValues.begin(), m_iCount, out); }
+
+void FloatAnimKeyC::set_value(const float* values) { std::copy_n(values, m_iCount, m_aValues.begin()); }
+
+void FloatAnimKeyC::get_in_tangent(float* out) const
+{
+    std::copy_n(m_aValues.begin() + m_iCount, m_iCount, out);
+}
+
+void FloatAnimKeyC::set_in_tangent(const float* values)
+{
+    std::copy_n(values, m_iCount, m_aValues.begin() + m_iCount);
+}
+
+void FloatAnimKeyC::get_out_tangent(float* out) const
+{
+    std::copy_n(m_aValues.begin() + 2 * m_iCount, m_iCount, out);
+}
+
+void FloatAnimKeyC::set_out_tangent(const float* values)
+{
+    std::copy_n(values, m_iCount, m_aValues.begin() + 2 * m_iCount);
+}
+
+int FloatAnimKeyC::save(ChunkWriterI* writer)
+{
+    ChunkFieldWriterC out(writer);
+    out(KEY_VERSION)(static_cast<uint8_t>(m_iCount));
+    for (int i = 0; i < m_iCount; ++i)
+        out(m_aValues[i]);
+    out(m_iTime)(stored_flags(m_iFlags));
+    out(m_fEaseIn)(m_fEaseOut)(m_fTension)(m_fContinuity)(m_fBias);
+    return out.result();
+}
+
+int FloatAnimKeyC::load(ChunkFileReaderC* reader)
+{
+    ChunkFieldReaderC in(reader);
+    uint8_t version = 0;
+    uint8_t count = 0;
+    in(version);
+    if (in.result() != CHUNK_OK || version > KEY_VERSION)
+        return in.result();
+    in(count);
+    // The key has room for its own count; stored values beyond it are dropped.
+    for (int i = 0; i < count; ++i) {
+        float value = 0.0f;
+        in(value);
+        if (i < m_iCount)
+            m_aValues[i] = value;
+    }
+    uint8_t flags = static_cast<uint8_t>(m_iFlags);
+    in(m_iTime)(flags)(m_fEaseIn)(m_fEaseOut)(m_fTension)(m_fContinuity)(m_fBias);
+    if (in.result() == CHUNK_OK)
+        m_iFlags = flags;
+    return in.result();
+}
+
+// FileAnimKeyC
+
+FileAnimKeyC::FileAnimKeyC() : AnimKeyC(0, FLAG_FILE) {}
+
+FileAnimKeyC::FileAnimKeyC(DocObjectI* source) : FileAnimKeyC() { m_pSource = source; }
+
+FileAnimKeyC* FileAnimKeyC::create() { return new FileAnimKeyC(); }
+
+DocObjectI* FileAnimKeyC::create_from(DocObjectI* source) { return new FileAnimKeyC(source); }
+
+void FileAnimKeyC::copy(const DocObjectI* other)
+{
+    AnimKeyC::copy(other);
+    if (const auto* key = dynamic_cast<const FileAnimKeyC*>(other)) {
+        m_pFile = key->m_pFile;
+        m_iTimeOffset = key->m_iTimeOffset;
+        m_fTimeScale = key->m_fTimeScale;
+    }
+}
+
+void FileAnimKeyC::restore(const DocObjectI* other) { FileAnimKeyC::copy(other); }
+
+int FileAnimKeyC::save(ChunkWriterI* writer)
+{
+    // The file's save index belongs to the file list, which is not part of
+    // this library yet: a key that links a file cannot be stored faithfully.
+    if (m_pFile)
+        return CHUNK_ERROR;
+    const int32_t file_index = -1;
+    ChunkFieldWriterC out(writer);
+    out(KEY_VERSION)(m_iTime)(stored_flags(m_iFlags))(m_iTimeOffset)(m_fTimeScale)(file_index);
+    return out.result();
+}
+
+int FileAnimKeyC::load(ChunkFileReaderC* reader)
+{
+    ChunkFieldReaderC in(reader);
+    uint8_t version = 0;
+    in(version);
+    if (in.result() != CHUNK_OK || version != KEY_VERSION)
+        return in.result();
+    uint8_t flags = static_cast<uint8_t>(m_iFlags);
+    int32_t file_index = -1;
+    in(m_iTime)(flags)(m_iTimeOffset)(m_fTimeScale)(file_index);
+    if (in.result() != CHUNK_OK)
+        return in.result();
+    m_iFlags = flags;
+    if (file_index != -1)
+        reader->add_file_patch(&m_pFile, file_index);
+    return CHUNK_OK;
+}

@@ -1,0 +1,131 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "player/sdk/doc_object.h"
+
+class FileHandleC;
+
+// One key: a time in ticks and flags. Active ranges use it directly; key
+// tracks use FloatAnimKeyC and FileAnimKeyC.
+class AnimKeyC : public DocObjectI {
+public:
+    enum Flags {
+        FLAG_SELECTED = 1,  // never stored
+        FLAG_LINEAR = 2,
+        FLAG_SMOOTH = 4,
+        FLAG_STEP = 8,
+        FLAG_FILE = 16,
+    };
+
+    AnimKeyC() = default;
+    AnimKeyC(int time, int flags) : m_iFlags(flags), m_iTime(time) {}
+    // Snapshot shell of `source`.
+    explicit AnimKeyC(DocObjectI* source);
+
+    AnimKeyC* create() override;
+    DocObjectI* create_from(DocObjectI* source) override;
+    void copy(const DocObjectI* other) override;
+    void restore(const DocObjectI* other) override;
+    // Raw data inside the caller's chunk: version 2, time, flags byte.
+    int save(ChunkWriterI* writer) override;
+    int load(ChunkFileReaderC* reader) override;
+
+    virtual int get_time() const { return m_iTime; }
+    virtual void set_time(int time) { m_iTime = time; }
+    virtual void set_flags(int flags) { m_iFlags = flags; }
+    virtual void add_flags(int flags) { m_iFlags |= flags; }
+    virtual void del_flags(int flags) { m_iFlags &= ~flags; }
+    virtual void toggle_flags(int flags) { m_iFlags ^= flags; }
+    virtual int get_flags() const { return m_iFlags; }
+
+protected:
+    int m_iFlags = 0;
+    int m_iTime = 0;
+};
+
+// Key of value tracks: one to four float components with their in and out
+// tangents, ease in and out, and tension, continuity and bias.
+class FloatAnimKeyC : public AnimKeyC {
+public:
+    static constexpr int MAX_COMPONENTS = 4;
+
+    // A linear key of `component_count` components (cut to 0 to 4), all zero.
+    explicit FloatAnimKeyC(int component_count = 0);
+    explicit FloatAnimKeyC(DocObjectI* source);
+    static FloatAnimKeyC* create(int component_count);
+
+    FloatAnimKeyC* create() override;
+    DocObjectI* create_from(DocObjectI* source) override;
+    void copy(const DocObjectI* other) override;
+    void restore(const DocObjectI* other) override;
+    int save(ChunkWriterI* writer) override;
+    int load(ChunkFileReaderC* reader) override;
+
+    virtual float get_ease_in() const { return m_fEaseIn; }
+    virtual float get_ease_out() const { return m_fEaseOut; }
+    virtual float get_tension() const { return m_fTension; }
+    virtual float get_continuity() const { return m_fContinuity; }
+    virtual float get_bias() const { return m_fBias; }
+    virtual void set_ease_in(float value) { m_fEaseIn = value; }
+    virtual void set_ease_out(float value) { m_fEaseOut = value; }
+    virtual void set_tension(float value) { m_fTension = value; }
+    virtual void set_continuity(float value) { m_fContinuity = value; }
+    virtual void set_bias(float value) { m_fBias = value; }
+    // The array operations copy exactly the key's component count.
+    virtual void get_value(float* out) const;
+    virtual void set_value(const float* values);
+    virtual void get_in_tangent(float* out) const;
+    virtual void set_in_tangent(const float* values);
+    virtual void get_out_tangent(float* out) const;
+    virtual void set_out_tangent(const float* values);
+
+    int get_component_count() const { return m_iCount; }
+    // Component i of the values or tangents; 0 beyond the key's count, so
+    // keys of different counts can be combined.
+    float value_at(int i) const { return i < m_iCount ? m_aValues[i] : 0.0f; }
+    float in_tangent_at(int i) const { return i < m_iCount ? m_aValues[m_iCount + i] : 0.0f; }
+    float out_tangent_at(int i) const { return i < m_iCount ? m_aValues[2 * m_iCount + i] : 0.0f; }
+    float* in_tangents() { return m_aValues.data() + m_iCount; }
+    float* out_tangents() { return m_aValues.data() + 2 * m_iCount; }
+
+protected:
+    void take_fields(const FloatAnimKeyC& other);
+
+    // The values, then the in tangents, then the out tangents.
+    std::vector<float> m_aValues;
+    int m_iCount = 0;
+    float m_fEaseIn = 0.0f;
+    float m_fEaseOut = 0.0f;
+    float m_fTension = 0.0f;
+    float m_fContinuity = 0.0f;
+    float m_fBias = 0.0f;
+};
+
+// Key of file-link tracks: a file with the time offset and scale into it.
+class FileAnimKeyC : public AnimKeyC {
+public:
+    FileAnimKeyC();
+    explicit FileAnimKeyC(DocObjectI* source);
+
+    FileAnimKeyC* create() override;
+    DocObjectI* create_from(DocObjectI* source) override;
+    void copy(const DocObjectI* other) override;
+    void restore(const DocObjectI* other) override;
+    int save(ChunkWriterI* writer) override;
+    int load(ChunkFileReaderC* reader) override;
+
+    virtual void set_file(FileHandleC* file) { m_pFile = file; }
+    virtual FileHandleC* get_file() const { return m_pFile; }
+    virtual void set_time_scale(float scale) { m_fTimeScale = scale; }
+    virtual float get_time_scale() const { return m_fTimeScale; }
+    virtual void set_time_offset(int offset) { m_iTimeOffset = offset; }
+    virtual int get_time_offset() const { return m_iTimeOffset; }
+
+protected:
+    int m_iTimeOffset = 0;
+    float m_fTimeScale = 1.0f;
+    // Filled by the document reader's file patches after the last chunk, so
+    // the key must stay where it is once loaded.
+    FileHandleC* m_pFile = nullptr;
+};

@@ -1,0 +1,64 @@
+#include "player/sdk/effect.h"
+
+#include "player/sdk/active_range.h"
+#include "player/sdk/chunk_fields.h"
+
+EffectI::EffectI() : m_pActiveRange(new ActiveRangeC()) {}
+
+EffectI::EffectI(DocObjectI* source) { m_pSource = source; }
+
+EffectI::~EffectI()
+{
+    // A snapshot shares the live effect's range.
+    if (!m_pSource)
+        DataObjectI::release(m_pActiveRange);
+}
+
+void EffectI::copy(const DocObjectI* other)
+{
+    const auto* effect = dynamic_cast<const EffectI*>(other);
+    if (!effect || effect == this)
+        return;
+    m_sName = effect->m_sName;
+    m_iFlags = effect->m_iFlags;
+    m_pParent = effect->m_pParent;
+    if (effect->m_pActiveRange) {
+        if (m_pActiveRange)
+            m_pActiveRange->copy(effect->m_pActiveRange);
+        else
+            m_pActiveRange = static_cast<ActiveRangeC*>(effect->m_pActiveRange->duplicate());
+    }
+}
+
+void EffectI::restore(const DocObjectI* other)
+{
+    const auto* effect = dynamic_cast<const EffectI*>(other);
+    if (!effect || effect == this)
+        return;
+    m_sName = effect->m_sName;
+    m_iFlags = effect->m_iFlags;
+    m_pParent = effect->m_pParent;
+    m_pActiveRange = effect->m_pActiveRange;
+}
+
+int EffectI::save(ChunkWriterI* writer)
+{
+    ChunkFieldWriterC out(writer);
+    out.string(m_sName, NAME_MAX_LENGTH)(static_cast<int32_t>(m_iFlags));
+    if (m_pActiveRange)
+        out.note(m_pActiveRange->save(writer));
+    return out.result();
+}
+
+int EffectI::load(ChunkFileReaderC* reader)
+{
+    ChunkFieldReaderC in(reader);
+    in.string(m_sName, NAME_MAX_LENGTH + 1)(m_iFlags);
+    if (!m_pActiveRange && !m_pSource)
+        m_pActiveRange = new ActiveRangeC();
+    if (m_pActiveRange)
+        m_pActiveRange->load(reader);
+    return CHUNK_OK;
+}
+
+int EffectI::on_param_changed(int, int, int) { return 0; }
