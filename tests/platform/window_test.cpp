@@ -257,7 +257,7 @@ TEST_F(WindowTest, ShownWindowIsPaintedUntilValidated) {
     EXPECT_FALSE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
     // The server's exposes of the mapping may still be on their way; one
     // arriving after UpdateWindow would rightly ask for another paint.
-    pump_for(150);
+    pump_for(500);
     InvalidateRect(hwnd, nullptr, FALSE);
     seen().clear();
     UpdateWindow(hwnd);
