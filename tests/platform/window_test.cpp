@@ -248,6 +248,11 @@ TEST_F(WindowTest, ShownWindowIsPaintedUntilValidated) {
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));
     ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    // The server's exposes of the mapping may still be on their way; one
+    // arriving after a paint would rightly ask for another, so let them land.
+    pump_for(500);
+    InvalidateRect(hwnd, nullptr, FALSE);
     ASSERT_TRUE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
     // Taking it out does not validate it.
     ASSERT_TRUE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
@@ -255,9 +260,6 @@ TEST_F(WindowTest, ShownWindowIsPaintedUntilValidated) {
     EXPECT_EQ(BeginPaint(hwnd, &ps), GetDC(hwnd));
     EndPaint(hwnd, &ps);
     EXPECT_FALSE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
-    // The server's exposes of the mapping may still be on their way; one
-    // arriving after UpdateWindow would rightly ask for another paint.
-    pump_for(500);
     InvalidateRect(hwnd, nullptr, FALSE);
     seen().clear();
     UpdateWindow(hwnd);
