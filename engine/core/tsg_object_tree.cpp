@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_string_tree.h"
 

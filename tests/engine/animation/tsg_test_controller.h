@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 
 class TsgTestController;
 template <>

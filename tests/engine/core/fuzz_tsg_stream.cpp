@@ -5,7 +5,7 @@
 //
 // The first byte picks the mode: odd loads the rest as it is; even reads the
 // rest as a list of records to build (class, top-level flag, addresses and
-// field bytes), so the walk gets past the class names to the fields and links.
+// field words), so the walk gets past the class names to the fields and links.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 #endif
 #endif
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
@@ -49,13 +49,6 @@ public:
     Input(const std::uint8_t* pData, std::size_t uSize) : m_pData(pData), m_uSize(uSize) {}
     bool Empty() const { return m_uPosition >= m_uSize; }
     std::uint8_t Byte() { return Empty() ? 0 : m_pData[m_uPosition++]; }
-    const std::uint8_t* Take(std::size_t uCount, std::size_t& uTaken)
-    {
-        uTaken = std::min(uCount, m_uSize - std::min(m_uPosition, m_uSize));
-        const std::uint8_t* p = m_pData + std::min(m_uPosition, m_uSize);
-        m_uPosition += uTaken;
-        return p;
-    }
 
 private:
     const std::uint8_t* m_pData;
@@ -79,9 +72,14 @@ std::vector<std::uint8_t> buildRecords(Input& input)
         }
         bytes.Object(aClasses[uClass % aClasses.size()], 1 + (uBits >> 1 & 7), (uBits & 16) ? "n" : "",
                      input.Byte(), (uBits & 32) ? 1 + (input.Byte() & 7) : 0, uBits >> 6);
-        std::size_t uTaken = 0;
-        const std::uint8_t* pFields = input.Take(input.Byte() % 64, uTaken);
-        bytes.Raw(pFields, uTaken);
+        // Field words: a byte with its high bit set stands for a small
+        // address (a likely link), any other byte for itself spread over
+        // four bytes.
+        const int iWords = input.Byte() % 24;
+        for (int i = 0; i < iWords; ++i) {
+            const std::uint8_t uWord = input.Byte();
+            bytes.U32((uWord & 0x80) ? (uWord & 7u) + 1u : uWord * 0x01010101u);
+        }
     }
     return bytes.bytes();
 }

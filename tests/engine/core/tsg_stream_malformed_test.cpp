@@ -119,7 +119,7 @@ TEST(TsgStreamMalformed, ALinkOfTheWrongKindResolvesToNone)
     // walk must never see it as a controller.
     StreamBytes bytes;
     bytes.TopLevel().Object("TsgTestHolder", 1, "", 7, /*first controller*/ 2).I32(0).U32(0).U32(0);
-    bytes.Object("TsgSmartIntDataContainer", 2).I32(0);
+    bytes.TopLevel().Object("TsgSmartIntDataContainer", 2).I32(0);
     TsgStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
     EXPECT_EQ(stream.GetObjectAt(0)->GetFirstController(), nullptr);

@@ -41,6 +41,7 @@ TEST(TsgStreamSizes, FilledObjectsToo)
     auto* pUv = new TsgSmartVector2fDataContainer(3);
     auto* pPoints = new TsgSmartVector3fDataContainer(2);
     auto* pColours = new TsgSmartColorRGBDataContainer(5);
+    TsgSmartPointer<TsgObject> spUv(pUv);  // the holder's link to it is plain
     pUv->SetName("uv set with a long name");
     auto* pA = new TsgTestHolder;
     auto* pB = new TsgTestHolder;

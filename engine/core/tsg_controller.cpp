@@ -1,4 +1,4 @@
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 
 #include <cmath>
 #include <cstring>

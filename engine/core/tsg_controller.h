@@ -9,8 +9,8 @@
 // which it points back to without counting, and belongs to that object's
 // chain, which holds it (and each controller its next) by counted pointers.
 //
-// The chain accessors are inline: the object system in the core library
-// walks chains through them without linking this library.
+// It lives with the object system: objects, spatials, cameras and lights of
+// the core run their chains; the controller kinds build on it above.
 class TsgController : public TsgObject {
 public:
     enum RepeatType : std::int32_t { CLAMP = 0, WRAP = 1, CYCLE = 2 };
