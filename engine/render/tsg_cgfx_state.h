@@ -23,6 +23,7 @@ public:
     ~TsgCgFXState() override;
 
     const TsgTypeRecord* getTypeRecord() const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::int32_t GetStateType() const override { return CGFX; }
 
     // Parameter index bound to an automatic slot, -1 for none or a slot
@@ -31,6 +32,7 @@ public:
     std::size_t GetBinderCount() const { return m_aBinders.size(); }
     FileHandleC* GetEffectFile() const { return m_pEffectFile; }
 
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
     static TsgSmartPointer<TsgCgFXState> ms_spDefault;
 
 private:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_string_tree.h"
 
 namespace {

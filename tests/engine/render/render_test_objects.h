@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/render/tsg_effect_state.h"

@@ -85,10 +85,11 @@ TEST(TsgEffectState, LinksToMissingOrForeignObjectsResolveToNone)
     record.TopLevel().Object("TsgTestEffect", 0x10, "e1").U32(0x77).U32(0x30);
     // Target a light (not a spatial); no next.
     record.TopLevel().Object("TsgTestEffect", 0x20, "e2").U32(0x30).U32(0);
-    record.Object("TsgTestLight", 0x30, "lamp");
+    // Top level, so that the stream holds the light nothing else takes.
+    record.TopLevel().Object("TsgTestLight", 0x30, "lamp");
     TsgStream loader;
     ASSERT_TRUE(loader.LoadFromBuffer(0, record.size(), record.data()));
-    ASSERT_EQ(loader.GetObjectCount(), 2);
+    ASSERT_EQ(loader.GetObjectCount(), 3);
     for (int i = 0; i < 2; ++i) {
         auto* pEffect = TsgObject::CastTo<TsgEffectState>(loader.GetObjectAt(i));
         ASSERT_NE(pEffect, nullptr);

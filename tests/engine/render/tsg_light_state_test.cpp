@@ -188,7 +188,7 @@ TEST(TsgLightState, LoadedGapsCloseInTheMergeAndForeignLinksStayEmpty)
     record.TopLevel().Object("TsgLightState", 0x100, "ls").U32(0).U32(0x200).U32(0).U32(0x300).U32(0x999);
     record.U32(0).U32(0).U32(0);
     record.Object("TsgTestLight", 0x200, "lamp");
-    record.Object("TsgAlphaState", 0x300, "alpha").U8(0).I32(7).F32(0.0f);
+    record.TopLevel().Object("TsgAlphaState", 0x300, "alpha").U8(0).I32(7).F32(0.0f);
     TsgStream loader;
     ASSERT_TRUE(loader.LoadFromBuffer(0, record.size(), record.data()));
     auto* pState = TsgObject::CastTo<TsgLightState>(loader.GetObjectAt(0));

@@ -5,6 +5,7 @@
 
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_blending_state.h"
+#include "engine/render/tsg_cgfx_state.h"
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_fog_state.h"
@@ -132,6 +133,21 @@ TEST(TsgValueStateTree, ShortFormIsALazyNodeThatBuildsTheFullOne)
     ASSERT_EQ(pFull->GetStringCount(), 4);
     EXPECT_STREQ(pFull->GetString(0), "TsgZBufferState <depth>");
     EXPECT_STREQ(pFull->GetString(3), "compare func = LEQUAL");
+}
+
+TEST(TsgValueStateTree, CgFXStateShowsItsHeaderOverTheRenderStatePart)
+{
+    TsgSmartPointer<TsgCgFXState> spState = new TsgCgFXState;
+    spState->SetName("glow.fx");
+    EXPECT_EQ(linesOf(spState.Get()), Lines{"TsgCgFXState <glow.fx>"});
+    TsgStringTreePtr pTree = spState->BuildStringTree(true);
+    ASSERT_EQ(pTree->GetChildCount(), 1);
+    EXPECT_EQ(pTree->GetChild(0)->GetBuilder(), &TsgRenderState::ExpandStringTree);
+    for (int i = 0; i < TsgCgFXState::AUTOMATIC_SLOT_COUNT; ++i) {
+        EXPECT_EQ(spState->GetAutomaticSlot(i), -1);
+    }
+    EXPECT_EQ(spState->GetBinderCount(), 0u);
+    EXPECT_EQ(spState->GetEffectFile(), nullptr);
 }
 
 }  // namespace
