@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "player/sdk/file_handle.h"
+#include "player/sdk/importable.h"
 #include "player/sdk/tick_clock.h"
 
 namespace {
@@ -131,6 +133,10 @@ FileHandleC* resolveHostFile(TsgHostContext* pContext, const char* sName,
         std::snprintf(sMessage, sizeof(sMessage), "No file handle for '%s'!\n", sCut.c_str());
         OutputDebugStringA(sMessage);
         return nullptr;
+    }
+    ImportableI* pImportable = pHandle->get_importable();
+    if (pImportable != nullptr && pImportable->has_properties()) {
+        pImportable->show_properties(pContext->m_pDeviceRegistry, pContext->m_pTimeContext, pContext->m_pFileList);
     }
     return pHandle;
 }

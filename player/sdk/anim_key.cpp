@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/file_handle.h"
 
 namespace {
 
@@ -181,11 +182,8 @@ void FileAnimKeyC::restore(const DocObjectI* other) { FileAnimKeyC::copy(other);
 
 int FileAnimKeyC::save(ChunkWriterI* writer)
 {
-    // The file's save index belongs to the file list, which is not part of
-    // this library yet: a key that links a file cannot be stored faithfully.
-    if (m_pFile)
-        return CHUNK_ERROR;
-    const int32_t file_index = -1;
+    // The file is stored as the position of its entry in the saved document.
+    const int32_t file_index = m_pFile ? m_pFile->get_save_index() : -1;
     ChunkFieldWriterC out(writer);
     out(KEY_VERSION)(m_iTime)(stored_flags(m_iFlags))(m_iTimeOffset)(m_fTimeScale)(file_index);
     return out.result();

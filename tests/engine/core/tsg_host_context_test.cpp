@@ -9,7 +9,9 @@
 #include "engine/core/tsg_host_context.h"
 #include "platform/debug_output.h"
 #include "player/sdk/class_id.h"
+#include "player/sdk/file_handle.h"
 #include "player/sdk/tick_clock.h"
+#include "player/sdk/importable.h"
 
 namespace {
 
@@ -203,4 +205,85 @@ TEST_F(TsgHostContextTest, ResolveHostFileCutsAtTheSecondDotAndReportsAMiss)
     EXPECT_EQ(resolveHostFile(&bare, "picture.png", classId, superId), nullptr);
     EXPECT_EQ(resolveHostFile(nullptr, "picture.png", classId, superId), nullptr);
     EXPECT_EQ(files.m_aNames.size(), 5u);
+}
+
+namespace {
+
+// Records the property calls it gets.
+class PropertiesImportable : public ImportableI {
+public:
+    struct Shown {
+        DeviceRegistryC* devices;
+        TickClockC* time_context;
+        void* host_files;
+    };
+
+    DataObjectI* create() override { return new PropertiesImportable(); }
+    DocObjectI* create_from(DocObjectI*) override { return new PropertiesImportable(); }
+    void copy(const DocObjectI*) override {}
+    void restore(const DocObjectI*) override {}
+    int save(ChunkWriterI*) override { return 0; }
+    int load(ChunkFileReaderC*) override { return 0; }
+    const char* get_file_name() override { return "picture.png"; }
+    bool show_properties(DeviceRegistryC* devices, TickClockC* time_context, void* host_files) override
+    {
+        m_aShown.push_back({devices, time_context, host_files});
+        return m_bShowResult;
+    }
+    bool has_properties() override { return m_bHasProperties; }
+    void initialize(int, DeviceRegistryC*, TickClockC*) override {}
+    SuperClassIdC get_super_class_id() override { return SUPER_CLASS_IMPORTER; }
+    ClassIdC get_class_id() override { return ClassIdC(1, 2); }
+    const char* get_class_name() override { return "Properties"; }
+    const char* get_info() override { return ""; }
+    void update(int, DeviceRegistryC*, TickClockC*) override {}
+    int get_duration(TickClockC*) override { return -1; }
+    float get_start_time(TickClockC*) override { return 0.0f; }
+    float get_end_time(TickClockC*) override { return 0.0f; }
+    ClassIdC get_default_effect() override { return ClassIdC(); }
+
+    bool m_bHasProperties = false;
+    bool m_bShowResult = true;
+    std::vector<Shown> m_aShown;
+};
+
+// Answers every lookup with one handle.
+class OneFileList : public HostFileListI {
+public:
+    explicit OneFileList(FileHandleC* pHandle) : m_pHandle(pHandle) {}
+    FileHandleC* find_file(const char*, const ClassIdC&, const SuperClassIdC&) override { return m_pHandle; }
+    FileHandleC* m_pHandle;
+};
+
+} // namespace
+
+TEST_F(TsgHostContextTest, AFoundFileShowsItsPropertiesWithTheContextsPointers)
+{
+    PropertiesImportable image;
+    FileHandleC handle;
+    handle.set_importable(&image);
+    OneFileList files(&handle);
+    TickClockC clock(120, 8, 4);
+    TsgHostContext context(&files, &clock);
+    auto* pDevices = reinterpret_cast<DeviceRegistryC*>(&files);  // only passed on, never used
+    context.m_pDeviceRegistry = pDevices;
+
+    // Without properties nothing is shown.
+    EXPECT_EQ(resolveHostFile(&context, "picture.png.0", ClassIdC(), SuperClassIdC()), &handle);
+    EXPECT_TRUE(image.m_aShown.empty());
+
+    image.m_bHasProperties = true;
+    image.m_bShowResult = false;  // the dialog's answer does not change the lookup
+    EXPECT_EQ(resolveHostFile(&context, "picture.png", ClassIdC(), SuperClassIdC()), &handle);
+    ASSERT_EQ(image.m_aShown.size(), 1u);
+    EXPECT_EQ(image.m_aShown[0].devices, pDevices);
+    EXPECT_EQ(image.m_aShown[0].time_context, &clock);
+    EXPECT_EQ(image.m_aShown[0].host_files, static_cast<HostFileListI*>(&files));
+
+    // A folder has no importable to ask.
+    FileHandleC folder;
+    folder.set_flags(FileHandleC::FLAG_FOLDER);
+    files.m_pHandle = &folder;
+    EXPECT_EQ(resolveHostFile(&context, "Pictures", ClassIdC(), SuperClassIdC()), &folder);
+    EXPECT_EQ(image.m_aShown.size(), 1u);
 }

@@ -4,6 +4,7 @@
 #include "chunk_fixture.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
+#include "player/sdk/file_handle.h"
 #include "track_builder.h"
 
 namespace {
@@ -194,15 +195,24 @@ TEST(TrackChunks, FileTrackWithoutFilesRoundTrips)
     EXPECT_EQ(back->get_flags(), AnimKeyC::FLAG_FILE);
 }
 
-TEST(TrackChunks, SavingAFileKeyThatLinksAFileIsRefused)
+TEST(TrackChunks, FileKeyStoresItsFilesSaveIndex)
 {
-    // The file's save index is not reachable yet; writing -1 would drop the link.
-    Owned<FileAnimKeyC> key(new FileAnimKeyC());
-    static char file_storage;
-    key->set_file(reinterpret_cast<FileHandleC*>(&file_storage));
-    int saved = 0;
-    save_document(key.get(), &saved);
-    EXPECT_NE(saved, 0);
+    FileHandleC file;
+    file.set_save_index(5);
+    Owned<AnimControllerC> track(AnimControllerC::create(AnimControllerC::TYPE_FILE));
+    static_cast<FileAnimKeyC*>(track->add_key(40))->set_file(&file);
+    int saved = -1;
+    const auto bytes = save_document(track.get(), &saved);
+    EXPECT_EQ(saved, 0);
+    FixtureReaderC reader(bytes);
+    ASSERT_EQ(reader.open_result(), CHUNK_OK);
+    Owned<AnimControllerC> loaded(new AnimControllerC());
+    ASSERT_EQ(loaded->load(&reader), CHUNK_OK);
+    ASSERT_EQ(reader.get_file_patch_count(), 1);
+    EXPECT_EQ(reader.get_file_patch_index(0), 5);
+    FileHandleC other;
+    *static_cast<FileHandleC**>(reader.get_file_patch_address(0)) = &other;
+    EXPECT_EQ(static_cast<FileAnimKeyC*>(loaded->get_key(0))->get_file(), &other);
 }
 
 TEST(TrackChunks, ValueKeyFlaggedAsFileKeyStaysAValueKey)

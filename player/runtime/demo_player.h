@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "player/runtime/class_registry.h"
+#include "player/runtime/document_reader.h"
+#include "player/sdk/class_id.h"
+
+class DeviceRegistryC;
+class FileListC;
+class SceneC;
+class TickClockC;
+
+// The player the launcher drives for a whole run: its class registry with
+// the plugin modules, its devices, the document, the time context, the
+// music and the frame loop.
+class DemoPlayerC {
+public:
+    // Empty registries and strings, default device (0, 0), nothing loaded.
+    DemoPlayerC();
+    DemoPlayerC(const DemoPlayerC&) = delete;
+    DemoPlayerC& operator=(const DemoPlayerC&) = delete;
+    // Releases the scene, then the file list, destroys the device registry
+    // and the time context; the class registry, which unloads the plugin
+    // modules, goes last.
+    virtual ~DemoPlayerC();
+
+    void load_plugins(const char* folder);
+    void register_class(PluginClass::ClassDescC* desc);
+    // init, set_resolution, set_music_data and run_player come with the
+    // frame loop.
+    void set_progress_callback(ProgressCallbackFn callback) { m_pProgress = callback; }
+    // Replace the scene and file list with a document's; 0 on success, else
+    // the failing code after a "Load Error" box.
+    int load_document_file(const char* path);
+    // The block is read in place.
+    int load_document_memory(const void* data, int size);
+
+    SceneC* get_scene() const { return m_pScene; }
+    FileListC* get_file_list() const { return m_pFileList; }
+    DeviceRegistryC* get_device_registry() const { return m_pDeviceRegistry; }
+    ClassRegistryC* get_class_registry() { return &m_oClassRegistry; }
+    const std::string& get_music_file_name() const { return m_sMusicFileName; }
+    const std::string& get_device_name() const { return m_sDeviceName; }
+    const ClassIdC& get_default_device() const { return m_oDefaultDevice; }
+
+protected:
+    void release_document();
+    // Both loads after their reader is open: read, and report a failure.
+    int read_opened_document(ChunkFileReaderC* reader);
+
+    DeviceRegistryC* m_pDeviceRegistry = nullptr;  // owned; made by init
+    TickClockC* m_pTimeContext = nullptr;          // owned; made by run_player
+    FileListC* m_pFileList = nullptr;              // owned; made by each load
+    SceneC* m_pScene = nullptr;                    // owned; made by each load
+    ClassRegistryC m_oClassRegistry;
+    uint8_t m_bFullscreen = 0;
+    std::string m_sMusicFileName;
+    ClassIdC m_oDefaultDevice;
+    std::string m_sDeviceName;
+    // The effect initialiser handed to the device window goes here.
+    int32_t m_iClockStartTick = 0;
+    int32_t m_iClockStartTime = 0;
+    double m_dTicksPerSecond = 0.0;
+    const void* m_pMusicData = nullptr;
+    int32_t m_iMusicSize = 0;
+    int32_t m_iRequestedWidth = 0;
+    int32_t m_iRequestedHeight = 0;
+    ProgressCallbackFn m_pProgress = nullptr;
+};

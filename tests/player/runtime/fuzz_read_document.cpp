@@ -1,0 +1,100 @@
+// Fuzz target: reads arbitrary chunk data as a whole player document with
+// classes of every kind registered, then evaluates every file link and
+// parameter and writes the document again. The input follows a device
+// chunk, so a load that succeeds shows no box.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "player/document/file_list.h"
+#include "player/document/layer.h"
+#include "player/document/mem_chunk_writer.h"
+#include "player/document/scene.h"
+#include "player/runtime/device_registry.h"
+#include "player/runtime/document_reader.h"
+#include "player/runtime/document_writer.h"
+#include "player/sdk/file_handle.h"
+#include "player/sdk/tick_clock.h"
+#include "tests/player/document/fake_classes.h"
+
+namespace {
+
+const int kTimes[] = {-100000, -1, 0, 1, 999, 1000, 4096, 1 << 30};
+
+void exercise(SceneC& scene, FileListC& files)
+{
+    TickClockC clock(scene.get_tempo(), scene.get_beats(), scene.get_accuracy());
+    for (int l = 0; l < scene.get_layer_count(); ++l) {
+        LayerC* layer = scene.get_layer(l);
+        for (int e = 0; e < layer->get_effect_count(); ++e) {
+            auto* effect = dynamic_cast<FakeEffectC*>(layer->get_effect(e));
+            if (!effect)
+                std::abort();
+            for (int t : kTimes) {
+                float size = 0.0f;
+                effect->size()->get_value(t, size);
+                FileHandleC* file = nullptr;
+                int local_time = 0;
+                effect->picture()->get_value(t, file, local_time);
+                // A patched link points at an entry of this document's list.
+                bool listed = file == nullptr;
+                for (int i = 0; i < files.get_file_count() && !listed; ++i)
+                    listed = files.get_file(i) == file;
+                if (!listed)
+                    std::abort();
+                effect->picture()->get_duration(t, &clock);
+                effect->picture()->get_start_time(t, &clock);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::vector<uint8_t> prefix = [] {
+        MemChunkWriterC writer;
+        writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
+        writer.begin_chunk(0x5000, 0x10001);
+        const uint32_t words[] = {FAKE_DEVICE_CLASS.get_first(), FAKE_DEVICE_CLASS.get_second()};
+        writer.write(words, sizeof(words));
+        writer.write_string("Fake Device");
+        const int32_t payload = 0;
+        writer.write(&payload, sizeof(payload));
+        writer.end_chunk();
+        writer.close();
+        return writer.bytes();
+    }();
+    std::vector<uint8_t> document(prefix);
+    document.insert(document.end(), data, data + size);
+    FakeClassesC classes;
+    SceneC scene;
+    FileListC files;
+    DeviceRegistryC devices;
+    std::string music;
+    {
+        MemChunkReaderC reader(&classes.registry);
+        if (reader.open_memory(document.data(), static_cast<uint32_t>(document.size()), DOCUMENT_SIGNATURE,
+                               DOCUMENT_SIGNATURE_LENGTH) != CHUNK_OK)
+            std::abort();
+        DocumentTargetC target;
+        target.m_pScene = &scene;
+        target.m_pFileList = &files;
+        target.m_pDevices = &devices;
+        target.m_pMusicFileName = &music;
+        const int result = read_document(&reader, target);
+        if (result != CHUNK_OK && result != CHUNK_NONE)
+            return 0;
+    }
+    exercise(scene, files);
+    MemChunkWriterC writer;
+    DocumentSourceC source;
+    source.m_pScene = &scene;
+    source.m_pFileList = &files;
+    source.m_pDevices = &devices;
+    source.m_sMusicFileName = music.c_str();
+    write_document(&writer, source);
+    return 0;
+}
