@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"

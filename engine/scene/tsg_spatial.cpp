@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cstring>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/tsg_controller.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_render_state.h"
