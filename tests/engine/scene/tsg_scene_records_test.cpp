@@ -259,7 +259,8 @@ TEST(TsgSceneRecords, LinksOfTheWrongKindOrBackIntoTheTreeAreDropped)
     // node linked to a leaf.
     bytes.Raw(nodeRecord(1, false, {2, 1}).data(), nodeRecord(1, false, {2, 1}).size());
     bytes.Raw(nodeRecord(2, false, {1, 3}).data(), nodeRecord(2, false, {1, 3}).size());
-    bytes.Object("TsgCamera", 3);
+    // Top level, so that the stream holds it once its link is dropped.
+    bytes.TopLevel().Object("TsgCamera", 3);
     for (int i = 0; i < 22; ++i) {
         bytes.F32(1.0f);
     }
@@ -279,7 +280,7 @@ TEST(TsgSceneRecords, LinksOfTheWrongKindOrBackIntoTheTreeAreDropped)
 
     TsgStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
-    ASSERT_EQ(stream.GetObjectCount(), 4);
+    ASSERT_EQ(stream.GetObjectCount(), 5);
     auto* pOne = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
     ASSERT_NE(pOne, nullptr);
     auto* pTwo = childAs<TsgNode>(*pOne, 0);
@@ -290,12 +291,12 @@ TEST(TsgSceneRecords, LinksOfTheWrongKindOrBackIntoTheTreeAreDropped)
     EXPECT_EQ(pOne->GetUsed(), 1);
     pOne->UpdateWorldTransform(0.0f);  // ends
 
-    auto* pCameraNode = TsgObject::CastTo<TsgCameraNode>(stream.GetObjectAt(1));
+    auto* pCameraNode = TsgObject::CastTo<TsgCameraNode>(stream.GetObjectAt(2));
     ASSERT_NE(pCameraNode, nullptr);
     EXPECT_EQ(pCameraNode->GetCamera(), nullptr) << "a leaf is not a camera";
     pCameraNode->UpdateWorldTransform(0.0f);
 
-    auto* pOdd = TsgObject::CastTo<TsgSceneTestLeaf>(stream.GetObjectAt(3));
+    auto* pOdd = TsgObject::CastTo<TsgSceneTestLeaf>(stream.GetObjectAt(4));
     ASSERT_NE(pOdd, nullptr);
     EXPECT_EQ(pOdd->GetFirstEffect(), nullptr);
     EXPECT_EQ(pOdd->GetRenderStateCount(), 2u) << "the entries stay, empty";
