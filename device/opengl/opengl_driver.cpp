@@ -2,23 +2,31 @@
 
 #include <GL/gl.h>
 
+#include "device/opengl/opengl_buffer.h"
+#include "device/opengl/opengl_gui_painter.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "player/sdk/render_target.h"
 
-OpenGLDriverC::OpenGLDriverC() : m_pViewArea(new OpenGLViewAreaC()) {}
+OpenGLDriverC::OpenGLDriverC()
+    : m_pViewArea(new OpenGLViewAreaC()), m_pGuiPainter(new OpenGLGuiPainterC(this))
+{
+}
 
 OpenGLDriverC::~OpenGLDriverC()
 {
     if (m_hWnd || m_bDisplayModeChanged)
         destroy();
     DataObjectI::release(m_pViewArea);
+    DataObjectI::release(m_pGuiPainter);
 }
 
 DevicePartC* OpenGLDriverC::query_interface(SuperClassIdC id)
 {
     if (id == SUPER_CLASS_VIEW_AREA)
         return m_pActiveBuffer ? m_pActiveBuffer->query_interface(SUPER_CLASS_VIEW_AREA) : m_pViewArea;
+    if (id == SUPER_CLASS_GUI_PAINTER)
+        return m_pGuiPainter;
     return nullptr;
 }
 
@@ -119,8 +127,7 @@ void OpenGLDriverC::set_size(int x, int y, int width, int height)
 
 RenderTargetC* OpenGLDriverC::create_buffer()
 {
-    // Render buffers are not part of this device yet.
-    return nullptr;
+    return new OpenGLBufferC(this);
 }
 
 RenderTargetC* OpenGLDriverC::set_render_target(RenderTargetC* target)
@@ -131,5 +138,7 @@ RenderTargetC* OpenGLDriverC::set_render_target(RenderTargetC* target)
         activate();
         return nullptr;
     }
+    if (target->get_class_id() == CLASS_ID_OPENGL_BUFFER)
+        static_cast<OpenGLBufferC*>(target)->activate();
     return previous;
 }

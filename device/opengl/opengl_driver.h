@@ -6,6 +6,7 @@
 #include "player/sdk/box2f.h"
 #include "player/sdk/graphics_driver.h"
 
+class OpenGLGuiPainterC;
 class SceneInitializerC;
 
 // The quit message the device window posts to itself on ESC or a close
@@ -58,6 +59,7 @@ public:
     int get_mode() const { return m_iMode; }
     SceneInitializerC* get_initializer() const { return m_pInitializer; }
     OpenGLViewAreaC* get_view_area() { return m_pViewArea; }
+    OpenGLGuiPainterC* get_gui_painter() { return m_pGuiPainter; }
 
     // The process-wide context every device context shares lists with; null
     // while no device window exists.
@@ -87,6 +89,7 @@ private:
     int m_iMode = 0;
     bool m_bDisplayModeChanged = false;
     OpenGLViewAreaC* m_pViewArea = nullptr;
+    OpenGLGuiPainterC* m_pGuiPainter = nullptr;
     SceneInitializerC* m_pInitializer = nullptr;
     RenderTargetC* m_pActiveBuffer = nullptr;
     // This window's context counts among those sharing the main context.

@@ -1,0 +1,114 @@
+// The show, described from the top layer down. Layout coordinates have their
+// origin at the bottom left; times are ticks (4096 a second, a beat is
+// 2048), and times of keys count from the start of their effect.
+#include "content/show.h"
+
+#include "content/show_device.h"
+#include "content/show_scene_effect.h"
+
+using namespace show;
+
+namespace {
+
+// The sky over the horizon: an afterglow that sinks while the night comes
+// down from above.
+void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze)
+{
+    SceneC* scene = scene_of(sky);
+    LayerC* twilight = add_layer(scene, "Twilight", 0, SHOW_LENGTH);
+    ShowSceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
+    animate_position(dark, {{0, 400, 630}, {seconds(20), 400, 600}, {seconds(60), 400, 250}});
+
+    LayerC* afterglow = add_layer(scene, "Afterglow", 0, SHOW_LENGTH);
+    ShowSceneEffectC* glow = add_scene_effect(afterglow, "Haze", haze, 400, 60, 0, SHOW_LENGTH);
+    animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(30), 1.0f, 1.4f}, {seconds(56), 1.0f, 0.4f}});
+}
+
+// The sea: the sun's glitter pulsing on the beat over waves rolling by.
+void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
+{
+    SceneC* scene = scene_of(sea);
+    LayerC* glitter = add_layer(scene, "Glitter", seconds(2), SHOW_LENGTH);
+    const float glints[][2] = {{470, 160}, {520, 138}, {455, 112}, {540, 86}, {480, 58}};
+    for (int i = 0; i < 5; ++i) {
+        // Every second glint is half a beat late, so they sparkle in turn.
+        ShowSceneEffectC* g =
+            add_scene_effect(glitter, "Glint", glint, glints[i][0], glints[i][1], (i % 2) * beats(0.5), SHOW_LENGTH);
+        animate_scale(g, {{0, 1.0f, 1.0f}, {beats(0.5), 0.25f, 0.6f}, {beats(1), 1.0f, 1.0f}}, AfterKeys::REPEAT);
+    }
+
+    LayerC* waves = add_layer(scene, "Waves", 0, SHOW_LENGTH);
+    const struct {
+        float y;
+        int period;
+        int delay;
+    } rows[] = {{150, seconds(12), 0}, {105, seconds(9), seconds(3)}, {55, seconds(7), seconds(1)}, {20, seconds(5), 0}};
+    for (const auto& row : rows) {
+        ShowSceneEffectC* w = add_scene_effect(waves, "Wave", wave, -140, row.y, row.delay, SHOW_LENGTH);
+        animate_position(w, {{0, -140, row.y}, {row.period, 940, row.y}}, AfterKeys::REPEAT);
+    }
+}
+
+}  // namespace
+
+void build_show(ShowDocumentC& document)
+{
+    document.devices.add_device(new ShowOpenGlDeviceC());
+    document.music_file_name = "music.mp3";
+
+    // The nested scenes, each a file of the document.
+    FileHandleC* sky = add_scene_file(document, "Sky", 800, 420, SHOW_LENGTH, {0.42f, 0.22f, 0.45f, 1.0f});
+    FileHandleC* night_sky = add_scene_file(document, "Night Sky", 800, 420, SHOW_LENGTH, {0.10f, 0.07f, 0.22f, 1.0f});
+    FileHandleC* haze = add_scene_file(document, "Haze", 800, 120, SHOW_LENGTH, {0.95f, 0.50f, 0.25f, 1.0f});
+    FileHandleC* sun = add_scene_file(document, "Sun", 120, 120, SHOW_LENGTH, {1.0f, 0.78f, 0.35f, 1.0f});
+    FileHandleC* sea = add_scene_file(document, "Sea", 800, 180, SHOW_LENGTH, {0.05f, 0.20f, 0.30f, 1.0f});
+    FileHandleC* wave = add_scene_file(document, "Wave", 240, 10, SHOW_LENGTH, {0.30f, 0.50f, 0.60f, 1.0f});
+    FileHandleC* glint = add_scene_file(document, "Glint", 60, 8, SHOW_LENGTH, {1.0f, 0.85f, 0.55f, 1.0f});
+    FileHandleC* cloud = add_scene_file(document, "Cloud", 180, 36, SHOW_LENGTH, {0.75f, 0.45f, 0.55f, 1.0f});
+    FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
+    FileHandleC* night = add_scene_file(document, "Night", 800, 600, SHOW_LENGTH, {0.02f, 0.02f, 0.06f, 1.0f});
+    build_sky(sky, night_sky, haze);
+    build_sea(sea, wave, glint);
+
+    SceneC& main = document.scene;
+    set_scene(main, "Main Scene", SHOW_WIDTH, SHOW_HEIGHT, SHOW_LENGTH, {0.04f, 0.03f, 0.10f, 1.0f});
+
+    // The end: the night closes in from the middle.
+    LayerC* curtain = add_layer(&main, "Curtain", seconds(54), SHOW_LENGTH);
+    ShowSceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
+    animate_scale(closing, {{0, 1.0f, 0.02f}, {seconds(5), 1.0f, 1.0f}});
+
+    // The sea along the bottom, over everything in the sky.
+    LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
+    add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
+
+    // Clouds drifting past the sun.
+    LayerC* clouds = add_layer(&main, "Clouds", seconds(6), seconds(44));
+    ShowSceneEffectC* east = add_scene_effect(clouds, "Cloud East", cloud, -100, 520, 0, seconds(38));
+    animate_position(east, {{0, -100, 520}, {seconds(38), 900, 545}});
+    ShowSceneEffectC* west = add_scene_effect(clouds, "Cloud West", cloud, 900, 455, seconds(4), seconds(38));
+    animate_position(west, {{0, 900, 455}, {seconds(34), -100, 470}});
+    animate_scale(west, {{0, 0.7f, 0.8f}});
+
+    // The sun sets behind the sea, growing as it goes down.
+    LayerC* sun_layer = add_layer(&main, "Sun", 0, seconds(56));
+    ShowSceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(56));
+    animate_position(setting, {{0, 560, 540},
+                               {seconds(20), 520, 420},
+                               {seconds(40), 470, 290},
+                               {seconds(52), 440, 170},
+                               {seconds(56), 430, 120}});
+    animate_scale(setting, {{0, 1.0f, 1.0f}, {seconds(52), 1.25f, 1.25f}});
+
+    // Stars come out one by one, twinkling on the beat.
+    LayerC* stars = add_layer(&main, "Stars", seconds(30), SHOW_LENGTH);
+    const float places[][2] = {{120, 560}, {260, 510}, {690, 570}, {380, 585}, {60, 470}, {740, 480}, {200, 430}, {610, 520}};
+    for (int i = 0; i < 8; ++i) {
+        ShowSceneEffectC* s = add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), seconds(30));
+        animate_scale(s, {{0, 1.0f, 1.0f}, {beats(1), 1.8f, 1.8f}, {beats(2), 1.0f, 1.0f}}, AfterKeys::REPEAT);
+    }
+
+    // The sky above the horizon.
+    LayerC* sky_layer = add_layer(&main, "Sky", 0, SHOW_LENGTH);
+    add_scene_effect(sky_layer, "Sky", sky, 400, 390, 0, SHOW_LENGTH);
+}
