@@ -4,9 +4,29 @@
 #include <string>
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_stream.h"
 #include "tsg_round_trip.h"
 #include "tsg_stream_bytes.h"
+
+class TsgCameraTestController;
+template <>
+inline constexpr TsgTypeRecord TsgTypeOf<TsgCameraTestController>{&TsgTypeOf<TsgController>,
+                                                                  "TsgCameraTestController"};
+// Moves its camera to x = time when updated.
+class TsgCameraTestController : public TsgController {
+public:
+    explicit TsgCameraTestController(std::int32_t iMode) { SetMode(iMode); }
+    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgCameraTestController>; }
+    bool Update(float fTime) override
+    {
+        ++m_iUpdates;
+        auto* pCamera = static_cast<TsgCamera*>(GetObject());
+        *pCamera->FindField<float>(1227) = fTime;  // near
+        return true;
+    }
+    int m_iUpdates = 0;
+};
 
 namespace {
 
@@ -156,6 +176,21 @@ TEST(TsgCamera, FrameAndTargetFromMatrices)
     // The location moves; the direction follows the last target.
     spTarget->SetFrameFromMatrix(TsgMatrix4f::Identity());
     expectVector(spTarget->GetDirection(), 0, 0, 10, "re-aimed");
+}
+
+TEST(TsgCamera, UpdateRunsEveryControllerThenThePlanes)
+{
+    TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
+    auto* pPre = new TsgCameraTestController(TsgController::PREPROCESS);
+    auto* pPost = new TsgCameraTestController(TsgController::POSTPROCESS);
+    ASSERT_TRUE(spCamera->AttachController(pPre));
+    ASSERT_TRUE(spCamera->AttachController(pPost));
+    spCamera->Update(0.5f);
+    EXPECT_EQ(pPre->m_iUpdates, 1);
+    EXPECT_EQ(pPost->m_iUpdates, 1);
+    // The new near distance reaches the side coefficients and the planes.
+    EXPECT_FLOAT_EQ(spCamera->GetSideCoefficient(0), 0.5f / std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(spCamera->GetPlane(TsgCamera::PLANE_NEAR).m_fConstant, 0.5f);
 }
 
 TEST(TsgCamera, CornerCosine)

@@ -259,7 +259,7 @@ TEST(TsgSceneRecords, LinksOfTheWrongKindOrBackIntoTheTreeAreDropped)
     // node linked to a leaf.
     bytes.Raw(nodeRecord(1, false, {2, 1}).data(), nodeRecord(1, false, {2, 1}).size());
     bytes.Raw(nodeRecord(2, false, {1, 3}).data(), nodeRecord(2, false, {1, 3}).size());
-    // The camera is top-level too, so it has an owner once the link to it is dropped.
+    // Top level, so that the stream holds it once its link is dropped.
     bytes.TopLevel().Object("TsgCamera", 3);
     for (int i = 0; i < 22; ++i) {
         bytes.F32(1.0f);
