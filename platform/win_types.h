@@ -25,9 +25,16 @@ typedef void* HANDLE;
 
 #define TRUE 1
 #define FALSE 0
+// GL headers define some of these too; either order of includes works.
+#ifndef WINAPI
 #define WINAPI
+#endif
+#ifndef CALLBACK
 #define CALLBACK
+#endif
+#ifndef APIENTRY
 #define APIENTRY
+#endif
 
 // Opaque handles, distinct types as in Win32.
 #define DUSK_DECLARE_HANDLE(name) struct name##__; typedef struct name##__* name

@@ -2,11 +2,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win_types.h"
 #include "player/runtime/class_registry.h"
 #include "player/runtime/document_reader.h"
+#include "player/runtime/scene_initializer.h"
 #include "player/sdk/class_id.h"
 
 class DeviceRegistryC;
+class GraphicsDriverC;
 class FileListC;
 class SceneC;
 class TickClockC;
@@ -27,14 +30,22 @@ public:
 
     void load_plugins(const char* folder);
     void register_class(PluginClass::ClassDescC* desc);
-    // init, set_resolution, set_music_data and run_player come with the
-    // frame loop.
+    // Keeps both and makes the device registry; always true.
+    bool init(HINSTANCE instance, uint8_t fullscreen);
+    // The fullscreen size; 0 in either takes the scene's.
+    void set_resolution(int width, int height);
     void set_progress_callback(ProgressCallbackFn callback) { m_pProgress = callback; }
     // Replace the scene and file list with a document's; 0 on success, else
     // the failing code after a "Load Error" box.
     int load_document_file(const char* path);
     // The block is read in place.
     int load_document_memory(const void* data, int size);
+    // A music block played in place; it must outlive the run.
+    void set_music_data(const void* data, int size);
+    // Opens the music and the device windows, plays the scene to its end or
+    // to the window's quit request, and tears everything down: 0 after a
+    // run, -1 when nothing could run.
+    int run_player();
 
     SceneC* get_scene() const { return m_pScene; }
     FileListC* get_file_list() const { return m_pFileList; }
@@ -49,6 +60,20 @@ protected:
     // Both loads after their reader is open: read, and report a failure.
     int read_opened_document(ChunkFileReaderC* reader);
 
+    void init_effects(int reason);
+    bool open_music();
+    void start_clock();
+    // Milliseconds since start_clock.
+    int64_t get_clock_ms();
+    void stop_music();
+    // Undoes the sound library's start-up: the stream, then the library.
+    void close_sound();
+    bool open_devices();
+    void draw_frame(GraphicsDriverC* driver, int frame_time);
+    static int64_t query_ms();
+    static const char* fmod_error_text(int code);
+    static void debug_print(const char* format, ...);
+
     DeviceRegistryC* m_pDeviceRegistry = nullptr;  // owned; made by init
     TickClockC* m_pTimeContext = nullptr;          // owned; made by run_player
     FileListC* m_pFileList = nullptr;              // owned; made by each load
@@ -58,13 +83,22 @@ protected:
     std::string m_sMusicFileName;
     ClassIdC m_oDefaultDevice;
     std::string m_sDeviceName;
-    // The effect initialiser handed to the device window goes here.
+    SceneInitializerC m_oInitializer;
     int32_t m_iClockStartTick = 0;
-    int32_t m_iClockStartTime = 0;
+    // Counter milliseconds; 64 bits, as the counter runs far past 2^31 ms.
+    int64_t m_iClockStartTime = 0;
     double m_dTicksPerSecond = 0.0;
     const void* m_pMusicData = nullptr;
     int32_t m_iMusicSize = 0;
     int32_t m_iRequestedWidth = 0;
     int32_t m_iRequestedHeight = 0;
     ProgressCallbackFn m_pProgress = nullptr;
+    // The music clock's last position and the counter time it was reached:
+    // a position that stops moving hands the frame time to the counter.
+    int64_t m_iMusicLastMs = -1;
+    int64_t m_iMusicLastCounterMs = 0;
+    bool m_bMusicStalled = false;
 };
+
+// Message the device window posts when the run should end (ESC, close).
+constexpr unsigned int PLAYER_QUIT_MESSAGE_ID = 0x806E;

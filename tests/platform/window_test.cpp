@@ -255,6 +255,9 @@ TEST_F(WindowTest, ShownWindowIsPaintedUntilValidated) {
     EXPECT_EQ(BeginPaint(hwnd, &ps), GetDC(hwnd));
     EndPaint(hwnd, &ps);
     EXPECT_FALSE(PeekMessageA(&m, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
+    // The server's exposes of the mapping may still be on their way; one
+    // arriving after UpdateWindow would rightly ask for another paint.
+    pump_for(150);
     InvalidateRect(hwnd, nullptr, FALSE);
     seen().clear();
     UpdateWindow(hwnd);

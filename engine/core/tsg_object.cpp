@@ -1,0 +1,210 @@
+#include "engine/core/tsg_object.h"
+
+#include <cstring>
+
+#include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_object_ids.h"
+#include "engine/core/tsg_stream.h"
+
+namespace {
+
+TsgObject::KiroParamIdReader g_pKiroParamIdReader = nullptr;
+
+std::unique_ptr<char[]> copyText(const char* sText)
+{
+    if (sText == nullptr) {
+        return nullptr;
+    }
+    const std::size_t uLength = std::strlen(sText);
+    auto sCopy = std::make_unique<char[]>(uLength + 1);
+    std::memcpy(sCopy.get(), sText, uLength + 1);
+    return sCopy;
+}
+
+}  // namespace
+
+void TsgAddReference(TsgObject* pObject) { ++pObject->m_iReferences; }
+
+void TsgReleaseReference(TsgObject* pObject)
+{
+    if (--pObject->m_iReferences == 0) {
+        delete pObject;
+    }
+}
+
+TsgObject::TsgObject() : m_uId(TsgAcquireObjectId()) {}
+
+TsgObject::~TsgObject()
+{
+    m_spFirstController.Reset();
+    m_sName.reset();
+    TsgReleaseObjectId(m_uId);
+}
+
+const TsgTypeRecord* TsgObject::getTypeRecord() const { return &TsgTypeOf<TsgObject>; }
+
+void TsgObject::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    stream.InsertInMap(stream.ReadU32(), pLink);
+    stream.ReadString(m_sName);
+    m_uFlag = stream.ReadU8();
+    SetId(stream.ReadU32());
+    pLink->AddId(stream.ReadU32());
+}
+
+void TsgObject::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    m_spFirstController = static_cast<TsgController*>(stream.ResolveChainLink(this, pLink->GetNextId()));
+}
+
+bool TsgObject::CollectForSave(TsgStream& stream)
+{
+    if (!stream.RegisterObject(this)) {
+        return false;
+    }
+    if (m_spFirstController) {
+        m_spFirstController->CollectForSave(stream);
+    }
+    return true;
+}
+
+void TsgObject::Save(TsgStream& stream) const
+{
+    stream.WriteString(getTypeRecord()->GetName());
+    stream.WriteU32(stream.GetSavedAddress(this));
+    stream.WriteString(m_sName.get());
+    stream.WriteU8(m_uFlag);
+    stream.WriteU32(m_uId);
+    stream.WriteLink(m_spFirstController.Get());
+}
+
+std::size_t TsgObject::GetHeapSize() const
+{
+    return sizeof(TsgObject) + (m_sName ? std::strlen(m_sName.get()) + 1 : 0);
+}
+
+std::size_t TsgObject::GetStreamedSize() const
+{
+    return std::strlen(getTypeRecord()->GetName()) + (m_sName ? std::strlen(m_sName.get()) : 0) + 21;
+}
+
+bool TsgObject::InsertExtraData(std::uint32_t uKey, const TsgExtraData& data)
+{
+    return m_aExtraData.emplace(uKey, data).second;
+}
+
+int TsgObject::RemoveExtraData(std::uint32_t uKey) { return static_cast<int>(m_aExtraData.erase(uKey)); }
+
+TsgExtraData TsgObject::FindExtraData(std::uint32_t uKey)
+{
+    auto it = m_aExtraData.find(uKey);
+    return it == m_aExtraData.end() ? TsgExtraData{} : it->second;
+}
+
+int TsgObject::SaveHostData(ChunkWriterI*) { return 0; }
+int TsgObject::LoadHostData(ChunkFileReaderC*) { return 0; }
+int TsgObject::ResolveHostFiles(TsgHostContext*) { return 0; }
+void TsgObject::CollectHostFiles(std::vector<FileHandleC*>&) {}
+int TsgObject::BindToHost(TsgHostContext*) { return 0; }
+
+TsgObject* TsgObject::FindByName(const char* sName)
+{
+    if (sName != nullptr && m_sName && std::strcmp(m_sName.get(), sName) == 0) {
+        return this;
+    }
+    return nullptr;
+}
+
+void TsgObject::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    if (TsgObject::FindByName(sName) != nullptr) {
+        aFound.push_back(this);
+    }
+}
+
+TsgObject* TsgObject::CloneShared() { return nullptr; }
+void TsgObject::PrepareAfterLoad() {}
+
+bool TsgObject::IsDerived(const TsgObject* pObject, const TsgTypeRecord* pRecord)
+{
+    return pObject != nullptr && pObject->getTypeRecord()->IsDerivedFrom(pRecord);
+}
+
+TsgObject* TsgObject::CastTo(TsgObject* pObject, const TsgTypeRecord* pRecord)
+{
+    return IsDerived(pObject, pRecord) ? pObject : nullptr;
+}
+
+bool TsgObject::AttachController(TsgController* pController)
+{
+    // A controller that still leads on to others could join this chain to
+    // another one, or to itself; only a controller that ends its chain is
+    // appended.
+    if (pController == nullptr || pController->GetObject() != nullptr || pController->GetNext() != nullptr) {
+        return false;
+    }
+    if (!m_spFirstController) {
+        m_spFirstController = pController;
+    } else {
+        TsgController* pLast = m_spFirstController.Get();
+        while (pLast->GetNext() != nullptr) {
+            pLast = pLast->GetNext();
+        }
+        if (pLast == pController) {
+            return false;
+        }
+        pLast->SetNext(pController);
+    }
+    pController->SetObject(this);
+    return true;
+}
+
+bool TsgObject::DetachController(TsgController* pController)
+{
+    if (pController == nullptr || !m_spFirstController) {
+        return false;
+    }
+    TsgController* pPrevious = nullptr;
+    TsgController* pCurrent = m_spFirstController.Get();
+    while (pCurrent != nullptr && pCurrent != pController) {
+        pPrevious = pCurrent;
+        pCurrent = pCurrent->GetNext();
+    }
+    if (pCurrent == nullptr) {
+        return false;
+    }
+    pController->SetObject(nullptr);
+    TsgSmartPointer<TsgController> spKeep(pController);
+    if (pPrevious == nullptr) {
+        m_spFirstController = pController->GetNext();
+    } else {
+        pPrevious->SetNext(pController->GetNext());
+    }
+    pController->SetNext(nullptr);
+    return true;  // spKeep drops the chain's last hold, if it was the last
+}
+
+TsgController* TsgObject::FindKiroController(std::uint32_t uParamId) const
+{
+    if (g_pKiroParamIdReader == nullptr) {
+        return nullptr;
+    }
+    for (TsgController* p = m_spFirstController.Get(); p != nullptr; p = p->GetNext()) {
+        if (IsDerived(p, &TsgTypeOf<TsgKiroController>) && g_pKiroParamIdReader(p) == uParamId) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void TsgObject::SetKiroParamIdReader(KiroParamIdReader pReader) { g_pKiroParamIdReader = pReader; }
+
+void TsgObject::SetName(const char* sName) { m_sName = copyText(sName); }
+
+void TsgObject::SetId(std::uint32_t uId)
+{
+    TsgChangeObjectId(m_uId, uId);
+    m_uId = uId;
+}
+
+int TsgObject::GetLiveCount() { return TsgGetLiveObjectCount(); }

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/tsg_extra_data.h"
+#include "engine/core/tsg_smart_pointer.h"
+#include "engine/core/tsg_stream_factory.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/core/tsg_type_records.h"
+
+class TsgStream;
+class TsgStreamLink;
+class TsgHostContext;
+class ChunkWriterI;
+class ChunkFileReaderC;
+class FileHandleC;
+
+// Root of every engine class: reference count, extra-data map (which holds
+// the parameter-ID field registry), flag byte, name, a 32-bit ID that a save
+// and a load keep unchanged, and the head of the controller chain.
+class TsgObject {
+public:
+    TsgObject();
+    TsgObject(const TsgObject&) = delete;
+    TsgObject& operator=(const TsgObject&) = delete;
+
+    // The 21 operations every class keeps in this order.
+    virtual const TsgTypeRecord* getTypeRecord() const;
+    // Reads this class level's part of a record; base part first.
+    virtual void Load(TsgStream& stream, TsgStreamLink* pLink);
+    // Turns the addresses queued by Load into objects; base part first.
+    virtual void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink);
+    // Registers the object and what it references once; false when it was
+    // registered already.
+    virtual bool CollectForSave(TsgStream& stream);
+    virtual void Save(TsgStream& stream) const;
+    virtual TsgStringTreePtr BuildStringTree(bool bFull);
+    virtual std::size_t GetHeapSize() const;
+    // Exactly the bytes Save writes.
+    virtual std::size_t GetStreamedSize() const;
+    // False, and no change, when the key is present.
+    virtual bool InsertExtraData(std::uint32_t uKey, const TsgExtraData& data);
+    virtual int RemoveExtraData(std::uint32_t uKey);
+    // The entry for the key; an entry with no address when there is none.
+    virtual TsgExtraData FindExtraData(std::uint32_t uKey);
+    virtual int SaveHostData(ChunkWriterI* pWriter);
+    virtual int LoadHostData(ChunkFileReaderC* pReader);
+    virtual int ResolveHostFiles(TsgHostContext* pContext);
+    virtual void CollectHostFiles(std::vector<FileHandleC*>& aFiles);
+    virtual int BindToHost(TsgHostContext* pContext);
+    virtual ~TsgObject();
+    virtual TsgObject* FindByName(const char* sName);
+    virtual void CollectByName(const char* sName, std::vector<TsgObject*>& aFound);
+    // A new object sharing this one's data, or none.
+    virtual TsgObject* CloneShared();
+    // Run on every object of a freshly loaded stream by TsgStream::Prepare.
+    virtual void PrepareAfterLoad();
+
+    // Builds the TsgObject level of the description (expander of lazy nodes).
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+    static bool IsDerived(const TsgObject* pObject, const TsgTypeRecord* pRecord);
+    static TsgObject* CastTo(TsgObject* pObject, const TsgTypeRecord* pRecord);
+    template <class T>
+    static T* CastTo(TsgObject* pObject)
+    {
+        return IsDerived(pObject, &TsgTypeOf<T>) ? static_cast<T*>(pObject) : nullptr;
+    }
+    bool IsExactly(const TsgTypeRecord* pRecord) const { return getTypeRecord() == pRecord; }
+
+    // Registers a parameter field under its parameter ID.
+    template <class T>
+    bool InsertField(std::uint32_t uKey, T* pField)
+    {
+        return InsertExtraData(uKey, TsgMakeFieldEntry(pField));
+    }
+    // The field registered under the ID when it holds a T, else none.
+    template <class T>
+    T* FindField(std::uint32_t uKey)
+    {
+        TsgExtraData data = FindExtraData(uKey);
+        if (data.m_pAddress == nullptr || data.m_eKind != TsgFieldKindOf<T> || data.m_uSize < sizeof(T)) {
+            return nullptr;
+        }
+        return static_cast<T*>(data.m_pAddress);
+    }
+
+    // Appends the controller to the chain; refused for none or a controller
+    // that already has a target.
+    bool AttachController(TsgController* pController);
+    // Unlinks the controller; refused when it is not in the chain.
+    bool DetachController(TsgController* pController);
+    // The first controller of the chain that is a Kiro controller with the
+    // parameter ID, or none.
+    TsgController* FindKiroController(std::uint32_t uParamId) const;
+    TsgController* GetFirstController() const { return m_spFirstController.Get(); }
+
+    // How a Kiro controller answers its parameter ID; installed by that
+    // class, which lives above this library.
+    using KiroParamIdReader = std::uint32_t (*)(const TsgController* pController);
+    static void SetKiroParamIdReader(KiroParamIdReader pReader);
+
+    // Frees the old name and stores a copy of the new one (or none).
+    void SetName(const char* sName);
+    const char* GetName() const { return m_sName.get(); }
+    std::uint32_t GetId() const { return m_uId; }
+    void SetId(std::uint32_t uId);
+    std::uint8_t GetFlag() const { return m_uFlag; }
+    void SetFlag(std::uint8_t uFlag) { m_uFlag = uFlag; }
+    int GetReferenceCount() const { return m_iReferences; }
+    std::size_t GetExtraDataCount() const { return m_aExtraData.size(); }
+
+    // Number of live engine objects in the process.
+    static int GetLiveCount();
+
+private:
+    friend void TsgAddReference(TsgObject* pObject);
+    friend void TsgReleaseReference(TsgObject* pObject);
+
+    std::int32_t m_iReferences = 0;
+    std::unordered_map<std::uint32_t, TsgExtraData> m_aExtraData;
+    std::uint8_t m_uFlag = 0;
+    std::unique_ptr<char[]> m_sName;
+    std::uint32_t m_uId;
+    TsgSmartPointer<TsgController> m_spFirstController;
+};
+
+TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgObject)

@@ -1,0 +1,104 @@
+#include "engine/core/tsg_smart_data_container.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* BUFFER_TYPE_NAMES[] = {"NONE", "STATIC", "DYNAMIC"};
+
+bool buffersOffered() { return GLEW_ARB_vertex_buffer_object != GL_FALSE; }
+
+}  // namespace
+
+TsgSmartDataContainer::~TsgSmartDataContainer() { TsgSmartDataContainer::DeleteBuffer(); }
+
+const TsgTypeRecord* TsgSmartDataContainer::getTypeRecord() const { return &TsgTypeOf<TsgSmartDataContainer>; }
+
+unsigned int TsgSmartDataContainer::GetBufferTarget() const
+{
+    return IsDerived(this, &TsgTypeOf<TsgSmartIntDataContainer>) ? GL_ELEMENT_ARRAY_BUFFER_ARB : GL_ARRAY_BUFFER_ARB;
+}
+
+bool TsgSmartDataContainer::CreateBuffer()
+{
+    if (m_iBufferType == BUFFER_NONE || !buffersOffered() || GetByteSize() < MIN_BUFFER_BYTES) {
+        return true;
+    }
+    // A second creation replaces the first buffer instead of losing it.
+    DeleteBuffer();
+    const GLenum eTarget = GetBufferTarget();
+    GLuint uHandle = 0;
+    glGenBuffersARB(1, &uHandle);
+    m_uBufferHandle = uHandle;
+    glBindBufferARB(eTarget, uHandle);
+    glBufferDataARB(eTarget, static_cast<GLsizeiptrARB>(GetByteSize()), GetData(),
+                    m_iBufferType == BUFFER_STATIC ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB);
+    if (glGetError() != GL_NO_ERROR) {
+        DeleteBuffer();
+        return false;
+    }
+    glBindBufferARB(eTarget, 0);
+    return true;
+}
+
+void TsgSmartDataContainer::DeleteBuffer()
+{
+    if (m_iBufferType != BUFFER_NONE && buffersOffered() && m_uBufferHandle != 0) {
+        GLuint uHandle = m_uBufferHandle;
+        glDeleteBuffersARB(1, &uHandle);
+        m_uBufferHandle = 0;
+    }
+}
+
+bool TsgSmartDataContainer::BindBuffer()
+{
+    if (m_iBufferType != BUFFER_NONE && buffersOffered()) {
+        const GLenum eTarget = GetBufferTarget();
+        glBindBufferARB(eTarget, m_uBufferHandle);
+        if (m_iBufferType == BUFFER_DYNAMIC && m_uBufferHandle != 0) {
+            glBufferDataARB(eTarget, static_cast<GLsizeiptrARB>(GetByteSize()), GetData(), GL_STREAM_DRAW_ARB);
+        }
+    }
+    return true;
+}
+
+bool TsgSmartDataContainer::UnbindBuffer()
+{
+    if (m_iBufferType != BUFFER_NONE && buffersOffered()) {
+        glBindBufferARB(GetBufferTarget(), 0);
+    }
+    return true;
+}
+
+const void* TsgSmartDataContainer::GetDrawPointer() const
+{
+    return m_uBufferHandle != 0 ? nullptr : GetData();
+}
+
+std::size_t TsgSmartDataContainer::GetHeapSize() const
+{
+    const char* sName = GetName();
+    return sizeof(TsgSmartDataContainer) + (sName != nullptr ? std::strlen(sName) + 1 : 0);
+}
+
+TsgStringTreePtr TsgSmartDataContainer::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgSmartDataContainer::ExpandStringTree, this,
+                                               &TsgTypeOf<TsgSmartDataContainer>);
+    }
+    auto pTree = std::make_unique<TsgStringTree>(3, 0, 1, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgSmartDataContainer>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatListItem(m_iBufferType, BUFFER_TYPE_NAMES, "VBO type ="));
+    pTree->SetString(2, TsgFormatUInt(m_uBufferHandle, "VBO handle ="));
+    pTree->SetChild(0, TsgObject::BuildStringTree(false));
+    return pTree;
+}
+
+TsgStringTreePtr TsgSmartDataContainer::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pContainer = TsgObject::CastTo<TsgSmartDataContainer>(pObject);
+    return pContainer == nullptr ? nullptr : pContainer->TsgSmartDataContainer::BuildStringTree(bFull);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/tsg_object.h"
+
+// Reference-counted array shared between geometries; it can mirror its array
+// in an OpenGL buffer object when the driver offers them (GLEW's
+// GL_ARB_vertex_buffer_object) and always works from memory without.
+class TsgSmartDataContainer : public TsgObject {
+public:
+    enum BufferType : std::int32_t { BUFFER_NONE = 0, BUFFER_STATIC = 1, BUFFER_DYNAMIC = 2 };
+    // Arrays smaller than this stay in memory.
+    static constexpr std::size_t MIN_BUFFER_BYTES = 4096;
+
+    ~TsgSmartDataContainer() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+
+    // Address of the first element, none when empty.
+    virtual const void* GetData() const = 0;
+    virtual std::size_t GetByteSize() const = 0;
+    virtual std::size_t GetElementSize() const = 0;
+    // Copies every element byte to the destination; answers the byte size.
+    virtual std::size_t CopyData(void* pDestination) const = 0;
+    // Copies one element; an index outside the array throws out_of_range.
+    virtual void GetElement(int iIndex, void* pOut) const = 0;
+    virtual bool CreateBuffer();
+    virtual void DeleteBuffer();
+    virtual bool BindBuffer();
+    virtual bool UnbindBuffer();
+    virtual std::uint32_t GetBufferHandle() const { return m_uBufferHandle; }
+    // None (offset 0 in the bound buffer) with a buffer object, else the array.
+    virtual const void* GetDrawPointer() const;
+
+    std::int32_t GetBufferType() const { return m_iBufferType; }
+    void SetBufferType(std::int32_t iType) { m_iBufferType = iType; }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+protected:
+    TsgSmartDataContainer() = default;
+
+private:
+    // GL_ELEMENT_ARRAY_BUFFER_ARB for indices, GL_ARRAY_BUFFER_ARB otherwise.
+    unsigned int GetBufferTarget() const;
+
+    std::int32_t m_iBufferType = BUFFER_NONE;
+    std::uint32_t m_uBufferHandle = 0;
+};
+
+TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgSmartDataContainer)
+
+#include "engine/core/tsg_smart_data_containers.h"

@@ -1,0 +1,489 @@
+#include "engine/core/tsg_stream.h"
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/core/tsg_object.h"
+
+static_assert(std::endian::native == std::endian::little, "the scene stream is little-endian");
+
+namespace {
+TsgStream::GeometryPreparer g_pGeometryPreparer = nullptr;
+}
+
+TsgStreamLink* TsgCreateStreamLink(TsgStream& stream, TsgObject* pObject) { return stream.CreateLink(pObject); }
+
+TsgStream::TsgStream() = default;
+
+TsgStream::~TsgStream()
+{
+    RemoveAll();
+    ClearRegistration();
+}
+
+bool TsgStream::Insert(TsgObject* pObject)
+{
+    if (pObject == nullptr || IsTopLevel(pObject)) {
+        return false;
+    }
+    TsgAddReference(pObject);
+    m_aTopLevel.push_back(pObject);
+    return true;
+}
+
+bool TsgStream::Remove(TsgObject* pObject)
+{
+    for (auto it = m_aTopLevel.begin(); it != m_aTopLevel.end(); ++it) {
+        if (*it == pObject) {
+            m_aTopLevel.erase(it);
+            TsgReleaseReference(pObject);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TsgStream::RemoveAll()
+{
+    std::vector<TsgObject*> aOld;
+    aOld.swap(m_aTopLevel);
+    for (TsgObject* pObject : aOld) {
+        TsgReleaseReference(pObject);
+    }
+}
+
+TsgObject* TsgStream::GetObjectAt(int iIndex) const
+{
+    if (iIndex < 0 || iIndex >= GetObjectCount()) {
+        return nullptr;
+    }
+    return m_aTopLevel[static_cast<std::size_t>(iIndex)];
+}
+
+bool TsgStream::IsTopLevel(const TsgObject* pObject) const
+{
+    for (const TsgObject* p : m_aTopLevel) {
+        if (p == pObject) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- loading
+
+bool TsgStream::LoadFromFile(const char* sFileName)
+{
+    if (sFileName == nullptr) {
+        return false;
+    }
+    std::FILE* pFile = std::fopen(sFileName, "rb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    long iLength = -1;
+    if (std::fseek(pFile, 0, SEEK_END) == 0) {
+        iLength = std::ftell(pFile);
+    }
+    if (iLength <= HEADER_SIZE - 1 || iLength > INT32_MAX || std::fseek(pFile, 0, SEEK_SET) != 0) {
+        std::fclose(pFile);
+        return false;
+    }
+    std::vector<std::uint8_t> aData(static_cast<std::size_t>(iLength));
+    const bool bRead = std::fread(aData.data(), 1, aData.size(), pFile) == aData.size();
+    std::fclose(pFile);
+    if (!bRead) {
+        return false;
+    }
+    TsgStreamVersion version = TsgStreamVersion::FromHeader(aData.data(), aData.size());
+    m_iVersionMajor = version.GetMajor();
+    m_iVersionMinor = version.GetMinor();
+    if (!version.IsValid()) {
+        return false;
+    }
+    return LoadFromBuffer(HEADER_SIZE, static_cast<std::int32_t>(iLength), aData.data());
+}
+
+bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const std::uint8_t* pBuffer)
+{
+    RemoveAll();
+    if (iOffset < 0 || iSize < iOffset || (pBuffer == nullptr && iSize > 0)) {
+        return false;
+    }
+    if (iOffset == 0) {
+        m_iVersionMajor = 1;
+        m_iVersionMinor = 6;
+    }
+    ClearRegistration();
+    m_iBufferSize = iSize;
+    m_iPosition = iOffset;
+    m_pReadBuffer = pBuffer;
+    m_bError = false;
+
+    const bool bLoaded = LoadRecords();
+    if (bLoaded) {
+        // Ascending saved address, as the map orders them.
+        for (auto& entry : m_aLoadMap) {
+            entry.second->GetObject()->ResolveLinks(*this, entry.second);
+        }
+    }
+    DiscardLoad(!bLoaded);
+    m_pReadBuffer = nullptr;
+    m_iBufferSize = 0;
+    m_iPosition = 0;
+    m_bError = false;
+    return bLoaded;
+}
+
+bool TsgStream::LoadRecords()
+{
+    while (m_iPosition < m_iBufferSize) {
+        std::unique_ptr<char[]> sName;
+        if (!ReadString(sName)) {
+            return false;
+        }
+        bool bTopLevel = false;
+        if (sName && std::strcmp(sName.get(), TOP_LEVEL_MARKER) == 0) {
+            bTopLevel = true;
+            if (!ReadString(sName)) {
+                return false;
+            }
+        }
+        if (!sName) {
+            return false;
+        }
+        const TsgStreamFactoryEntry* pEntry = findStreamFactory(RewriteLegacyName(sName.get()).c_str());
+        if (pEntry == nullptr || pEntry->m_pLoad == nullptr) {
+            return false;
+        }
+        const std::size_t uLinks = m_aLinks.size();
+        TsgObject* pObject = pEntry->m_pLoad(*this);
+        if (pObject == nullptr) {
+            return false;
+        }
+        if (m_bError) {
+            // A creator that made no link record leaves the object to us.
+            if (m_aLinks.size() == uLinks || m_aLinks.back()->GetObject() != pObject) {
+                delete pObject;
+            }
+            return false;
+        }
+        if (bTopLevel) {
+            Insert(pObject);
+        }
+    }
+    return true;
+}
+
+void TsgStream::DiscardLoad(bool bFailed)
+{
+    if (bFailed) {
+        // No link was resolved, so nothing but the top-level list holds a
+        // loaded object: every other one, the half-read one included, goes.
+        std::unordered_set<const TsgObject*> aTop(m_aTopLevel.begin(), m_aTopLevel.end());
+        for (auto& pLink : m_aLinks) {
+            TsgObject* pObject = pLink->GetObject();
+            if (aTop.count(pObject) == 0 && pObject->GetReferenceCount() == 0) {
+                delete pObject;
+            }
+        }
+    }
+    m_aLoadMap.clear();
+    m_aLinks.clear();
+    m_aChainHolder.clear();
+    ClearRegistration();
+}
+
+TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
+{
+    m_aLinks.push_back(std::make_unique<TsgStreamLink>(pObject));
+    return m_aLinks.back().get();
+}
+
+TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const
+{
+    if (uAddress == 0) {
+        return nullptr;
+    }
+    auto it = m_aLoadMap.find(uAddress);
+    return it == m_aLoadMap.end() ? nullptr : it->second->GetObject();
+}
+
+TsgObject* TsgStream::GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const
+{
+    TsgObject* pObject = GetFromMap(uAddress);
+    return TsgObject::IsDerived(pObject, pRecord) ? pObject : nullptr;
+}
+
+bool TsgStream::InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink)
+{
+    if (uKey == 0 || pLink == nullptr) {
+        return false;
+    }
+    return m_aLoadMap.emplace(uKey, pLink).second;
+}
+
+TsgObject* TsgStream::FindChainRoot(TsgObject* pObject)
+{
+    TsgObject* pRoot = pObject;
+    for (auto it = m_aChainHolder.find(pRoot); it != m_aChainHolder.end(); it = m_aChainHolder.find(pRoot)) {
+        pRoot = it->second;
+    }
+    // Shorten the walk for the next query.
+    while (pObject != pRoot) {
+        auto it = m_aChainHolder.find(pObject);
+        TsgObject* pNext = it->second;
+        it->second = pRoot;
+        pObject = pNext;
+    }
+    return pRoot;
+}
+
+TsgObject* TsgStream::ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress)
+{
+    TsgObject* pController = GetFromMapOfType(uAddress, &TsgTypeOf<TsgController>);
+    if (pController == nullptr || pHolder == nullptr) {
+        return nullptr;
+    }
+    // One holder per controller; a controller that heads pHolder's own
+    // chain would make the chain a loop.
+    if (m_aChainHolder.count(pController) != 0 || FindChainRoot(pHolder) == pController) {
+        return nullptr;
+    }
+    m_aChainHolder.emplace(pController, pHolder);
+    return pController;
+}
+
+bool TsgStream::ReadBytes(void* pOut, std::size_t uSize)
+{
+    if (m_bError || m_pReadBuffer == nullptr || uSize > static_cast<std::size_t>(GetBytesLeft())) {
+        m_bError = true;
+        if (pOut != nullptr && uSize > 0) {
+            std::memset(pOut, 0, uSize);
+        }
+        return false;
+    }
+    if (uSize > 0) {
+        std::memcpy(pOut, m_pReadBuffer + m_iPosition, uSize);
+    }
+    m_iPosition += static_cast<std::int32_t>(uSize);
+    return true;
+}
+
+std::uint8_t TsgStream::ReadU8()
+{
+    std::uint8_t uValue = 0;
+    ReadBytes(&uValue, 1);
+    return uValue;
+}
+
+bool TsgStream::ReadBool() { return ReadU8() != 0; }
+
+std::int32_t TsgStream::ReadI32()
+{
+    std::int32_t iValue = 0;
+    ReadBytes(&iValue, 4);
+    return iValue;
+}
+
+std::uint32_t TsgStream::ReadU32()
+{
+    std::uint32_t uValue = 0;
+    ReadBytes(&uValue, 4);
+    return uValue;
+}
+
+float TsgStream::ReadF32()
+{
+    float fValue = 0.0f;
+    ReadBytes(&fValue, 4);
+    return fValue;
+}
+
+std::int32_t TsgStream::ReadCount(std::size_t uElementSize)
+{
+    const std::int32_t iCount = ReadI32();
+    if (m_bError) {
+        return 0;
+    }
+    const std::uint64_t uNeeded = static_cast<std::uint64_t>(iCount < 0 ? 0 : iCount) *
+                                  static_cast<std::uint64_t>(uElementSize == 0 ? 1 : uElementSize);
+    if (iCount < 0 || uNeeded > static_cast<std::uint64_t>(GetBytesLeft())) {
+        m_bError = true;
+        return 0;
+    }
+    return iCount;
+}
+
+bool TsgStream::ReadString(std::unique_ptr<char[]>& sOut)
+{
+    sOut.reset();
+    const std::int32_t iLength = ReadI32();
+    if (m_bError) {
+        return false;
+    }
+    if (iLength < 1) {
+        return true;
+    }
+    if (iLength > GetBytesLeft()) {
+        m_bError = true;
+        return false;
+    }
+    auto sText = std::make_unique<char[]>(static_cast<std::size_t>(iLength) + 1);
+    ReadBytes(sText.get(), static_cast<std::size_t>(iLength));
+    sText[static_cast<std::size_t>(iLength)] = '\0';
+    sOut = std::move(sText);
+    return true;
+}
+
+std::string TsgStream::RewriteLegacyName(const char* sName)
+{
+    std::string sResult = sName == nullptr ? std::string() : std::string(sName);
+    if (sResult.size() >= 3 && sResult.compare(0, 3, "Zaq") == 0) {
+        sResult.replace(0, 3, "Tsg");
+    }
+    if (sResult == "TsgSmartVector3DataContainer") {
+        sResult = "TsgSmartVector3fDataContainer";
+    } else if (sResult == "TsgSmartVector2DataContainer") {
+        sResult = "TsgSmartVector2fDataContainer";
+    }
+    return sResult;
+}
+
+// ----------------------------------------------------------------- saving
+
+bool TsgStream::SaveToBuffer(std::vector<std::uint8_t>& aOut)
+{
+    aOut.clear();
+    ClearRegistration();
+    RegisterTopLevel();
+
+    std::uint64_t uSize = static_cast<std::uint64_t>(TOP_LEVEL_MARKER_SIZE) * m_aTopLevel.size();
+    for (const TsgObject* pObject : m_aRegistration) {
+        uSize += pObject->GetStreamedSize();
+    }
+    if (uSize > static_cast<std::uint64_t>(INT32_MAX)) {
+        ClearRegistration();
+        return false;
+    }
+    std::vector<std::uint8_t> aBuffer(static_cast<std::size_t>(uSize));
+    m_pWriteBuffer = aBuffer.data();
+    m_iBufferSize = static_cast<std::int32_t>(uSize);
+    m_iPosition = 0;
+    m_bError = false;
+
+    std::unordered_set<const TsgObject*> aTop(m_aTopLevel.begin(), m_aTopLevel.end());
+    for (const TsgObject* pObject : m_aRegistration) {
+        if (aTop.count(pObject) != 0) {
+            WriteString(TOP_LEVEL_MARKER);
+        }
+        pObject->Save(*this);
+    }
+    // A class whose streamed size is not what it writes makes the save fail
+    // rather than hand out a buffer with a gap or a cut record.
+    const bool bSaved = !m_bError && m_iPosition == m_iBufferSize;
+    m_pWriteBuffer = nullptr;
+    m_iBufferSize = 0;
+    m_iPosition = 0;
+    m_bError = false;
+    ClearRegistration();
+    if (!bSaved) {
+        return false;
+    }
+    aOut.swap(aBuffer);
+    return true;
+}
+
+bool TsgStream::SaveToFile(const char* sFileName)
+{
+    if (sFileName == nullptr) {
+        return false;
+    }
+    std::vector<std::uint8_t> aData;
+    if (!SaveToBuffer(aData)) {
+        return false;
+    }
+    std::FILE* pFile = std::fopen(sFileName, "wb");
+    if (pFile == nullptr) {
+        return false;
+    }
+    bool bWritten = std::fwrite(HEADER, 1, HEADER_SIZE, pFile) == static_cast<std::size_t>(HEADER_SIZE);
+    if (bWritten && !aData.empty()) {
+        bWritten = std::fwrite(aData.data(), 1, aData.size(), pFile) == aData.size();
+    }
+    const bool bClosed = std::fclose(pFile) == 0;
+    return bWritten && bClosed;
+}
+
+bool TsgStream::WriteBytes(const void* pData, std::size_t uSize)
+{
+    if (m_bError || m_pWriteBuffer == nullptr || uSize > static_cast<std::size_t>(m_iBufferSize - m_iPosition)) {
+        m_bError = true;
+        return false;
+    }
+    if (uSize > 0) {
+        std::memcpy(m_pWriteBuffer + m_iPosition, pData, uSize);
+    }
+    m_iPosition += static_cast<std::int32_t>(uSize);
+    return true;
+}
+
+void TsgStream::WriteI32(std::int32_t iValue) { WriteBytes(&iValue, 4); }
+void TsgStream::WriteU32(std::uint32_t uValue) { WriteBytes(&uValue, 4); }
+void TsgStream::WriteF32(float fValue) { WriteBytes(&fValue, 4); }
+
+void TsgStream::WriteString(const char* sText)
+{
+    const std::size_t uLength = sText == nullptr ? 0 : std::strlen(sText);
+    if (uLength > static_cast<std::size_t>(INT32_MAX)) {
+        m_bError = true;
+        return;
+    }
+    WriteI32(static_cast<std::int32_t>(uLength));
+    WriteBytes(sText, uLength);
+}
+
+std::size_t TsgStream::GetStringSize(const char* sText) { return 4 + (sText == nullptr ? 0 : std::strlen(sText)); }
+
+std::uint32_t TsgStream::GetSavedAddress(const TsgObject* pObject) const
+{
+    if (pObject == nullptr) {
+        return 0;
+    }
+    auto it = m_aRegistered.find(pObject);
+    return it == m_aRegistered.end() ? 0 : it->second;
+}
+
+bool TsgStream::RegisterObject(TsgObject* pObject)
+{
+    if (pObject == nullptr) {
+        return false;
+    }
+    // Saved addresses are registration positions + 1: unique in the stream
+    // and never 0, whatever the width of a real address.
+    const auto uAddress = static_cast<std::uint32_t>(m_aRegistration.size() + 1);
+    if (!m_aRegistered.emplace(pObject, uAddress).second) {
+        return false;
+    }
+    m_aRegistration.push_back(pObject);
+    return true;
+}
+
+bool TsgStream::IsRegistered(const TsgObject* pObject) const { return m_aRegistered.count(pObject) != 0; }
+
+void TsgStream::SetGeometryPreparer(GeometryPreparer pPreparer) { g_pGeometryPreparer = pPreparer; }
+
+void TsgStream::PrepareGeometry()
+{
+    if (g_pGeometryPreparer == nullptr) {
+        return;
+    }
+    for (TsgObject* pObject : m_aRegistration) {
+        if (TsgObject::IsDerived(pObject, &TsgTypeOf<TsgGeometry>)) {
+            g_pGeometryPreparer(pObject);
+        }
+    }
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/tsg_stream_link.h"
+#include "engine/core/tsg_stream_version.h"
+#include "engine/core/tsg_type_records.h"
+
+class TsgObject;
+class TsgHostContext;
+class ChunkWriterI;
+class ChunkFileReaderC;
+class FileHandleC;
+
+// Loads and saves graphs of engine objects in the scene stream format: an
+// optional 21-byte file header, then one record per object (class name,
+// then the object's fields), references written as saved addresses and
+// resolved by a link pass after every record has been read.
+//
+// A stream is outside input: every read is bounded by the data, counts and
+// string lengths are checked against the bytes left before anything is
+// allocated, and a failed read makes the whole load fail.
+class TsgStream {
+public:
+    static constexpr char HEADER[] = "Orvan3D Version 1.06";
+    static constexpr std::int32_t HEADER_SIZE = 21;
+    static constexpr char TOP_LEVEL_MARKER[] = "Top Level";
+    static constexpr std::int32_t TOP_LEVEL_MARKER_SIZE = 13;
+
+    TsgStream();
+    virtual ~TsgStream();
+    TsgStream(const TsgStream&) = delete;
+    TsgStream& operator=(const TsgStream&) = delete;
+
+    // Top-level objects; the list holds one reference per entry.
+    bool Insert(TsgObject* pObject);
+    bool Remove(TsgObject* pObject);
+    void RemoveAll();
+    int GetObjectCount() const { return static_cast<int>(m_aTopLevel.size()); }
+    TsgObject* GetObjectAt(int iIndex) const;
+    bool IsTopLevel(const TsgObject* pObject) const;
+
+    bool LoadFromFile(const char* sFileName);
+    // Records from buffer[offset] to buffer[size]; offset 0 means records
+    // without a header, read as version 1.06. The buffer is not kept.
+    bool LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const std::uint8_t* pBuffer);
+    // Every object reachable from the top-level ones, without the header.
+    bool SaveToBuffer(std::vector<std::uint8_t>& aOut);
+    bool SaveToFile(const char* sFileName);
+
+    TsgStreamVersion GetVersion() const { return {m_iVersionMajor, m_iVersionMinor}; }
+
+    // --- Loading: used by the classes' Load and ResolveLinks.
+    // The object loaded for a saved address; none for 0 or an unknown one.
+    TsgObject* GetFromMap(std::uint32_t uAddress) const;
+    // As GetFromMap, but none unless the object derives from T: a link never
+    // hands a class an object of the wrong kind.
+    template <class T>
+    T* GetFromMapAs(std::uint32_t uAddress) const
+    {
+        return static_cast<T*>(GetFromMapOfType(uAddress, &TsgTypeOf<T>));
+    }
+    TsgObject* GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const;
+    // Enters a saved address unless present (address 0 never enters).
+    bool InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink);
+    // The controller saved at the address as the next link of pHolder's
+    // chain: none unless it is a controller that no chain holds yet and that
+    // would not close a loop back to pHolder.
+    TsgObject* ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress);
+    TsgStreamLink* CreateLink(TsgObject* pObject);
+
+    // Reads at the position. Past the end of the data a read answers 0 and
+    // marks the stream failed; once failed every read answers 0.
+    bool HasError() const { return m_bError; }
+    void SetError() { m_bError = true; }
+    std::int32_t GetPosition() const { return m_iPosition; }
+    std::int32_t GetBytesLeft() const { return m_iBufferSize - m_iPosition; }
+    bool ReadBytes(void* pOut, std::size_t uSize);
+    std::uint8_t ReadU8();
+    bool ReadBool();
+    std::int32_t ReadI32();
+    std::uint32_t ReadU32();
+    float ReadF32();
+    // Reads a count of elements of the given size: fails (and answers 0)
+    // when it is negative or the elements would not fit in the bytes left.
+    std::int32_t ReadCount(std::size_t uElementSize);
+    // A length below 1 gives none, otherwise a NUL-terminated copy.
+    bool ReadString(std::unique_ptr<char[]>& sOut);
+
+    // --- Saving: used by the classes' Save and CollectForSave.
+    // Writes are bounded by the buffer sized before saving; a write past it
+    // writes nothing and marks the stream failed.
+    bool WriteBytes(const void* pData, std::size_t uSize);
+    void WriteU8(std::uint8_t uValue) { WriteBytes(&uValue, 1); }
+    void WriteBool(bool bValue) { WriteU8(bValue ? 1 : 0); }
+    void WriteI32(std::int32_t iValue);
+    void WriteU32(std::uint32_t uValue);
+    void WriteF32(float fValue);
+    void WriteString(const char* sText);
+    // The saved address of an object (0 for none or one not registered).
+    void WriteLink(const TsgObject* pObject) { WriteU32(GetSavedAddress(pObject)); }
+    std::uint32_t GetSavedAddress(const TsgObject* pObject) const;
+    // Bytes a string takes in the stream.
+    static std::size_t GetStringSize(const char* sText);
+
+    // Enters the object in the registration; false when it was there.
+    bool RegisterObject(TsgObject* pObject);
+    bool IsRegistered(const TsgObject* pObject) const;
+    const std::vector<TsgObject*>& GetRegistration() const { return m_aRegistration; }
+
+    // Sums over every object reachable from the top-level ones.
+    std::size_t GetStreamedSize();
+    std::size_t GetHeapSize();
+    bool SaveStringTrees(const char* sFileName, int iIndent);
+
+    virtual int SaveHostChunks(ChunkWriterI* pWriter);
+    virtual int LoadHostChunks(ChunkFileReaderC* pReader);
+    virtual int ResolveHostFiles(TsgHostContext* pContext);
+    virtual int BindToHost(TsgHostContext* pContext);
+    virtual void CollectHostFiles(std::vector<FileHandleC*>& aFiles);
+    virtual void RegisterTopLevel();
+    virtual void ClearRegistration();
+    // These work on the current registration.
+    virtual void CreateBuffers();
+    virtual void DeleteBuffers();
+    virtual void PrepareGeometry();
+    virtual void Prepare();
+
+    // The buffer-usage preparation of a geometry; installed by the geometry
+    // classes, which live above this library.
+    using GeometryPreparer = void (*)(TsgObject* pGeometry);
+    static void SetGeometryPreparer(GeometryPreparer pPreparer);
+
+    // A class name as stored by older tools, in its current form.
+    static std::string RewriteLegacyName(const char* sName);
+
+private:
+    bool LoadRecords();
+    void DiscardLoad(bool bFailed);
+    TsgObject* FindChainRoot(TsgObject* pObject);
+
+    std::int32_t m_iVersionMajor = -1;
+    std::int32_t m_iVersionMinor = -1;
+    std::vector<TsgObject*> m_aTopLevel;
+    // While loading: saved address -> link record, walked in address order.
+    std::map<std::uint32_t, TsgStreamLink*> m_aLoadMap;
+    std::vector<std::unique_ptr<TsgStreamLink>> m_aLinks;
+    // Controller chains formed by the link pass: controller -> its holder.
+    std::unordered_map<TsgObject*, TsgObject*> m_aChainHolder;
+    // While registering: object -> saved address.
+    std::unordered_map<const TsgObject*, std::uint32_t> m_aRegistered;
+    std::vector<TsgObject*> m_aRegistration;
+    std::int32_t m_iBufferSize = 0;
+    std::int32_t m_iPosition = 0;
+    const std::uint8_t* m_pReadBuffer = nullptr;
+    std::uint8_t* m_pWriteBuffer = nullptr;
+    bool m_bError = false;
+};

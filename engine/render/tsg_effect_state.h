@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/tsg_object.h"
+
+// Base of the procedural effects hung on a spatial. An effect draws for its
+// target (not counted) and links the next effect of the target's chain
+// (counted), so releasing the chain's head releases the whole chain.
+//
+// The spatial classes live above this library: the target is held through
+// its TsgObject part; a loaded target must be a TsgSpatial.
+class TsgEffectState : public TsgObject {
+public:
+    enum EffectType : std::int32_t {
+        MODEL = 0,
+        BILLBOARD = 1,
+        STREAM = 2,
+        METABALLS = 3,
+        SPIKES = 4,
+        TEX_DISPLACEMENT = 5,
+        BILLBOARD_WITH_TRAIL = 6,
+        TCB_CURVE_FIELD = 7,
+        TCB_CURVE_MORPH = 8,
+        TEX_TRANSFORMER = 9
+    };
+    // First parameter ID of the animatable fields of every effect class.
+    static constexpr std::uint32_t FIRST_PARAM_ID = 10240;
+
+    ~TsgEffectState() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    bool CollectForSave(TsgStream& stream) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    // This effect, else a match on the target, else on the later effects.
+    TsgObject* FindByName(const char* sName) override;
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+
+    // Stores the target without counting or checking it.
+    virtual void SetTarget(TsgObject* pTarget) { m_pTarget = pTarget; }
+    virtual std::int32_t GetEffectType() const = 0;
+    // Runs every controller of the effect's chain, whatever its mode.
+    virtual bool UpdateForTime(float fTime);
+    // Preparation after the scene is bound to the player.
+    virtual bool Prepare() { return true; }
+    // Draws for the current pass of the target mesh; the base draws nothing.
+    virtual bool drawEffect() { return true; }
+
+    TsgObject* GetTargetObject() const { return m_pTarget; }
+    // The target as a spatial (or the class asked for), none otherwise.
+    template <class S = TsgSpatial>
+    S* GetTarget() const
+    {
+        return TsgObject::CastTo<S>(m_pTarget);
+    }
+    TsgEffectState* GetNext() const { return m_spNext.Get(); }
+    void SetNext(TsgEffectState* pNext) { m_spNext = pNext; }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+protected:
+    TsgEffectState() = default;
+
+private:
+    TsgObject* m_pTarget = nullptr;
+    TsgSmartPointer<TsgEffectState> m_spNext;
+    // Set while a name search runs through this effect, so that a chain that
+    // leads back here ends the search instead of the stack.
+    bool m_bSearching = false;
+};
+
+TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgEffectState)

@@ -1,0 +1,94 @@
+#include "engine/scene/tsg_billboard_node.h"
+
+#include <cmath>
+
+#include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_string_tree.h"
+
+const TsgTypeRecord* TsgBillboardNode::getTypeRecord() const { return &TsgTypeOf<TsgBillboardNode>; }
+
+std::size_t TsgBillboardNode::GetHeapSize() const
+{
+    return TsgNode::GetHeapSize() + (sizeof(TsgBillboardNode) - sizeof(TsgNode));
+}
+
+TsgStringTreePtr TsgBillboardNode::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgBillboardNode::ExpandStringTree, this,
+                                               &TsgTypeOf<TsgBillboardNode>);
+    }
+    auto pTree = std::make_unique<TsgStringTree>(1, 0, 1, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgBillboardNode>.GetName(), GetName()));
+    pTree->SetChild(0, TsgNode::BuildStringTree(false));
+    return pTree;
+}
+
+TsgStringTreePtr TsgBillboardNode::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pNode = TsgObject::CastTo<TsgBillboardNode>(pObject);
+    return pNode == nullptr ? nullptr : pNode->TsgBillboardNode::BuildStringTree(bFull);
+}
+
+void TsgBillboardNode::UpdateWorldTransform(float fTime)
+{
+    m_fStoredTime = fTime;
+    RefreshWorldBound();
+}
+
+void TsgBillboardNode::Draw(TsgRenderer* pRenderer)
+{
+    if (pRenderer != nullptr) {
+        TsgSmartPointer<TsgCamera> spCamera = pRenderer->GetCamera();
+        if (spCamera) {
+            FaceCamera(spCamera.Get());
+        }
+    }
+    TsgNode::Draw(pRenderer);
+}
+
+void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)
+{
+    if (pCamera == nullptr) {
+        return;
+    }
+    ComputeWorldTriple();
+    const TsgVector3f p =
+        m_mWorldRotate.TransposeTimes(pCamera->GetLocation() - m_vWorldTranslate) / m_fWorldScale;
+    const float fLengthSquared = p.x * p.x + p.z * p.z;
+
+    // The turn in model space; the identity when the camera gives no
+    // direction in the model's xz plane.
+    TsgMatrix3f mTurn = TsgMatrix3f::Identity();
+    const bool bTurn = fLengthSquared >= FLT_EPSILON;
+    if (bTurn) {
+        const float fLength = std::sqrt(fLengthSquared);
+        const float c = p.z / fLength;
+        const float s = p.x / fLength;
+        mTurn = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
+        m_mWorldRotate = m_mWorldRotate * mTurn;
+    }
+
+    // The children compose with the world matrix, so the turn goes in there
+    // too, after the local rotation.
+    TsgMatrix4f mLocal = TsgMatrix4f::Identity();
+    mLocal(0, 3) = m_vLocalTranslate.x;
+    mLocal(1, 3) = m_vLocalTranslate.y;
+    mLocal(2, 3) = m_vLocalTranslate.z;
+    TsgMatrix4f mRotate;
+    mRotate.FromMatrix3(m_qLocalRotate.ToRotationMatrix() * mTurn);
+    mLocal = mLocal * mRotate;
+    mLocal.ScaleAlongAxes(m_qLocalScaleRotate, m_vLocalScale);
+    m_mWorld = GetParent() != nullptr ? GetParent()->GetWorldMatrix() * mLocal : mLocal;
+    UpdateOffsetMatrix();
+
+    if (!bTurn) {
+        return;
+    }
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            spChild->UpdateWorldTransform(m_fStoredTime);
+            spChild->RefreshWorldBound();
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/core/tsg_camera.h"
+#include "engine/scene/tsg_one_link_node.h"
+
+// Aims its camera: the camera's target point (and, for a TARGET camera,
+// its direction) follows the node's world matrix.
+class TsgCameraTargetNode : public TsgOneLinkNode<TsgCameraTargetNode, TsgCamera, false> {
+public:
+    explicit TsgCameraTargetNode(TsgCamera* pCamera = nullptr, std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1)
+        : TsgOneLinkNode(pCamera, iQuantity, iGrowBy)
+    {
+    }
+
+    void UpdateWorldTransform(float fTime) override;
+
+    TsgCamera* GetCamera() const { return m_spLinked.Get(); }
+    void SetCamera(TsgCamera* pCamera) { m_spLinked = pCamera; }
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgCameraTargetNode)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/core/tsg_light.h"
+#include "engine/scene/tsg_one_link_node.h"
+
+// Places its light with the node's offset world matrix and runs the light's
+// controllers.
+class TsgLightNode : public TsgOneLinkNode<TsgLightNode, TsgLight, true> {
+public:
+    explicit TsgLightNode(TsgLight* pLight = nullptr, std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1)
+        : TsgOneLinkNode(pLight, iQuantity, iGrowBy)
+    {
+    }
+
+    void UpdateWorldTransform(float fTime) override;
+
+    TsgLight* GetLight() const { return m_spLinked.Get(); }
+    void SetLight(TsgLight* pLight) { m_spLinked = pLight; }
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgLightNode)

@@ -1,0 +1,9 @@
+#include "engine/scene/tsg_light_target_node.h"
+
+void TsgLightTargetNode::UpdateWorldTransform(float fTime)
+{
+    TsgNode::UpdateWorldTransform(fTime);
+    if (m_spLinked) {
+        m_spLinked->SetTargetFromMatrix(m_mWorld);
+    }
+}

@@ -1,0 +1,350 @@
+#include "engine/scene/tsg_node.h"
+
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_version.h"
+#include "engine/core/tsg_string_tree.h"
+
+TsgNode::TsgNode(std::int32_t iQuantity, std::int32_t iGrowBy)
+    : m_aspChildren(static_cast<std::size_t>(iQuantity > 0 ? iQuantity : 0)), m_iGrowBy(iGrowBy)
+{
+}
+
+TsgNode::~TsgNode()
+{
+    for (std::int32_t i = 0; i < GetQuantity(); ++i) {
+        DetachChildAt(i);
+    }
+    m_aspChildren.clear();
+}
+
+const TsgTypeRecord* TsgNode::getTypeRecord() const { return &TsgTypeOf<TsgNode>; }
+
+void TsgNode::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgSpatial::Load(stream, pLink);
+    m_iGrowBy = stream.ReadI32();
+    if (stream.GetVersion() == TsgStreamVersion(1, 0)) {
+        stream.ReadI32();  // the used count of the first format, recounted when linking
+    }
+    for (std::int32_t i = 0; i < GetQuantity(); ++i) {
+        DetachChildAt(i);
+    }
+    const std::int32_t iCount = stream.ReadCount(4);
+    m_aspChildren.assign(static_cast<std::size_t>(iCount), nullptr);
+    for (std::int32_t i = 0; i < iCount; ++i) {
+        pLink->AddId(stream.ReadU32());
+    }
+}
+
+void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgSpatial::ResolveLinks(stream, pLink);
+    for (std::int32_t i = 0; i < GetQuantity(); ++i) {
+        TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+        // A child that holds this node would make every pass recurse forever.
+        if (pChild != nullptr && !IsInSubtreeOf(pChild)) {
+            SetChild(i, pChild);
+        }
+    }
+}
+
+bool TsgNode::IsInSubtreeOf(TsgSpatial* pChild) const
+{
+    std::vector<TsgSpatial*> aPending{pChild};
+    std::unordered_set<TsgSpatial*> aSeen;
+    while (!aPending.empty()) {
+        TsgSpatial* p = aPending.back();
+        aPending.pop_back();
+        if (p == this) {
+            return true;
+        }
+        if (!aSeen.insert(p).second) {
+            continue;
+        }
+        if (auto* pNode = TsgObject::CastTo<TsgNode>(p)) {
+            for (const auto& spChild : pNode->m_aspChildren) {
+                if (spChild) {
+                    aPending.push_back(spChild.Get());
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool TsgNode::CollectForSave(TsgStream& stream)
+{
+    if (!TsgSpatial::CollectForSave(stream)) {
+        return false;
+    }
+    for (auto& spChild : m_aspChildren) {
+        if (spChild) {
+            spChild->CollectForSave(stream);
+        }
+    }
+    return true;
+}
+
+void TsgNode::Save(TsgStream& stream) const
+{
+    TsgSpatial::Save(stream);
+    stream.WriteI32(m_iGrowBy);
+    stream.WriteI32(GetQuantity());
+    for (const auto& spChild : m_aspChildren) {
+        stream.WriteLink(spChild.Get());
+    }
+}
+
+std::size_t TsgNode::GetStreamedSize() const
+{
+    return TsgSpatial::GetStreamedSize() + 8 + 4 * m_aspChildren.size();
+}
+
+std::size_t TsgNode::GetHeapSize() const
+{
+    return TsgSpatial::GetHeapSize() + (sizeof(TsgNode) - sizeof(TsgSpatial)) +
+           m_aspChildren.size() * sizeof(TsgSpatial*);
+}
+
+TsgStringTreePtr TsgNode::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgNode::ExpandStringTree, this, &TsgTypeOf<TsgNode>);
+    }
+    int iChildren = 0;
+    for (const auto& spChild : m_aspChildren) {
+        iChildren += spChild ? 1 : 0;
+    }
+    auto pTree = std::make_unique<TsgStringTree>(4, 0, 1 + iChildren, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgNode>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(GetQuantity(), "quantity ="));
+    pTree->SetString(2, TsgFormatInt(m_iUsed, "used ="));
+    pTree->SetString(3, TsgFormatInt(m_iGrowBy, "grow by ="));
+    pTree->SetChild(0, TsgSpatial::BuildStringTree(false));
+    int iChild = 1;
+    for (auto& spChild : m_aspChildren) {
+        if (spChild) {
+            pTree->SetChild(iChild++, spChild->BuildStringTree(false));
+        }
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgNode::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pNode = TsgObject::CastTo<TsgNode>(pObject);
+    return pNode == nullptr ? nullptr : pNode->TsgNode::BuildStringTree(bFull);
+}
+
+TsgObject* TsgNode::FindByName(const char* sName)
+{
+    if (TsgObject* pFound = TsgSpatial::FindByName(sName)) {
+        return pFound;
+    }
+    for (auto& spChild : m_aspChildren) {
+        if (spChild) {
+            if (TsgObject* pFound = spChild->FindByName(sName)) {
+                return pFound;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    TsgSpatial::CollectByName(sName, aFound);
+    for (auto& spChild : m_aspChildren) {
+        if (spChild) {
+            spChild->CollectByName(sName, aFound);
+        }
+    }
+}
+
+void TsgNode::UpdatePreprocessControllers(float fTime)
+{
+    TsgSpatial::UpdatePreprocessControllers(fTime);
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            spChild->UpdatePreprocessControllers(fTime);
+        }
+    }
+}
+
+void TsgNode::UpdatePostprocessControllers(float fTime)
+{
+    TsgSpatial::UpdatePostprocessControllers(fTime);
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            spChild->UpdatePostprocessControllers(fTime);
+        }
+    }
+}
+
+void TsgNode::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
+{
+    if (!sphereTestRay(m_kWorldBound, vOrigin, vDirection)) {
+        return;
+    }
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            spChild->Pick(vOrigin, vDirection, aResults);
+        }
+    }
+}
+
+void TsgNode::Draw(TsgRenderer* pRenderer)
+{
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            DrawIfVisible(pRenderer, spChild.Get());
+        }
+    }
+}
+
+void TsgNode::UpdateWorldTransform(float fTime)
+{
+    TsgSpatial::UpdateWorldTransform(fTime);
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            spChild->UpdateWorldTransform(fTime);
+            spChild->RefreshWorldBound();
+        }
+    }
+}
+
+void TsgNode::RefreshWorldBound()
+{
+    bool bFirst = true;
+    TsgSphere kBound;
+    for (const auto& spChild : m_aspChildren) {
+        if (!spChild) {
+            continue;
+        }
+        if (bFirst) {
+            kBound = spChild->GetWorldBound();
+            bFirst = false;
+        } else {
+            sphereMerge(spChild->GetWorldBound(), kBound);
+        }
+    }
+    if (!bFirst) {
+        m_kWorldBound = kBound;
+    }
+}
+
+void TsgNode::UpdateRenderStates(TsgRenderStateStacks& stacks)
+{
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            PropagateRenderState(&stacks, spChild.Get());
+        }
+    }
+}
+
+TsgSmartPointer<TsgSpatial> TsgNode::GetChild(std::int32_t iIndex) const
+{
+    if (iIndex < 0 || iIndex >= GetQuantity()) {
+        return {};
+    }
+    return m_aspChildren[static_cast<std::size_t>(iIndex)];
+}
+
+std::size_t TsgNode::GrownSize(std::int32_t iIndex) const
+{
+    // Grows to at least index + 1, whatever the step says.
+    const std::int64_t iStep = m_iGrowBy > 0 ? m_iGrowBy : 1;
+    const std::int64_t iSize = static_cast<std::int64_t>(iIndex) + iStep;
+    if (iIndex < 0 || iSize > std::numeric_limits<std::int32_t>::max()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(iSize);
+}
+
+std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
+{
+    if (pChild == nullptr) {
+        return -1;
+    }
+    std::size_t uSlot = 0;
+    while (uSlot < m_aspChildren.size() && m_aspChildren[uSlot]) {
+        ++uSlot;
+    }
+    if (uSlot == m_aspChildren.size()) {
+        const std::size_t uSize = GrownSize(GetQuantity());
+        if (uSize == 0) {
+            return -1;
+        }
+        m_aspChildren.resize(uSize);
+    }
+    SetParentOf(pChild, this);
+    ++m_iUsed;
+    m_aspChildren[uSlot] = pChild;
+    return static_cast<std::int32_t>(uSlot);
+}
+
+TsgSmartPointer<TsgSpatial> TsgNode::SetChild(std::int32_t iIndex, TsgSpatial* pChild)
+{
+    if (iIndex < 0) {
+        return {};
+    }
+    if (iIndex < GetQuantity()) {
+        auto& spSlot = m_aspChildren[static_cast<std::size_t>(iIndex)];
+        TsgSmartPointer<TsgSpatial> spPrevious = spSlot;
+        if (spPrevious) {
+            SetParentOf(spPrevious.Get(), nullptr);
+            --m_iUsed;
+        }
+        if (pChild != nullptr) {
+            SetParentOf(pChild, this);
+            ++m_iUsed;
+        }
+        spSlot = pChild;
+        return spPrevious;
+    }
+    if (pChild == nullptr) {
+        return {};
+    }
+    const std::size_t uSize = GrownSize(iIndex);
+    if (uSize == 0) {
+        return {};
+    }
+    SetParentOf(pChild, this);
+    m_aspChildren.resize(uSize);
+    m_aspChildren[static_cast<std::size_t>(iIndex)] = pChild;
+    ++m_iUsed;
+    return {};
+}
+
+std::int32_t TsgNode::DetachChild(TsgSpatial* pChild)
+{
+    if (pChild == nullptr) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+        if (m_aspChildren[i] == pChild) {
+            DetachChildAt(static_cast<std::int32_t>(i));
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+TsgSmartPointer<TsgSpatial> TsgNode::DetachChildAt(std::int32_t iIndex)
+{
+    if (iIndex < 0 || iIndex >= GetQuantity()) {
+        return {};
+    }
+    auto& spSlot = m_aspChildren[static_cast<std::size_t>(iIndex)];
+    if (!spSlot) {
+        return {};
+    }
+    TsgSmartPointer<TsgSpatial> spChild = std::move(spSlot);
+    SetParentOf(spChild.Get(), nullptr);
+    --m_iUsed;
+    return spChild;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/tsg_spatial.h"
+
+// The grouping spatial: an array of child slots (empty slots hold none)
+// through which it hands every per-frame pass to its children, in slot
+// order, depth first. The node's references keep its children alive; each
+// attached child names the node as its parent.
+class TsgNode : public TsgSpatial {
+public:
+    // iQuantity empty slots; the array grows by iGrowBy when it must.
+    explicit TsgNode(std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1);
+    ~TsgNode() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    bool CollectForSave(TsgStream& stream) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    TsgObject* FindByName(const char* sName) override;
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+
+    void UpdatePreprocessControllers(float fTime) override;
+    void UpdatePostprocessControllers(float fTime) override;
+    // The children's picks, when the ray meets the world bound.
+    void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
+    void Draw(TsgRenderer* pRenderer) override;
+    void UpdateWorldTransform(float fTime) override;
+    // The children's bounds merged; unchanged without children.
+    void RefreshWorldBound() override;
+    void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
+
+    std::int32_t GetQuantity() const { return static_cast<std::int32_t>(m_aspChildren.size()); }
+    std::int32_t GetUsed() const { return m_iUsed; }
+    std::int32_t GetGrowBy() const { return m_iGrowBy; }
+    void SetGrowBy(std::int32_t iGrowBy) { m_iGrowBy = iGrowBy; }
+
+    // None for an empty slot or an index outside the array.
+    TsgSmartPointer<TsgSpatial> GetChild(std::int32_t iIndex) const;
+    // The first empty slot takes the child, or a new slot past the end; its
+    // index, or -1 for none. A child already elsewhere stays there too.
+    std::int32_t AttachChild(TsgSpatial* pChild);
+    // Puts the child (or none) in the slot, growing the array past its end
+    // when needed; hands back the slot's previous child.
+    TsgSmartPointer<TsgSpatial> SetChild(std::int32_t iIndex, TsgSpatial* pChild);
+    // The slot the child left, or -1 when it is none or not a child.
+    std::int32_t DetachChild(TsgSpatial* pChild);
+    TsgSmartPointer<TsgSpatial> DetachChildAt(std::int32_t iIndex);
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+protected:
+    // Size of the array after growing to hold iIndex; 0 when it cannot.
+    std::size_t GrownSize(std::int32_t iIndex) const;
+    // Whether this node is pChild or lies below it.
+    bool IsInSubtreeOf(TsgSpatial* pChild) const;
+    static void SetParentOf(TsgSpatial* pChild, TsgNode* pParent) { pChild->m_pParent = pParent; }
+
+    std::vector<TsgSmartPointer<TsgSpatial>> m_aspChildren;
+    std::int32_t m_iGrowBy;
+    std::int32_t m_iUsed = 0;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgNode)

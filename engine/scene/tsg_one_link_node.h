@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstring>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_node.h"
+
+// The shared body of the nodes that place or aim one camera or light: a
+// counted link (several nodes may share the object), stored after the node
+// record, resolved and collected after the children, searched after the
+// subtree. Self names the concrete class; with bShowLinked its debug tree
+// lists the linked object after the spatial part.
+template <class Self, class Linked, bool bShowLinked>
+class TsgOneLinkNode : public TsgNode {
+public:
+    explicit TsgOneLinkNode(Linked* pLinked = nullptr, std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1)
+        : TsgNode(iQuantity, iGrowBy), m_spLinked(pLinked)
+    {
+    }
+
+    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<Self>; }
+
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override
+    {
+        TsgNode::Load(stream, pLink);
+        pLink->AddId(stream.ReadU32());
+    }
+
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
+    {
+        TsgNode::ResolveLinks(stream, pLink);
+        m_spLinked = stream.GetFromMapAs<Linked>(pLink->GetNextId());
+    }
+
+    bool CollectForSave(TsgStream& stream) override
+    {
+        if (!TsgNode::CollectForSave(stream)) {
+            return false;
+        }
+        if (m_spLinked) {
+            m_spLinked->CollectForSave(stream);
+        }
+        return true;
+    }
+
+    void Save(TsgStream& stream) const override
+    {
+        TsgNode::Save(stream);
+        stream.WriteLink(m_spLinked.Get());
+    }
+
+    std::size_t GetStreamedSize() const override { return TsgNode::GetStreamedSize() + 4; }
+
+    std::size_t GetHeapSize() const override { return TsgNode::GetHeapSize() + (sizeof(Self) - sizeof(TsgNode)); }
+
+    TsgStringTreePtr BuildStringTree(bool bFull) override
+    {
+        if (!bFull) {
+            return std::make_unique<TsgStringTree>(&TsgOneLinkNode::ExpandStringTree, this, &TsgTypeOf<Self>);
+        }
+        const bool bLinked = bShowLinked && m_spLinked;
+        auto pTree = std::make_unique<TsgStringTree>(1, 0, bLinked ? 2 : 1, 0);
+        pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<Self>.GetName(), GetName()));
+        pTree->SetChild(0, TsgSpatial::BuildStringTree(false));
+        if (bLinked) {
+            pTree->SetChild(1, m_spLinked->BuildStringTree(false));
+        }
+        return pTree;
+    }
+
+    TsgObject* FindByName(const char* sName) override
+    {
+        if (TsgObject* pFound = TsgNode::FindByName(sName)) {
+            return pFound;
+        }
+        return m_spLinked ? m_spLinked->FindByName(sName) : nullptr;
+    }
+
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override
+    {
+        TsgNode::CollectByName(sName, aFound);
+        if (m_spLinked) {
+            m_spLinked->CollectByName(sName, aFound);
+        }
+    }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull)
+    {
+        auto* pNode = TsgObject::CastTo<Self>(pObject);
+        return pNode == nullptr ? nullptr : pNode->TsgOneLinkNode::BuildStringTree(bFull);
+    }
+
+protected:
+    TsgSmartPointer<Linked> m_spLinked;
+};

@@ -1,0 +1,142 @@
+// Buffer objects of the data containers in a real GL context (needs a
+// display; scripts/test runs the suite under Xvfb).
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/tsg_smart_data_container.h"
+#include "platform/gl_context.h"
+#include "platform/window.h"
+
+namespace {
+
+LRESULT CALLBACK plainProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hWnd, uMessage, wParam, lParam);
+}
+
+class ContainerBuffersInGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool s_bRegistered = [] {
+            WNDCLASSA wc{};
+            wc.style = CS_OWNDC;
+            wc.lpfnWndProc = plainProc;
+            wc.lpszClassName = "TsgContainerTest";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(s_bRegistered);
+        m_hWnd = CreateWindowExA(0, "TsgContainerTest", "containers", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(m_hWnd, nullptr);
+        m_hDc = GetDC(m_hWnd);
+        PIXELFORMATDESCRIPTOR pfd{};
+        pfd.nSize = sizeof pfd;
+        pfd.nVersion = 1;
+        pfd.dwFlags = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
+        pfd.iPixelType = PFD_TYPE_RGBA;
+        pfd.cColorBits = 32;
+        pfd.cDepthBits = 24;
+        const int iFormat = ChoosePixelFormat(m_hDc, &pfd);
+        ASSERT_NE(iFormat, 0) << "no display";
+        ASSERT_TRUE(SetPixelFormat(m_hDc, iFormat, &pfd));
+        m_hGlrc = wglCreateContext(m_hDc);
+        ASSERT_NE(m_hGlrc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(m_hDc, m_hGlrc));
+        m_bSavedFlag = __GLEW_ARB_vertex_buffer_object;
+        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
+        ASSERT_TRUE(GLEW_ARB_vertex_buffer_object);
+    }
+    void TearDown() override
+    {
+        // Later tests of this program expect the flag glewInit found unset.
+        __GLEW_ARB_vertex_buffer_object = m_bSavedFlag;
+        wglMakeCurrent(nullptr, nullptr);
+        if (m_hGlrc != nullptr) {
+            wglDeleteContext(m_hGlrc);
+        }
+        if (m_hWnd != nullptr) {
+            DestroyWindow(m_hWnd);
+        }
+    }
+    static std::vector<std::uint8_t> bufferBytes(GLenum eTarget, GLuint uHandle, std::size_t uSize)
+    {
+        std::vector<std::uint8_t> aBytes(uSize);
+        glBindBufferARB(eTarget, uHandle);
+        glGetBufferSubDataARB(eTarget, 0, static_cast<GLsizeiptrARB>(uSize), aBytes.data());
+        glBindBufferARB(eTarget, 0);
+        return aBytes;
+    }
+    static std::vector<std::uint8_t> arrayBytes(const TsgSmartDataContainer& container)
+    {
+        std::vector<std::uint8_t> aBytes(container.GetByteSize());
+        container.CopyData(aBytes.data());
+        return aBytes;
+    }
+
+    HWND m_hWnd = nullptr;
+    HDC m_hDc = nullptr;
+    HGLRC m_hGlrc = nullptr;
+    GLboolean m_bSavedFlag = GL_FALSE;
+};
+
+TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItWasWhenMade)
+{
+    TsgSmartVector3fDataContainer points(1365);
+    for (int i = 0; i < points.GetCount(); ++i) {
+        points.GetArray()[static_cast<std::size_t>(i)] = {float(i), float(-i), 0.5f};
+    }
+    points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    ASSERT_TRUE(points.CreateBuffer());
+    const GLuint uHandle = points.GetBufferHandle();
+    ASSERT_NE(uHandle, 0u);
+    EXPECT_TRUE(glIsBufferARB(uHandle));
+    EXPECT_EQ(points.GetDrawPointer(), nullptr);
+    const std::vector<std::uint8_t> aMade = arrayBytes(points);
+    EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, uHandle, aMade.size()), aMade);
+
+    points.GetArray()[0] = {9, 9, 9};
+    ASSERT_TRUE(points.BindBuffer());
+    GLint iBound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &iBound);
+    EXPECT_EQ(static_cast<GLuint>(iBound), uHandle);
+    ASSERT_TRUE(points.UnbindBuffer());
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &iBound);
+    EXPECT_EQ(iBound, 0);
+    EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, uHandle, aMade.size()), aMade);  // not uploaded again
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ContainerBuffersInGL, DynamicIndexBufferFollowsTheArrayAtEveryBind)
+{
+    GLuint uHandle = 0;
+    {
+        TsgSmartIntDataContainer indices(2048);
+        indices.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
+        ASSERT_TRUE(indices.CreateBuffer());
+        uHandle = indices.GetBufferHandle();
+        ASSERT_NE(uHandle, 0u);
+        indices.GetArray()[7] = 1234;
+        ASSERT_TRUE(indices.BindBuffer());
+        GLint iBound = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &iBound);
+        EXPECT_EQ(static_cast<GLuint>(iBound), uHandle);
+        indices.UnbindBuffer();
+        EXPECT_EQ(bufferBytes(GL_ELEMENT_ARRAY_BUFFER_ARB, uHandle, indices.GetByteSize()), arrayBytes(indices));
+    }
+    EXPECT_FALSE(glIsBufferARB(uHandle));  // deleted with the container
+
+    TsgSmartIntDataContainer small(1000);  // 4000 bytes stay in memory
+    small.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
+    EXPECT_TRUE(small.CreateBuffer());
+    EXPECT_EQ(small.GetBufferHandle(), 0u);
+    EXPECT_TRUE(small.BindBuffer());
+    GLint iBound = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &iBound);
+    EXPECT_EQ(iBound, 0);
+    EXPECT_EQ(small.GetDrawPointer(), small.GetData());
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_stream.h"
+
+namespace {
+
+// Records the buffer-object calls in place of a driver: the container
+// reaches them only through GLEW's entry points and extension flag.
+struct GlCall {
+    std::string sName;
+    GLenum eTarget;
+    GLuint uHandle;
+    GLsizeiptrARB iSize;
+    GLenum eUsage;
+};
+std::vector<GlCall> g_aCalls;
+GLuint g_uNextHandle = 1;
+
+void GLAPIENTRY fakeGenBuffers(GLsizei n, GLuint* pHandles)
+{
+    for (GLsizei i = 0; i < n; ++i) {
+        pHandles[i] = g_uNextHandle++;
+        g_aCalls.push_back({"gen", 0, pHandles[i], 0, 0});
+    }
+}
+void GLAPIENTRY fakeBindBuffer(GLenum eTarget, GLuint uHandle) { g_aCalls.push_back({"bind", eTarget, uHandle, 0, 0}); }
+void GLAPIENTRY fakeBufferData(GLenum eTarget, GLsizeiptrARB iSize, const void*, GLenum eUsage)
+{
+    g_aCalls.push_back({"data", eTarget, 0, iSize, eUsage});
+}
+void GLAPIENTRY fakeDeleteBuffers(GLsizei n, const GLuint* pHandles)
+{
+    for (GLsizei i = 0; i < n; ++i) {
+        g_aCalls.push_back({"delete", 0, pHandles[i], 0, 0});
+    }
+}
+
+class FakeBufferObjects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_bSavedFlag = __GLEW_ARB_vertex_buffer_object;
+        m_pGen = __glewGenBuffersARB;
+        m_pBind = __glewBindBufferARB;
+        m_pData = __glewBufferDataARB;
+        m_pDelete = __glewDeleteBuffersARB;
+        __GLEW_ARB_vertex_buffer_object = GL_TRUE;
+        __glewGenBuffersARB = fakeGenBuffers;
+        __glewBindBufferARB = fakeBindBuffer;
+        __glewBufferDataARB = fakeBufferData;
+        __glewDeleteBuffersARB = fakeDeleteBuffers;
+        g_aCalls.clear();
+    }
+    void TearDown() override
+    {
+        __GLEW_ARB_vertex_buffer_object = m_bSavedFlag;
+        __glewGenBuffersARB = m_pGen;
+        __glewBindBufferARB = m_pBind;
+        __glewBufferDataARB = m_pData;
+        __glewDeleteBuffersARB = m_pDelete;
+    }
+    static std::vector<std::string> names()
+    {
+        std::vector<std::string> aNames;
+        for (const GlCall& call : g_aCalls) {
+            aNames.push_back(call.sName);
+        }
+        return aNames;
+    }
+
+    GLboolean m_bSavedFlag = GL_FALSE;
+    PFNGLGENBUFFERSARBPROC m_pGen = nullptr;
+    PFNGLBINDBUFFERARBPROC m_pBind = nullptr;
+    PFNGLBUFFERDATAARBPROC m_pData = nullptr;
+    PFNGLDELETEBUFFERSARBPROC m_pDelete = nullptr;
+};
+
+TEST_F(FakeBufferObjects, BuffersAreMadeFrom4096BytesOn)
+{
+    TsgSmartVector3fDataContainer big(1365);  // 16380 bytes
+    TsgSmartVector3fDataContainer small(341);  // 4092 bytes
+    big.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    small.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+
+    EXPECT_TRUE(small.CreateBuffer());
+    EXPECT_TRUE(g_aCalls.empty());
+    EXPECT_EQ(small.GetBufferHandle(), 0u);
+    EXPECT_EQ(small.GetDrawPointer(), small.GetData());
+
+    ASSERT_TRUE(big.CreateBuffer());
+    ASSERT_EQ(names(), (std::vector<std::string>{"gen", "bind", "data", "bind"}));
+    EXPECT_EQ(g_aCalls[1].eTarget, static_cast<GLenum>(GL_ARRAY_BUFFER_ARB));
+    EXPECT_EQ(g_aCalls[2].iSize, 16380);
+    EXPECT_EQ(g_aCalls[2].eUsage, static_cast<GLenum>(GL_STATIC_DRAW_ARB));
+    EXPECT_EQ(g_aCalls[3].uHandle, 0u);
+    EXPECT_NE(big.GetBufferHandle(), 0u);
+    EXPECT_EQ(big.GetDrawPointer(), nullptr);  // offset 0 in the bound buffer
+
+    // A static buffer is bound as it is; binding never uploads again.
+    g_aCalls.clear();
+    EXPECT_TRUE(big.BindBuffer());
+    EXPECT_TRUE(big.UnbindBuffer());
+    EXPECT_EQ(names(), (std::vector<std::string>{"bind", "bind"}));
+    EXPECT_EQ(g_aCalls[1].uHandle, 0u);
+}
+
+TEST_F(FakeBufferObjects, DynamicBuffersUploadAtEveryBindAndIndicesUseTheElementTarget)
+{
+    TsgSmartIntDataContainer indices(2048);
+    indices.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
+    ASSERT_TRUE(indices.CreateBuffer());
+    EXPECT_EQ(g_aCalls[1].eTarget, static_cast<GLenum>(GL_ELEMENT_ARRAY_BUFFER_ARB));
+    EXPECT_EQ(g_aCalls[2].eUsage, static_cast<GLenum>(GL_STREAM_DRAW_ARB));
+    g_aCalls.clear();
+    indices.BindBuffer();
+    ASSERT_EQ(names(), (std::vector<std::string>{"bind", "data"}));
+    EXPECT_EQ(g_aCalls[1].eTarget, static_cast<GLenum>(GL_ELEMENT_ARRAY_BUFFER_ARB));
+    EXPECT_EQ(g_aCalls[1].iSize, 8192);
+
+    // Made again, the old buffer goes first.
+    g_aCalls.clear();
+    const GLuint uOld = indices.GetBufferHandle();
+    ASSERT_TRUE(indices.CreateBuffer());
+    ASSERT_FALSE(g_aCalls.empty());
+    EXPECT_EQ(g_aCalls[0].sName, "delete");
+    EXPECT_EQ(g_aCalls[0].uHandle, uOld);
+}
+
+TEST_F(FakeBufferObjects, TypeNoneNeverTouchesBuffers)
+{
+    TsgSmartColorRGBDataContainer colours(2000);
+    EXPECT_TRUE(colours.CreateBuffer());
+    EXPECT_TRUE(colours.BindBuffer());
+    EXPECT_TRUE(colours.UnbindBuffer());
+    colours.DeleteBuffer();
+    EXPECT_TRUE(g_aCalls.empty());
+    EXPECT_EQ(colours.GetDrawPointer(), colours.GetData());
+}
+
+TEST_F(FakeBufferObjects, DestructionDeletesTheBuffer)
+{
+    GLuint uHandle = 0;
+    {
+        TsgSmartVector2fDataContainer uv(1000);
+        uv.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+        ASSERT_TRUE(uv.CreateBuffer());
+        uHandle = uv.GetBufferHandle();
+        g_aCalls.clear();
+    }
+    ASSERT_EQ(names(), (std::vector<std::string>{"delete"}));
+    EXPECT_EQ(g_aCalls[0].uHandle, uHandle);
+}
+
+TEST_F(FakeBufferObjects, StreamCreatesAndDeletesBuffersOfRegisteredContainers)
+{
+    TsgStream stream;
+    auto* pPoints = new TsgSmartVector3fDataContainer(2000);
+    auto* pIndices = new TsgSmartIntDataContainer(10);
+    pPoints->SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    pIndices->SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    stream.Insert(pPoints);
+    stream.Insert(pIndices);
+    stream.RegisterTopLevel();
+    stream.CreateBuffers();
+    EXPECT_NE(pPoints->GetBufferHandle(), 0u);
+    EXPECT_EQ(pIndices->GetBufferHandle(), 0u);  // 40 bytes stay in memory
+    stream.DeleteBuffers();
+    stream.ClearRegistration();
+    EXPECT_EQ(pPoints->GetBufferHandle(), 0u);
+}
+
+TEST(TsgSmartDataContainer, WithoutTheExtensionEverythingWorksFromMemory)
+{
+    ASSERT_FALSE(GLEW_ARB_vertex_buffer_object);  // glewInit never ran
+    TsgSmartVector3fDataContainer points(2000);
+    points.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
+    EXPECT_TRUE(points.CreateBuffer());
+    EXPECT_TRUE(points.BindBuffer());
+    EXPECT_TRUE(points.UnbindBuffer());
+    EXPECT_EQ(points.GetBufferHandle(), 0u);
+    EXPECT_EQ(points.GetDrawPointer(), points.GetData());
+}
+
+TEST(TsgSmartDataContainer, ElementsSizesAndCopies)
+{
+    TsgSmartIntDataContainer empty;
+    EXPECT_EQ(empty.GetData(), nullptr);
+    std::int32_t aUntouched[1] = {5};
+    EXPECT_EQ(empty.CopyData(aUntouched), 0u);
+    EXPECT_EQ(aUntouched[0], 5);
+    EXPECT_EQ(empty.GetByteSize(), 0u);
+
+    TsgSmartIntDataContainer ints(3);
+    EXPECT_EQ(ints.GetArray(), (std::vector<std::int32_t>{0, 0, 0}));
+    ints.GetArray() = {7, 8, 9};
+    std::int32_t aCopy[3] = {};
+    EXPECT_EQ(ints.CopyData(aCopy), 12u);
+    EXPECT_EQ(aCopy[2], 9);
+    std::int32_t iOne = 0;
+    ints.GetElement(1, &iOne);
+    EXPECT_EQ(iOne, 8);
+    EXPECT_THROW(ints.GetElement(3, &iOne), std::out_of_range);
+    EXPECT_THROW(ints.GetElement(-1, &iOne), std::out_of_range);
+
+    EXPECT_EQ(TsgSmartVector2fDataContainer().GetElementSize(), 8u);
+    EXPECT_EQ(TsgSmartVector3fDataContainer().GetElementSize(), 12u);
+    EXPECT_EQ(TsgSmartColorRGBDataContainer().GetElementSize(), 12u);
+    EXPECT_EQ(ints.GetHeapSize(), sizeof(TsgSmartIntDataContainer) + 12);
+
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spNew = TsgSmartVector3fDataContainer::GetOrCreate(nullptr);
+    ASSERT_TRUE(spNew);
+    EXPECT_EQ(spNew->GetCount(), 0);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spSame = TsgSmartVector3fDataContainer::GetOrCreate(spNew.Get());
+    EXPECT_EQ(spSame.Get(), spNew.Get());
+    EXPECT_EQ(spNew->GetReferenceCount(), 2);
+}
+
+TEST(TsgSmartDataContainer, DescriptionListsEveryElementAndTheBufferPart)
+{
+    TsgSmartColorRGBDataContainer colours(2);
+    colours.SetName("tint");
+    colours.GetArray()[1] = {1.0f, 0.5f, 0.25f};
+    colours.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    TsgStringTreePtr pTree = colours.BuildStringTree(true);
+    ASSERT_EQ(pTree->GetStringCount(), 3);
+    EXPECT_STREQ(pTree->GetString(0), "TsgSmartColorRGBDataContainer <tint>");
+    EXPECT_STREQ(pTree->GetString(2), "1 (r: 1.000000, g: 0.500000, b: 0.250000)");
+    ASSERT_EQ(pTree->GetChildCount(), 1);
+    ASSERT_TRUE(pTree->ExpandChild(0));
+    TsgStringTree* pBase = pTree->GetChild(0);
+    ASSERT_EQ(pBase->GetStringCount(), 3);
+    EXPECT_STREQ(pBase->GetString(0), "TsgSmartDataContainer <tint>");
+    EXPECT_STREQ(pBase->GetString(1), "VBO type = STATIC");
+    EXPECT_STREQ(pBase->GetString(2), "VBO handle = 0");
+    colours.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
+    EXPECT_STREQ(colours.TsgSmartDataContainer::BuildStringTree(true)->GetString(1), "VBO type = DYNAMIC");
+    // Its own child is the TsgObject part.
+    ASSERT_TRUE(pBase->ExpandChild(0));
+    EXPECT_EQ(pBase->GetChild(0)->GetStringCount(), 4);
+
+    TsgSmartIntDataContainer ints(1);
+    ints.GetArray()[0] = -3;
+    EXPECT_STREQ(ints.BuildStringTree(true)->GetString(1), "0 -3");
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_stream.h"
+#include "tsg_stream_bytes.h"
+#include "tsg_test_objects.h"
+
+namespace {
+
+int countOccurrences(const std::vector<std::uint8_t>& aBytes, const std::string& sText)
+{
+    int iCount = 0;
+    auto it = aBytes.begin();
+    while ((it = std::search(it, aBytes.end(), sText.begin(), sText.end())) != aBytes.end()) {
+        ++iCount;
+        ++it;
+    }
+    return iCount;
+}
+
+TEST(TsgStream, SharedContainerIsWrittenOnceAfterItsFirstHolderAndComesBackShared)
+{
+    std::vector<std::uint8_t> aBytes;
+    {
+        auto* pC = new TsgSmartVector3fDataContainer(2);
+        pC->GetArray()[0] = {1, 2, 3};
+        pC->GetArray()[1] = {4, 5, 6};
+        auto* pA = new TsgTestHolder;
+        auto* pB = new TsgTestHolder;
+        pA->SetName("A");
+        pB->SetName("B");
+        pA->m_spChild = pC;
+        pB->m_spChild = pC;
+        TsgStream stream;
+        stream.Insert(pA);
+        stream.Insert(pB);
+        ASSERT_TRUE(stream.SaveToBuffer(aBytes));
+    }
+    EXPECT_EQ(countOccurrences(aBytes, "TsgSmartVector3fDataContainer"), 1);
+    // Registration is depth first: A, then what A references, then B.
+    const auto find = [&aBytes](const std::string& sText) {
+        const std::vector<std::uint8_t> aNeedle = StreamBytes().Str(sText).bytes();
+        return std::search(aBytes.begin(), aBytes.end(), aNeedle.begin(), aNeedle.end()) - aBytes.begin();
+    };
+    EXPECT_LT(find("A"), find("TsgSmartVector3fDataContainer"));
+    EXPECT_LT(find("TsgSmartVector3fDataContainer"), find("B"));
+    EXPECT_LT(find("B"), static_cast<long>(aBytes.size()));
+    EXPECT_EQ(countOccurrences(aBytes, "Top Level"), 2);
+
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        TsgStream stream;
+        ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+        ASSERT_EQ(stream.GetObjectCount(), 2);
+        auto* pA = TsgObject::CastTo<TsgTestHolder>(stream.GetObjectAt(0));
+        auto* pB = TsgObject::CastTo<TsgTestHolder>(stream.GetObjectAt(1));
+        ASSERT_NE(pA, nullptr);
+        ASSERT_NE(pB, nullptr);
+        EXPECT_STREQ(pA->GetName(), "A");
+        EXPECT_STREQ(pB->GetName(), "B");
+        ASSERT_NE(pA->m_spChild.Get(), nullptr);
+        EXPECT_EQ(pA->m_spChild.Get(), pB->m_spChild.Get());
+        auto* pC = TsgObject::CastTo<TsgSmartVector3fDataContainer>(pA->m_spChild.Get());
+        ASSERT_NE(pC, nullptr);
+        EXPECT_EQ(pC->GetReferenceCount(), 2);
+        ASSERT_EQ(pC->GetCount(), 2);
+        EXPECT_EQ(pC->GetArray()[1].z, 6.0f);
+        EXPECT_EQ(pC->GetBufferType(), TsgSmartDataContainer::BUFFER_NONE);
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 3);
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+}
+
+TEST(TsgStream, ReferenceCycleIsWrittenOncePerObjectAndRestored)
+{
+    std::vector<std::uint8_t> aBytes;
+    std::uint32_t uIdA = 0;
+    std::uint32_t uIdB = 0;
+    {
+        auto* pA = new TsgTestHolder;
+        auto* pB = new TsgTestHolder;
+        pA->m_spChild = pB;  // A holds B; B points back at A
+        pB->m_pBack = pA;
+        uIdA = pA->GetId();
+        uIdB = pB->GetId();
+        TsgStream stream;
+        stream.Insert(pA);
+        ASSERT_TRUE(stream.SaveToBuffer(aBytes));
+    }
+    EXPECT_EQ(countOccurrences(aBytes, "TsgTestHolder"), 2);
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+    ASSERT_EQ(stream.GetObjectCount(), 1);
+    auto* pA = TsgObject::CastTo<TsgTestHolder>(stream.GetObjectAt(0));
+    ASSERT_NE(pA, nullptr);
+    auto* pB = TsgObject::CastTo<TsgTestHolder>(pA->m_spChild.Get());
+    ASSERT_NE(pB, nullptr);
+    EXPECT_EQ(pB->m_pBack, pA);
+    // IDs survive the round trip unchanged, whatever the new addresses.
+    EXPECT_EQ(pA->GetId(), uIdA);
+    EXPECT_EQ(pB->GetId(), uIdB);
+}
+
+TEST(TsgStream, TopLevelMarkersPrecedeEachTopLevelRecordInRegistrationOrder)
+{
+    auto* pA = new TsgTestHolder;
+    auto* pB = new TsgTestHolder;
+    pA->m_iValue = 11;
+    pB->m_iValue = 22;
+    pA->m_spChild = pB;
+    TsgStream stream;
+    stream.Insert(pA);
+    stream.Insert(pB);
+    std::vector<std::uint8_t> aBytes;
+    ASSERT_TRUE(stream.SaveToBuffer(aBytes));
+
+    StreamBytes expected;
+    expected.TopLevel().Object("TsgTestHolder", 1, "", pA->GetId()).I32(11).U32(2).U32(0);
+    expected.TopLevel().Object("TsgTestHolder", 2, "", pB->GetId()).I32(22).U32(0).U32(0);
+    EXPECT_EQ(aBytes, expected.bytes());
+    EXPECT_EQ(stream.GetStreamedSize(), aBytes.size() - 2 * TsgStream::TOP_LEVEL_MARKER_SIZE);
+}
+
+TEST(TsgStream, DuplicateAndUnknownAddresses)
+{
+    // X and Y share address 5: Y loads, but its own references stay
+    // unresolved and address 5 means X. Address 99 is no record.
+    StreamBytes bytes;
+    bytes.TopLevel().Object("TsgTestHolder", 5).I32(1).U32(6).U32(0);
+    bytes.TopLevel().Object("TsgTestHolder", 5).I32(2).U32(6).U32(0);
+    bytes.TopLevel().Object("TsgTestHolder", 7).I32(3).U32(5).U32(99);
+    bytes.Object("TsgSmartIntDataContainer", 6).I32(0);
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+    ASSERT_EQ(stream.GetObjectCount(), 3);
+    auto* pX = static_cast<TsgTestHolder*>(stream.GetObjectAt(0));
+    auto* pY = static_cast<TsgTestHolder*>(stream.GetObjectAt(1));
+    auto* pW = static_cast<TsgTestHolder*>(stream.GetObjectAt(2));
+    EXPECT_EQ(pY->m_iValue, 2);
+    EXPECT_NE(pX->m_spChild.Get(), nullptr);
+    EXPECT_EQ(pY->m_spChild.Get(), nullptr);
+    EXPECT_EQ(pW->m_spChild.Get(), pX);
+    EXPECT_EQ(pW->m_pBack, nullptr);
+}
+
+TEST(TsgStream, LegacyClassNamesAreRewrittenBeforeTheLookUp)
+{
+    struct Case {
+        const char* sStored;
+        const TsgTypeRecord* pLoadsAs;  // none: the load fails
+    };
+    const Case aCases[] = {
+        {"ZaqSmartIntDataContainer", &TsgTypeOf<TsgSmartIntDataContainer>},
+        {"TsgSmartVector2DataContainer", &TsgTypeOf<TsgSmartVector2fDataContainer>},
+        {"TsgSmartVector3DataContainer", &TsgTypeOf<TsgSmartVector3fDataContainer>},
+        {"ZaqSmartVector3DataContainer", &TsgTypeOf<TsgSmartVector3fDataContainer>},
+        {"TsgSmartVector2DataContainerX", nullptr},
+        {"ZaqSmartVector2DataContainerX", nullptr},
+        {"zaqSmartIntDataContainer", nullptr},
+    };
+    for (const Case& c : aCases) {
+        StreamBytes bytes;
+        bytes.TopLevel().Object(c.sStored, 1).I32(0);
+        TsgStream stream;
+        const bool bLoaded = stream.LoadFromBuffer(0, bytes.size(), bytes.data());
+        EXPECT_EQ(bLoaded, c.pLoadsAs != nullptr) << c.sStored;
+        if (c.pLoadsAs != nullptr && stream.GetObjectCount() == 1) {
+            EXPECT_TRUE(stream.GetObjectAt(0)->IsExactly(c.pLoadsAs)) << c.sStored;
+        }
+    }
+    EXPECT_EQ(TsgStream::RewriteLegacyName("Zaq"), "Tsg");
+    EXPECT_EQ(TsgStream::RewriteLegacyName("Za"), "Za");
+    EXPECT_EQ(TsgStream::RewriteLegacyName("ZaqNode"), "TsgNode");
+}
+
+TEST(TsgStream, EmptyDataLoadsNothing)
+{
+    TsgStream stream;
+    EXPECT_EQ(stream.GetVersion(), TsgStreamVersion(-1, -1));
+    EXPECT_TRUE(stream.LoadFromBuffer(0, 0, nullptr));
+    EXPECT_EQ(stream.GetObjectCount(), 0);
+    EXPECT_EQ(stream.GetVersion().GetValue(), 106);
+
+    TsgStream withHeader;
+    const std::uint8_t aHeader[21] = {};
+    EXPECT_TRUE(withHeader.LoadFromBuffer(21, 21, aHeader));
+    EXPECT_EQ(withHeader.GetVersion().GetValue(), -101);  // not set by a load past a header
+    EXPECT_FALSE(withHeader.LoadFromBuffer(5, 4, aHeader));
+    EXPECT_FALSE(withHeader.LoadFromBuffer(-1, 4, aHeader));
+}
+
+TEST(TsgStream, TopLevelListHoldsOneReferenceEach)
+{
+    TsgStream stream;
+    TsgSmartPointer<TsgObject> spA(new TsgObject);
+    TsgSmartPointer<TsgObject> spB(new TsgObject);
+    TsgSmartPointer<TsgObject> spC(new TsgObject);
+    EXPECT_FALSE(stream.Insert(nullptr));
+    EXPECT_TRUE(stream.Insert(spA.Get()));
+    EXPECT_FALSE(stream.Insert(spA.Get()));
+    EXPECT_TRUE(stream.Insert(spB.Get()));
+    EXPECT_TRUE(stream.Insert(spC.Get()));
+    EXPECT_EQ(spA->GetReferenceCount(), 2);
+    EXPECT_TRUE(stream.Remove(spB.Get()));
+    EXPECT_FALSE(stream.Remove(spB.Get()));
+    EXPECT_EQ(spB->GetReferenceCount(), 1);
+    ASSERT_EQ(stream.GetObjectCount(), 2);
+    EXPECT_EQ(stream.GetObjectAt(0), spA.Get());
+    EXPECT_EQ(stream.GetObjectAt(1), spC.Get());
+    EXPECT_EQ(stream.GetObjectAt(-1), nullptr);
+    EXPECT_EQ(stream.GetObjectAt(2), nullptr);
+    EXPECT_TRUE(stream.IsTopLevel(spC.Get()));
+    EXPECT_FALSE(stream.IsTopLevel(spB.Get()));
+    stream.RemoveAll();
+    EXPECT_EQ(stream.GetObjectCount(), 0);
+    EXPECT_EQ(spA->GetReferenceCount(), 1);
+}
+
+TEST(TsgStream, LinkRecordQueueAnswersZeroOnceUsedUp)
+{
+    TsgStreamLink link(nullptr);
+    link.AddId(8);
+    link.AddId(9);
+    EXPECT_EQ(link.GetNextId(), 8u);
+    EXPECT_EQ(link.GetNextId(), 9u);
+    EXPECT_EQ(link.GetNextId(), 0u);
+    EXPECT_EQ(link.GetNextId(), 0u);
+}
+
+TEST(TsgStream, FactoryKnowsTheCoreClassesBeforeAnyCodeRuns)
+{
+    for (const char* sName : {"TsgSmartIntDataContainer", "TsgSmartVector2fDataContainer",
+                              "TsgSmartVector3fDataContainer", "TsgSmartColorRGBDataContainer"}) {
+        const TsgStreamFactoryEntry* pEntry = findStreamFactory(sName);
+        ASSERT_NE(pEntry, nullptr) << sName;
+        EXPECT_NE(pEntry->m_pLoad, nullptr);
+        EXPECT_EQ(pEntry->m_pDefault(), nullptr) << sName;  // only effect states make default objects
+    }
+    for (const char* sName : {"TsgObject", "TsgSmartDataContainer"}) {
+        const TsgStreamFactoryEntry* pEntry = findStreamFactory(sName);
+        ASSERT_NE(pEntry, nullptr) << sName;
+        TsgStream stream;
+        EXPECT_EQ(pEntry->m_pLoad(stream), nullptr) << sName;
+        EXPECT_EQ(pEntry->m_pDefault(), nullptr) << sName;
+    }
+    EXPECT_EQ(findStreamFactory("TsgOpenGLRenderer"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// Small streamable classes for the stream tests: a holder with one counted
+// and one plain link, as every engine class with references has.
+
+#include <cstdint>
+
+#include "engine/core/tsg_object.h"
+#include "engine/core/tsg_stream.h"
+
+class TsgTestHolder;
+template <>
+inline constexpr TsgTypeRecord TsgTypeOf<TsgTestHolder>{&TsgTypeOf<TsgObject>, "TsgTestHolder"};
+
+class TsgTestHolder : public TsgObject {
+public:
+    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgTestHolder>; }
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override
+    {
+        TsgObject::Load(stream, pLink);
+        m_iValue = stream.ReadI32();
+        pLink->AddId(stream.ReadU32());
+        pLink->AddId(stream.ReadU32());
+    }
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
+    {
+        TsgObject::ResolveLinks(stream, pLink);
+        m_spChild = stream.GetFromMap(pLink->GetNextId());
+        m_pBack = stream.GetFromMap(pLink->GetNextId());
+    }
+    bool CollectForSave(TsgStream& stream) override
+    {
+        if (!TsgObject::CollectForSave(stream)) {
+            return false;
+        }
+        if (m_spChild) {
+            m_spChild->CollectForSave(stream);
+        }
+        if (m_pBack != nullptr) {
+            m_pBack->CollectForSave(stream);
+        }
+        return true;
+    }
+    void Save(TsgStream& stream) const override
+    {
+        TsgObject::Save(stream);
+        stream.WriteI32(m_iValue);
+        stream.WriteLink(m_spChild.Get());
+        stream.WriteLink(m_pBack);
+    }
+    std::size_t GetStreamedSize() const override { return TsgObject::GetStreamedSize() + 12; }
+    int BindToHost(TsgHostContext*) override { return m_iValue; }
+    void PrepareAfterLoad() override { ++m_iPrepared; }
+
+    TsgSmartPointer<TsgObject> m_spChild;  // counted
+    TsgObject* m_pBack = nullptr;          // plain, like a back pointer
+    std::int32_t m_iValue = 0;
+    int m_iPrepared = 0;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgTestHolder)

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "player/document/file_list.h"
+#include "player/document/layer.h"
+#include "player/document/scene.h"
+#include "player/runtime/scene_initializer.h"
+#include "player/sdk/active_range.h"
+#include "tests/player/runtime/main_loop_fakes.h"
+
+namespace {
+
+struct EffectSpecC {
+    const char* m_pName;
+    int m_iStart;
+    int m_iEnd;
+};
+
+void set_range(ActiveRangeC* range, int start, int end)
+{
+    range->set_start(start);
+    range->add_key(start);
+    range->add_key(end);
+}
+
+// Effects in `effects` end up at indices 0, 1, ... of the layer.
+LayerC* add_layer(SceneC* scene, int start, int end, const std::vector<EffectSpecC>& effects,
+                  CountingEffectC** last = nullptr)
+{
+    LayerC* layer = LayerC::create_layer(scene);
+    set_range(layer->get_active_range(), start, end);
+    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
+        auto* effect = new CountingEffectC();
+        effect->set_name(it->m_pName);
+        set_range(effect->get_active_range(), it->m_iStart, it->m_iEnd);
+        layer->insert_effect(effect);
+        if (last && it == effects.rbegin())
+            *last = effect;
+    }
+    scene->add_layer(layer);
+    return layer;
+}
+
+// Frame lines only: drops the other fakes' log lines.
+std::vector<std::string> frames_of(const std::vector<std::string>& log)
+{
+    std::vector<std::string> frames;
+    for (const std::string& line : log) {
+        if (line.rfind("init ", 0) != 0 && line.rfind("effect ", 0) != 0 && line.rfind("image ", 0) != 0)
+            frames.push_back(line);
+    }
+    return frames;
+}
+
+class MainLoopTest : public testing::Test {
+protected:
+    void SetUp() override { fake_log().clear(); }
+    void TearDown() override { set_sound_binding(nullptr); }
+
+    // Tempo 120, beats 8: 4096 ticks per second.
+    static void set_scene(SceneC* scene, int length)
+    {
+        scene->set_settings(800, 600, length, 120, 8, 4);
+    }
+    void use_music(LoopPlayerC& player, std::vector<int> times)
+    {
+        m_oSound.m_aTimes = std::move(times);
+        set_sound_binding(&m_oSound);
+        player.set_music_data(m_aMusic, sizeof(m_aMusic));
+    }
+
+    ScriptedSoundC m_oSound;
+    DriverRecordC m_oRecord;
+    uint8_t m_aMusic[4] = {1, 2, 3, 4};
+};
+
+TEST_F(MainLoopTest, DrawsLastLayerAndLastEffectFirstAtLocalTimes)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}, {"a1", 0, 10000}, {"a2", 2000, 3000}});
+    add_layer(player.scene(), 1000, 4096, {{"b0", 0, 10000}, {"b1", 0, 10000}});
+    add_layer(player.scene(), 5000, 6000, {{"c0", 0, 10000}});
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    // Music at 0, 250, 500 ms: ticks 0, 1024, 2048; 1000 ms is the end.
+    use_music(player, {0, 250, 500, 1000});
+
+    ASSERT_EQ(player.run_player(), 0);
+
+    const std::vector<std::string> expected = {
+        "a1 0",    "a0 0",                                                     // b not yet, a2 not yet
+        "b1 24",   "b0 24",   "a1 1024", "a0 1024",                            // b from its own start
+        "b1 1048", "b0 1048", "a2 48",   "a1 2048", "a0 2048",                 // a2 from its start
+    };
+    EXPECT_EQ(frames_of(fake_log()), expected);
+    EXPECT_EQ(m_oRecord.m_iFrames, 3);
+    EXPECT_EQ(m_oRecord.m_iClearFlags, 15);
+    EXPECT_TRUE(m_oRecord.m_bInitializerSet);
+}
+
+TEST_F(MainLoopTest, InitialisesEveryEffectOnceBeforeTheFirstFrame)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    add_layer(player.scene(), 5000, 6000, {{"c0", 0, 10000}});
+    player.files()->add_importable(new FakeImageC("pics/a.png", 16), 0);
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    use_music(player, {0, 1000});
+
+    ASSERT_EQ(player.run_player(), 0);
+
+    ASSERT_GE(fake_log().size(), 4u);
+    EXPECT_EQ(fake_log()[0], "init effect a0 1");
+    EXPECT_EQ(fake_log()[1], "init effect c0 1");
+    EXPECT_EQ(fake_log()[2], "init image pics/a.png 1");
+    EXPECT_EQ(fake_log()[3], "a0 0");
+}
+
+TEST_F(MainLoopTest, LengthZeroDrawsNothingAndStillTearsDown)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 0);
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    use_music(player, {0});
+
+    ASSERT_EQ(player.run_player(), 0);
+
+    EXPECT_TRUE(frames_of(fake_log()).empty());
+    EXPECT_EQ(m_oRecord.m_iFrames, 0);
+    EXPECT_TRUE(m_oRecord.m_bDestroyed);
+    EXPECT_EQ(player.get_scene(), nullptr);
+    EXPECT_EQ(player.get_file_list(), nullptr);
+    EXPECT_EQ(player.get_device_registry(), nullptr);
+    EXPECT_FALSE(player.has_time_context());
+    EXPECT_EQ(m_oSound.m_iStops, 1);
+    EXPECT_EQ(m_oSound.m_iStreamCloses, 1);
+    EXPECT_EQ(m_oSound.m_iCloses, 1);
+}
+
+TEST_F(MainLoopTest, QuitMessageEndsTheLoopWithoutAnotherFrame)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);
+    CountingEffectC* effect = nullptr;
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}}, &effect);
+    effect->m_bQuitOnFrame = true;
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    use_music(player, {0, 100, 200, 300, 400, 500});
+
+    ASSERT_EQ(player.run_player(), 0);
+
+    EXPECT_EQ(frames_of(fake_log()), std::vector<std::string>{"a0 0"});
+    EXPECT_TRUE(m_oRecord.m_bDestroyed);
+}
+
+TEST_F(MainLoopTest, StalledMusicHandsTheTimeToTheCounter)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);  // 1 s
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    // The stream stops at 100 ms, long before the scene's end.
+    use_music(player, {0, 25, 50, 75, 100});
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(player.run_player(), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    const std::vector<std::string> frames = frames_of(fake_log());
+    ASSERT_FALSE(frames.empty());
+    int previous = -1;
+    for (const std::string& frame : frames) {
+        const int time = std::stoi(frame.substr(3));
+        EXPECT_GE(time, previous);
+        EXPECT_LT(time, 4096);
+        previous = time;
+    }
+    EXPECT_GT(previous, 2048);  // well past the stream's last position (409)
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+TEST_F(MainLoopTest, CounterClockWithoutSoundReachesTheEnd)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 819);  // 200 ms
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(player.run_player(), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_GT(m_oRecord.m_iFrames, 0);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(195));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+struct WindowCaseC {
+    uint8_t m_bFullscreen;
+    int m_iRequestedWidth;
+    int m_iRequestedHeight;
+    int m_iMode;
+    int m_iWidth;
+    int m_iHeight;
+};
+
+TEST_F(MainLoopTest, DeviceWindowSizeFollowsModeAndRequest)
+{
+    const WindowCaseC cases[] = {
+        {0, 1024, 768, DEVICE_MODE_WINDOW, 800, 600},      // windowed ignores the request
+        {0, 0, 0, DEVICE_MODE_WINDOW, 800, 600},
+        {1, 0, 0, DEVICE_MODE_FULLSCREEN, 800, 600},       // 0 x 0 takes the scene's
+        {1, 1024, 0, DEVICE_MODE_FULLSCREEN, 800, 600},
+        {1, 1024, 768, DEVICE_MODE_FULLSCREEN, 1024, 768},
+    };
+    for (const WindowCaseC& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.m_bFullscreen) << " " << c.m_iRequestedWidth << "x"
+                                        << c.m_iRequestedHeight);
+        DriverRecordC record;
+        LoopPlayerC player(c.m_bFullscreen);
+        set_scene(player.scene(), 0);
+        player.set_resolution(c.m_iRequestedWidth, c.m_iRequestedHeight);
+        player.get_device_registry()->add_device(new FakeDriverC(&record));
+        ASSERT_EQ(player.run_player(), 0);
+        EXPECT_EQ(record.m_iMode, c.m_iMode);
+        EXPECT_EQ(record.m_iWidth, c.m_iWidth);
+        EXPECT_EQ(record.m_iHeight, c.m_iHeight);
+    }
+}
+
+TEST_F(MainLoopTest, FailedDeviceWindowClosesTheSoundLibrary)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord, true));
+    use_music(player, {0});
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player.run_player(), -1);
+    const std::string boxes = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(boxes.find("Error: Could not initialise graphics device (init windowed)."), std::string::npos);
+    EXPECT_EQ(m_oSound.m_iCloses, 1);
+    EXPECT_EQ(m_oSound.m_iStreamCloses, 1);
+}
+
+TEST_F(MainLoopTest, NoGraphicsDriverOrNoDocumentRunsNothing)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);
+    use_music(player, {0});
+    EXPECT_EQ(player.run_player(), -1);
+    EXPECT_EQ(m_oSound.m_iCloses, 1);
+
+    DemoPlayerC empty;
+    empty.init(nullptr, 0);
+    EXPECT_EQ(empty.run_player(), -1);
+}
+
+TEST_F(MainLoopTest, SoundStartFailureShowsTheBoxAndRunsOnTheCounter)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 41);  // 10 ms
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    use_music(player, {0});
+    m_oSound.m_bInitFails = true;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player.run_player(), 0);
+    const std::string boxes = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(boxes.find("FMOD Error: Error initializing output device."), std::string::npos);
+    EXPECT_EQ(m_oSound.m_iCloses, 0);
+}
+
+TEST(SceneInitializerTest, InitialisesOnlyWhenAllThreeAreSet)
+{
+    fake_log().clear();
+    SceneC scene;
+    add_layer(&scene, 0, 100, {{"a0", 0, 100}, {"a1", 0, 100}});
+    FileListC files;
+    files.add_importable(new FakeImageC("pics/a.png", 16), 0);
+    DeviceRegistryC devices;
+
+    SceneInitializerC initializer;
+    initializer.set_scene(&scene);
+    initializer.set_file_list(&files);
+    initializer.initialize_all(1);
+    EXPECT_TRUE(fake_log().empty());
+
+    initializer.set_device_registry(&devices);
+    initializer.initialize_all(2);
+    EXPECT_EQ(fake_log(), (std::vector<std::string>{"init effect a0 2", "init effect a1 2", "init image pics/a.png 2"}));
+}
+
+}  // namespace
