@@ -3,8 +3,8 @@
 // 2048), and times of keys count from the start of their effect.
 #include "content/show.h"
 
-#include "content/show_device.h"
 #include "content/show_scene_effect.h"
+#include "device/opengl/opengl_driver.h"
 
 using namespace show;
 
@@ -55,7 +55,7 @@ void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
 
 void build_show(ShowDocumentC& document)
 {
-    document.devices.add_device(new ShowOpenGlDeviceC());
+    document.devices.add_device(new OpenGLDriverC());
     document.music_file_name = "music.mp3";
 
     // The nested scenes, each a file of the document.

@@ -10,6 +10,7 @@
 #include "content/show.h"
 #include "content/show_scene_effect.h"
 #include "content/show_scene_file.h"
+#include "device/opengl/opengl_driver_desc.h"
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/document/scene.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-// The player as after init, with stand-ins for the classes the show uses.
+// The player as after init, with the OpenGL driver and stand-ins for the
+// Scene classes.
 class ShowPlayerC : public DemoPlayerC {
 public:
     ShowPlayerC()
@@ -46,12 +48,11 @@ public:
     }
 
 private:
-    FakeClassDescC m_effect {ClassIdC(0, 10), CLASS_TYPE_EFFECT, SuperClassIdC(0x1000000),
-                             [] { return new StandInSceneEffectC(); }};
-    FakeClassDescC m_importer {ClassIdC(0, 11), CLASS_TYPE_SCENE_IMPORTER, SuperClassIdC(0x2000000),
-                               [] { return new StandInSceneFileC(); }};
-    FakeClassDescC m_device {ClassIdC(0, 10000), CLASS_TYPE_DEVICE_DRIVER, SuperClassIdC(0x3000001),
-                             [] { return new StandInOpenGlDeviceC(); }};
+    FakeClassDescC m_effect{ClassIdC(0, 10), CLASS_TYPE_EFFECT, SuperClassIdC(0x1000000),
+                            [] { return new StandInSceneEffectC(); }};
+    FakeClassDescC m_importer{ClassIdC(0, 11), CLASS_TYPE_SCENE_IMPORTER, SuperClassIdC(0x2000000),
+                              [] { return new StandInSceneFileC(); }};
+    OpenGLDriverDescC m_device;
 };
 
 class DemoDocumentTest : public testing::Test {

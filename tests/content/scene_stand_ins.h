@@ -1,10 +1,9 @@
 #pragma once
-// Stand-ins for the player's Scene effect, Scene importer and OpenGL device,
+// Stand-ins for the player's Scene effect and Scene importer,
 // built from their document layout alone, so a document of the content tool
 // loads as the player will load it.
 #include "player/document/scene.h"
 #include "player/sdk/chunk_fields.h"
-#include "player/sdk/device_part.h"
 #include "player/sdk/effect.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/importable.h"
@@ -121,16 +120,4 @@ public:
     ClassIdC get_default_effect() override { return ClassIdC(0, 10); }
 
     SceneC m_oScene;
-};
-
-class StandInOpenGlDeviceC : public DevicePartC {
-public:
-    StandInOpenGlDeviceC* create() override { return new StandInOpenGlDeviceC(); }
-    SuperClassIdC get_super_class_id() override { return SuperClassIdC(0x3000001); }
-    ClassIdC get_class_id() override { return ClassIdC(0, 10000); }
-    const char* get_class_name() override { return "OpenGL Device Driver"; }
-    bool is_driver() override { return true; }
-    int save(ChunkWriterI*) override { return CHUNK_ERROR; }
-    // The OpenGL device keeps nothing in the document.
-    int load(ChunkFileReaderC*) override { return CHUNK_OK; }
 };

@@ -37,15 +37,13 @@ TEST(TitleBitmap, BothPicturesHaveTheDialogsSizeAndOpaquePixels)
 {
     for (const char* file : {CONTENT_PROGRESS_TITLE_FILE, CONTENT_SETUP_TITLE_FILE}) {
         const BitmapBytesC bytes(read_content_file(file));
-        int width = 0;
-        int height = 0;
-        const uint32_t* pixels = nullptr;
-        ASSERT_TRUE(read_title_bitmap(bytes.data(), bytes.size, width, height, pixels)) << content_path(file);
-        EXPECT_EQ(width, 398) << file;
-        EXPECT_EQ(height, 260) << file;
+        platform::BitmapPixels picture{};
+        ASSERT_TRUE(read_title_bitmap(bytes.data(), bytes.size, &picture)) << content_path(file);
+        EXPECT_EQ(picture.width, 398) << file;
+        EXPECT_EQ(picture.height, 260) << file;
         size_t transparent = 0;
-        for (int i = 0; i < width * height; ++i)
-            transparent += (pixels[i] >> 24) != 0xFF;
+        for (int i = 0; i < picture.width * picture.height; ++i)
+            transparent += (picture.pixels[i] >> 24) != 0xFF;
         EXPECT_EQ(transparent, 0u) << file;
     }
 }
@@ -53,10 +51,11 @@ TEST(TitleBitmap, BothPicturesHaveTheDialogsSizeAndOpaquePixels)
 TEST(TitleBitmap, ShowsTheTitleInItsColour)
 {
     const BitmapBytesC bytes(read_content_file(CONTENT_SETUP_TITLE_FILE));
-    int width = 0;
-    int height = 0;
-    const uint32_t* pixels = nullptr;
-    ASSERT_TRUE(read_title_bitmap(bytes.data(), bytes.size, width, height, pixels));
+    platform::BitmapPixels picture{};
+    ASSERT_TRUE(read_title_bitmap(bytes.data(), bytes.size, &picture));
+    const int width = picture.width;
+    const int height = picture.height;
+    const uint32_t* pixels = picture.pixels;
     // The pale title colour, found nowhere but in the title's rows.
     const uint32_t title = 0xFFFFEDD1u;
     int rows_with_title = 0;
@@ -109,25 +108,26 @@ TEST(TitleBitmap, ReadingRefusesBadHeadersAndSizes)
     };
     for (const Case& c : cases) {
         const BitmapBytesC bytes(c.bytes);
-        int width = -1;
-        int height = -1;
-        const uint32_t* pixels = nullptr;
-        EXPECT_EQ(read_title_bitmap(bytes.data(), bytes.size, width, height, pixels), c.ok) << c.what;
+        platform::BitmapPixels picture{-1, -1, nullptr};
+        EXPECT_EQ(read_title_bitmap(bytes.data(), bytes.size, &picture), c.ok) << c.what;
         if (c.ok) {
-            EXPECT_EQ(width, 2);
-            EXPECT_EQ(pixels, reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bytes.data()) + 8));
+            EXPECT_EQ(picture.width, 2);
+            EXPECT_EQ(picture.height, 2);
+            EXPECT_EQ(picture.pixels,
+                      reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bytes.data()) + 8));
+        } else {
+            EXPECT_EQ(picture.width, -1) << c.what;
+            EXPECT_EQ(picture.pixels, nullptr) << c.what;
         }
     }
-    int width = 0;
-    int height = 0;
-    const uint32_t* pixels = nullptr;
-    EXPECT_FALSE(read_title_bitmap(nullptr, 24, width, height, pixels));
+    platform::BitmapPixels picture{};
+    EXPECT_FALSE(read_title_bitmap(nullptr, 24, &picture));
     // Pixels that do not start on a 4-byte boundary cannot be handed out in place.
     std::vector<uint32_t> words(8, 0);
     auto* odd = reinterpret_cast<uint8_t*>(words.data()) + 1;
     const std::vector<uint8_t> good = header(2, 2, 16);
     std::memcpy(odd, good.data(), good.size());
-    EXPECT_FALSE(read_title_bitmap(odd, good.size(), width, height, pixels));
+    EXPECT_FALSE(read_title_bitmap(odd, good.size(), &picture));
 }
 
 }  // namespace
