@@ -52,12 +52,15 @@ std::string write_mp3(const MusicS& music, const std::string& path)
         const int count = static_cast<int>(std::min<size_t>(FRAMES_PER_CALL, frames - done));
         // The encoder's buffer argument is not const, though it only reads it.
         short* pcm = const_cast<short*>(music.samples.data() + 2 * done);
-        const int bytes = lame_encode_buffer_interleaved(lame.get(), pcm, count, out.data(), static_cast<int>(out.size()));
-        ok = bytes >= 0 && std::fwrite(out.data(), 1, static_cast<size_t>(bytes), file.get()) == static_cast<size_t>(bytes);
+        const int bytes =
+            lame_encode_buffer_interleaved(lame.get(), pcm, count, out.data(), static_cast<int>(out.size()));
+        ok = bytes >= 0 &&
+            std::fwrite(out.data(), 1, static_cast<size_t>(bytes), file.get()) == static_cast<size_t>(bytes);
     }
     if (ok) {
         const int bytes = lame_encode_flush(lame.get(), out.data(), static_cast<int>(out.size()));
-        ok = bytes >= 0 && std::fwrite(out.data(), 1, static_cast<size_t>(bytes), file.get()) == static_cast<size_t>(bytes);
+        ok = bytes >= 0 &&
+            std::fwrite(out.data(), 1, static_cast<size_t>(bytes), file.get()) == static_cast<size_t>(bytes);
     }
     ok = std::fclose(file.release()) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {

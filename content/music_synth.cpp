@@ -23,8 +23,7 @@ public:
     size_t size() const { return m_aLeft.size(); }
     // Adds `voice(t)` (t in seconds from the start) for `length` seconds at
     // `start`, panned from -1 (left) to 1 (right).
-    template <typename Voice>
-    void add(double start, double length, float pan, Voice&& voice)
+    template <typename Voice> void add(double start, double length, float pan, Voice&& voice)
     {
         if (start < 0.0 || length <= 0.0)
             return;
@@ -106,9 +105,9 @@ struct MelodyNoteS {
 // One phrase over the four chords.
 const MelodyNoteS MELODY[] = {
     {76, 1.5}, {74, 0.5}, {72, 1}, {69, 1},  // Am
-    {72, 1}, {69, 1}, {72, 1}, {74, 1},      // F
-    {76, 2}, {79, 1}, {76, 1},               // C
-    {74, 3}, {71, 1},                        // G
+    {72, 1},   {69, 1},   {72, 1}, {74, 1},  // F
+    {76, 2},   {79, 1},   {76, 1},  // C
+    {74, 3},   {71, 1},  // G
 };
 
 void add_pad(MixC& mix, int bar, const ChordS& chord)

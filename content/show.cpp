@@ -3,8 +3,8 @@
 // 2048), and times of keys count from the start of their effect.
 #include "content/show.h"
 
-#include "content/show_device.h"
 #include "content/show_scene_effect.h"
+#include "device/opengl/opengl_driver.h"
 
 using namespace show;
 
@@ -28,12 +28,13 @@ void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze)
 void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
 {
     SceneC* scene = scene_of(sea);
-    LayerC* glitter = add_layer(scene, "Glitter", seconds(2), SHOW_LENGTH);
+    const int glitter_start = seconds(2);
+    LayerC* glitter = add_layer(scene, "Glitter", glitter_start, SHOW_LENGTH);
     const float glints[][2] = {{470, 160}, {520, 138}, {455, 112}, {540, 86}, {480, 58}};
     for (int i = 0; i < 5; ++i) {
         // Every second glint is half a beat late, so they sparkle in turn.
-        ShowSceneEffectC* g =
-            add_scene_effect(glitter, "Glint", glint, glints[i][0], glints[i][1], (i % 2) * beats(0.5), SHOW_LENGTH);
+        ShowSceneEffectC* g = add_scene_effect(glitter, "Glint", glint, glints[i][0], glints[i][1],
+                                               (i % 2) * beats(0.5), SHOW_LENGTH - glitter_start);
         animate_scale(g, {{0, 1.0f, 1.0f}, {beats(0.5), 0.25f, 0.6f}, {beats(1), 1.0f, 1.0f}}, AfterKeys::REPEAT);
     }
 
@@ -42,7 +43,8 @@ void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
         float y;
         int period;
         int delay;
-    } rows[] = {{150, seconds(12), 0}, {105, seconds(9), seconds(3)}, {55, seconds(7), seconds(1)}, {20, seconds(5), 0}};
+    } rows[] = {
+        {150, seconds(12), 0}, {105, seconds(9), seconds(3)}, {55, seconds(7), seconds(1)}, {20, seconds(5), 0}};
     for (const auto& row : rows) {
         ShowSceneEffectC* w = add_scene_effect(waves, "Wave", wave, -140, row.y, row.delay, SHOW_LENGTH);
         animate_position(w, {{0, -140, row.y}, {row.period, 940, row.y}}, AfterKeys::REPEAT);
@@ -53,7 +55,7 @@ void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
 
 void build_show(ShowDocumentC& document)
 {
-    document.devices.add_device(new ShowOpenGlDeviceC());
+    document.devices.add_device(new OpenGLDriverC());
     document.music_file_name = "music.mp3";
 
     // The nested scenes, each a file of the document.
@@ -93,18 +95,21 @@ void build_show(ShowDocumentC& document)
     // The sun sets behind the sea, growing as it goes down.
     LayerC* sun_layer = add_layer(&main, "Sun", 0, seconds(56));
     ShowSceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(56));
-    animate_position(setting, {{0, 560, 540},
-                               {seconds(20), 520, 420},
-                               {seconds(40), 470, 290},
-                               {seconds(52), 440, 170},
-                               {seconds(56), 430, 120}});
+    animate_position(setting,
+                     {{0, 560, 540},
+                      {seconds(20), 520, 420},
+                      {seconds(40), 470, 290},
+                      {seconds(52), 440, 170},
+                      {seconds(56), 430, 120}});
     animate_scale(setting, {{0, 1.0f, 1.0f}, {seconds(52), 1.25f, 1.25f}});
 
     // Stars come out one by one, twinkling on the beat.
     LayerC* stars = add_layer(&main, "Stars", seconds(30), SHOW_LENGTH);
-    const float places[][2] = {{120, 560}, {260, 510}, {690, 570}, {380, 585}, {60, 470}, {740, 480}, {200, 430}, {610, 520}};
+    const float places[][2] = {{120, 560}, {260, 510}, {690, 570}, {380, 585},
+                               {60, 470},  {740, 480}, {200, 430}, {610, 520}};
     for (int i = 0; i < 8; ++i) {
-        ShowSceneEffectC* s = add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), seconds(30));
+        ShowSceneEffectC* s =
+            add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), seconds(30));
         animate_scale(s, {{0, 1.0f, 1.0f}, {beats(1), 1.8f, 1.8f}, {beats(2), 1.0f, 1.0f}}, AfterKeys::REPEAT);
     }
 

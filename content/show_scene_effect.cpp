@@ -12,14 +12,15 @@ ShowSceneEffectC::ShowSceneEffectC()
     const Vec2fC origin(0.0f, 0.0f);
     const Vec2fC unit(1.0f, 1.0f);
     m_pTransform = ParamListGroupC::create(this, "Transform", GROUP_TRANSFORM);
-    m_pTransform->add_param(
-        Vector2ParameterC::create(m_pTransform, "Position", &origin, PARAM_POSITION, 129, true, &origin, &origin, 0.1f));
+    m_pTransform->add_param(Vector2ParameterC::create(m_pTransform, "Position", &origin, PARAM_POSITION, 129, true,
+                                                      &origin, &origin, 0.1f));
     m_pTransform->add_param(
         Vector2ParameterC::create(m_pTransform, "Scale", &unit, PARAM_SCALE, 33, true, &origin, &origin, 0.01f));
     m_pAttributes = ParamListGroupC::create(this, "Attributes", GROUP_ATTRIBUTES);
     m_pAttributes->add_param(
         FileParameterC::create(m_pAttributes, "Scene", SuperClassIdC(), CLASS_ID_SCENE_IMPORTER, PARAM_SCENE, 8, true));
-    IntParameterC* clear = IntParameterC::create(m_pAttributes, "Clear Layout", 1, PARAM_CLEAR_LAYOUT, 2, true, 0, 1, 1);
+    IntParameterC* clear =
+        IntParameterC::create(m_pAttributes, "Clear Layout", 1, PARAM_CLEAR_LAYOUT, 2, true, 0, 1, 1);
     clear->add_label(1, "On");
     clear->add_label(0, "Off");
     m_pAttributes->add_param(clear);

@@ -43,8 +43,8 @@ public:
     void set_position_range(const Vec2fC* min, const Vec2fC* max) override;
     ParameterI* get_transform_param(int handle_kind) override;
     bool hit_test(const Vec2fC*) override { return false; }
-    void initialize(int, DeviceRegistryC*, TickClockC*) override {}
-    void do_frame(int, DeviceRegistryC*, TickClockC*) override {}
+    void initialize(int, DeviceRegistryC*, TickClockC*) override { }
+    void do_frame(int, DeviceRegistryC*, TickClockC*) override { }
     Box2fC get_bbox() override { return Box2fC(); }
     const Transform2C* get_transform() override { return &m_oTransform; }
 

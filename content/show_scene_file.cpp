@@ -5,7 +5,7 @@
 #include "player/document/scene.h"
 #include "player/sdk/chunk_fields.h"
 
-ShowSceneFileC::ShowSceneFileC() : m_pScene(new SceneC()) {}
+ShowSceneFileC::ShowSceneFileC() : m_pScene(new SceneC()) { }
 
 ShowSceneFileC::ShowSceneFileC(DocObjectI* source) { m_pSource = source; }
 

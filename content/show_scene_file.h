@@ -35,7 +35,7 @@ public:
     const char* get_class_name() override { return "Scene"; }
     // "<width> x <height>, <n> layers".
     const char* get_info() override;
-    void update(int, DeviceRegistryC*, TickClockC*) override {}
+    void update(int, DeviceRegistryC*, TickClockC*) override { }
     // The scene's length in ticks.
     int get_duration(TickClockC*) override;
     float get_start_time(TickClockC*) override { return 0.0f; }

@@ -24,14 +24,14 @@ uint32_t pack(const RgbS& c)
     return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
-const RgbS SKY_TOP{0.10f, 0.07f, 0.22f};
-const RgbS SKY_MIDDLE{0.42f, 0.22f, 0.45f};
-const RgbS SKY_HORIZON{0.98f, 0.55f, 0.28f};
-const RgbS SUN{1.0f, 0.82f, 0.45f};
-const RgbS SEA_HORIZON{0.14f, 0.26f, 0.38f};
-const RgbS SEA_BOTTOM{0.03f, 0.08f, 0.14f};
-const RgbS TITLE{1.0f, 0.93f, 0.82f};
-const RgbS SHADOW{0.08f, 0.05f, 0.15f};
+const RgbS SKY_TOP {0.10f, 0.07f, 0.22f};
+const RgbS SKY_MIDDLE {0.42f, 0.22f, 0.45f};
+const RgbS SKY_HORIZON {0.98f, 0.55f, 0.28f};
+const RgbS SUN {1.0f, 0.82f, 0.45f};
+const RgbS SEA_HORIZON {0.14f, 0.26f, 0.38f};
+const RgbS SEA_BOTTOM {0.03f, 0.08f, 0.14f};
+const RgbS TITLE {1.0f, 0.93f, 0.82f};
+const RgbS SHADOW {0.08f, 0.05f, 0.15f};
 
 }  // namespace
 
@@ -74,8 +74,8 @@ TitleBitmapS draw_title_bitmap(int width, int height, float sun_height)
     }
 
     // The title, with a shadow, centred near the top.
-    const int scale = std::max(1, std::min(width * 9 / 10 / std::max(1, tiny_font_text_width(SHOW_TITLE)),
-                                           height / 8 / TINY_FONT_HEIGHT));
+    const int scale = std::max(
+        1, std::min(width * 9 / 10 / std::max(1, tiny_font_text_width(SHOW_TITLE)), height / 8 / TINY_FONT_HEIGHT));
     const int text_x = (width - tiny_font_text_width(SHOW_TITLE) * scale) / 2;
     const int text_y = height / 9;
     const auto plot_with = [&](const RgbS& colour) {
@@ -95,8 +95,7 @@ TitleBitmapS draw_title_bitmap(int width, int height, float sun_height)
 
 std::string write_title_bitmap(const TitleBitmapS& bitmap, const std::string& path)
 {
-    if (bitmap.width <= 0 || bitmap.height <= 0 ||
-        static_cast<uint32_t>(bitmap.width) > TITLE_BITMAP_MAX_SIDE ||
+    if (bitmap.width <= 0 || bitmap.height <= 0 || static_cast<uint32_t>(bitmap.width) > TITLE_BITMAP_MAX_SIDE ||
         static_cast<uint32_t>(bitmap.height) > TITLE_BITMAP_MAX_SIDE ||
         bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height)
         return "no picture to write";
@@ -106,7 +105,7 @@ std::string write_title_bitmap(const TitleBitmapS& bitmap, const std::string& pa
         return "cannot create " + temporary;
     const uint32_t header[2] = {static_cast<uint32_t>(bitmap.width), static_cast<uint32_t>(bitmap.height)};
     bool ok = std::fwrite(header, sizeof(header), 1, file) == 1 &&
-              std::fwrite(bitmap.pixels.data(), sizeof(uint32_t), bitmap.pixels.size(), file) == bitmap.pixels.size();
+        std::fwrite(bitmap.pixels.data(), sizeof(uint32_t), bitmap.pixels.size(), file) == bitmap.pixels.size();
     ok = std::fclose(file) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());

@@ -7,12 +7,14 @@
 //   offset 8   width × height u32 pixels 0xAARRGGBB (little-endian, alpha
 //              0xFF), rows from the top, `width` pixels a row
 //
-// and nothing after the pixels. The pixels are what the platform layer's
-// bitmap source hands out (platform::BitmapPixels: width, height, pixels).
+// and nothing after the pixels: what the platform layer's bitmap source
+// hands out.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/bitmaps.h"
 
 static_assert(std::endian::native == std::endian::little, "title bitmaps are read in place");
 
@@ -23,13 +25,13 @@ constexpr uint32_t TITLE_BITMAP_MAX_SIDE = 4096;
 constexpr int TITLE_BITMAP_PROGRESS_ID = 210;
 constexpr int TITLE_BITMAP_SETUP_ID = 211;
 
-// Reads the header of a title bitmap of `size` bytes at `data` and points
-// `pixels` at its pixels, in place. False when the header is out of range,
-// the size is not exactly header and pixels, or the pixels are not 4-byte
+// The picture of a title bitmap of `size` bytes at `data`, its pixels read in
+// place. False, with `out` untouched, when the header is out of range, the
+// size is not exactly header and pixels, or the pixels are not 4-byte
 // aligned (embedded resources are aligned to 16 bytes).
-inline bool read_title_bitmap(const void* data, size_t size, int& width, int& height, const uint32_t*& pixels)
+inline bool read_title_bitmap(const void* data, size_t size, platform::BitmapPixels* out)
 {
-    if (!data || size < TITLE_BITMAP_HEADER_SIZE)
+    if (!data || !out || size < TITLE_BITMAP_HEADER_SIZE)
         return false;
     uint32_t w = 0;
     uint32_t h = 0;
@@ -42,8 +44,8 @@ inline bool read_title_bitmap(const void* data, size_t size, int& width, int& he
     const unsigned char* first = static_cast<const unsigned char*>(data) + TITLE_BITMAP_HEADER_SIZE;
     if (reinterpret_cast<uintptr_t>(first) % alignof(uint32_t) != 0)
         return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    pixels = reinterpret_cast<const uint32_t*>(first);
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    out->pixels = reinterpret_cast<const uint32_t*>(first);
     return true;
 }

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/content_files.h"
+#include "content/show.h"
+#include "content/show_scene_effect.h"
+#include "content/show_scene_file.h"
+#include "device/opengl/opengl_driver_desc.h"
+#include "player/document/file_list.h"
+#include "player/document/layer.h"
+#include "player/document/scene.h"
+#include "player/runtime/demo_player.h"
+#include "player/runtime/device_registry.h"
+#include "player/sdk/active_range.h"
+#include "player/sdk/anim_controller.h"
+#include "player/sdk/anim_key.h"
+#include "player/sdk/file_handle.h"
+#include "tests/content/content_output.h"
+#include "tests/content/scene_stand_ins.h"
+#include "tests/player/document/document_fakes.h"
+
+namespace {
+
+// The player as after init, with the OpenGL driver and stand-ins for the
+// Scene classes.
+class ShowPlayerC : public DemoPlayerC {
+public:
+    ShowPlayerC()
+    {
+        m_pDeviceRegistry = new DeviceRegistryC();
+        register_class(&m_effect);
+        register_class(&m_importer);
+        register_class(&m_device);
+    }
+
+    // The load's result; `boxes` gets what the load wrote to standard error.
+    int load(const std::vector<uint8_t>& bytes, std::string& boxes)
+    {
+        testing::internal::CaptureStderr();
+        const int result = load_document_memory(bytes.data(), static_cast<int>(bytes.size()));
+        boxes = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+private:
+    FakeClassDescC m_effect{ClassIdC(0, 10), CLASS_TYPE_EFFECT, SuperClassIdC(0x1000000),
+                            [] { return new StandInSceneEffectC(); }};
+    FakeClassDescC m_importer{ClassIdC(0, 11), CLASS_TYPE_SCENE_IMPORTER, SuperClassIdC(0x2000000),
+                              [] { return new StandInSceneFileC(); }};
+    OpenGLDriverDescC m_device;
+};
+
+class DemoDocumentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<uint8_t> bytes = read_content_file(CONTENT_DEMO_FILE);
+        ASSERT_FALSE(bytes.empty()) << content_path(CONTENT_DEMO_FILE);
+        std::string boxes;
+        ASSERT_EQ(m_oPlayer.load(bytes, boxes), CHUNK_OK) << boxes;
+        EXPECT_EQ(boxes, "");
+        m_pScene = m_oPlayer.get_scene();
+        m_pFiles = m_oPlayer.get_file_list();
+    }
+
+    ShowPlayerC m_oPlayer;
+    SceneC* m_pScene = nullptr;
+    FileListC* m_pFiles = nullptr;
+};
+
+SceneC* nested_scene(FileHandleC* file)
+{
+    auto* nested = file ? dynamic_cast<StandInSceneFileC*>(file->get_importable()) : nullptr;
+    return nested ? &nested->m_oScene : nullptr;
+}
+
+int index_of(const FileListC& files, const FileHandleC* file)
+{
+    for (int i = 0; i < files.get_file_count(); ++i)
+        if (files.get_file(i) == file)
+            return i;
+    return -1;
+}
+
+// Times at which the tests look at values: before, at and between keys, and
+// after the last.
+const int SAMPLE_TIMES[] = {-100, 0, 1000, 2048, 3333, 4096 * 5, 4096 * 17 + 77, 4096 * 33, 4096 * 52, 4096 * 70};
+
+// What a parameter gives at the sample times, in a form both documents can
+// compare: file links by their file's index.
+std::vector<std::string> sampled(ParameterI* param, const FileListC& files)
+{
+    std::vector<std::string> values;
+    for (int t : SAMPLE_TIMES) {
+        std::string v;
+        if (auto* vector = dynamic_cast<Vector2ParameterC*>(param)) {
+            Vec2fC out;
+            vector->get_value(t, out);
+            v = std::to_string(out.x) + "," + std::to_string(out.y);
+        } else if (auto* integer = dynamic_cast<IntParameterC*>(param)) {
+            int out = 0;
+            integer->get_value(t, out);
+            v = std::to_string(out);
+        } else if (auto* link = dynamic_cast<FileParameterC*>(param)) {
+            FileHandleC* file = nullptr;
+            int local = 0;
+            link->get_value(t, file, local);
+            v = "file " + std::to_string(index_of(files, file)) + " at " + std::to_string(local);
+        } else {
+            v = "kind " + std::to_string(param->get_type());
+        }
+        values.push_back(v);
+    }
+    return values;
+}
+
+std::vector<int> range_of(const ActiveRangeC* range)
+{
+    std::vector<int> times {range->get_start()};
+    for (int i = 0; i < range->get_key_count(); ++i)
+        times.push_back(range->get_key_time(i));
+    return times;
+}
+
+void expect_same_colour(const ColorC& a, const ColorC& b, const std::string& where)
+{
+    EXPECT_EQ(a.r, b.r) << where;
+    EXPECT_EQ(a.g, b.g) << where;
+    EXPECT_EQ(a.b, b.b) << where;
+    EXPECT_EQ(a.a, b.a) << where;
+}
+
+void expect_same_scene(const SceneC& built, const FileListC& built_files, const SceneC& loaded,
+                       const FileListC& loaded_files, const std::string& where)
+{
+    EXPECT_STREQ(loaded.get_name(), built.get_name()) << where;
+    EXPECT_EQ(loaded.get_width(), built.get_width()) << where;
+    EXPECT_EQ(loaded.get_height(), built.get_height()) << where;
+    EXPECT_EQ(loaded.get_length(), built.get_length()) << where;
+    EXPECT_EQ(loaded.get_tempo(), built.get_tempo()) << where;
+    EXPECT_EQ(loaded.get_beats(), built.get_beats()) << where;
+    EXPECT_EQ(loaded.get_accuracy(), built.get_accuracy()) << where;
+    expect_same_colour(*loaded.get_clear_color(), *built.get_clear_color(), where);
+    ASSERT_EQ(loaded.get_layer_count(), built.get_layer_count()) << where;
+    for (int l = 0; l < built.get_layer_count(); ++l) {
+        const LayerC* b = built.get_layer(l);
+        const LayerC* d = loaded.get_layer(l);
+        const std::string layer = where + " layer " + b->get_name();
+        EXPECT_STREQ(d->get_name(), b->get_name()) << layer;
+        EXPECT_EQ(d->get_flags(), b->get_flags()) << layer;
+        EXPECT_EQ(range_of(d->get_active_range()), range_of(b->get_active_range())) << layer;
+        ASSERT_EQ(d->get_effect_count(), b->get_effect_count()) << layer;
+        for (int e = 0; e < b->get_effect_count(); ++e) {
+            EffectI* be = b->get_effect(e);
+            EffectI* de = d->get_effect(e);
+            const std::string effect = layer + " effect " + std::to_string(e) + " " + be->get_name();
+            EXPECT_EQ(de->get_class_id(), be->get_class_id()) << effect;
+            EXPECT_STREQ(de->get_name(), be->get_name()) << effect;
+            EXPECT_EQ(de->get_flags(), be->get_flags()) << effect;
+            EXPECT_EQ(range_of(de->get_active_range()), range_of(be->get_active_range())) << effect;
+            ASSERT_EQ(de->get_gizmo_count(), be->get_gizmo_count()) << effect;
+            for (int g = 0; g < be->get_gizmo_count(); ++g) {
+                ParamGroupI* bg = be->get_gizmo(g);
+                ParamGroupI* dg = de->get_gizmo(g);
+                EXPECT_STREQ(dg->get_name(), bg->get_name()) << effect;
+                ASSERT_EQ(dg->get_param_count(), bg->get_param_count()) << effect;
+                for (int p = 0; p < bg->get_param_count(); ++p) {
+                    ParameterI* bp = bg->get_param(p);
+                    ParameterI* dp = dg->get_param(p);
+                    const std::string param = effect + " " + bp->get_name();
+                    EXPECT_EQ(dp->get_type(), bp->get_type()) << param;
+                    EXPECT_EQ(dp->get_flags(), bp->get_flags()) << param;
+                    const int built_keys = bp->get_controller() ? bp->get_controller()->get_key_count() : 0;
+                    const int loaded_keys = dp->get_controller() ? dp->get_controller()->get_key_count() : 0;
+                    EXPECT_EQ(loaded_keys, built_keys) << param;
+                    EXPECT_EQ(sampled(dp, loaded_files), sampled(bp, built_files)) << param;
+                }
+            }
+        }
+    }
+}
+
+// Every Scene effect of a scene with the time range (in the scene's ticks)
+// it is on.
+void for_each_effect(const SceneC& scene, const std::function<void(const LayerC*, EffectI*)>& visit)
+{
+    for (int l = 0; l < scene.get_layer_count(); ++l)
+        for (int e = 0; e < scene.get_layer(l)->get_effect_count(); ++e)
+            visit(scene.get_layer(l), scene.get_layer(l)->get_effect(e));
+}
+
+TEST_F(DemoDocumentTest, HasTheShowsSettings)
+{
+    EXPECT_STREQ(m_pScene->get_name(), "Main Scene");
+    EXPECT_EQ(m_pScene->get_width(), 800);
+    EXPECT_EQ(m_pScene->get_height(), 600);
+    EXPECT_EQ(m_pScene->get_tempo(), 120);
+    EXPECT_EQ(m_pScene->get_beats(), 8);
+    EXPECT_EQ(256 * m_pScene->get_tempo() * m_pScene->get_beats() / 60, 4096);
+    // About a minute.
+    EXPECT_GE(m_pScene->get_length(), 55 * 4096);
+    EXPECT_LE(m_pScene->get_length(), 65 * 4096);
+    const ColorC* clear = m_pScene->get_clear_color();
+    EXPECT_EQ(clear->a, 1.0f);
+    EXPECT_GT(clear->r + clear->g + clear->b, 0.0f) << "the clear colour is the default black";
+    EXPECT_GE(m_pScene->get_layer_count(), 4);
+    EXPECT_EQ(m_oPlayer.get_music_file_name(), "music.mp3");
+    DeviceRegistryC* devices = m_oPlayer.get_device_registry();
+    ASSERT_EQ(devices->get_device_count(), 1);
+    EXPECT_EQ(devices->get_device(0)->get_class_id(), ClassIdC(0, 10000));
+}
+
+TEST_F(DemoDocumentTest, HoldsTheShowAsBuilt)
+{
+    ShowDocumentC built;
+    build_show(built);
+    // File links store their file's position.
+    for (int i = 0; i < built.files.get_file_count(); ++i)
+        built.files.get_file(i)->set_save_index(i);
+    expect_same_scene(built.scene, built.files, *m_pScene, *m_pFiles, "main");
+    ASSERT_EQ(m_pFiles->get_file_count(), built.files.get_file_count());
+    for (int i = 0; i < built.files.get_file_count(); ++i) {
+        SceneC* loaded = nested_scene(m_pFiles->get_file(i));
+        ASSERT_NE(loaded, nullptr) << "file " << i;
+        expect_same_scene(*show::scene_of(built.files.get_file(i)), built.files, *loaded, *m_pFiles,
+                          "file " + std::to_string(i));
+    }
+}
+
+TEST_F(DemoDocumentTest, RangesLieInsideTheirScenesAndLayers)
+{
+    std::vector<SceneC*> scenes {m_pScene};
+    for (int i = 0; i < m_pFiles->get_file_count(); ++i)
+        scenes.push_back(nested_scene(m_pFiles->get_file(i)));
+    // On and off keys in pairs, rising; every span inside [0, limit).
+    const auto expect_spans = [](const ActiveRangeC* range, int offset, int limit, const std::string& where) {
+        const int count = range->get_key_count();
+        ASSERT_GE(count, 2) << where << " is never on";
+        EXPECT_EQ(count % 2, 0) << where;
+        for (int k = 0; k < count; ++k) {
+            const int time = offset + range->get_key_time(k);
+            EXPECT_GE(time, 0) << where;
+            EXPECT_LE(time, limit) << where;
+            if (k > 0) {
+                EXPECT_LT(range->get_key_time(k - 1), range->get_key_time(k)) << where;
+            }
+        }
+    };
+    for (SceneC* scene : scenes) {
+        ASSERT_NE(scene, nullptr);
+        for_each_effect(*scene, [&](const LayerC* layer, EffectI* effect) {
+            const ActiveRangeC* on = layer->get_active_range();
+            const std::string where = std::string(scene->get_name()) + "/" + layer->get_name();
+            expect_spans(on, 0, scene->get_length(), where);
+            const int layer_start = on->get_key_time(0);
+            expect_spans(effect->get_active_range(), layer_start, on->get_key_time(on->get_key_count() - 1),
+                         where + "/" + effect->get_name());
+        });
+    }
+}
+
+TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
+{
+    // The nested scenes each scene's effects link.
+    std::map<const SceneC*, std::set<const SceneC*>> links;
+    std::vector<const SceneC*> scenes {m_pScene};
+    for (int i = 0; i < m_pFiles->get_file_count(); ++i)
+        scenes.push_back(nested_scene(m_pFiles->get_file(i)));
+    for (const SceneC* scene : scenes) {
+        for_each_effect(*scene, [&](const LayerC*, EffectI* effect) {
+            auto* stand_in = dynamic_cast<StandInSceneEffectC*>(effect);
+            ASSERT_NE(stand_in, nullptr);
+            FileHandleC* file = stand_in->scene()->get_file(0);
+            ASSERT_NE(nested_scene(file), nullptr)
+                << scene->get_name() << "/" << effect->get_name() << " links no scene";
+            links[scene].insert(nested_scene(file));
+            const ColorC* inner = nested_scene(file)->get_clear_color();
+            const ColorC* outer = scene->get_clear_color();
+            EXPECT_FALSE(inner->r == outer->r && inner->g == outer->g && inner->b == outer->b)
+                << nested_scene(file)->get_name() << " has the clear colour of the scene it is drawn in";
+        });
+    }
+    // Depth first from the main scene: a scene met again on its own path
+    // would make the Scene effect draw it forever.
+    std::set<const SceneC*> reached;
+    std::vector<const SceneC*> path;
+    std::function<void(const SceneC*)> visit = [&](const SceneC* scene) {
+        for (const SceneC* on_path : path)
+            ASSERT_NE(on_path, scene) << scene->get_name() << " contains itself";
+        reached.insert(scene);
+        path.push_back(scene);
+        for (const SceneC* nested : links[scene])
+            visit(nested);
+        path.pop_back();
+    };
+    visit(m_pScene);
+    for (const SceneC* scene : scenes)
+        EXPECT_TRUE(reached.count(scene)) << scene->get_name() << " is never played";
+}
+
+// The boxes of the main scene's effects that are on at a frame time.
+std::vector<float> boxes_at(const SceneC& scene, int time)
+{
+    std::vector<float> boxes;
+    for_each_effect(scene, [&](const LayerC* layer, EffectI* effect) {
+        const ActiveRangeC* on = layer->get_active_range();
+        if (!on->is_active(time))
+            return;
+        const int local = time - on->get_start();
+        if (!effect->get_active_range()->is_active(local))
+            return;
+        auto* stand_in = static_cast<StandInSceneEffectC*>(effect);
+        const int effect_time = local - effect->get_active_range()->get_start();
+        Vec2fC position;
+        Vec2fC scale;
+        stand_in->position()->get_value(effect_time, position);
+        stand_in->scale()->get_value(effect_time, scale);
+        boxes.insert(boxes.end(), {position.x, position.y, scale.x, scale.y});
+    });
+    return boxes;
+}
+
+TEST_F(DemoDocumentTest, SomethingMovesEverySecond)
+{
+    const int second = 4096;
+    for (int t = 0; t + second < m_pScene->get_length(); t += second)
+        EXPECT_NE(boxes_at(*m_pScene, t), boxes_at(*m_pScene, t + second)) << "still from " << t / second << " s";
+}
+
+}  // namespace
