@@ -123,11 +123,29 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
     m_pReadBuffer = pBuffer;
     m_bError = false;
 
-    const bool bLoaded = LoadRecords();
+    bool bLoaded = LoadRecords();
     if (bLoaded) {
-        // Ascending saved address, as the map orders them.
+        // Ascending saved address, as the map orders them. A link pass
+        // that finds its object's data inconsistent fails the load.
+        m_bError = false;
         for (auto& entry : m_aLoadMap) {
             entry.second->GetObject()->ResolveLinks(*this, entry.second);
+        }
+        bLoaded = !m_bError;
+        if (!bLoaded) {
+            // Links are resolved: the objects hold each other by counted
+            // references, so let those references free them.
+            std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+            for (auto& pLink : m_aLinks) {
+                aLoaded.emplace_back(pLink->GetObject());
+            }
+            RemoveAll();
+            DiscardLoad(false);
+            m_pReadBuffer = nullptr;
+            m_iBufferSize = 0;
+            m_iPosition = 0;
+            m_bError = false;
+            return false;
         }
     }
     DiscardLoad(!bLoaded);

@@ -1,0 +1,291 @@
+#include "engine/geometry/tsg_geometry.h"
+
+#include <algorithm>
+
+#include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_link.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/render/tsg_render_state_stacks.h"
+
+class TsgMorphKiroController;
+class TsgSkinController;
+
+TsgGeometry::PickRecord::~PickRecord() = default;
+
+TsgGeometry::TsgGeometry()
+    : m_spVertices(new TsgSmartVector3fDataContainer),
+      m_spNormals(new TsgSmartVector3fDataContainer),
+      m_spColors(new TsgSmartColorRGBDataContainer),
+      m_aspTextures{new TsgSmartVector2fDataContainer, new TsgSmartVector2fDataContainer,
+                    new TsgSmartVector2fDataContainer, new TsgSmartVector2fDataContainer},
+      m_spBumpTextures(new TsgSmartVector2fDataContainer)
+{
+}
+
+TsgGeometry::TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                         TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                         TsgSmartVector2fDataContainer* pTex0, TsgSmartVector2fDataContainer* pTex1,
+                         TsgSmartVector2fDataContainer* pTex2, TsgSmartVector2fDataContainer* pTex3,
+                         TsgSmartVector2fDataContainer* pBumpTex, TsgObject* pVertexShader, TsgObject* pPixelShader,
+                         TsgObject* pVertexConstants, TsgObject* pPixelConstants)
+    : TsgGeometry()
+{
+    m_iVertexQuantity = iVertexQuantity;
+    m_spVertices = pVertices;
+    m_spNormals = pNormals;
+    m_spColors = pColors;
+    m_aspTextures[0] = pTex0;
+    m_aspTextures[1] = pTex1;
+    m_aspTextures[2] = pTex2;
+    m_aspTextures[3] = pTex3;
+    m_spBumpTextures = pBumpTex;
+    m_spVertexShader = pVertexShader;
+    m_spPixelShader = pPixelShader;
+    m_spVertexConstants = pVertexConstants;
+    m_spPixelConstants = pPixelConstants;
+    // The bump pass writes its per-vertex light vectors into the colours.
+    if (IsFilled(m_spBumpTextures.Get()) && !IsFilled(m_spColors.Get())) {
+        m_spColors = new TsgSmartColorRGBDataContainer(iVertexQuantity);
+    }
+    TsgGeometry::RefreshModelBound();
+}
+
+TsgGeometry::~TsgGeometry()
+{
+    m_spPixelConstants = nullptr;
+    m_spVertexConstants = nullptr;
+    m_spPixelShader = nullptr;
+    m_spVertexShader = nullptr;
+    for (auto& sp : m_aspStateSet) {
+        sp = nullptr;
+    }
+}
+
+std::array<TsgSmartDataContainer*, 8> TsgGeometry::GetContainers() const
+{
+    return {m_spVertices.Get(),     m_spNormals.Get(),      m_spColors.Get(),       m_aspTextures[0].Get(),
+            m_aspTextures[1].Get(), m_aspTextures[2].Get(), m_aspTextures[3].Get(), m_spBumpTextures.Get()};
+}
+
+TsgVector3f* TsgGeometry::getVector3Data(TsgSmartVector3fDataContainer* pContainer)
+{
+    return IsFilled(pContainer) ? pContainer->GetArray().data() : nullptr;
+}
+
+TsgColorRGB* TsgGeometry::GetColors() const
+{
+    return IsFilled(m_spColors.Get()) ? m_spColors->GetArray().data() : nullptr;
+}
+
+void TsgGeometry::SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                          TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                          TsgSmartVector2fDataContainer* pTex0, TsgSmartVector2fDataContainer* pTex1,
+                          TsgSmartVector2fDataContainer* pTex2, TsgSmartVector2fDataContainer* pTex3,
+                          TsgSmartVector2fDataContainer* pBumpTex)
+{
+    m_iVertexQuantity = iVertexQuantity;
+    const bool bNewVertices = m_spVertices.Get() != pVertices;
+    m_spVertices = pVertices;
+    m_spNormals = pNormals;
+    m_spColors = pColors;
+    m_aspTextures[0] = pTex0;
+    m_aspTextures[1] = pTex1;
+    m_aspTextures[2] = pTex2;
+    m_aspTextures[3] = pTex3;
+    m_spBumpTextures = pBumpTex;
+    if (bNewVertices && IsFilled(pVertices)) {
+        RefreshModelBound();
+    }
+}
+
+void TsgGeometry::Resize(std::int32_t iVertexQuantity)
+{
+    m_iVertexQuantity = iVertexQuantity;
+    m_spVertices = nullptr;
+    m_spNormals = nullptr;
+    m_spColors = nullptr;
+    for (auto& sp : m_aspTextures) {
+        sp = nullptr;
+    }
+    m_spBumpTextures = nullptr;
+    if (iVertexQuantity > 0) {
+        m_spVertices = new TsgSmartVector3fDataContainer(iVertexQuantity);
+        m_spNormals = new TsgSmartVector3fDataContainer(iVertexQuantity);
+        m_spColors = new TsgSmartColorRGBDataContainer(iVertexQuantity);
+        for (auto& sp : m_aspTextures) {
+            sp = new TsgSmartVector2fDataContainer(iVertexQuantity);
+        }
+        m_spBumpTextures = new TsgSmartVector2fDataContainer(iVertexQuantity);
+    }
+}
+
+void TsgGeometry::RefreshModelBound()
+{
+    // Never more points than the container holds.
+    const TsgVector3f* pPoints = getVector3Data(m_spVertices.Get());
+    int iCount = pPoints != nullptr ? std::min(m_iVertexQuantity, m_spVertices->GetCount()) : 0;
+    sphereOfPoints(pPoints, iCount, m_kModelBound);
+}
+
+void TsgGeometry::RefreshWorldBound()
+{
+    TsgSphere kBound;
+    sphereTransform(m_kModelBound, m_mWorldRotate, m_vWorldTranslate, m_fWorldScale, kBound);
+    SetWorldBound(kBound);
+}
+
+void TsgGeometry::UpdateRenderStates(TsgRenderStateStacks& stacks)
+{
+    TsgRenderState::ResolveStacks(stacks, m_aspStateSet);
+}
+
+void TsgGeometry::PrepareDraw(TsgRenderer* pRenderer)
+{
+    if (pRenderer != nullptr && m_aspStateSet[0]) {
+        pRenderer->BindShaders(this);
+        pRenderer->ApplyStateSet(m_aspStateSet);
+    }
+}
+
+void TsgGeometry::Draw(TsgRenderer* pRenderer)
+{
+    PrepareDraw(pRenderer);
+}
+
+void TsgGeometry::SetBufferUsage()
+{
+    bool bDynamic = false;
+    for (TsgController* p = GetFirstController(); p != nullptr; p = p->GetNext()) {
+        if (IsDerived(p, &TsgTypeOf<TsgMorphKiroController>) || IsDerived(p, &TsgTypeOf<TsgSkinController>)) {
+            bDynamic = true;
+        }
+    }
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        if (IsFilled(p)) {
+            p->SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+        }
+    }
+    if (bDynamic) {
+        for (TsgSmartDataContainer* p : {static_cast<TsgSmartDataContainer*>(m_spVertices.Get()),
+                                         static_cast<TsgSmartDataContainer*>(m_spNormals.Get())}) {
+            if (IsFilled(p)) {
+                p->SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
+            }
+        }
+    }
+}
+
+void TsgGeometry::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgSpatial::Load(stream, pLink);
+    m_iVertexQuantity = stream.ReadI32();
+    m_kModelBound.m_vCenter.x = stream.ReadF32();
+    m_kModelBound.m_vCenter.y = stream.ReadF32();
+    m_kModelBound.m_vCenter.z = stream.ReadF32();
+    m_kModelBound.m_fRadius = stream.ReadF32();
+    for (int i = 0; i < 12; ++i) {
+        pLink->AddId(stream.ReadU32());
+    }
+}
+
+void TsgGeometry::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgSpatial::ResolveLinks(stream, pLink);
+    m_spVertices = stream.GetFromMapAs<TsgSmartVector3fDataContainer>(pLink->GetNextId());
+    m_spNormals = stream.GetFromMapAs<TsgSmartVector3fDataContainer>(pLink->GetNextId());
+    m_spColors = stream.GetFromMapAs<TsgSmartColorRGBDataContainer>(pLink->GetNextId());
+    for (auto& sp : m_aspTextures) {
+        sp = stream.GetFromMapAs<TsgSmartVector2fDataContainer>(pLink->GetNextId());
+    }
+    m_spBumpTextures = stream.GetFromMapAs<TsgSmartVector2fDataContainer>(pLink->GetNextId());
+    m_spVertexShader = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgVertexShader>);
+    m_spVertexConstants = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgShaderConstants>);
+    m_spPixelShader = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgPixelShader>);
+    m_spPixelConstants = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgShaderConstants>);
+}
+
+bool TsgGeometry::CollectForSave(TsgStream& stream)
+{
+    if (!TsgSpatial::CollectForSave(stream)) {
+        return false;
+    }
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        if (IsFilled(p)) {
+            p->CollectForSave(stream);
+        }
+    }
+    for (TsgObject* p : {m_spVertexShader.Get(), m_spVertexConstants.Get(), m_spPixelShader.Get(),
+                         m_spPixelConstants.Get()}) {
+        if (p != nullptr) {
+            p->CollectForSave(stream);
+        }
+    }
+    return true;
+}
+
+void TsgGeometry::Save(TsgStream& stream) const
+{
+    TsgSpatial::Save(stream);
+    stream.WriteI32(m_iVertexQuantity);
+    stream.WriteF32(m_kModelBound.m_vCenter.x);
+    stream.WriteF32(m_kModelBound.m_vCenter.y);
+    stream.WriteF32(m_kModelBound.m_vCenter.z);
+    stream.WriteF32(m_kModelBound.m_fRadius);
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        stream.WriteLink(p);
+    }
+    stream.WriteLink(m_spVertexShader.Get());
+    stream.WriteLink(m_spVertexConstants.Get());
+    stream.WriteLink(m_spPixelShader.Get());
+    stream.WriteLink(m_spPixelConstants.Get());
+}
+
+std::size_t TsgGeometry::GetStreamedSize() const
+{
+    return TsgSpatial::GetStreamedSize() + 68;
+}
+
+std::size_t TsgGeometry::GetHeapSize() const
+{
+    return TsgSpatial::GetHeapSize() + (sizeof(TsgGeometry) - sizeof(TsgSpatial));
+}
+
+TsgStringTreePtr TsgGeometry::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgGeometry::ExpandStringTree, this, &TsgTypeOf<TsgGeometry>);
+    }
+    std::vector<TsgObject*> aChildren;
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        if (IsFilled(p)) {
+            aChildren.push_back(p);
+        }
+    }
+    for (TsgObject* p : {m_spVertexShader.Get(), m_spVertexConstants.Get(), m_spPixelShader.Get(),
+                         m_spPixelConstants.Get()}) {
+        if (p != nullptr) {
+            aChildren.push_back(p);
+        }
+    }
+    auto pTree = std::make_unique<TsgStringTree>(3, 0, 1 + static_cast<int>(aChildren.size()), 0);
+    pTree->SetString(0, TsgFormatTypeName(getTypeRecord()->GetName(), GetName()));
+    pTree->SetString(1, TsgFormatSphere(m_kModelBound.m_vCenter, m_kModelBound.m_fRadius, "model bound ="));
+    pTree->SetString(2, TsgFormatInt(m_iVertexQuantity, "vertex quantity ="));
+    pTree->SetChild(0, TsgSpatial::BuildStringTree(false));
+    for (std::size_t i = 0; i < aChildren.size(); ++i) {
+        pTree->SetChild(static_cast<int>(i) + 1, aChildren[i]->BuildStringTree(false));
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgGeometry::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    TsgGeometry* pGeometry = TsgObject::CastTo<TsgGeometry>(pObject);
+    return pGeometry == nullptr ? nullptr : pGeometry->TsgGeometry::BuildStringTree(bFull);
+}
+
+const TsgTypeRecord* TsgGeometry::getTypeRecord() const
+{
+    return &TsgTypeOf<TsgGeometry>;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_sphere.h"
+#include "engine/render/tsg_render_state.h"
+#include "engine/scene/tsg_spatial.h"
+
+// The drawable leaf: a vertex quantity, shared attribute containers, a model
+// bound, the render states resolved at the last propagation and optional
+// shaders with their constant sets. Missing and empty containers are treated
+// alike everywhere.
+class TsgGeometry : public TsgSpatial {
+public:
+    class PickRecord : public TsgSpatial::PickRecord {
+    public:
+        using TsgSpatial::PickRecord::PickRecord;
+        ~PickRecord() override;
+    };
+
+    using Vector3Container = TsgSmartPointer<TsgSmartVector3fDataContainer>;
+    using Vector2Container = TsgSmartPointer<TsgSmartVector2fDataContainer>;
+    using ColorContainer = TsgSmartPointer<TsgSmartColorRGBDataContainer>;
+
+    ~TsgGeometry() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    bool CollectForSave(TsgStream& stream) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+
+    // Binds the shaders and applies the state set once a propagation filled it.
+    void Draw(TsgRenderer* pRenderer) override;
+    void RefreshWorldBound() override;
+    void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
+
+    virtual void RefreshModelBound();
+    virtual void RecomputeModelNormals() {}
+    // Static buffers for every non-empty container; dynamic positions and
+    // normals under a morph or skin controller.
+    virtual void SetBufferUsage();
+
+    void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                 TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                 TsgSmartVector2fDataContainer* pTex0, TsgSmartVector2fDataContainer* pTex1,
+                 TsgSmartVector2fDataContainer* pTex2, TsgSmartVector2fDataContainer* pTex3,
+                 TsgSmartVector2fDataContainer* pBumpTex);
+    // New zero-filled containers of that many entries, or none for 0.
+    void Resize(std::int32_t iVertexQuantity);
+
+    // Shaders and constant sets are held as plain engine objects until their
+    // classes exist; links only accept objects of the right record.
+    TsgObject* GetVertexShader() const { return m_spVertexShader.Get(); }
+    TsgObject* GetPixelShader() const { return m_spPixelShader.Get(); }
+    TsgObject* GetVertexShaderConstants() const { return m_spVertexConstants.Get(); }
+    TsgObject* GetPixelShaderConstants() const { return m_spPixelConstants.Get(); }
+    void SetVertexShader(TsgObject* p) { m_spVertexShader = p; }
+    void SetPixelShader(TsgObject* p) { m_spPixelShader = p; }
+    void SetVertexShaderConstants(TsgObject* p) { m_spVertexConstants = p; }
+    void SetPixelShaderConstants(TsgObject* p) { m_spPixelConstants = p; }
+
+    TsgVector3f* GetNormals() const { return getVector3Data(m_spNormals.Get()); }
+    TsgColorRGB* GetColors() const;
+    static TsgVector3f* getVector3Data(TsgSmartVector3fDataContainer* pContainer);
+
+    std::int32_t GetVertexQuantity() const { return m_iVertexQuantity; }
+    TsgSmartVector3fDataContainer* GetVertexContainer() const { return m_spVertices.Get(); }
+    TsgSmartVector3fDataContainer* GetNormalContainer() const { return m_spNormals.Get(); }
+    TsgSmartColorRGBDataContainer* GetColorContainer() const { return m_spColors.Get(); }
+    TsgSmartVector2fDataContainer* GetTextureContainer(int iUnit) const { return m_aspTextures.at(static_cast<std::size_t>(iUnit)).Get(); }
+    TsgSmartVector2fDataContainer* GetBumpTextureContainer() const { return m_spBumpTextures.Get(); }
+    const TsgSphere& GetModelBound() const { return m_kModelBound; }
+    void SetModelBound(const TsgSphere& kBound) { m_kModelBound = kBound; }
+    const TsgRenderStateSet& GetRenderStateSet() const { return m_aspStateSet; }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+    static bool IsFilled(const TsgSmartDataContainer* pContainer)
+    {
+        return pContainer != nullptr && pContainer->GetByteSize() != 0;
+    }
+
+protected:
+    TsgGeometry();
+    TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                TsgSmartVector2fDataContainer* pTex0, TsgSmartVector2fDataContainer* pTex1,
+                TsgSmartVector2fDataContainer* pTex2, TsgSmartVector2fDataContainer* pTex3,
+                TsgSmartVector2fDataContainer* pBumpTex, TsgObject* pVertexShader, TsgObject* pPixelShader,
+                TsgObject* pVertexConstants, TsgObject* pPixelConstants);
+
+    // The eight containers in stream order.
+    std::array<TsgSmartDataContainer*, 8> GetContainers() const;
+    // Bound and states only: the first step of every kind's draw.
+    void PrepareDraw(TsgRenderer* pRenderer);
+
+    std::int32_t m_iVertexQuantity = 0;
+    Vector3Container m_spVertices;
+    Vector3Container m_spNormals;
+    ColorContainer m_spColors;
+    std::array<Vector2Container, 4> m_aspTextures;
+    Vector2Container m_spBumpTextures;
+    TsgSphere m_kModelBound;
+    TsgRenderStateSet m_aspStateSet;
+    TsgSmartPointer<TsgObject> m_spVertexShader;
+    TsgSmartPointer<TsgObject> m_spPixelShader;
+    TsgSmartPointer<TsgObject> m_spVertexConstants;
+    TsgSmartPointer<TsgObject> m_spPixelConstants;
+};
+
+TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgGeometry)

@@ -1,0 +1,478 @@
+#include "engine/geometry/tsg_tri_mesh.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_link.h"
+#include "engine/core/tsg_string_tree.h"
+
+TsgTriMesh::PickRecord::~PickRecord() = default;
+
+TsgTriMesh::TsgTriMesh() : m_spIndices(new TsgSmartIntDataContainer), m_spSmoothingGroups(new TsgSmartIntDataContainer) {}
+
+TsgTriMesh::TsgTriMesh(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                       TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                       TsgSmartVector2fDataContainer* pTex0, std::int32_t iTriangleQuantity,
+                       TsgSmartIntDataContainer* pIndices, TsgSmartVector2fDataContainer* pTex1,
+                       TsgSmartVector2fDataContainer* pTex2, TsgSmartVector2fDataContainer* pTex3,
+                       TsgSmartVector2fDataContainer* pBumpTex, TsgObject* pVertexShader, TsgObject* pPixelShader,
+                       TsgSmartIntDataContainer* pSmoothingGroups)
+    : TsgGeometry(iVertexQuantity, pVertices, pNormals, pColors, pTex0, pTex1, pTex2, pTex3, pBumpTex, pVertexShader,
+                  pPixelShader, nullptr, nullptr),
+      m_iTriangleQuantity(iTriangleQuantity),
+      m_spIndices(pIndices),
+      m_spSmoothingGroups(pSmoothingGroups)
+{
+}
+
+TsgTriMesh::~TsgTriMesh()
+{
+    FreeSmoothingLists();
+    m_aLists.clear();
+    m_spSmoothingGroups = nullptr;
+    m_spIndices = nullptr;
+}
+
+const TsgTypeRecord* TsgTriMesh::getTypeRecord() const
+{
+    return &TsgTypeOf<TsgTriMesh>;
+}
+
+void TsgTriMesh::SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                         TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                         TsgSmartVector2fDataContainer* pTex0, std::int32_t iTriangleQuantity,
+                         TsgSmartIntDataContainer* pIndices, TsgSmartVector2fDataContainer* pTex1,
+                         TsgSmartVector2fDataContainer* pTex2, TsgSmartVector2fDataContainer* pTex3,
+                         TsgSmartVector2fDataContainer* pBumpTex, TsgSmartIntDataContainer* pSmoothingGroups)
+{
+    TsgGeometry::SetData(iVertexQuantity, pVertices, pNormals, pColors, pTex0, pTex1, pTex2, pTex3, pBumpTex);
+    m_spIndices = pIndices;
+    m_spSmoothingGroups = pSmoothingGroups;
+    m_iTriangleQuantity = iTriangleQuantity;
+}
+
+void TsgTriMesh::Resize(std::int32_t iVertexQuantity, std::int32_t iTriangleQuantity)
+{
+    TsgGeometry::Resize(iVertexQuantity);
+    m_iTriangleQuantity = iTriangleQuantity;
+    m_spIndices = nullptr;
+    if (iTriangleQuantity > 0) {
+        if (m_iPrimitiveType == TRIANGLES) {
+            m_spIndices = new TsgSmartIntDataContainer(3 * iTriangleQuantity);
+        } else if (m_iPrimitiveType == TRIANGLE_STRIP) {
+            m_spIndices = new TsgSmartIntDataContainer(iTriangleQuantity + 2);
+        }
+        m_spSmoothingGroups = new TsgSmartIntDataContainer(iTriangleQuantity);
+    }
+}
+
+void TsgTriMesh::GetCorners(std::int32_t iTriangle, std::int32_t& a, std::int32_t& b, std::int32_t& c) const
+{
+    static const std::vector<std::int32_t> s_aEmpty;
+    const std::vector<std::int32_t>& aIndex = m_spIndices ? m_spIndices->GetArray() : s_aEmpty;
+    if (iTriangle < 0) {
+        throw std::out_of_range("triangle index");
+    }
+    const std::size_t uBase = static_cast<std::size_t>(iTriangle) * (m_iPrimitiveType == TRIANGLES ? 3 : 1);
+    a = aIndex.at(uBase);
+    b = aIndex.at(uBase + 1);
+    c = aIndex.at(uBase + 2);
+}
+
+void TsgTriMesh::GetTriangleIndices(std::int32_t iTriangle, std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const
+{
+    if (!HasTriangles()) {
+        return;
+    }
+    std::int32_t a, b, c;
+    GetCorners(iTriangle, a, b, c);
+    static const std::vector<TsgVector3f> s_aEmpty;
+    const auto& aP = m_spVertices ? m_spVertices->GetArray() : s_aEmpty;
+    (void)aP.at(static_cast<std::size_t>(a));
+    (void)aP.at(static_cast<std::size_t>(b));
+    (void)aP.at(static_cast<std::size_t>(c));
+    i0 = a;
+    i1 = b;
+    i2 = c;
+}
+
+void TsgTriMesh::GetTriangle(std::int32_t iTriangle, TsgVector3f& v0, TsgVector3f& v1, TsgVector3f& v2) const
+{
+    if (!HasTriangles()) {
+        return;
+    }
+    std::int32_t a, b, c;
+    GetCorners(iTriangle, a, b, c);
+    static const std::vector<TsgVector3f> s_aEmpty;
+    const auto& aP = m_spVertices ? m_spVertices->GetArray() : s_aEmpty;
+    v0 = aP.at(static_cast<std::size_t>(a));
+    v1 = aP.at(static_cast<std::size_t>(b));
+    v2 = aP.at(static_cast<std::size_t>(c));
+}
+
+bool TsgTriMesh::IsConsistent() const
+{
+    if (m_iVertexQuantity < 0 || m_iTriangleQuantity < 0) {
+        return false;
+    }
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        if (IsFilled(p) && p->GetByteSize() / p->GetElementSize() < static_cast<std::size_t>(m_iVertexQuantity)) {
+            return false;
+        }
+    }
+    const bool bGroups = IsFilled(m_spSmoothingGroups.Get());
+    if (bGroups && m_spSmoothingGroups->GetCount() < m_iTriangleQuantity) {
+        return false;
+    }
+    if (!HasTriangles() || m_iTriangleQuantity == 0) {
+        return true;
+    }
+    const std::int64_t iNeeded =
+        m_iPrimitiveType == TRIANGLES ? 3 * static_cast<std::int64_t>(m_iTriangleQuantity) : m_iTriangleQuantity + 2LL;
+    if (!IsFilled(m_spIndices.Get())) {
+        // Nothing to draw from; only the normal computation needs indices.
+        return !bGroups;
+    }
+    if (m_spIndices->GetCount() < iNeeded) {
+        return false;
+    }
+    const std::int32_t iVertices = IsFilled(m_spVertices.Get()) ? m_iVertexQuantity : 0;
+    for (std::int64_t i = 0; i < iNeeded; ++i) {
+        const std::int32_t iIndex = m_spIndices->GetArray()[static_cast<std::size_t>(i)];
+        if (iIndex < 0 || iIndex >= iVertices) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TsgTriMesh::FreeSmoothingLists()
+{
+    for (auto& p : m_aLists) {
+        p.reset();
+    }
+}
+
+namespace {
+struct SmoothKey {
+    float x, y, z;
+    std::uint32_t uGroup;
+    bool operator==(const SmoothKey& o) const { return x == o.x && y == o.y && z == o.z && uGroup == o.uGroup; }
+};
+struct SmoothKeyHash {
+    std::size_t operator()(const SmoothKey& k) const
+    {
+        return static_cast<std::size_t>(static_cast<std::int64_t>(k.x) ^ static_cast<std::int64_t>(k.y) ^
+                                        static_cast<std::int64_t>(k.z) ^ k.uGroup);
+    }
+};
+} // namespace
+
+void TsgTriMesh::BuildSmoothingLists()
+{
+    if (!IsFilled(m_spSmoothingGroups.Get())) {
+        return;
+    }
+    FreeSmoothingLists();
+    m_aLists.clear();
+    m_aLists.resize(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)));
+    if (!HasTriangles()) {
+        return;
+    }
+    const auto& aGroups = m_spSmoothingGroups->GetArray();
+    static const std::vector<TsgVector3f> s_aEmpty;
+    const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
+    const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
+    std::vector<std::uint32_t> aVertexGroup(uVertices, 0);
+    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+        std::int32_t a, b, c;
+        GetCorners(i, a, b, c);
+        if (a != b && b != c && a != c) {
+            const auto uGroup = static_cast<std::uint32_t>(aGroups.at(static_cast<std::size_t>(i)));
+            aVertexGroup.at(static_cast<std::size_t>(a)) = uGroup;
+            aVertexGroup.at(static_cast<std::size_t>(b)) = uGroup;
+            aVertexGroup.at(static_cast<std::size_t>(c)) = uGroup;
+        }
+    }
+    std::unordered_map<SmoothKey, std::vector<std::int32_t>, SmoothKeyHash> aLookup;
+    for (std::size_t v = 0; v < uVertices; ++v) {
+        const TsgVector3f& p = aP.at(v);
+        aLookup[SmoothKey{p.x, p.y, p.z, aVertexGroup[v]}].push_back(static_cast<std::int32_t>(v));
+    }
+    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+        std::int32_t a, b, c;
+        GetCorners(i, a, b, c);
+        if (a == b || b == c || a == c) {
+            continue;
+        }
+        auto pList = std::make_unique<std::vector<std::int32_t>>();
+        const auto uGroup = static_cast<std::uint32_t>(aGroups.at(static_cast<std::size_t>(i)));
+        if (uGroup != 0) {
+            for (std::int32_t iCorner : {a, b, c}) {
+                const TsgVector3f& p = aP.at(static_cast<std::size_t>(iCorner));
+                auto it = aLookup.find(SmoothKey{p.x, p.y, p.z, uGroup});
+                if (it != aLookup.end()) {
+                    pList->insert(pList->end(), it->second.begin(), it->second.end());
+                }
+            }
+        } else {
+            *pList = {a, b, c};
+        }
+        pList->push_back(-1);
+        m_aLists[static_cast<std::size_t>(i)] = std::move(pList);
+    }
+}
+
+void TsgTriMesh::RecomputeModelNormals()
+{
+    if (!IsFilled(m_spSmoothingGroups.Get())) {
+        return;
+    }
+    if (m_aLists.size() != static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0))) {
+        BuildSmoothingLists();
+    }
+    if (!HasTriangles()) {
+        return;
+    }
+    if (!IsFilled(m_spNormals.Get())) {
+        m_spNormals = new TsgSmartVector3fDataContainer(m_iVertexQuantity);
+    }
+    auto& aN = m_spNormals->GetArray();
+    static const std::vector<TsgVector3f> s_aEmpty;
+    const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
+    for (std::int32_t v = 0; v < m_iVertexQuantity; ++v) {
+        aN.at(static_cast<std::size_t>(v)) = TsgVector3f{0.0f, 0.0f, 0.0f};
+    }
+    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+        const auto& pList = m_aLists[static_cast<std::size_t>(i)];
+        if (!pList) {
+            continue;
+        }
+        std::int32_t a, b, c;
+        GetCorners(i, a, b, c);
+        const TsgVector3f& pa = aP.at(static_cast<std::size_t>(a));
+        TsgVector3f e1 = aP.at(static_cast<std::size_t>(b)) - pa;
+        TsgVector3f e2 = aP.at(static_cast<std::size_t>(c)) - pa;
+        if (m_iPrimitiveType == TRIANGLE_STRIP && (i & 1) != 0) {
+            std::swap(e1, e2);
+        }
+        const TsgVector3f n = e1.Cross(e2);
+        for (std::int32_t v : *pList) {
+            if (v < 0) {
+                break;
+            }
+            aN.at(static_cast<std::size_t>(v)) += n;
+        }
+    }
+}
+
+void TsgTriMesh::PrepareAfterLoad()
+{
+    if (IsFilled(m_spSmoothingGroups.Get()) && !IsFilled(m_spNormals.Get())) {
+        BuildSmoothingLists();
+        RecomputeModelNormals();
+    }
+}
+
+void TsgTriMesh::SetBufferUsage()
+{
+    TsgGeometry::SetBufferUsage();
+    if (IsFilled(m_spIndices.Get())) {
+        m_spIndices->SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    }
+}
+
+bool intersectRayTriangle(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, const TsgVector3f& p0,
+                          const TsgVector3f& p1, const TsgVector3f& p2, float& fT, float& fW0, float& fW1, float& fW2)
+{
+    const TsgVector3f e1 = p1 - p0;
+    const TsgVector3f e2 = p2 - p0;
+    const TsgVector3f n = e1.Cross(e2);
+    const float fDet = n.Dot(vDirection);
+    if (fDet >= -1e-6f && fDet <= 1e-6f) {
+        return false;
+    }
+    const float fSign = fDet > 0.0f ? 1.0f : -1.0f;
+    const float fAbsDet = fSign * fDet;
+    const TsgVector3f q = vOrigin - p0;
+    const float fU = fSign * vDirection.Dot(q.Cross(e2));
+    if (fU < 0.0f) {
+        return false;
+    }
+    const float fV = fSign * vDirection.Dot(e1.Cross(q));
+    if (fV < 0.0f || fU + fV > fAbsDet) {
+        return false;
+    }
+    const float fTau = -fSign * q.Dot(n);
+    if (fTau < 0.0f) {
+        return false;
+    }
+    fW1 = fU / fAbsDet;
+    fW2 = fV / fAbsDet;
+    fW0 = 1.0f - fW1 - fW2;
+    fT = fTau / fAbsDet;
+    return true;
+}
+
+void TsgTriMesh::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
+{
+    if (!HasTriangles()) {
+        return;
+    }
+    const TsgVector3f vO = m_mWorldRotate.TransposeTimes(vOrigin - m_vWorldTranslate) / m_fWorldScale;
+    const TsgVector3f vD = m_mWorldRotate.TransposeTimes(vDirection) / m_fWorldScale;
+    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+        TsgVector3f p0, p1, p2;
+        GetTriangle(i, p0, p1, p2);
+        float fT, fW0, fW1, fW2;
+        if (intersectRayTriangle(vO, vD, p0, p1, p2, fT, fW0, fW1, fW2)) {
+            aResults.push_back(std::make_unique<PickRecord>(this, fT, i, fW0, fW1, fW2));
+        }
+    }
+}
+
+void TsgTriMesh::Draw(TsgRenderer* pRenderer)
+{
+    PrepareDraw(pRenderer);
+    if (pRenderer != nullptr) {
+        pRenderer->DrawTriMesh(this);
+    }
+}
+
+TsgObject* TsgTriMesh::CloneShared()
+{
+    auto* pClone = new TsgTriMesh(m_iVertexQuantity, m_spVertices.Get(), m_spNormals.Get(), m_spColors.Get(),
+                                  m_aspTextures[0].Get(), m_iTriangleQuantity, m_spIndices.Get(),
+                                  m_aspTextures[1].Get(), m_aspTextures[2].Get(), m_aspTextures[3].Get(),
+                                  m_spBumpTextures.Get(), m_spVertexShader.Get(), m_spPixelShader.Get(),
+                                  m_spSmoothingGroups.Get());
+    pClone->m_iPrimitiveType = m_iPrimitiveType;
+    return pClone;
+}
+
+void TsgTriMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgGeometry::Load(stream, pLink);
+    m_iTriangleQuantity = stream.ReadI32();
+    m_iPrimitiveType = stream.ReadI32();
+    pLink->AddId(stream.ReadU32());
+    pLink->AddId(stream.ReadU32());
+}
+
+void TsgTriMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgGeometry::ResolveLinks(stream, pLink);
+    m_spIndices = stream.GetFromMapAs<TsgSmartIntDataContainer>(pLink->GetNextId());
+    m_spSmoothingGroups = stream.GetFromMapAs<TsgSmartIntDataContainer>(pLink->GetNextId());
+    FreeSmoothingLists();
+    m_aLists.clear();
+    if (!IsConsistent()) {
+        stream.SetError();
+    }
+}
+
+bool TsgTriMesh::CollectForSave(TsgStream& stream)
+{
+    if (!TsgGeometry::CollectForSave(stream)) {
+        return false;
+    }
+    if (IsFilled(m_spIndices.Get())) {
+        m_spIndices->CollectForSave(stream);
+    }
+    if (IsFilled(m_spSmoothingGroups.Get())) {
+        m_spSmoothingGroups->CollectForSave(stream);
+    }
+    return true;
+}
+
+void TsgTriMesh::Save(TsgStream& stream) const
+{
+    // Normals are rebuilt from the smoothing groups after loading.
+    auto* pThis = const_cast<TsgTriMesh*>(this);
+    Vector3Container spNormals;
+    const bool bDetach = IsFilled(m_spSmoothingGroups.Get());
+    if (bDetach) {
+        spNormals = m_spNormals;
+        pThis->m_spNormals = nullptr;
+    }
+    TsgGeometry::Save(stream);
+    if (bDetach) {
+        pThis->m_spNormals = spNormals;
+    }
+    stream.WriteI32(m_iTriangleQuantity);
+    stream.WriteI32(m_iPrimitiveType);
+    stream.WriteLink(m_spIndices.Get());
+    stream.WriteLink(m_spSmoothingGroups.Get());
+}
+
+std::size_t TsgTriMesh::GetStreamedSize() const
+{
+    return TsgGeometry::GetStreamedSize() + 16;
+}
+
+std::size_t TsgTriMesh::GetHeapSize() const
+{
+    return TsgGeometry::GetHeapSize() + (sizeof(TsgTriMesh) - sizeof(TsgGeometry));
+}
+
+const char* TsgTriMesh::GetPrimitiveName(std::int32_t iType)
+{
+    static const char* const s_aNames[] = {"POINTS",         "LINES",        "LINE_LOOP", "LINE_STRIP", "TRIANGLES",
+                                           "TRIANGLE_STRIP", "TRIANGLE_FAN", "QUADS",     "QUAD_STRIP", "POLYGON"};
+    return iType >= 0 && iType < 10 ? s_aNames[iType] : "UNKNOWN";
+}
+
+TsgStringTreePtr TsgTriMesh::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgTriMesh::ExpandStringTree, this, &TsgTypeOf<TsgTriMesh>);
+    }
+    const bool bIndices = IsFilled(m_spIndices.Get());
+    const bool bGroups = IsFilled(m_spSmoothingGroups.Get());
+    auto pTree = std::make_unique<TsgStringTree>(3, 0, 1 + (bIndices ? 1 : 0) + (bGroups ? 1 : 0), 0);
+    pTree->SetString(0, TsgFormatTypeName(getTypeRecord()->GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(m_iTriangleQuantity, "triangle quantity ="));
+    const char* sName = GetPrimitiveName(m_iPrimitiveType);
+    const char* sLabel = "primitive type =";
+    TsgText sLine(new char[std::strlen(sLabel) + std::strlen(sName) + 2]);
+    std::snprintf(sLine.get(), std::strlen(sLabel) + std::strlen(sName) + 2, "%s %s", sLabel, sName);
+    pTree->SetString(2, std::move(sLine));
+    int iChild = 0;
+    pTree->SetChild(iChild++, TsgGeometry::BuildStringTree(false));
+    if (bIndices) {
+        pTree->SetChild(iChild++, m_spIndices->BuildStringTree(false));
+    }
+    if (bGroups) {
+        pTree->SetChild(iChild++, m_spSmoothingGroups->BuildStringTree(false));
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgTriMesh::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    TsgTriMesh* pMesh = TsgObject::CastTo<TsgTriMesh>(pObject);
+    return pMesh == nullptr ? nullptr : pMesh->TsgTriMesh::BuildStringTree(bFull);
+}
+
+namespace {
+void PrepareGeometryBuffers(TsgObject* pObject)
+{
+    if (TsgGeometry* pGeometry = TsgObject::CastTo<TsgGeometry>(pObject)) {
+        pGeometry->SetBufferUsage();
+    }
+}
+} // namespace
+
+bool TsgInstallGeometryPreparer()
+{
+    TsgStream::SetGeometryPreparer(&PrepareGeometryBuffers);
+    return true;
+}
+
+namespace {
+const bool g_bGeometryPreparerInstalled = TsgInstallGeometryPreparer();
+}

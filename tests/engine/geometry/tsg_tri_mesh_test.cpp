@@ -1,0 +1,250 @@
+#include "engine/geometry/tsg_tri_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/tsg_stream.h"
+#include "tests/engine/render/fake_renderer.h"
+
+namespace {
+
+using Points = std::vector<TsgVector3f>;
+
+TsgSmartPointer<TsgTriMesh> MakeMesh(const Points& aP, const std::vector<std::int32_t>& aIndex,
+                                     const std::vector<std::int32_t>& aGroups, std::int32_t iType = TsgTriMesh::TRIANGLES)
+{
+    auto* pV = new TsgSmartVector3fDataContainer;
+    pV->GetArray() = aP;
+    auto* pI = new TsgSmartIntDataContainer;
+    pI->GetArray() = aIndex;
+    auto* pG = new TsgSmartIntDataContainer;
+    pG->GetArray() = aGroups;
+    const int iTriangles = iType == TsgTriMesh::TRIANGLES ? static_cast<int>(aIndex.size() / 3)
+                                                          : static_cast<int>(aIndex.size()) - 2;
+    TsgSmartPointer<TsgTriMesh> sp = new TsgTriMesh(static_cast<int>(aP.size()), pV, nullptr, nullptr, nullptr,
+                                                    iTriangles, pI, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, pG);
+    sp->SetPrimitiveType(iType);
+    return sp;
+}
+
+void ExpectVec(const TsgVector3f& a, const TsgVector3f& b)
+{
+    EXPECT_FLOAT_EQ(a.x, b.x);
+    EXPECT_FLOAT_EQ(a.y, b.y);
+    EXPECT_FLOAT_EQ(a.z, b.z);
+}
+
+// Two triangles of a unit quad in z = 0: face normals (0, 0, 1) (area 1/2 each).
+const Points kQuad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+
+TEST(TsgTriMeshNormals, SharedVerticesInGroupZeroSumBothFaces)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 2, 1, 3}, {0, 0});
+    sp->RecomputeModelNormals();
+    const auto& aN = sp->GetNormalContainer()->GetArray();
+    ExpectVec(aN[0], {0, 0, 1});
+    ExpectVec(aN[1], {0, 0, 2});
+    ExpectVec(aN[2], {0, 0, 2});
+    ExpectVec(aN[3], {0, 0, 1});
+}
+
+TEST(TsgTriMeshNormals, SplitVerticesSmoothOnlyWithinOneGroup)
+{
+    const Points aSplit = {kQuad[0], kQuad[1], kQuad[2], kQuad[2], kQuad[1], kQuad[3]};
+    struct Case {
+        std::vector<std::int32_t> aGroups;
+        float fEdge;
+    };
+    for (const Case& c : {Case{{5, 5}, 2.0f}, Case{{5, 6}, 1.0f}}) {
+        auto sp = MakeMesh(aSplit, {0, 1, 2, 3, 4, 5}, c.aGroups);
+        sp->RecomputeModelNormals();
+        const auto& aN = sp->GetNormalContainer()->GetArray();
+        ExpectVec(aN[0], {0, 0, 1});
+        ExpectVec(aN[5], {0, 0, 1});
+        for (int v : {1, 2, 3, 4}) {
+            ExpectVec(aN[static_cast<std::size_t>(v)], {0, 0, c.fEdge});
+        }
+    }
+}
+
+TEST(TsgTriMeshNormals, DegenerateTriangleContributesNothing)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 1, 1, 3}, {0, 0});
+    sp->RecomputeModelNormals();
+    EXPECT_EQ(sp->GetSmoothingLists()[1], nullptr);
+    const auto& aN = sp->GetNormalContainer()->GetArray();
+    ExpectVec(aN[1], {0, 0, 1});
+    ExpectVec(aN[3], {0, 0, 0});
+}
+
+TEST(TsgTriMeshNormals, StripCorrectsOddWinding)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 3}, {0, 0}, TsgTriMesh::TRIANGLE_STRIP);
+    sp->RecomputeModelNormals();
+    for (const TsgVector3f& n : sp->GetNormalContainer()->GetArray()) {
+        EXPECT_GT(n.z, 0.0f);
+        EXPECT_FLOAT_EQ(n.x, 0.0f);
+    }
+}
+
+TEST(TsgTriMeshPick, RayTriangleTable)
+{
+    const TsgVector3f p0{0, 0, 0}, p1{1, 0, 0}, p2{0, 1, 0};
+    struct Case {
+        TsgVector3f vO, vD;
+        bool bHit;
+        float fT;
+    };
+    const Case aCases[] = {
+        {{0.2f, 0.2f, 1}, {1, 0, 0}, false, 0},          // parallel
+        {{0.2f, 0.2f, -1}, {0, 0, 1}, true, 1},          // from behind
+        {{0.2f, 0.2f, 0}, {0, 0, 1}, true, 0},           // origin in the plane
+        {{0.5f, 0.0f, 2}, {0, 0, -1}, true, 2},          // on an edge
+        {{2.0f, 2.0f, 1}, {0, 0, -1}, false, 0},         // outside
+        {{0.2f, 0.2f, 1}, {0, 0, 1}, false, 0},          // behind the origin
+    };
+    for (const Case& c : aCases) {
+        float fT = -1, fW0 = -1, fW1 = -1, fW2 = -1;
+        ASSERT_EQ(intersectRayTriangle(c.vO, c.vD, p0, p1, p2, fT, fW0, fW1, fW2), c.bHit);
+        if (c.bHit) {
+            EXPECT_FLOAT_EQ(fT, c.fT);
+            const TsgVector3f vHit = c.vO + c.vD * fT;
+            const TsgVector3f vBary = p0 * fW0 + p1 * fW1 + p2 * fW2;
+            EXPECT_NEAR(vHit.x, vBary.x, 1e-6f);
+            EXPECT_NEAR(vHit.y, vBary.y, 1e-6f);
+            EXPECT_NEAR(vHit.z, vBary.z, 1e-6f);
+        }
+    }
+}
+
+TEST(TsgTriMeshPick, ScaledRotatedMeshGivesWorldParameter)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 2, 1, 3}, {});
+    // Quarter turn about z, scale 2, moved by (5, 0, 0).
+    sp->SetLocalRotate(TsgQuaternionf(0.70710678f, 0.0f, 0.0f, 0.70710678f));
+    sp->SetLocalScale({2, 2, 2});
+    sp->SetLocalTranslate({5, 0, 0});
+    sp->UpdateWorldTransform(0.0f);
+    // Model (0.25, 0.25, 0) maps to world (5 - 0.5, 0.5, 0).
+    TsgSpatial::PickArray aResults;
+    sp->Pick({4.5f, 0.5f, 4.0f}, {0, 0, -1}, aResults);
+    ASSERT_EQ(aResults.size(), 1u);
+    auto* pRecord = static_cast<TsgTriMesh::PickRecord*>(aResults[0].get());
+    EXPECT_NEAR(pRecord->m_fRayT, 4.0f, 1e-5f);
+    EXPECT_EQ(pRecord->m_iTriangle, 0);
+}
+
+TEST(TsgTriMeshAccess, OutOfRangeIndexThrows)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 7}, {});
+    TsgVector3f a, b, c;
+    EXPECT_THROW(sp->GetTriangle(0, a, b, c), std::out_of_range);
+    EXPECT_THROW(sp->GetTriangle(1, a, b, c), std::out_of_range);
+}
+
+TEST(TsgTriMeshResize, IndexCountFollowsPrimitiveAndEntriesAreZero)
+{
+    TsgSmartPointer<TsgTriMesh> sp = new TsgTriMesh;
+    sp->Resize(4, 2);
+    EXPECT_EQ(sp->GetIndexContainer()->GetCount(), 6);
+    sp->SetPrimitiveType(TsgTriMesh::TRIANGLE_STRIP);
+    sp->Resize(4, 2);
+    EXPECT_EQ(sp->GetIndexContainer()->GetCount(), 4);
+    for (const TsgVector3f& v : sp->GetVertexContainer()->GetArray()) {
+        ExpectVec(v, {0, 0, 0});
+    }
+    sp->Resize(0, 0);
+    EXPECT_EQ(sp->GetVertexContainer(), nullptr);
+}
+
+std::vector<std::uint8_t> SaveOne(TsgObject* pObject, TsgStream& stream)
+{
+    stream.Insert(pObject);
+    std::vector<std::uint8_t> aBytes;
+    EXPECT_TRUE(stream.SaveToBuffer(aBytes));
+    return aBytes;
+}
+
+TEST(TsgTriMeshStream, SmoothingGroupsDropNormalsAndPrepareRebuildsThem)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 2, 1, 3}, {1, 1});
+    sp->RecomputeModelNormals();
+    const auto aNormals = sp->GetNormalContainer()->GetArray();
+    TsgStream out;
+    const auto aBytes = SaveOne(sp.Get(), out);
+    // The stream adds the same framing to any one top-level object.
+    TsgStream bare;
+    TsgSmartPointer<TsgSmartIntDataContainer> spBare = new TsgSmartIntDataContainer;
+    const auto aBare = SaveOne(spBare.Get(), bare);
+    EXPECT_EQ(aBytes.size() - out.GetStreamedSize(), aBare.size() - bare.GetStreamedSize());
+
+    TsgStream in;
+    ASSERT_TRUE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+    auto* pLoaded = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(0));
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_FALSE(TsgGeometry::IsFilled(pLoaded->GetNormalContainer()));
+    in.RegisterTopLevel();
+    in.Prepare();
+    ASSERT_TRUE(TsgGeometry::IsFilled(pLoaded->GetNormalContainer()));
+    const auto& aLoaded = pLoaded->GetNormalContainer()->GetArray();
+    ASSERT_EQ(aLoaded.size(), aNormals.size());
+    for (std::size_t i = 0; i < aNormals.size(); ++i) {
+        ExpectVec(aLoaded[i], aNormals[i]);
+    }
+    EXPECT_EQ(pLoaded->GetIndexContainer()->GetBufferType(), TsgSmartDataContainer::BUFFER_STATIC);
+}
+
+TEST(TsgTriMeshStream, MalformedMeshFailsToLoad)
+{
+    struct Case {
+        std::vector<std::int32_t> aIndex;
+        Points aP;
+        int iVertices;
+    };
+    const Case aCases[] = {
+        {{0, 1, 4}, kQuad, 4},          // index beyond the vertices
+        {{0, 1, -1}, kQuad, 4},         // negative index
+        {{0, 1, 2}, {kQuad[0], kQuad[1], kQuad[2]}, 4},  // container shorter than the count
+        {{0, 1}, kQuad, 4},             // index array too short for one triangle
+    };
+    for (const Case& c : aCases) {
+        auto sp = MakeMesh(c.aP, c.aIndex, {1});
+        TsgSmartPointer<TsgTriMesh> spSaved = new TsgTriMesh(
+            c.iVertices, sp->GetVertexContainer(), nullptr, nullptr, nullptr, 1, sp->GetIndexContainer(), nullptr,
+            nullptr, nullptr, nullptr, nullptr, nullptr, sp->GetSmoothingGroupContainer());
+        TsgStream out;
+        const auto aBytes = SaveOne(spSaved.Get(), out);
+        TsgStream in;
+        EXPECT_FALSE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+        EXPECT_EQ(in.GetObjectCount(), 0);
+    }
+}
+
+TEST(TsgTriMeshDraw, StatesOnlyAfterPropagation)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2}, {});
+    FakeRenderer renderer;
+    sp->Draw(&renderer);
+    ASSERT_EQ(renderer.m_aCalls.size(), 1u);
+    EXPECT_EQ(renderer.m_aCalls[0].m_sOp, "DrawTriMesh");
+    TsgSpatial::PropagateRenderState(nullptr, sp.Get());
+    renderer.Clear();
+    sp->Draw(&renderer);
+    ASSERT_GT(renderer.m_aCalls.size(), 2u);
+    EXPECT_EQ(renderer.m_aCalls.front().m_sOp, "BindShaders");
+    EXPECT_EQ(renderer.m_aCalls.back().m_sOp, "DrawTriMesh");
+}
+
+TEST(TsgTriMeshClone, SharesContainers)
+{
+    auto sp = MakeMesh(kQuad, {0, 1, 2}, {});
+    TsgSmartPointer<TsgObject> spClone = sp->CloneShared();
+    auto* pClone = TsgObject::CastTo<TsgTriMesh>(spClone.Get());
+    ASSERT_NE(pClone, nullptr);
+    sp->GetVertexContainer()->GetArray()[0] = {9, 9, 9};
+    ExpectVec(pClone->GetVertexContainer()->GetArray()[0], {9, 9, 9});
+}
+
+} // namespace
