@@ -210,6 +210,32 @@ TEST(SceneImporter, InitializeReachesTheNestedScenesEffects)
     EXPECT_EQ(fake_log()[0], "init effect inner 1");
 }
 
+// An effect that initialises the importer it is given, as an effect that
+// readies what it shows would, and counts its own initialisations.
+class ReinitialisingEffectC : public FakeEffectC {
+public:
+    void initialize(int reason, DeviceRegistryC* devices, TickClockC* time_context) override
+    {
+        ++m_iCount;
+        if (m_pImporter)
+            m_pImporter->initialize(reason, devices, time_context);
+    }
+    ImportableI* m_pImporter = nullptr;
+    int m_iCount = 0;
+};
+
+TEST(SceneImporter, ASceneInitialisingItselfIsInitialisedOnce)
+{
+    SceneImporterC importer;
+    auto* effect = add_effect(add_layer(importer.get_scene()), new ReinitialisingEffectC());
+    effect->m_pImporter = &importer;
+    importer.initialize(1, nullptr, nullptr);
+    EXPECT_EQ(effect->m_iCount, 1);
+    // And again when asked again afterwards.
+    importer.initialize(1, nullptr, nullptr);
+    EXPECT_EQ(effect->m_iCount, 2);
+}
+
 TEST(SceneImporter, CopyTakesTheScenesLayersAndSnapshotsShareThem)
 {
     SceneImporterC original;
