@@ -30,7 +30,8 @@ public:
 
     void load_plugins(const char* folder);
     void register_class(PluginClass::ClassDescC* desc);
-    // Keeps both and makes the device registry; always true.
+    // Keeps both, makes the device registry and registers the built-in
+    // Scene importer, Scene to Image importer and Scene effect; always true.
     bool init(HINSTANCE instance, uint8_t fullscreen);
     // The fullscreen size; 0 in either takes the scene's.
     void set_resolution(int width, int height);

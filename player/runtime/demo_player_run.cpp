@@ -13,6 +13,9 @@
 #include "player/document/scene.h"
 #include "player/runtime/demo_player.h"
 #include "player/runtime/device_registry.h"
+#include "player/runtime/scene_effect.h"
+#include "player/runtime/scene_image_importer.h"
+#include "player/runtime/scene_importer.h"
 #include "player/runtime/sound_binding.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/box2f.h"
@@ -65,6 +68,9 @@ bool DemoPlayerC::init(HINSTANCE instance, uint8_t fullscreen)
     m_bFullscreen = fullscreen;
     delete m_pDeviceRegistry;
     m_pDeviceRegistry = new DeviceRegistryC();
+    m_oClassRegistry.register_internal_class(SceneImporterDescC::instance());
+    m_oClassRegistry.register_internal_class(SceneImageImporterDescC::instance());
+    m_oClassRegistry.register_internal_class(SceneEffectDescC::instance());
     return true;
 }
 
