@@ -122,6 +122,9 @@ void TsgParticles::UpdateQuads(const TsgCamera* pCamera)
     const TsgVector3f vB = m_mWorldRotate.TransposeTimes(vUp - vLeft);
     auto& aQuad = pQuadPositions->GetArray();
     const std::size_t uActive = UsableActiveCount(aQuad.size());
+    if (uActive == 0) {
+        return;
+    }
     const auto& aCentres = m_spVertices->GetArray();
     for (std::size_t i = 0; i < uActive; ++i) {
         const TsgVector3f& c = aCentres[i];

@@ -16,6 +16,10 @@ TsgScreenPolygon::TsgScreenPolygon(std::int32_t iCornerQuantity, TsgSmartVector3
 {
     // Three indices per triangle must stay countable.
     if (iCornerQuantity < 3 || iCornerQuantity > INT32_MAX / 3) {
+        // The containers were handed over counted: take and let go of them,
+        // so that new ones are not left behind.
+        [[maybe_unused]] const TsgSmartPointer<TsgObject> aspGiven[] = {pPositions, pNormals, pColors, pTex0,
+                                                                        pTex1,      pTex2,    pTex3,   pBumpTex};
         return;
     }
     const std::int32_t iTriangles = iCornerQuantity - 2;

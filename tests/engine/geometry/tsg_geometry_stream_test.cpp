@@ -191,12 +191,15 @@ TEST(TsgGeometryStream, LoadedParticlesClampTheirActiveQuantity)
 TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
 {
     for (std::uint32_t uLink : {0u, 1u, 5u}) {
+        // The container is top-level, so that the stream holds it.
         Records r;
+        r.Bytes().TopLevel();
         r.Points(1, 3);
         r.Bytes().TopLevel().Object("TsgScreenPolygon", 100).U32(uLink);
         TsgStream stream;
         ASSERT_TRUE(loads(r, stream)) << uLink;
-        auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(stream.GetObjectAt(0));
+        ASSERT_EQ(stream.GetObjectCount(), 2);
+        auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(stream.GetObjectAt(1));
         ASSERT_NE(pPolygon, nullptr);
         EXPECT_EQ(pPolygon->GetMesh(), nullptr);
     }

@@ -163,6 +163,12 @@ TEST(TsgParticlesState, DefaultsAndCopiesToTheQuads)
     EXPECT_EQ(spDefault->GetQuadMesh(), nullptr);
     Viewer viewer({-1, 0, 0}, {0, 1, 0});
     spDefault->Draw(&viewer.m_renderer);
+    // No centres at all: quads of nothing, drawn all the same.
+    TsgSmartPointer<TsgParticles> spNone = new TsgParticles(0, nullptr, nullptr, nullptr, {}, true, false, false,
+                                                            false, false);
+    ASSERT_NE(spNone->GetQuadMesh(), nullptr);
+    spNone->Draw(&viewer.m_renderer);
+    EXPECT_EQ(viewer.m_renderer.Count("DrawParticles"), 2);
 
     auto* pColors = new TsgSmartColorRGBDataContainer(2);
     pColors->GetArray()[1] = TsgColorRGB(0.5f, 0.25f, 1.0f);
