@@ -38,6 +38,7 @@ TEST(TsgScreenPolygon, CornersFormAFanAroundTheFirst)
 
 TEST(TsgScreenPolygon, FewerThanThreeCornersMakeNoMesh)
 {
+    const int iLive = TsgObject::GetLiveCount();
     for (int iCorners : {2, 1, 0, -4}) {
         TsgSmartPointer<TsgScreenPolygon> sp = new TsgScreenPolygon(
             iCorners, newPoints(Points(2)), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -48,6 +49,8 @@ TEST(TsgScreenPolygon, FewerThanThreeCornersMakeNoMesh)
         renderer.DrawScreenPolygonMesh(sp.Get());
         EXPECT_EQ(renderer.Ops(), (std::vector<std::string>{"DrawScreenPolygon"}));
     }
+    // The positions handed over went with the polygons.
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
 }
 
 TEST(TsgScreenPolygon, NameSearchesReachTheMesh)
