@@ -153,6 +153,42 @@ void TsgGeometry::Draw(TsgRenderer* pRenderer)
     PrepareDraw(pRenderer);
 }
 
+void TsgGeometry::UpdateWorldTransform(float fTime)
+{
+    TsgSpatial::UpdateWorldTransform(fTime);
+    for (TsgObject* pConstants : {m_spVertexConstants.Get(), m_spPixelConstants.Get()}) {
+        if (pConstants == nullptr) {
+            continue;
+        }
+        for (TsgController* p = pConstants->GetFirstController(); p != nullptr; p = p->GetNext()) {
+            p->Update(fTime);
+        }
+    }
+}
+
+bool TsgGeometry::ContainersFitVertexQuantity(bool bNeedPositions) const
+{
+    if (m_iVertexQuantity < 0) {
+        return false;
+    }
+    const auto uNeeded = static_cast<std::size_t>(m_iVertexQuantity);
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        if (IsFilled(p) && p->GetByteSize() / p->GetElementSize() < uNeeded) {
+            return false;
+        }
+    }
+    if (bNeedPositions && uNeeded > 0 && !IsFilled(m_spVertices.Get())) {
+        return false;
+    }
+    return true;
+}
+
+bool TsgGeometry::FitsInStream(const TsgStream& stream, std::int64_t iCount, std::size_t uElementSize)
+{
+    const std::int64_t iTotal = static_cast<std::int64_t>(stream.GetPosition()) + stream.GetBytesLeft();
+    return iCount >= 0 && iCount * static_cast<std::int64_t>(uElementSize) <= iTotal;
+}
+
 void TsgGeometry::SetBufferUsage()
 {
     bool bDynamic = false;

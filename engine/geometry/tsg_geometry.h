@@ -38,6 +38,8 @@ public:
 
     // Binds the shaders and applies the state set once a propagation filled it.
     void Draw(TsgRenderer* pRenderer) override;
+    // Also runs every controller of the two shader constant sets.
+    void UpdateWorldTransform(float fTime) override;
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
 
@@ -98,6 +100,13 @@ protected:
 
     // The eight containers in stream order.
     std::array<TsgSmartDataContainer*, 8> GetContainers() const;
+    // True when the vertex quantity is not negative and every filled
+    // container holds at least that many entries; with bNeedPositions the
+    // positions must hold them even when the container is empty.
+    bool ContainersFitVertexQuantity(bool bNeedPositions) const;
+    // Whether a count read from a stream can be real: that many elements
+    // of the size fit in the whole stream.
+    static bool FitsInStream(const TsgStream& stream, std::int64_t iCount, std::size_t uElementSize);
     // Bound and states only: the first step of every kind's draw.
     void PrepareDraw(TsgRenderer* pRenderer);
 

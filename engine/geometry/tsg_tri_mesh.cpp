@@ -116,15 +116,11 @@ void TsgTriMesh::GetTriangle(std::int32_t iTriangle, TsgVector3f& v0, TsgVector3
 
 bool TsgTriMesh::IsConsistent() const
 {
-    if (m_iVertexQuantity < 0 || m_iTriangleQuantity < 0) {
+    const bool bGroups = IsFilled(m_spSmoothingGroups.Get());
+    // The smoothing lists read a position for every vertex.
+    if (m_iTriangleQuantity < 0 || !ContainersFitVertexQuantity(bGroups)) {
         return false;
     }
-    for (TsgSmartDataContainer* p : GetContainers()) {
-        if (IsFilled(p) && p->GetByteSize() / p->GetElementSize() < static_cast<std::size_t>(m_iVertexQuantity)) {
-            return false;
-        }
-    }
-    const bool bGroups = IsFilled(m_spSmoothingGroups.Get());
     if (bGroups && m_spSmoothingGroups->GetCount() < m_iTriangleQuantity) {
         return false;
     }

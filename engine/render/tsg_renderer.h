@@ -59,6 +59,10 @@ public:
     virtual void DrawPolyline(TsgPolyline* pLine) = 0;
     virtual void DrawParticles(TsgParticles* pParticles) = 0;
     virtual void DrawScreenPolygon(TsgScreenPolygon* pPolygon) = 0;
+    // The polygon mesh's shaders and states when a propagation filled its
+    // set, then DrawScreenPolygon. It reads the polygon, so it is defined
+    // with that class in the geometry library.
+    void DrawScreenPolygonMesh(TsgScreenPolygon* pPolygon);
 
     // Output size in pixels.
     std::int32_t GetWidth() const { return m_iWidth; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/tsg_stream.h"
+#include "engine/scene/tsg_node.h"
 #include "tests/engine/render/fake_renderer.h"
 
 namespace {
@@ -135,6 +136,45 @@ TEST(TsgTriMeshPick, ScaledRotatedMeshGivesWorldParameter)
     auto* pRecord = static_cast<TsgTriMesh::PickRecord*>(aResults[0].get());
     EXPECT_NEAR(pRecord->m_fRayT, 4.0f, 1e-5f);
     EXPECT_EQ(pRecord->m_iTriangle, 0);
+}
+
+TEST(TsgTriMeshPick, UnderARotatedScaledParentTheParameterIsTheWorldOne)
+{
+    TsgSmartPointer<TsgNode> spParent = new TsgNode;
+    // A quarter turn about x, scale 3, moved; the mesh sits 1 along the parent's x.
+    spParent->SetLocalRotate(TsgQuaternionf(0.70710678f, 0.70710678f, 0.0f, 0.0f));
+    spParent->SetLocalScale({3, 3, 3});
+    spParent->SetLocalTranslate({0, 0, 2});
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 2, 1, 3}, {});
+    sp->SetLocalTranslate({1, 0, 0});
+    spParent->AttachChild(sp.Get());
+    spParent->UpdateWorldTransform(0.0f);
+    spParent->RefreshWorldBound();
+
+    const TsgVector3f vOrigin{3.75f, -5.0f, 2.75f};
+    const TsgVector3f vDirection{0.0f, 2.0f, 0.0f};
+    TsgSpatial::PickArray aResults;
+    spParent->Pick(vOrigin, vDirection, aResults);
+    ASSERT_EQ(aResults.size(), 1u);
+    auto* pRecord = static_cast<TsgTriMesh::PickRecord*>(aResults[0].get());
+    EXPECT_EQ(pRecord->m_spObject.Get(), sp.Get());
+    EXPECT_EQ(pRecord->m_iTriangle, 0);
+
+    // The same triangle placed in the world gives the same parameter and point.
+    auto toWorld = [&](const TsgVector3f& p) {
+        return sp->GetWorldRotate() * p * sp->GetWorldScale() + sp->GetWorldTranslate();
+    };
+    float fT, fW0, fW1, fW2;
+    ASSERT_TRUE(intersectRayTriangle(vOrigin, vDirection, toWorld(kQuad[0]), toWorld(kQuad[1]), toWorld(kQuad[2]), fT,
+                                     fW0, fW1, fW2));
+    EXPECT_NEAR(pRecord->m_fRayT, fT, 1e-5f);
+    EXPECT_NEAR(pRecord->m_fRayT, 2.5f, 1e-5f);
+    const TsgVector3f vHit = vOrigin + vDirection * pRecord->m_fRayT;
+    const TsgVector3f vModel = kQuad[0] * pRecord->m_fW0 + kQuad[1] * pRecord->m_fW1 + kQuad[2] * pRecord->m_fW2;
+    const TsgVector3f vBack = toWorld(vModel);
+    EXPECT_NEAR(vHit.x, vBack.x, 1e-5f);
+    EXPECT_NEAR(vHit.y, vBack.y, 1e-5f);
+    EXPECT_NEAR(vHit.z, vBack.z, 1e-5f);
 }
 
 TEST(TsgTriMeshAccess, OutOfRangeIndexThrows)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/geometry/tsg_tri_mesh.h"
+
+// Particles: the geometry's vertices are the particle centres, each with a
+// size. A quad mesh of its own holds one camera-facing quad per particle
+// (vertices 4i .. 4i + 3, triangles 2i and 2i + 1); every draw moves the
+// corners of the active particles' quads to face the renderer's camera.
+class TsgParticles : public TsgGeometry {
+public:
+    TsgParticles();
+    // Sizes hold one entry per particle; missing ones are 0.
+    TsgParticles(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pCentres,
+                 TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                 std::vector<float> aSizes, bool bUseTexture0, bool bUseTexture1, bool bUseTexture2,
+                 bool bUseTexture3, bool bUseBumpTexture);
+    ~TsgParticles() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    // A quantity that no stream could hold, or centres and containers
+    // shorter than it, fail the load; the active quantity is clamped to it.
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    // Turns the quads to the renderer's camera (when it has one), then
+    // shaders, states and the renderer's particle draw.
+    void Draw(TsgRenderer* pRenderer) override;
+
+    // A new quad mesh for the current quantity, flags, normals and colours.
+    void CreateQuadMesh();
+    // Corners of the active particles' quads, facing the camera: the
+    // diagonals are the camera's left + up and up - left in model space.
+    void UpdateQuads(const TsgCamera* pCamera);
+    // Per-particle normals (colours) onto their quads' four corners;
+    // particle entries outside the array throw std::out_of_range.
+    void CopyNormalsToQuads();
+    void CopyColorsToQuads();
+
+    std::int32_t GetActiveQuantity() const { return m_iActiveQuantity; }
+    // Clamped to 0 .. vertex quantity.
+    void SetActiveQuantity(std::int32_t iActive);
+    std::vector<float>& GetSizes() { return m_aSizes; }
+    const std::vector<float>& GetSizes() const { return m_aSizes; }
+    float GetSizeAdjust() const { return m_fSizeAdjust; }
+    void SetSizeAdjust(float fAdjust) { m_fSizeAdjust = fAdjust; }
+    TsgTriMesh* GetQuadMesh() const { return m_spQuads.Get(); }
+    bool GetUseTexture(int iUnit) const { return m_abUseTexture.at(static_cast<std::size_t>(iUnit)); }
+    bool GetUseBumpTexture() const { return m_bUseBumpTexture; }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+private:
+    // Active particles that every array involved can hold.
+    std::size_t UsableActiveCount(std::size_t uQuadVertices) const;
+
+    std::int32_t m_iActiveQuantity = 0;
+    std::vector<float> m_aSizes;
+    float m_fSizeAdjust = 0.0f;
+    TsgSmartPointer<TsgTriMesh> m_spQuads;
+    std::array<bool, 4> m_abUseTexture{};
+    bool m_bUseBumpTexture = false;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgParticles)

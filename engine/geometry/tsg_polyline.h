@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/geometry/tsg_geometry.h"
+
+// A chain of connected vertices, open or closed into a loop, with normals
+// that point away from each bend. Its index array 0 .. n - 1 is rebuilt,
+// never saved.
+class TsgPolyline : public TsgGeometry {
+public:
+    TsgPolyline();
+    TsgPolyline(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                TsgSmartVector2fDataContainer* pTex0, bool bClosed);
+    ~TsgPolyline() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    // A quantity that no stream could hold, or positions and containers
+    // shorter than it, fail the load.
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    void Draw(TsgRenderer* pRenderer) override;
+    // Needs positions and normals for every vertex and at least two
+    // vertices; otherwise std::out_of_range. An open line of two vertices
+    // has no bend: its normals are zero.
+    void RecomputeModelNormals() override;
+
+    void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                 TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                 TsgSmartVector2fDataContainer* pTex0, bool bClosed);
+    // Start and end of segment i; the last segment of a closed line ends at
+    // vertex 0. Positions outside the array throw std::out_of_range.
+    void GetSegment(std::int32_t iSegment, TsgVector3f& vStart, TsgVector3f& vEnd) const;
+
+    bool IsClosed() const { return m_bClosed; }
+    std::int32_t GetActiveQuantity() const { return m_iActiveQuantity; }
+    void SetActiveQuantity(std::int32_t iActive) { m_iActiveQuantity = iActive; }
+    TsgSmartIntDataContainer* GetIndexContainer() const { return m_spIndices.Get(); }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+private:
+    void BuildIndices();
+
+    bool m_bClosed = false;
+    TsgSmartPointer<TsgSmartIntDataContainer> m_spIndices;
+    std::int32_t m_iActiveQuantity = 0;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgPolyline)

@@ -1,0 +1,95 @@
+#include "engine/geometry/tsg_polypoint.h"
+
+#include <numeric>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_link.h"
+#include "engine/core/tsg_string_tree.h"
+
+TsgPolypoint::TsgPolypoint() = default;
+
+TsgPolypoint::TsgPolypoint(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
+                           TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
+                           TsgSmartVector2fDataContainer* pTex0)
+    : TsgGeometry(iVertexQuantity, pVertices, pNormals, pColors, pTex0, new TsgSmartVector2fDataContainer,
+                  new TsgSmartVector2fDataContainer, new TsgSmartVector2fDataContainer,
+                  new TsgSmartVector2fDataContainer, nullptr, nullptr, nullptr, nullptr),
+      m_iActiveQuantity(iVertexQuantity)
+{
+    BuildIndices();
+}
+
+TsgPolypoint::~TsgPolypoint() = default;
+
+const TsgTypeRecord* TsgPolypoint::getTypeRecord() const
+{
+    return &TsgTypeOf<TsgPolypoint>;
+}
+
+void TsgPolypoint::BuildIndices()
+{
+    m_aIndices.assign(m_iVertexQuantity > 0 ? static_cast<std::size_t>(m_iVertexQuantity) : 0, 0);
+    std::iota(m_aIndices.begin(), m_aIndices.end(), 0);
+}
+
+void TsgPolypoint::Draw(TsgRenderer* pRenderer)
+{
+    PrepareDraw(pRenderer);
+    if (pRenderer != nullptr) {
+        pRenderer->DrawPolypoint(this);
+    }
+}
+
+void TsgPolypoint::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgGeometry::Load(stream, pLink);
+    m_iActiveQuantity = stream.ReadI32();
+    // Every vertex needs a position of 12 bytes somewhere in the stream.
+    if (!FitsInStream(stream, m_iVertexQuantity, 12)) {
+        stream.SetError();
+        m_iVertexQuantity = 0;
+    }
+    BuildIndices();
+}
+
+void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgGeometry::ResolveLinks(stream, pLink);
+    if (!ContainersFitVertexQuantity(true)) {
+        stream.SetError();
+    }
+}
+
+void TsgPolypoint::Save(TsgStream& stream) const
+{
+    TsgGeometry::Save(stream);
+    stream.WriteI32(m_iActiveQuantity);
+}
+
+std::size_t TsgPolypoint::GetStreamedSize() const
+{
+    return TsgGeometry::GetStreamedSize() + 4;
+}
+
+std::size_t TsgPolypoint::GetHeapSize() const
+{
+    return TsgGeometry::GetHeapSize() + (sizeof(TsgPolypoint) - sizeof(TsgGeometry)) + 4 * m_aIndices.size();
+}
+
+TsgStringTreePtr TsgPolypoint::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgPolypoint::ExpandStringTree, this, &TsgTypeOf<TsgPolypoint>);
+    }
+    auto pTree = std::make_unique<TsgStringTree>(2, 0, 1, 0);
+    pTree->SetString(0, TsgFormatTypeName(getTypeRecord()->GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(m_iActiveQuantity, "active = "));
+    pTree->SetChild(0, TsgGeometry::BuildStringTree(false));
+    return pTree;
+}
+
+TsgStringTreePtr TsgPolypoint::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    TsgPolypoint* pPoints = TsgObject::CastTo<TsgPolypoint>(pObject);
+    return pPoints == nullptr ? nullptr : pPoints->TsgPolypoint::BuildStringTree(bFull);
+}

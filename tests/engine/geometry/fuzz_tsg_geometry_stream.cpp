@@ -1,0 +1,81 @@
+// Fuzz target: loads arbitrary bytes as a scene stream of geometry (meshes,
+// polylines, point sets, particles, screen polygons and their containers),
+// prepares it as a scene load does and runs one frame's passes and a pick
+// over every top-level geometry, then the operations that read the arrays.
+// Anything thrown out of these aborts the run; the shared frame checks the
+// load, save and reload, and the sanitizers catch the rest.
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_particles.h"
+#include "engine/geometry/tsg_polyline.h"
+#include "engine/geometry/tsg_polypoint.h"
+#include "engine/geometry/tsg_screen_polygon.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "tests/engine/core/stream_fuzz_target.h"
+#include "tests/engine/render/fake_renderer.h"
+
+namespace {
+
+void exercise(TsgStream& stream)
+{
+    TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
+    spCamera->SetAxes({-1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+    FakeRenderer renderer;
+    renderer.m_pCamera = spCamera.Get();
+    stream.RegisterTopLevel();
+    stream.Prepare();
+    stream.ClearRegistration();
+    for (int i = 0; i < stream.GetObjectCount(); ++i) {
+        TsgObject* pObject = stream.GetObjectAt(i);
+        pObject->FindByName("n");
+        std::vector<TsgObject*> aFound;
+        pObject->CollectByName("n", aFound);
+        pObject->BuildStringTree(true);
+        pObject->GetHeapSize();
+        if (auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(pObject)) {
+            renderer.DrawScreenPolygonMesh(pPolygon);
+        }
+        auto* pGeometry = TsgObject::CastTo<TsgGeometry>(pObject);
+        if (pGeometry == nullptr) {
+            continue;
+        }
+        TsgSpatial::PropagateRenderState(nullptr, pGeometry);
+        pGeometry->UpdateWorldTransform(0.5f);
+        pGeometry->RefreshWorldBound();
+        TsgSpatial::DrawIfVisible(&renderer, pGeometry);
+        TsgSpatial::PickArray aResults;
+        pGeometry->Pick({0.25f, 0.25f, -10}, {0, 0, 1}, aResults);
+        pGeometry->RefreshModelBound();
+        if (auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pGeometry)) {
+            pMesh->RecomputeModelNormals();
+            for (std::int32_t t = 0; t < pMesh->GetTriangleQuantity() && t < 64; ++t) {
+                TsgVector3f a, b, c;
+                pMesh->GetTriangle(t, a, b, c);
+            }
+        }
+        if (auto* pParticles = TsgObject::CastTo<TsgParticles>(pGeometry)) {
+            pParticles->CopyNormalsToQuads();
+            pParticles->CopyColorsToQuads();
+        }
+        if (auto* pLine = TsgObject::CastTo<TsgPolyline>(pGeometry)) {
+            // Lines without normals for every vertex are told to the caller.
+            try {
+                pLine->RecomputeModelNormals();
+            } catch (const std::out_of_range&) {
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
+{
+    // A geometry record takes some 50 field words.
+    static const stream_fuzz::Target target{"fuzz_tsg_geometry_stream", {}, 72, exercise, false};
+    return stream_fuzz::run(target, pData, uSize);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Small builders and checks shared by the geometry tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_vector3f.h"
+
+using Points = std::vector<TsgVector3f>;
+
+inline TsgSmartVector3fDataContainer* newPoints(const Points& aP)
+{
+    auto* p = new TsgSmartVector3fDataContainer;
+    p->GetArray() = aP;
+    return p;
+}
+
+inline TsgSmartIntDataContainer* newInts(const std::vector<std::int32_t>& aValues)
+{
+    auto* p = new TsgSmartIntDataContainer;
+    p->GetArray() = aValues;
+    return p;
+}
+
+inline void expectNear(const TsgVector3f& a, const TsgVector3f& b, float fTolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, fTolerance);
+    EXPECT_NEAR(a.y, b.y, fTolerance);
+    EXPECT_NEAR(a.z, b.z, fTolerance);
+}

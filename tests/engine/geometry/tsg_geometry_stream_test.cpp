@@ -1,0 +1,208 @@
+// Stream records of every geometry class: sizes match what saves write, and
+// hand-made record sets whose counts or containers do not fit fail to load
+// without reading past the data or leaving objects behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_particles.h"
+#include "engine/geometry/tsg_polyline.h"
+#include "engine/geometry/tsg_polypoint.h"
+#include "engine/geometry/tsg_screen_polygon.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "tests/engine/core/tsg_every_class_check.h"
+#include "tests/engine/core/tsg_stream_bytes.h"
+
+namespace {
+
+TEST(TsgGeometryStream, StreamedSizeIsWhatSaveWritesForEveryClass)
+{
+    for (const char* sName : {"TsgPolyline", "TsgPolypoint", "TsgParticles", "TsgScreenPolygon", "TsgTriMesh"}) {
+        EXPECT_NE(findStreamFactory(sName), nullptr) << sName;
+    }
+    EXPECT_GE(checkEveryStreamableClass(), 9);
+}
+
+// Builds record sets: containers first, then one top-level object.
+class Records {
+public:
+    Records& Points(std::uint32_t uAddress, int iCount)
+    {
+        m_bytes.Object("TsgSmartVector3fDataContainer", uAddress).I32(iCount);
+        for (int i = 0; i < iCount; ++i) {
+            m_bytes.F32(static_cast<float>(i)).F32(1.0f).F32(0.0f);
+        }
+        return *this;
+    }
+    Records& Ints(std::uint32_t uAddress, const std::vector<std::int32_t>& aValues)
+    {
+        m_bytes.Object("TsgSmartIntDataContainer", uAddress).I32(static_cast<std::int32_t>(aValues.size()));
+        for (std::int32_t i : aValues) {
+            m_bytes.I32(i);
+        }
+        return *this;
+    }
+    // The spatial and geometry parts of a top-level geometry; links holds
+    // vertices, normals, colours, textures 0 to 3, bump, shaders, constants.
+    Records& Geometry(const std::string& sClass, std::int32_t iVertices, std::array<std::uint32_t, 12> aLinks)
+    {
+        m_bytes.TopLevel().Object(sClass, 100);
+        for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f, 0.f}) {
+            m_bytes.F32(f);
+        }
+        m_bytes.U8(1);
+        for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f, 0.f}) {
+            m_bytes.F32(f);
+        }
+        m_bytes.U32(0).I32(0);
+        m_bytes.I32(iVertices).F32(0).F32(0).F32(0).F32(1);
+        for (std::uint32_t u : aLinks) {
+            m_bytes.U32(u);
+        }
+        return *this;
+    }
+    StreamBytes& Bytes() { return m_bytes; }
+
+private:
+    StreamBytes m_bytes;
+};
+
+using Links = std::array<std::uint32_t, 12>;
+const Links kPositionsAt1 = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const Links kPositions1Normals2 = {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const Links kNoLinks = {};
+
+Records polyline(int iVertices, int iPositions, int iNormals)
+{
+    Records r;
+    r.Points(1, iPositions).Points(2, iNormals);
+    r.Geometry("TsgPolyline", iVertices, kPositions1Normals2).Bytes().U8(1).I32(iVertices);
+    return r;
+}
+
+Records polypoint(int iVertices, int iPositions)
+{
+    Records r;
+    r.Points(1, iPositions);
+    r.Geometry("TsgPolypoint", iVertices, iPositions > 0 ? kPositionsAt1 : kNoLinks).Bytes().I32(iVertices);
+    return r;
+}
+
+Records particles(int iVertices, int iCentres, int iSizes, int iActive = 1)
+{
+    Records r;
+    r.Points(1, iCentres);
+    r.Geometry("TsgParticles", iVertices, kPositionsAt1).Bytes().I32(iActive).F32(1.0f).U8(0);
+    for (int i = 0; i < iSizes; ++i) {
+        r.Bytes().F32(1.0f);
+    }
+    r.Bytes().U8(0).U8(0).U8(0).U8(0);
+    return r;
+}
+
+// A mesh of iVertices vertices (positions at 1 when iPositions > 0), the
+// triangles' indices at 3 and smoothing groups at 4.
+Records mesh(int iVertices, int iPositions, int iTriangles, const std::vector<std::int32_t>& aIndices,
+             const std::vector<std::int32_t>& aGroups)
+{
+    Records r;
+    r.Points(1, iPositions).Ints(3, aIndices).Ints(4, aGroups);
+    r.Geometry("TsgTriMesh", iVertices, iPositions > 0 ? kPositionsAt1 : kNoLinks)
+        .Bytes()
+        .I32(iTriangles)
+        .I32(TsgTriMesh::TRIANGLES)
+        .U32(3)
+        .U32(4);
+    return r;
+}
+
+bool loads(Records r, TsgStream& stream)
+{
+    return stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data());
+}
+
+TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
+{
+    struct Case {
+        const char* sWhat;
+        Records records;
+        bool bLoads;
+    };
+    const Case aCases[] = {
+        {"polyline", polyline(3, 3, 3), true},
+        {"polyline positions short", polyline(3, 2, 3), false},
+        {"polyline normals short", polyline(3, 3, 1), false},
+        {"polyline without positions", polyline(3, 0, 0), false},
+        {"polyline negative count", polyline(-2, 0, 0), false},
+        {"polypoint", polypoint(2, 2), true},
+        {"polypoint count no stream holds", polypoint(0x7fffffff, 0), false},
+        {"particles", particles(2, 2, 2), true},
+        {"particles sizes past the end", particles(2, 2, 1), false},
+        {"particles centres short", particles(3, 2, 3), false},
+        {"particles count no stream holds", particles(0x10000000, 2, 2), false},
+        {"mesh", mesh(3, 3, 1, {0, 1, 2}, {1}), true},
+        {"mesh index beyond the vertices", mesh(3, 3, 1, {0, 1, 3}, {1}), false},
+        {"mesh positions short", mesh(4, 3, 1, {0, 1, 2}, {1}), false},
+        {"mesh groups short", mesh(3, 3, 2, {0, 1, 2, 2, 1, 0}, {1}), false},
+        // Normals from groups need a position for every vertex.
+        {"mesh groups without positions", mesh(3, 0, 0, {}, {1}), false},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            TsgStream stream;
+            EXPECT_EQ(loads(c.records, stream), c.bLoads);
+            if (c.bLoads) {
+                ASSERT_EQ(stream.GetObjectCount(), 1);
+                // What the frame and the load's preparation run on it.
+                stream.RegisterTopLevel();
+                stream.Prepare();
+                stream.ClearRegistration();
+                if (auto* pGeometry = TsgObject::CastTo<TsgGeometry>(stream.GetObjectAt(0))) {
+                    pGeometry->UpdateWorldTransform(0.0f);
+                    pGeometry->RefreshWorldBound();
+                    pGeometry->RecomputeModelNormals();
+                }
+            } else {
+                EXPECT_EQ(stream.GetObjectCount(), 0);
+            }
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    }
+}
+
+TEST(TsgGeometryStream, LoadedParticlesClampTheirActiveQuantity)
+{
+    TsgStream stream;
+    ASSERT_TRUE(loads(particles(2, 2, 2, 9), stream));
+    auto* pParticles = TsgObject::CastTo<TsgParticles>(stream.GetObjectAt(0));
+    ASSERT_NE(pParticles, nullptr);
+    EXPECT_EQ(pParticles->GetActiveQuantity(), 2);
+    ASSERT_TRUE(loads(particles(2, 2, 2, -1), stream));
+    EXPECT_EQ(TsgObject::CastTo<TsgParticles>(stream.GetObjectAt(0))->GetActiveQuantity(), 0);
+}
+
+TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
+{
+    for (std::uint32_t uLink : {0u, 1u, 5u}) {
+        // The container is top-level, so that the stream holds it.
+        Records r;
+        r.Bytes().TopLevel();
+        r.Points(1, 3);
+        r.Bytes().TopLevel().Object("TsgScreenPolygon", 100).U32(uLink);
+        TsgStream stream;
+        ASSERT_TRUE(loads(r, stream)) << uLink;
+        ASSERT_EQ(stream.GetObjectCount(), 2);
+        auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(stream.GetObjectAt(1));
+        ASSERT_NE(pPolygon, nullptr);
+        EXPECT_EQ(pPolygon->GetMesh(), nullptr);
+    }
+}
+
+} // namespace

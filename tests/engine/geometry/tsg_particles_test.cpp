@@ -1,0 +1,230 @@
+#include "engine/geometry/tsg_particles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/tsg_camera.h"
+#include "engine/scene/tsg_node.h"
+#include "tests/engine/core/tsg_round_trip.h"
+#include "tests/engine/geometry/geometry_test_helpers.h"
+#include "tests/engine/render/fake_renderer.h"
+
+namespace {
+
+constexpr float H = 0.70710678f;
+
+TsgSmartPointer<TsgParticles> makeParticles(const Points& aCentres, std::vector<float> aSizes,
+                                            TsgSmartColorRGBDataContainer* pColors = nullptr, bool bTex0 = false,
+                                            bool bTex2 = false, bool bBump = false)
+{
+    return new TsgParticles(static_cast<std::int32_t>(aCentres.size()), newPoints(aCentres), nullptr, pColors,
+                            std::move(aSizes), bTex0, false, bTex2, false, bBump);
+}
+
+struct Viewer {
+    Viewer(const TsgVector3f& vLeft, const TsgVector3f& vUp)
+    {
+        m_spCamera = new TsgCamera;
+        m_spCamera->SetAxes(vLeft, vUp, vLeft.Cross(vUp));
+        m_renderer.m_pCamera = m_spCamera.Get();
+    }
+    TsgSmartPointer<TsgCamera> m_spCamera;
+    FakeRenderer m_renderer;
+};
+
+const std::vector<TsgVector3f>& quads(const TsgParticles& particles)
+{
+    return particles.GetQuadMesh()->GetVertexContainer()->GetArray();
+}
+
+TEST(TsgParticlesQuads, FaceTheCameraWithTheSizeAdjusted)
+{
+    auto sp = makeParticles({{0, 0, 0}}, {1.0f});
+    sp->SetSizeAdjust(2.0f);
+    Viewer viewer({-1, 0, 0}, {0, 1, 0});
+    sp->Draw(&viewer.m_renderer);
+    const auto& aQuad = quads(*sp);
+    ASSERT_EQ(aQuad.size(), 4u);
+    expectNear(aQuad[0], {2, -2, 0});
+    expectNear(aQuad[1], {2, 2, 0});
+    expectNear(aQuad[2], {-2, 2, 0});
+    expectNear(aQuad[3], {-2, -2, 0});
+    EXPECT_EQ(viewer.m_renderer.Ops(), (std::vector<std::string>{"DrawParticles"}));
+}
+
+TEST(TsgParticlesQuads, UnderARotatedParentTheyStillFaceTheCamera)
+{
+    TsgSmartPointer<TsgNode> spParent = new TsgNode;
+    // A quarter turn about z, then moved.
+    spParent->SetLocalRotate(TsgQuaternionf(H, 0.0f, 0.0f, H));
+    spParent->SetLocalTranslate({3, 0, 0});
+    auto sp = makeParticles({{0, 0, 0}, {1, 0, 0}}, {1.0f, 0.5f});
+    spParent->AttachChild(sp.Get());
+    spParent->UpdateWorldTransform(0.0f);
+    const TsgVector3f vLeft{-1, 0, 0}, vUp{0, 1, 0};
+    Viewer viewer(vLeft, vUp);
+    sp->Draw(&viewer.m_renderer);
+    const auto& aQuad = quads(*sp);
+    // In model space the diagonals are turned back by the parent's rotation.
+    expectNear(aQuad[0], {-1, -1, 0});
+    expectNear(aQuad[1], {1, -1, 0});
+    expectNear(aQuad[2], {1, 1, 0});
+    expectNear(aQuad[3], {-1, 1, 0});
+    // In the world every quad spans the camera's left and up axes.
+    const Points aCentres = {{0, 0, 0}, {1, 0, 0}};
+    const float aF[] = {1.0f, 0.5f};
+    const TsgMatrix3f& mR = sp->GetWorldRotate();
+    const TsgVector3f& vT = sp->GetWorldTranslate();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TsgVector3f vC = mR * aCentres[i] + vT;
+        const float f = aF[i];
+        expectNear(mR * aQuad[4 * i] + vT, vC - (vLeft + vUp) * f);
+        expectNear(mR * aQuad[4 * i + 1] + vT, vC + (vUp - vLeft) * f);
+        expectNear(mR * aQuad[4 * i + 2] + vT, vC + (vLeft + vUp) * f);
+        expectNear(mR * aQuad[4 * i + 3] + vT, vC - (vUp - vLeft) * f);
+    }
+}
+
+TEST(TsgParticlesQuads, InactiveParticlesKeepTheirQuads)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}, {0, 5, 0}}, {1, 1, 1});
+    Viewer first({-1, 0, 0}, {0, 1, 0});
+    sp->Draw(&first.m_renderer);
+    const auto aBefore = quads(*sp);
+    sp->SetActiveQuantity(1);
+    Viewer second({0, 0, 1}, {0, 1, 0});
+    sp->Draw(&second.m_renderer);
+    const auto& aAfter = quads(*sp);
+    expectNear(aAfter[0], {0, -1, -1});
+    for (std::size_t i = 4; i < 12; ++i) {
+        expectNear(aAfter[i], aBefore[i]);
+    }
+    // None active: the system is still handed to the renderer, no quad moves.
+    sp->SetActiveQuantity(0);
+    sp->Draw(&first.m_renderer);
+    expectNear(quads(*sp)[0], {0, -1, -1});
+    EXPECT_EQ(first.m_renderer.Count("DrawParticles"), 2);
+}
+
+TEST(TsgParticlesQuads, ActiveQuantityNeverReachesPastTheParticles)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1});
+    sp->SetActiveQuantity(7);
+    EXPECT_EQ(sp->GetActiveQuantity(), 2);
+    sp->SetActiveQuantity(-3);
+    EXPECT_EQ(sp->GetActiveQuantity(), 0);
+    // The base's resize grows the quantity, not the sizes or the quads.
+    sp->Resize(40);
+    sp->SetActiveQuantity(40);
+    Viewer viewer({-1, 0, 0}, {0, 1, 0});
+    sp->Draw(&viewer.m_renderer);
+    EXPECT_EQ(quads(*sp).size(), 8u);
+    sp->SetActiveQuantity(2);
+    // A draw without a camera leaves the quads and still reaches the renderer.
+    FakeRenderer bare;
+    sp->Draw(&bare);
+    EXPECT_EQ(bare.Ops(), (std::vector<std::string>{"DrawParticles"}));
+}
+
+TEST(TsgParticlesQuadMesh, LayoutIndicesAndCornerCoordinates)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, nullptr, true, false, true);
+    TsgTriMesh* pMesh = sp->GetQuadMesh();
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->GetVertexQuantity(), 8);
+    EXPECT_EQ(pMesh->GetTriangleQuantity(), 4);
+    EXPECT_EQ(pMesh->GetPrimitiveType(), TsgTriMesh::TRIANGLES);
+    EXPECT_EQ(pMesh->GetIndexContainer()->GetArray(),
+              (std::vector<std::int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    const std::vector<TsgVector2f> aCorner = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (TsgSmartVector2fDataContainer* pSet : {pMesh->GetTextureContainer(0), pMesh->GetBumpTextureContainer()}) {
+        ASSERT_EQ(pSet->GetCount(), 8);
+        for (std::size_t i = 0; i < 8; ++i) {
+            EXPECT_FLOAT_EQ(pSet->GetArray()[i].x, aCorner[i % 4].x);
+            EXPECT_FLOAT_EQ(pSet->GetArray()[i].y, aCorner[i % 4].y);
+        }
+    }
+    EXPECT_NE(pMesh->GetTextureContainer(0), pMesh->GetBumpTextureContainer());
+    for (int iUnit : {1, 2, 3}) {
+        EXPECT_EQ(pMesh->GetTextureContainer(iUnit)->GetCount(), 0);
+    }
+    // The bump pass needs colours to write into: zero until it does.
+    ASSERT_EQ(pMesh->GetColorContainer()->GetCount(), 8);
+    for (const TsgColorRGB& c : pMesh->GetColorContainer()->GetArray()) {
+        EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+    }
+}
+
+TEST(TsgParticlesState, DefaultsAndCopiesToTheQuads)
+{
+    TsgSmartPointer<TsgParticles> spDefault = new TsgParticles;
+    EXPECT_EQ(spDefault->GetSizeAdjust(), 0.0f);
+    EXPECT_EQ(spDefault->GetQuadMesh(), nullptr);
+    Viewer viewer({-1, 0, 0}, {0, 1, 0});
+    spDefault->Draw(&viewer.m_renderer);
+    // No centres at all: quads of nothing, drawn all the same.
+    TsgSmartPointer<TsgParticles> spNone = new TsgParticles(0, nullptr, nullptr, nullptr, {}, true, false, false,
+                                                            false, false);
+    ASSERT_NE(spNone->GetQuadMesh(), nullptr);
+    spNone->Draw(&viewer.m_renderer);
+    EXPECT_EQ(viewer.m_renderer.Count("DrawParticles"), 2);
+
+    auto* pColors = new TsgSmartColorRGBDataContainer(2);
+    pColors->GetArray()[1] = TsgColorRGB(0.5f, 0.25f, 1.0f);
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, pColors);
+    EXPECT_EQ(sp->GetSizeAdjust(), 1.0f);
+    const auto& aQuadColors = sp->GetQuadMesh()->GetColorContainer()->GetArray();
+    EXPECT_FLOAT_EQ(aQuadColors[7].g, 0.25f);
+    pColors->GetArray()[0] = TsgColorRGB(1.0f, 0.0f, 0.0f);
+    sp->CopyColorsToQuads();
+    EXPECT_FLOAT_EQ(aQuadColors[3].r, 1.0f);
+    EXPECT_FLOAT_EQ(aQuadColors[4].b, 1.0f);
+    // Quads exist without particle normals, so there is nothing to copy.
+    EXPECT_EQ(sp->GetQuadMesh()->GetNormalContainer()->GetCount(), 0);
+    sp->CopyNormalsToQuads();
+}
+
+TEST(TsgParticlesStream, RoundTripKeepsFieldsAndGivesTheQuadsTheirColours)
+{
+    auto* pColors = new TsgSmartColorRGBDataContainer(2);
+    pColors->GetArray()[1] = TsgColorRGB(0.5f, 0.25f, 1.0f);
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1.5f, 2.5f}, pColors, false, true, false);
+    sp->SetSizeAdjust(3.0f);
+    sp->SetActiveQuantity(1);
+    TsgSmartPointer<TsgObject> spLoaded = roundTrip(sp.Get());
+    auto* pLoaded = TsgObject::CastTo<TsgParticles>(spLoaded.Get());
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(pLoaded->GetActiveQuantity(), 1);
+    EXPECT_EQ(pLoaded->GetSizeAdjust(), 3.0f);
+    EXPECT_EQ(pLoaded->GetSizes(), (std::vector<float>{1.5f, 2.5f}));
+    EXPECT_FALSE(pLoaded->GetUseTexture(0));
+    EXPECT_TRUE(pLoaded->GetUseTexture(2));
+    TsgTriMesh* pMesh = pLoaded->GetQuadMesh();
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->GetTextureContainer(0)->GetCount(), 0);
+    EXPECT_EQ(pMesh->GetTextureContainer(2)->GetCount(), 8);
+    ASSERT_EQ(pMesh->GetColorContainer()->GetCount(), 8);
+    EXPECT_FLOAT_EQ(pMesh->GetColorContainer()->GetArray()[6].b, 1.0f);
+}
+
+TEST(TsgParticlesTree, LinesAndSizes)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1.5f, 2.0f}, nullptr, false, false, true);
+    TsgStringTreePtr pTree = sp->BuildStringTree(true);
+    ASSERT_EQ(pTree->GetStringCount(), 8);
+    EXPECT_STREQ(pTree->GetString(0), "TsgParticles");
+    EXPECT_STREQ(pTree->GetString(1), "active quantity = 2");
+    EXPECT_STREQ(pTree->GetString(2), "size adjust = 1.000000");
+    EXPECT_STREQ(pTree->GetString(3), "use texture0 = false");
+    EXPECT_STREQ(pTree->GetString(7), "use textureB = true");
+    ASSERT_EQ(pTree->GetChildCount(), 2);
+    EXPECT_TRUE(pTree->GetChild(0)->IsLazy());
+    const TsgStringTree* pSizes = pTree->GetChild(1);
+    ASSERT_EQ(pSizes->GetStringCount(), 3);
+    EXPECT_STREQ(pSizes->GetString(0), "sizes");
+    EXPECT_STREQ(pSizes->GetString(1), "1.500000");
+    EXPECT_STREQ(pSizes->GetString(2), "2.000000");
+}
+
+} // namespace
