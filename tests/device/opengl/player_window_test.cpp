@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 #include "device_test_support.h"
 #include "platform/display_modes.h"
@@ -84,6 +85,8 @@ struct QuitCase {
     // Whether the loop ends on what was sent, long before the scene's end.
     bool quits;
 };
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerWindow : public ::testing::TestWithParam<QuitCase> {
 protected:
