@@ -2,9 +2,12 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
+
+std::atomic<int64_t> g_iCounterOffset{0};
 
 int64_t monotonic_ns() {
     timespec ts{};
@@ -18,7 +21,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
     if (!lpPerformanceCount) {
         return FALSE;
     }
-    lpPerformanceCount->QuadPart = monotonic_ns();
+    lpPerformanceCount->QuadPart = monotonic_ns() + g_iCounterOffset.load();
     return TRUE;
 }
 
@@ -39,3 +42,5 @@ void Sleep(DWORD dwMilliseconds) {
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
+
+void platform::set_test_counter_offset(int64_t nanoseconds) { g_iCounterOffset.store(nanoseconds); }

@@ -8,3 +8,9 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 // Milliseconds of the monotonic clock; wraps after 49.7 days.
 DWORD GetTickCount();
 void Sleep(DWORD dwMilliseconds);
+
+namespace platform {
+// Tests: moves the counter by `nanoseconds` (0 restores it), to run code as
+// on a machine that has been up for a long time.
+void set_test_counter_offset(int64_t nanoseconds);
+}  // namespace platform

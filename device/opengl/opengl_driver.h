@@ -39,6 +39,8 @@ public:
     void flush() override;
     void activate() override;
     HWND get_hwnd() override { return m_hWnd; }
+    // The modal information dialog of the GL context current on this
+    // thread, owned by the device window; true when it ends with OK.
     bool configure() override;
     bool set_fullscreen(int width, int height, int color_bits) override;
     bool set_windowed() override;

@@ -1,7 +1,8 @@
 // The device's information text: what the GL context in use reports.
 // Platform headers first: gl.h keeps an APIENTRY that is already defined.
 #include "device/opengl/opengl_driver.h"
-#include "platform/debug_output.h"
+#include "device/opengl/opengl_info_dialog.h"
+#include "platform/dialogs.h"
 
 #include <GL/gl.h>
 
@@ -11,6 +12,19 @@ std::string gl_text(GLenum name)
 {
     const GLubyte* text = glGetString(name);
     return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+INT_PTR CALLBACK info_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        SetDlgItemTextA(dialog, IDC_OPENGL_INFO_TEXT, OpenGLDriverC::info_text().c_str());
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wparam));
+        return TRUE;
+    }
+    return FALSE;
 }
 
 }  // namespace
@@ -31,7 +45,8 @@ std::string OpenGLDriverC::info_text()
 
 bool OpenGLDriverC::configure()
 {
-    // The platform has no dialogs yet to show the text in.
-    OutputDebugStringA("OpenGL device: no information dialog on this platform\n");
-    return false;
+    // The text is read from the context current on this thread.
+    INT_PTR result = DialogBoxIndirectParamA(nullptr, &opengl_info_dialog_template(), m_hWnd,
+                                             info_dialog_proc, 0);
+    return result == IDOK;
 }

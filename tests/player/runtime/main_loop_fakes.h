@@ -113,4 +113,5 @@ public:
     SceneC* scene() { return m_pScene; }
     FileListC* files() { return m_pFileList; }
     bool has_time_context() const { return m_pTimeContext != nullptr; }
+    using DemoPlayerC::debug_print;
 };

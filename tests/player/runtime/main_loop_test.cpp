@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/debug_output.h"
+#include "platform/perf_counter.h"
+#include "platform/threads.h"
 
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
@@ -198,6 +204,101 @@ TEST_F(MainLoopTest, CounterClockWithoutSoundReachesTheEnd)
     EXPECT_GT(m_oRecord.m_iFrames, 0);
     EXPECT_GE(elapsed, std::chrono::milliseconds(195));
     EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+// Posts the quit message to the thread that made it when a run goes on
+// for longer than it may, so a clock that never reaches the end fails the
+// test instead of hanging it.
+class WatchdogC {
+public:
+    explicit WatchdogC(std::chrono::milliseconds limit) : m_uThread(GetCurrentThreadId())
+    {
+        m_oThread = std::thread([this, limit] {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (!m_bDone && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!m_bDone) {
+                m_bFired = true;
+                PostThreadMessageA(m_uThread, PLAYER_QUIT_MESSAGE_ID, 0, 0);
+            }
+        });
+    }
+    ~WatchdogC() { stop(); }
+    void stop()
+    {
+        m_bDone = true;
+        if (m_oThread.joinable())
+            m_oThread.join();
+    }
+    bool fired() const { return m_bFired; }
+
+private:
+    DWORD m_uThread;
+    std::thread m_oThread;
+    std::atomic<bool> m_bDone{false};
+    std::atomic<bool> m_bFired{false};
+};
+
+// Sets the counter to read `ms` milliseconds now, for one test.
+class UptimeC {
+public:
+    explicit UptimeC(int64_t ms)
+    {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        platform::set_test_counter_offset(ms * 1000000 - now.QuadPart);
+    }
+    ~UptimeC() { platform::set_test_counter_offset(0); }
+    UptimeC(const UptimeC&) = delete;
+    UptimeC& operator=(const UptimeC&) = delete;
+};
+
+// The counter clock on a machine that has been up long: its milliseconds
+// pass 2^31 and 2^32 during the run, or the counter x 1000 would not fit
+// in 64 bits. The frame time still runs from 0 to the scene's end.
+TEST_F(MainLoopTest, CounterClockHoldsOnMachinesThatRanLong)
+{
+    const int64_t kDay = int64_t{24} * 3600 * 1000;
+    for (int64_t uptime : {(int64_t{1} << 31) - 100, (int64_t{1} << 32) - 100, 200 * kDay}) {
+        SCOPED_TRACE(uptime);
+        fake_log().clear();
+        LoopPlayerC player;
+        set_scene(player.scene(), 1229);  // 300 ms
+        add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+        player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+
+        UptimeC machine(uptime);
+        WatchdogC watchdog(std::chrono::seconds(5));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(player.run_player(), 0);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        watchdog.stop();
+
+        EXPECT_FALSE(watchdog.fired()) << "the run did not reach its end";
+        EXPECT_GE(elapsed, std::chrono::milliseconds(295));
+        const std::vector<std::string> frames = frames_of(fake_log());
+        ASSERT_FALSE(frames.empty());
+        int previous = 0;
+        for (const std::string& frame : frames) {
+            const int time = std::stoi(frame.substr(3));
+            ASSERT_GE(time, previous);
+            ASSERT_LT(time, 1229);
+            previous = time;
+        }
+        EXPECT_GT(previous, 1000);
+    }
+}
+
+TEST(DebugPrintTest, TextIsCutToTheBuffer)
+{
+    std::string seen;
+    dusk_set_debug_output_hook([](const char* text, void* user) { *static_cast<std::string*>(user) += text; },
+                               &seen);
+    const std::string long_text(1000, 'x');
+    LoopPlayerC::debug_print("%s|%d", long_text.c_str(), 42);
+    LoopPlayerC::debug_print("frame %d of %s\n", 7, "intro");
+    dusk_set_debug_output_hook(nullptr, nullptr);
+    EXPECT_EQ(seen, std::string(255, 'x') + "frame 7 of intro\n");
 }
 
 struct WindowCaseC {
