@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/tsg_stream.h"
@@ -179,6 +180,10 @@ TEST(TsgTriMeshStream, SmoothingGroupsDropNormalsAndPrepareRebuildsThem)
     TsgSmartPointer<TsgSmartIntDataContainer> spBare = new TsgSmartIntDataContainer;
     const auto aBare = SaveOne(spBare.Get(), bare);
     EXPECT_EQ(aBytes.size() - out.GetStreamedSize(), aBare.size() - bare.GetStreamedSize());
+    // Only the vertices are a vector container: the normals leave no record.
+    const std::string sBytes(aBytes.begin(), aBytes.end());
+    const std::string sName = "TsgSmartVector3fDataContainer";
+    EXPECT_EQ(sBytes.find(sName), sBytes.rfind(sName));
 
     TsgStream in;
     ASSERT_TRUE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));

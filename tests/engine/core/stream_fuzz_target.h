@@ -1,0 +1,147 @@
+// The shared frame of the scene-stream fuzz targets. The first byte of an
+// input picks the mode: odd loads the rest as it is; even reads the rest as a
+// list of records to build (class, top-level flag, addresses and field
+// words), so the walk gets past the class names to the fields and links.
+// A target aborts when a failed load leaves engine objects alive, when a
+// loaded scene does not save, or when saving it and loading it back does not
+// give the same bytes again; the sanitizers catch every read outside the data.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define TSG_FUZZ_HAS_LSAN 1
+#endif
+#endif
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_version.h"
+#include "tests/engine/core/tsg_stream_bytes.h"
+
+namespace stream_fuzz {
+
+struct Target {
+    const char* m_sName;
+    // Names beyond the factory's, for the legacy-name paths.
+    std::vector<std::string> m_aExtraClasses;
+    // Field words per built record are drawn below this.
+    int m_iWordRange;
+    // Walks a loaded scene the ways the player does.
+    void (*m_pExercise)(TsgStream& stream);
+    // Whether the walk runs before the first save (it may prepare what is
+    // saved) or after it (it may move what a save would write).
+    bool m_bExerciseBeforeSave;
+};
+
+[[noreturn]] inline void fail(const Target& target, const char* sWhat)
+{
+    std::fprintf(stderr, "%s: %s\n", target.m_sName, sWhat);
+    std::abort();
+}
+
+class Input {
+public:
+    Input(const std::uint8_t* pData, std::size_t uSize) : m_pData(pData), m_uSize(uSize) {}
+    bool Empty() const { return m_uPosition >= m_uSize; }
+    std::uint8_t Byte() { return Empty() ? 0 : m_pData[m_uPosition++]; }
+
+private:
+    const std::uint8_t* m_pData;
+    std::size_t m_uSize;
+    std::size_t m_uPosition = 0;
+};
+
+inline std::vector<std::uint8_t> buildRecords(const Target& target, Input& input)
+{
+    std::vector<std::string> aClasses;
+    for (const auto& entry : streamFactoryMap()) {
+        aClasses.push_back(entry.first);
+    }
+    aClasses.insert(aClasses.end(), target.m_aExtraClasses.begin(), target.m_aExtraClasses.end());
+    StreamBytes bytes;
+    while (!input.Empty()) {
+        const std::uint8_t uClass = input.Byte();
+        const std::uint8_t uBits = input.Byte();
+        if (uBits & 1) {
+            bytes.TopLevel();
+        }
+        bytes.Object(aClasses[uClass % aClasses.size()], 1 + (uBits >> 1 & 7), (uBits & 16) ? "n" : "",
+                     input.Byte(), (uBits & 32) ? 1 + (input.Byte() & 7) : 0, uBits >> 6);
+        // Field words: a byte with its high bit set stands for a small
+        // address (a likely link) or count, any other byte for itself
+        // spread over four bytes.
+        const int iWords = input.Byte() % target.m_iWordRange;
+        for (int i = 0; i < iWords; ++i) {
+            const std::uint8_t uWord = input.Byte();
+            bytes.U32((uWord & 0x80) ? (uWord & 7u) + 1u : uWord * 0x01010101u);
+        }
+    }
+    return bytes.bytes();
+}
+
+inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSize)
+{
+    if (uSize == 0) {
+        return 0;
+    }
+    Input input(pData + 1, uSize - 1);
+    std::vector<std::uint8_t> aStream;
+    if (pData[0] & 1) {
+        aStream.assign(pData + 1, pData + uSize);
+        TsgStreamVersion::FromHeader(aStream.data(), aStream.size());
+    } else {
+        aStream = buildRecords(target, input);
+    }
+    // Its own copy, so a read past the end is caught by the sanitizer.
+    std::unique_ptr<std::uint8_t[]> pCopy(new std::uint8_t[aStream.size() + 1]);
+    std::copy(aStream.begin(), aStream.end(), pCopy.get());
+
+    const int iLive = TsgObject::GetLiveCount();
+    bool bLoaded = false;
+    {
+#ifdef TSG_FUZZ_HAS_LSAN
+        // Records that nothing references are left to their fate by design;
+        // object leaks of failed loads are caught by the count below.
+        __lsan::ScopedDisabler noLeakCheck;
+#endif
+        TsgStream stream;
+        bLoaded = stream.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());
+        if (bLoaded) {
+            std::vector<std::uint8_t> aFirst;
+            std::vector<std::uint8_t> aSecond;
+            if (target.m_bExerciseBeforeSave) {
+                target.m_pExercise(stream);
+            }
+            if (stream.GetObjectCount() > 0 && !stream.SaveToBuffer(aFirst)) {
+                fail(target, "a loaded scene does not save");
+            }
+            if (!target.m_bExerciseBeforeSave) {
+                target.m_pExercise(stream);
+            }
+            TsgStream again;
+            if (!again.LoadFromBuffer(0, static_cast<std::int32_t>(aFirst.size()), aFirst.data())) {
+                fail(target, "a saved scene does not load");
+            }
+            if (again.GetObjectCount() > 0 && !again.SaveToBuffer(aSecond)) {
+                fail(target, "a reloaded scene does not save");
+            }
+            if (aFirst != aSecond) {
+                fail(target, "saving a reloaded scene gives other bytes");
+            }
+        }
+    }
+    if (!bLoaded && TsgObject::GetLiveCount() != iLive) {
+        fail(target, "a failed load left objects alive");
+    }
+    return 0;
+}
+
+}  // namespace stream_fuzz
