@@ -81,6 +81,7 @@ void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)
     mLocal.ScaleAlongAxes(m_qLocalScaleRotate, m_vLocalScale);
     m_mWorld = GetParent() != nullptr ? GetParent()->GetWorldMatrix() * mLocal : mLocal;
     UpdateOffsetMatrix();
+    m_uDerivedValid = 0;
 
     if (!bTurn) {
         return;

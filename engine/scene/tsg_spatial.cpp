@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "engine/core/tsg_affine_decomposition.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
@@ -256,6 +257,25 @@ void TsgSpatial::UpdateWorldTransform(float fTime)
     m_mWorld = m_pParent != nullptr ? m_pParent->m_mWorld * mLocal : mLocal;
     ComputeWorldTriple();
     UpdateOffsetMatrix();
+    m_uDerivedValid = 0;
+}
+
+void TsgSpatial::DecomposeWorldMatrix()
+{
+    if (m_uDerivedValid != 0) {
+        return;
+    }
+    TsgDecomposition parts;
+    decomposeAffine(m_mWorld, parts);
+    const TsgDecompQuat& q = parts.m_qRotation;
+    const TsgDecompQuat& u = parts.m_qStretchRotation;
+    // The decomposition keeps its scalar part last; both quaternions come
+    // over with that part negated.
+    m_vDerivedTranslate = {parts.m_qTranslation.x, parts.m_qTranslation.y, parts.m_qTranslation.z};
+    m_mDerivedRotate = TsgQuaternionf(-q.w, q.x, q.y, q.z).ToRotationMatrix();
+    m_vDerivedScale = {parts.m_qStretch.x, parts.m_qStretch.y, parts.m_qStretch.z};
+    m_qDerivedScaleRotate = TsgQuaternionf(-u.w, u.x, u.y, u.z);
+    m_uDerivedValid = 1;
 }
 
 void TsgSpatial::ComputeWorldTriple()

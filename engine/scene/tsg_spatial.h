@@ -107,6 +107,9 @@ public:
     // World update and bound; with bAncestors also the bounds above.
     void UpdateSubtree(float fTime, bool bAncestors);
     void UpdateOffsetMatrix();
+    // Splits the world matrix into translation, rotation, scale and the
+    // rotation of the scale axes, once per world update.
+    void DecomposeWorldMatrix();
 
     // Pushes (pops) each render state of the list on its stack.
     void PushOwnRenderStates(TsgRenderStateStacks& stacks) const;
@@ -145,6 +148,12 @@ public:
     bool HasWorldSpaceVertices() const { return m_uWorldSpaceVertices != 0; }
     void SetWorldSpaceVertices(bool bWorld) { m_uWorldSpaceVertices = bWorld ? 1 : 0; }
     float GetLastUpdateTime() const { return m_fLastUpdateTime; }
+    // Whether the derived values below match the world matrix.
+    bool IsDerivedValid() const { return m_uDerivedValid != 0; }
+    const TsgQuaternionf& GetDerivedScaleRotate() const { return m_qDerivedScaleRotate; }
+    const TsgMatrix3f& GetDerivedRotate() const { return m_mDerivedRotate; }
+    const TsgVector3f& GetDerivedTranslate() const { return m_vDerivedTranslate; }
+    const TsgVector3f& GetDerivedScale() const { return m_vDerivedScale; }
 
     // Local (or offset) transform as a matrix: T(t) R(r) R(inverse of the
     // scale rotation) S(s) R(scale rotation).
@@ -179,6 +188,11 @@ protected:
     TsgSphere m_kWorldBound;
     std::uint8_t m_uForceCull = 0;
     std::uint8_t m_uWorldSpaceVertices = 0;
+    std::uint8_t m_uDerivedValid = 0;
+    TsgQuaternionf m_qDerivedScaleRotate;
+    TsgMatrix3f m_mDerivedRotate = TsgMatrix3f::Identity();
+    TsgVector3f m_vDerivedTranslate;
+    TsgVector3f m_vDerivedScale{1.0f, 1.0f, 1.0f};
     float m_fLastUpdateTime;
 
 private:

@@ -1,9 +1,9 @@
 // Fuzz target: loads arbitrary bytes as a scene stream of hierarchy
 // classes (nodes, special nodes, cameras, lights, render states, effects)
 // and runs one frame's passes over every top-level spatial: propagation,
-// controller passes, world update, bounds, draw and pick. Aborts when a
-// failed load leaves objects alive or a loaded scene does not save back to
-// the same bytes; the sanitizers catch the rest.
+// controller passes, world update and its decomposition, bounds, draw and
+// pick. Aborts when a failed load leaves objects alive or a loaded scene
+// does not save back to the same bytes; the sanitizers catch the rest.
 
 #include <cstdint>
 #include <vector>
@@ -81,6 +81,7 @@ void exercise(TsgStream& stream)
         TsgSpatial::PropagateRenderState(nullptr, pSpatial);
         pSpatial->UpdatePreprocessControllers(0.5f);
         pSpatial->UpdateWorldTransform(0.5f);
+        pSpatial->DecomposeWorldMatrix();
         pSpatial->RefreshWorldBound();
         TsgSpatial::UpdateAncestorBounds(pSpatial);
         pSpatial->UpdatePostprocessControllers(0.5f);
