@@ -3,7 +3,7 @@
 // 2048), and times of keys count from the start of their effect.
 #include "content/show.h"
 
-#include "content/show_scene_effect.h"
+#include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
 using namespace show;
@@ -16,11 +16,11 @@ void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze)
 {
     SceneC* scene = scene_of(sky);
     LayerC* twilight = add_layer(scene, "Twilight", 0, SHOW_LENGTH);
-    ShowSceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
+    SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
     animate_position(dark, {{0, 400, 630}, {seconds(20), 400, 600}, {seconds(60), 400, 250}});
 
     LayerC* afterglow = add_layer(scene, "Afterglow", 0, SHOW_LENGTH);
-    ShowSceneEffectC* glow = add_scene_effect(afterglow, "Haze", haze, 400, 60, 0, SHOW_LENGTH);
+    SceneEffectC* glow = add_scene_effect(afterglow, "Haze", haze, 400, 60, 0, SHOW_LENGTH);
     animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(30), 1.0f, 1.4f}, {seconds(56), 1.0f, 0.4f}});
 }
 
@@ -33,7 +33,7 @@ void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
     const float glints[][2] = {{470, 160}, {520, 138}, {455, 112}, {540, 86}, {480, 58}};
     for (int i = 0; i < 5; ++i) {
         // Every second glint is half a beat late, so they sparkle in turn.
-        ShowSceneEffectC* g = add_scene_effect(glitter, "Glint", glint, glints[i][0], glints[i][1],
+        SceneEffectC* g = add_scene_effect(glitter, "Glint", glint, glints[i][0], glints[i][1],
                                                (i % 2) * beats(0.5), SHOW_LENGTH - glitter_start);
         animate_scale(g, {{0, 1.0f, 1.0f}, {beats(0.5), 0.25f, 0.6f}, {beats(1), 1.0f, 1.0f}}, AfterKeys::REPEAT);
     }
@@ -46,7 +46,7 @@ void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
     } rows[] = {
         {150, seconds(12), 0}, {105, seconds(9), seconds(3)}, {55, seconds(7), seconds(1)}, {20, seconds(5), 0}};
     for (const auto& row : rows) {
-        ShowSceneEffectC* w = add_scene_effect(waves, "Wave", wave, -140, row.y, row.delay, SHOW_LENGTH);
+        SceneEffectC* w = add_scene_effect(waves, "Wave", wave, -140, row.y, row.delay, SHOW_LENGTH);
         animate_position(w, {{0, -140, row.y}, {row.period, 940, row.y}}, AfterKeys::REPEAT);
     }
 }
@@ -77,7 +77,7 @@ void build_show(ShowDocumentC& document)
 
     // The end: the night closes in from the middle.
     LayerC* curtain = add_layer(&main, "Curtain", seconds(54), SHOW_LENGTH);
-    ShowSceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
+    SceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
     animate_scale(closing, {{0, 1.0f, 0.02f}, {seconds(5), 1.0f, 1.0f}});
 
     // The sea along the bottom, over everything in the sky.
@@ -86,15 +86,15 @@ void build_show(ShowDocumentC& document)
 
     // Clouds drifting past the sun.
     LayerC* clouds = add_layer(&main, "Clouds", seconds(6), seconds(44));
-    ShowSceneEffectC* east = add_scene_effect(clouds, "Cloud East", cloud, -100, 520, 0, seconds(38));
+    SceneEffectC* east = add_scene_effect(clouds, "Cloud East", cloud, -100, 520, 0, seconds(38));
     animate_position(east, {{0, -100, 520}, {seconds(38), 900, 545}});
-    ShowSceneEffectC* west = add_scene_effect(clouds, "Cloud West", cloud, 900, 455, seconds(4), seconds(38));
+    SceneEffectC* west = add_scene_effect(clouds, "Cloud West", cloud, 900, 455, seconds(4), seconds(38));
     animate_position(west, {{0, 900, 455}, {seconds(34), -100, 470}});
     animate_scale(west, {{0, 0.7f, 0.8f}});
 
     // The sun sets behind the sea, growing as it goes down.
     LayerC* sun_layer = add_layer(&main, "Sun", 0, seconds(56));
-    ShowSceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(56));
+    SceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(56));
     animate_position(setting,
                      {{0, 560, 540},
                       {seconds(20), 520, 420},
@@ -108,7 +108,7 @@ void build_show(ShowDocumentC& document)
     const float places[][2] = {{120, 560}, {260, 510}, {690, 570}, {380, 585},
                                {60, 470},  {740, 480}, {200, 430}, {610, 520}};
     for (int i = 0; i < 8; ++i) {
-        ShowSceneEffectC* s =
+        SceneEffectC* s =
             add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), seconds(30));
         animate_scale(s, {{0, 1.0f, 1.0f}, {beats(1), 1.8f, 1.8f}, {beats(2), 1.0f, 1.0f}}, AfterKeys::REPEAT);
     }

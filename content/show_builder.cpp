@@ -1,7 +1,7 @@
 #include "content/show_builder.h"
 
-#include "content/show_scene_effect.h"
-#include "content/show_scene_file.h"
+#include "player/runtime/scene_effect.h"
+#include "player/runtime/scene_importer.h"
 #include "player/document/layer.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
@@ -32,14 +32,14 @@ void set_scene(SceneC& scene, const char* name, int width, int height, int lengt
 FileHandleC* add_scene_file(ShowDocumentC& document, const char* name, int width, int height, int length,
                             const ColorC& clear)
 {
-    auto* file = new ShowSceneFileC();
+    auto* file = new SceneImporterC();
     set_scene(*file->get_scene(), name, width, height, length, clear);
     return document.files.add_importable(file, 0);
 }
 
 SceneC* scene_of(FileHandleC* file)
 {
-    auto* nested = file ? dynamic_cast<ShowSceneFileC*>(file->get_importable()) : nullptr;
+    auto* nested = file ? dynamic_cast<SceneImporterC*>(file->get_importable()) : nullptr;
     return nested ? nested->get_scene() : nullptr;
 }
 
@@ -53,10 +53,10 @@ LayerC* add_layer(SceneC* scene, const char* name, int start, int end)
     return layer;
 }
 
-ShowSceneEffectC* add_scene_effect(LayerC* layer, const char* name, FileHandleC* file, float x, float y, int start,
+SceneEffectC* add_scene_effect(LayerC* layer, const char* name, FileHandleC* file, float x, float y, int start,
                                    int end)
 {
-    auto* effect = new ShowSceneEffectC();
+    auto* effect = new SceneEffectC();
     effect->set_name(name);
     set_range(effect->get_active_range(), start, end);
     const Vec2fC position(x, y);
@@ -80,12 +80,12 @@ void animate(Vector2ParameterC* param, std::initializer_list<Vec2KeyS> keys, Aft
     }
 }
 
-void animate_position(ShowSceneEffectC* effect, std::initializer_list<Vec2KeyS> keys, AfterKeys after)
+void animate_position(SceneEffectC* effect, std::initializer_list<Vec2KeyS> keys, AfterKeys after)
 {
     animate(effect->position(), keys, after);
 }
 
-void animate_scale(ShowSceneEffectC* effect, std::initializer_list<Vec2KeyS> keys, AfterKeys after)
+void animate_scale(SceneEffectC* effect, std::initializer_list<Vec2KeyS> keys, AfterKeys after)
 {
     animate(effect->scale(), keys, after);
 }

@@ -9,7 +9,7 @@
 
 class FileHandleC;
 class LayerC;
-class ShowSceneEffectC;
+class SceneEffectC;
 class Vector2ParameterC;
 
 // Everything a document holds, as the content tool builds it. The scene goes
@@ -64,14 +64,14 @@ LayerC* add_layer(SceneC* scene, const char* name, int start, int end);
 // A Scene effect drawing `file` centred at `position`, on during
 // [start, end) ticks after its layer's start. Each new effect of a layer
 // is drawn over the ones added before it.
-ShowSceneEffectC* add_scene_effect(LayerC* layer, const char* name, FileHandleC* file, float x, float y, int start,
+SceneEffectC* add_scene_effect(LayerC* layer, const char* name, FileHandleC* file, float x, float y, int start,
                                    int end);
 
 // Animates a two-float parameter through smooth keys; with REPEAT the key
 // span plays over and over.
 void animate(Vector2ParameterC* param, std::initializer_list<Vec2KeyS> keys, AfterKeys after = AfterKeys::HOLD);
-void animate_position(ShowSceneEffectC* effect, std::initializer_list<Vec2KeyS> keys,
+void animate_position(SceneEffectC* effect, std::initializer_list<Vec2KeyS> keys,
                       AfterKeys after = AfterKeys::HOLD);
-void animate_scale(ShowSceneEffectC* effect, std::initializer_list<Vec2KeyS> keys, AfterKeys after = AfterKeys::HOLD);
+void animate_scale(SceneEffectC* effect, std::initializer_list<Vec2KeyS> keys, AfterKeys after = AfterKeys::HOLD);
 
 }  // namespace show

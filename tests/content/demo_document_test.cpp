@@ -8,8 +8,11 @@
 
 #include "content/content_files.h"
 #include "content/show.h"
-#include "content/show_scene_effect.h"
-#include "content/show_scene_file.h"
+#include "player/runtime/scene_effect.h"
+#include "player/runtime/scene_importer.h"
+#include "player/sdk/file_parameter.h"
+#include "player/sdk/int_parameter.h"
+#include "player/sdk/vector2_parameter.h"
 #include "device/opengl/opengl_driver_desc.h"
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
@@ -21,13 +24,11 @@
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
 #include "tests/content/content_output.h"
-#include "tests/content/scene_stand_ins.h"
 #include "tests/player/document/document_fakes.h"
 
 namespace {
 
-// The player as after init, with the OpenGL driver and stand-ins for the
-// Scene classes.
+// The player as after init, with the OpenGL driver and the Scene classes.
 class ShowPlayerC : public DemoPlayerC {
 public:
     ShowPlayerC()
@@ -48,10 +49,8 @@ public:
     }
 
 private:
-    FakeClassDescC m_effect{ClassIdC(0, 10), CLASS_TYPE_EFFECT, SuperClassIdC(0x1000000),
-                            [] { return new StandInSceneEffectC(); }};
-    FakeClassDescC m_importer{ClassIdC(0, 11), CLASS_TYPE_SCENE_IMPORTER, SuperClassIdC(0x2000000),
-                              [] { return new StandInSceneFileC(); }};
+    SceneEffectDescC m_effect;
+    SceneImporterDescC m_importer;
     OpenGLDriverDescC m_device;
 };
 
@@ -75,8 +74,8 @@ protected:
 
 SceneC* nested_scene(FileHandleC* file)
 {
-    auto* nested = file ? dynamic_cast<StandInSceneFileC*>(file->get_importable()) : nullptr;
-    return nested ? &nested->m_oScene : nullptr;
+    auto* nested = file ? dynamic_cast<SceneImporterC*>(file->get_importable()) : nullptr;
+    return nested ? nested->get_scene() : nullptr;
 }
 
 int index_of(const FileListC& files, const FileHandleC* file)
@@ -273,9 +272,9 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
         scenes.push_back(nested_scene(m_pFiles->get_file(i)));
     for (const SceneC* scene : scenes) {
         for_each_effect(*scene, [&](const LayerC*, EffectI* effect) {
-            auto* stand_in = dynamic_cast<StandInSceneEffectC*>(effect);
-            ASSERT_NE(stand_in, nullptr);
-            FileHandleC* file = stand_in->scene()->get_file(0);
+            auto* scene_effect = dynamic_cast<SceneEffectC*>(effect);
+            ASSERT_NE(scene_effect, nullptr);
+            FileHandleC* file = scene_effect->scene()->get_file(0);
             ASSERT_NE(nested_scene(file), nullptr)
                 << scene->get_name() << "/" << effect->get_name() << " links no scene";
             links[scene].insert(nested_scene(file));
@@ -314,12 +313,12 @@ std::vector<float> boxes_at(const SceneC& scene, int time)
         const int local = time - on->get_start();
         if (!effect->get_active_range()->is_active(local))
             return;
-        auto* stand_in = static_cast<StandInSceneEffectC*>(effect);
+        auto* scene_effect = static_cast<SceneEffectC*>(effect);
         const int effect_time = local - effect->get_active_range()->get_start();
         Vec2fC position;
         Vec2fC scale;
-        stand_in->position()->get_value(effect_time, position);
-        stand_in->scale()->get_value(effect_time, scale);
+        scene_effect->position()->get_value(effect_time, position);
+        scene_effect->scale()->get_value(effect_time, scale);
         boxes.insert(boxes.end(), {position.x, position.y, scale.x, scale.y});
     });
     return boxes;
