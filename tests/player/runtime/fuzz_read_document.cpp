@@ -9,14 +9,12 @@
 
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
-#include "player/document/mem_chunk_writer.h"
 #include "player/document/scene.h"
 #include "player/runtime/device_registry.h"
-#include "player/runtime/document_reader.h"
-#include "player/runtime/document_writer.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/tick_clock.h"
 #include "tests/player/document/fake_classes.h"
+#include "tests/player/runtime/fuzz_document_support.h"
 
 namespace {
 
@@ -54,47 +52,12 @@ void exercise(SceneC& scene, FileListC& files)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::vector<uint8_t> prefix = [] {
-        MemChunkWriterC writer;
-        writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
-        writer.begin_chunk(0x5000, 0x10001);
-        const uint32_t words[] = {FAKE_DEVICE_CLASS.get_first(), FAKE_DEVICE_CLASS.get_second()};
-        writer.write(words, sizeof(words));
-        writer.write_string("Fake Device");
-        const int32_t payload = 0;
-        writer.write(&payload, sizeof(payload));
-        writer.end_chunk();
-        writer.close();
-        return writer.bytes();
-    }();
-    std::vector<uint8_t> document(prefix);
-    document.insert(document.end(), data, data + size);
+    static const std::vector<uint8_t> prefix = fuzz_device_prefix(FAKE_DEVICE_CLASS, "Fake Device", {0, 0, 0, 0});
     FakeClassesC classes;
-    SceneC scene;
-    FileListC files;
-    DeviceRegistryC devices;
-    std::string music;
-    {
-        MemChunkReaderC reader(&classes.registry);
-        if (reader.open_memory(document.data(), static_cast<uint32_t>(document.size()), DOCUMENT_SIGNATURE,
-                               DOCUMENT_SIGNATURE_LENGTH) != CHUNK_OK)
-            std::abort();
-        DocumentTargetC target;
-        target.m_pScene = &scene;
-        target.m_pFileList = &files;
-        target.m_pDevices = &devices;
-        target.m_pMusicFileName = &music;
-        const int result = read_document(&reader, target);
-        if (result != CHUNK_OK && result != CHUNK_NONE)
-            return 0;
-    }
-    exercise(scene, files);
-    MemChunkWriterC writer;
-    DocumentSourceC source;
-    source.m_pScene = &scene;
-    source.m_pFileList = &files;
-    source.m_pDevices = &devices;
-    source.m_sMusicFileName = music.c_str();
-    write_document(&writer, source);
+    FuzzDocumentC document;
+    if (!document.read(&classes.registry, prefix, data, size))
+        return 0;
+    exercise(document.scene, document.files);
+    document.write();
     return 0;
 }

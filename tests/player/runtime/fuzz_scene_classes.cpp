@@ -11,10 +11,7 @@
 
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
-#include "player/document/mem_chunk_writer.h"
 #include "player/document/scene.h"
-#include "player/runtime/document_reader.h"
-#include "player/runtime/document_writer.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_image_importer.h"
@@ -22,6 +19,7 @@
 #include "player/sdk/file_handle.h"
 #include "player/sdk/tick_clock.h"
 #include "tests/player/document/fake_classes.h"
+#include "tests/player/runtime/fuzz_document_support.h"
 #include "tests/player/runtime/scene_fakes.h"
 
 namespace {
@@ -93,50 +91,18 @@ void exercise(SceneC& scene, FileListC& files, DeviceRegistryC& devices)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::vector<uint8_t> prefix = [] {
-        MemChunkWriterC writer;
-        writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
-        writer.begin_chunk(0x5000, 0x10001);
-        const uint32_t words[] = {0x60, 1};
-        writer.write(words, sizeof(words));
-        writer.write_string("Recording Driver");
-        writer.end_chunk();
-        writer.close();
-        return writer.bytes();
-    }();
-    std::vector<uint8_t> document(prefix);
-    document.insert(document.end(), data, data + size);
+    static const std::vector<uint8_t> prefix = fuzz_device_prefix(ClassIdC(0x60, 1), "Recording Driver", {});
     SceneClassesC classes;
-    DeviceRegistryC devices;
-    FileListC files;
-    SceneC scene;
-    std::string music;
-    {
-        MemChunkReaderC reader(&classes.registry);
-        if (reader.open_memory(document.data(), static_cast<uint32_t>(document.size()), DOCUMENT_SIGNATURE,
-                               DOCUMENT_SIGNATURE_LENGTH) != CHUNK_OK)
-            std::abort();
-        DocumentTargetC target;
-        target.m_pScene = &scene;
-        target.m_pFileList = &files;
-        target.m_pDevices = &devices;
-        target.m_pMusicFileName = &music;
-        const int result = read_document(&reader, target);
-        if (result != CHUNK_OK && result != CHUNK_NONE)
-            return 0;
-    }
-    if (auto* driver = static_cast<RecordingDriverC*>(devices.get_by_super_class(SUPER_CLASS_GRAPHICS_DRIVER))) {
+    FuzzDocumentC document;
+    if (!document.read(&classes.registry, prefix, data, size))
+        return 0;
+    if (auto* driver =
+            static_cast<RecordingDriverC*>(document.devices.get_by_super_class(SUPER_CLASS_GRAPHICS_DRIVER))) {
         const Box2fC box(Vec2fC(0, 0), Vec2fC(800, 600));
         driver->m_oView.set_layout(box);
         driver->m_oView.set_viewport(box);
     }
-    exercise(scene, files, devices);
-    MemChunkWriterC writer;
-    DocumentSourceC source;
-    source.m_pScene = &scene;
-    source.m_pFileList = &files;
-    source.m_pDevices = &devices;
-    source.m_sMusicFileName = music.c_str();
-    write_document(&writer, source);
+    exercise(document.scene, document.files, document.devices);
+    document.write();
     return 0;
 }
