@@ -58,8 +58,12 @@ public:
     HWND dialog()
     {
         HWND found = nullptr;
-        wait_until([&] { return (found = FindWindowA(WC_DIALOG, LAUNCHER_TITLE)) != nullptr; });
-        return found;
+        // Shown only once WM_INITDIALOG has run.
+        wait_until([&] {
+            found = FindWindowA(WC_DIALOG, LAUNCHER_TITLE);
+            return found && IsWindowVisible(found);
+        });
+        return found && IsWindowVisible(found) ? found : nullptr;
     }
     bool result(INT_PTR* out)
     {
@@ -163,7 +167,7 @@ TEST(LoadProgress, TheBarStandsAt34After54Calls)
     // Dialog 101: the one with the progress picture.
     ASSERT_TRUE(wait_until([&] {
         dlg = FindWindowA(WC_DIALOG, LAUNCHER_TITLE);
-        return dlg && GetDlgItem(dlg, IDC_PROGRESS_PICTURE);
+        return dlg && GetDlgItem(dlg, IDC_PROGRESS_PICTURE) && IsWindowVisible(dlg);
     }));
     HWND bar = GetDlgItem(dlg, IDC_PROGRESS);
     for (int i = 0; i < 54; ++i)
