@@ -377,7 +377,19 @@ void TsgTriMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 
 bool TsgTriMesh::CollectForSave(TsgStream& stream)
 {
-    if (!TsgGeometry::CollectForSave(stream)) {
+    // Normals that Save leaves out are no record of the stream either: a
+    // record nothing links to would be lost by every load.
+    Vector3Container spNormals;
+    const bool bDetach = IsFilled(m_spSmoothingGroups.Get());
+    if (bDetach) {
+        spNormals = m_spNormals;
+        m_spNormals = nullptr;
+    }
+    const bool bCollected = TsgGeometry::CollectForSave(stream);
+    if (bDetach) {
+        m_spNormals = spNormals;
+    }
+    if (!bCollected) {
         return false;
     }
     if (IsFilled(m_spIndices.Get())) {
