@@ -64,9 +64,11 @@ const BOOL g_bRegistered = dusk_register_resource(\"${DUSK_EMBED_TYPE}\", \"${DU
 endif()
 
 include_guard(GLOBAL)
-set(DUSK_EMBED_RESOURCE_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(dusk_embed_resource target)
+  # This file, found from any folder that calls the function (the include
+  # guard keeps a variable set here from reaching the second includer).
+  set(DUSK_EMBED_RESOURCE_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   cmake_parse_arguments(ARG "" "TYPE;NAME;FILE" "DEPENDS" ${ARGN})
   if(NOT ARG_TYPE OR NOT ARG_NAME OR NOT ARG_FILE)
     message(FATAL_ERROR "dusk_embed_resource(${target}): TYPE, NAME and FILE are needed")

@@ -21,7 +21,9 @@ struct LoadedModule {
 
 std::mutex g_mutex;
 ModuleResolver g_resolver = kSystemResolver;
-std::map<HMODULE, LoadedModule> g_modules;
+// Modules stay until the process ends, and so does their list: never
+// destroyed, so nothing it holds is lost at exit.
+std::map<HMODULE, LoadedModule>& g_modules = *new std::map<HMODULE, LoadedModule>();
 
 bool is_shared_object(const BYTE* image, size_t size)
 {

@@ -10,7 +10,7 @@ ensure_setup() {
   for tool in cmake ninja Xvfb xdotool pkg-config; do
     command -v "$tool" >/dev/null 2>&1 || need=1
   done
-  pkg-config --exists glew libpng libopenjp2 libmpg123 alsa xrandr 2>/dev/null || need=1
+  pkg-config --exists glew libpng libopenjp2 libmpg123 alsa xrandr xfixes 2>/dev/null || need=1
   [ -f /usr/include/lame/lame.h ] || need=1
   [ -d /usr/src/googletest ] || need=1
   if [ "$need" -eq 1 ]; then

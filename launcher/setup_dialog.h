@@ -1,0 +1,13 @@
+#pragma once
+// The setup dialog (102): full screen or not, the screen size, run or exit.
+#include "platform/dialogs.h"
+
+// The window title of both dialogs.
+constexpr char LAUNCHER_TITLE[] = "Dusk over Tide";
+
+// On "run" stores the fullscreen flag and the list's selection in
+// launcher_state() and ends with IDOK; "exit" ends with IDCANCEL.
+INT_PTR CALLBACK setup_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Runs the dialog modally: IDOK when the viewer chose "run".
+INT_PTR run_setup_dialog(HINSTANCE instance);

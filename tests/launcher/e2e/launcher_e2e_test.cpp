@@ -1,0 +1,302 @@
+// The real executable under the test's X server: its dialogs driven by key
+// presses through the server, its exit codes, its boxes' lines on standard
+// error, its exports and its sound trace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "tests/launcher/e2e/launched_program.h"
+#include "tests/launcher/e2e/short_show.h"
+#include "tests/launcher/launcher_files.h"
+#include "tests/platform/temp_folder.h"
+
+using namespace std::chrono_literals;
+using e2e::LaunchedProgram;
+
+namespace {
+
+constexpr char kTitle[] = "Dusk over Tide";
+// The device numbers its windows from 0.
+constexpr char kPlayerTitle[] = "Vestrand Player [0-9]+";
+
+bool has_line(const std::string& text, const std::string& line)
+{
+    for (const std::string& l : e2e::lines_of(text)) {
+        if (l == line)
+            return true;
+    }
+    return false;
+}
+
+// Lines of `text` that start with `prefix`, in order.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& l : e2e::lines_of(text)) {
+        if (l.rfind(prefix, 0) == 0)
+            found.push_back(l);
+    }
+    return found;
+}
+
+class LauncherRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A copy of its own, so exports and module files land in the test's folder.
+        m_oProgram = m_oFolder.path() / "dusk-over-tide";
+        std::filesystem::copy_file(DUSK_EXECUTABLE, m_oProgram);
+    }
+
+    const std::filesystem::path& folder() const { return m_oFolder.path(); }
+    std::filesystem::path trace_file() const { return folder() / "stubs.txt"; }
+
+    void write_show(double seconds)
+    {
+        const std::string error = e2e::write_short_show(folder(), seconds);
+        ASSERT_EQ(error, "");
+    }
+
+    // Waits for the setup dialog and types the keys there.
+    void answer_setup(LaunchedProgram& run, const std::vector<std::string>& keys)
+    {
+        const unsigned long dialog = e2e::wait_for_window(run, kTitle, 20s);
+        ASSERT_NE(dialog, 0u) << run.error_text();
+        ASSERT_TRUE(e2e::press_keys(dialog, keys));
+    }
+
+    TempFolder m_oFolder;
+    std::filesystem::path m_oProgram;
+};
+
+TEST_F(LauncherRun, ShowPlaysToItsLengthWithTheCursorHiddenAndTracesEverySoundCall)
+{
+    constexpr double kSeconds = 3.0;
+    write_show(kSeconds);
+    LaunchedProgram run(m_oProgram, {"/sm"}, folder());
+    ASSERT_TRUE(run.started());
+    const unsigned long dialog = e2e::wait_for_window(run, kTitle, 20s);
+    ASSERT_NE(dialog, 0u) << run.error_text();
+    EXPECT_EQ(e2e::cursor_blank_over(dialog), std::optional<bool>(false));
+    // In a window: the test's server offers no display mode to switch to.
+    ASSERT_TRUE(e2e::press_keys(dialog, {"space", "Return"}));
+    const auto shown = std::chrono::steady_clock::now();
+    const unsigned long player = e2e::wait_for_window(run, kPlayerTitle, 30s);
+    ASSERT_NE(player, 0u) << run.error_text();
+    EXPECT_EQ(e2e::cursor_blank_over(player), std::optional<bool>(true));
+    EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(int(kSeconds * 1000) - 500));
+    EXPECT_EQ(run.error_text().find("Fatal Error"), std::string::npos) << run.error_text();
+
+    const auto trace = e2e::file_lines(trace_file());
+    ASSERT_TRUE(trace.has_value());
+    const std::string size = std::to_string(std::filesystem::file_size(folder() / "music.mp3"));
+    const std::string ptr = "(0x[0-9a-f]+)";
+    std::smatch m;
+    size_t i = 0;
+    ASSERT_GE(trace->size(), 9u);
+    EXPECT_EQ((*trace)[i++], "Called: FSOUND_Init(44100, 32, 0) = 1");
+    ASSERT_TRUE(std::regex_match((*trace)[i++], m,
+                                 std::regex("Called: FSOUND_Stream_OpenFile\\(0x[0-9a-f]+, 32811, " + size +
+                                            "\\) = " + ptr)))
+        << (*trace)[i - 1];
+    const std::string stream = m[1];
+    EXPECT_TRUE(std::regex_match((*trace)[i++], std::regex("Called: FSOUND_Stream_SetTime\\(" + stream +
+                                                           ", 0\\) = 1")))
+        << (*trace)[i - 1];
+    ASSERT_TRUE(std::regex_match((*trace)[i++], m,
+                                 std::regex("Called: FSOUND_Stream_Play\\(-1, " + stream + "\\) = ([0-9]+)")))
+        << (*trace)[i - 1];
+    const std::string channel = m[1];
+    EXPECT_TRUE(std::regex_match((*trace)[i++], std::regex("Called: FSOUND_Stream_SetPan\\(" + channel +
+                                                           ", -1\\) = -?[0-9]+")))
+        << (*trace)[i - 1];
+    // One position a frame, never going back, until the scene's length.
+    const std::regex get_time("Called: FSOUND_Stream_GetTime\\(" + stream + "\\) = ([0-9]+)");
+    int frames = 0;
+    int last = -1;
+    while (i < trace->size() && std::regex_match((*trace)[i], m, get_time)) {
+        const int ms = std::stoi(m[1]);
+        EXPECT_GE(ms, last);
+        last = ms;
+        ++frames;
+        ++i;
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_GE(last, int(kSeconds * 1000) - 600);
+    ASSERT_EQ(trace->size(), i + 3) << "after the frames: " << (i < trace->size() ? (*trace)[i] : "");
+    EXPECT_TRUE(std::regex_match((*trace)[i++], std::regex("Called: FSOUND_Stream_Stop\\(" + stream + "\\) = 1")));
+    EXPECT_TRUE(std::regex_match((*trace)[i++], std::regex("Called: FSOUND_Stream_Close\\(" + stream + "\\) = 1")));
+    EXPECT_EQ((*trace)[i++], "Called: FSOUND_Close()");
+}
+
+TEST_F(LauncherRun, EscapeEndsTheShowEarly)
+{
+    write_show(30.0);
+    LaunchedProgram run(m_oProgram, {"/sm"}, folder());
+    answer_setup(run, {"space", "Return"});
+    const unsigned long player = e2e::wait_for_window(run, kPlayerTitle, 30s);
+    ASSERT_NE(player, 0u) << run.error_text();
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(e2e::press_keys(player, {"Escape"}));
+    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 15s);
+    const auto trace = e2e::file_lines(trace_file());
+    ASSERT_TRUE(trace.has_value());
+    ASSERT_FALSE(trace->empty());
+    EXPECT_EQ(trace->back(), "Called: FSOUND_Close()");
+}
+
+TEST_F(LauncherRun, ExitInTheSetupDialogEndsWithoutPlayer)
+{
+    write_show(3.0);
+    LaunchedProgram run(m_oProgram, {"/sm"}, folder());
+    // The focus starts on "Fullscreen"; four Tabs reach "exit".
+    answer_setup(run, {"Tab", "Tab", "Tab", "Tab", "Return"});
+    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+    EXPECT_FALSE(std::filesystem::exists(trace_file()));
+    EXPECT_EQ(run.error_text().find("Error"), std::string::npos) << run.error_text();
+}
+
+TEST_F(LauncherRun, TwoArgumentsEndBeforeAnyDialog)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/ed", "/em"}, std::vector<std::string>{"x", "y", "z"}}) {
+        LaunchedProgram run(m_oProgram, args, folder());
+        // A dialog would wait for keys that never come.
+        EXPECT_EQ(run.wait(20s), std::optional<int>(1)) << args[0];
+        EXPECT_TRUE(has_line(run.error_text(), "Fatal Error: Invalid command-line parameters.")) << run.error_text();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder() / "fmod.dll"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "demo.dmo"));
+}
+
+TEST_F(LauncherRun, ExportSwitchesWriteTheEmbeddedFilesInAnyCase)
+{
+    const std::filesystem::path modules[] = {DUSK_FMOD_MODULE, DUSK_AVIPLUGIN_MODULE, DUSK_BLURPLUGIN_MODULE};
+    const std::filesystem::path media[] = {DUSK_CONTENT_DEMO, DUSK_CONTENT_MUSIC};
+    struct Case {
+        const char* argument;
+        bool modules;
+        bool media;
+    };
+    for (const Case& c : {Case{"/eD", true, false}, Case{"/EM", false, true}, Case{"/Ea", true, true}}) {
+        SCOPED_TRACE(c.argument);
+        for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+            if (entry.path() != m_oProgram)
+                std::filesystem::remove(entry.path());
+        }
+        // An older file of the name is overwritten.
+        write_bytes(folder() / "demo.dmo", "old");
+        LaunchedProgram run(m_oProgram, {c.argument}, folder());
+        EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+        for (const auto& module : modules) {
+            const auto written = folder() / module.filename();
+            EXPECT_EQ(std::filesystem::exists(written), c.modules) << written;
+            if (c.modules) {
+                EXPECT_TRUE(file_bytes(written) == file_bytes(module)) << written;
+            }
+        }
+        for (const auto& file : media) {
+            const auto written = folder() / file.filename();
+            if (c.media) {
+                EXPECT_TRUE(file_bytes(written) == file_bytes(file)) << written;
+            }
+        }
+        if (!c.media) {
+            EXPECT_EQ(file_bytes(folder() / "demo.dmo"), "old");
+        }
+    }
+}
+
+TEST_F(LauncherRun, UnknownSwitchRunsNormally)
+{
+    LaunchedProgram run(m_oProgram, {"/xyz"}, folder());
+    answer_setup(run, {"Escape"});
+    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+}
+
+TEST_F(LauncherRun, ExportedModulesRunTheShowFromFiles)
+{
+    write_show(2.0);
+    {
+        LaunchedProgram exported(m_oProgram, {"/ed"}, folder());
+        ASSERT_EQ(exported.wait(20s), std::optional<int>(0)) << exported.error_text();
+    }
+    {
+        LaunchedProgram run(m_oProgram, {"/SA"}, folder());
+        answer_setup(run, {"space", "Return"});
+        EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
+        const auto trace = e2e::file_lines(trace_file());
+        ASSERT_TRUE(trace.has_value());
+        EXPECT_EQ(trace->front(), "Called: FSOUND_Init(44100, 32, 0) = 1");
+    }
+    // "/sd" takes the modules from the files: without them it cannot start.
+    struct Case {
+        const char* removed;
+        const char* message;
+    };
+    for (const Case& c : {Case{"blurplugin.dll", "Fatal Error: blurplugin.dll failed to be loaded."},
+                          Case{"fmod.dll", "Fatal Error: fmod.dll failed to be loaded."}}) {
+        std::filesystem::remove(folder() / c.removed);
+        LaunchedProgram run(m_oProgram, {"/sd"}, folder());
+        answer_setup(run, {"Return"});
+        EXPECT_EQ(run.wait(30s), std::optional<int>(1)) << run.error_text();
+        EXPECT_TRUE(has_line(run.error_text(), c.message)) << run.error_text();
+    }
+}
+
+TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
+{
+    write_show(2.0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"corrupt demo",
+         [](const std::filesystem::path& f) { write_bytes(f / "demo.dmo", "this is not a player document"); },
+         {"Load Error: File is in wrong format.", "Fatal Error: loading demo failed."}},
+        {"no music", [](const std::filesystem::path& f) { std::filesystem::remove(f / "music.mp3"); },
+         {"Fatal Error: loading music failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil(folder());
+        LaunchedProgram run(m_oProgram, {"/sm"}, folder());
+        answer_setup(run, {"Return"});
+        EXPECT_EQ(run.wait(30s), std::optional<int>(10)) << run.error_text();
+        const std::string errors = run.error_text();
+        size_t at = 0;
+        for (const std::string& message : c.messages) {
+            at = errors.find(message + "\n", at);
+            EXPECT_NE(at, std::string::npos) << message << " in order in:\n" << errors;
+        }
+        // The player never ran.
+        EXPECT_FALSE(std::filesystem::exists(trace_file()));
+    }
+}
+
+TEST_F(LauncherRun, MissingFragmentProgramsEndBeforeThePlayerWithCode0)
+{
+    write_show(2.0);
+    LaunchedProgram run(m_oProgram, {"/sm"}, folder(), {{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program"}});
+    answer_setup(run, {"Return"});
+    EXPECT_EQ(run.wait(30s), std::optional<int>(0)) << run.error_text();
+    const auto fatal = lines_starting(run.error_text(), "Fatal Error: ");
+    ASSERT_EQ(fatal.size(), 1u) << run.error_text();
+    EXPECT_EQ(fatal[0],
+              "Fatal Error: This demo requires OpenGL 1.3 or higer and ARB_vertex_program + ARB_fragment_program "
+              "extensions. These capabilities are not supported by your hardware or software. Some effects can be "
+              "incorrect.");
+    EXPECT_TRUE(has_line(run.error_text(),
+                         "Tip: upgrade to the latest graphics card drivers or download avi version of the demo."));
+    // No sound library was bound: the player was never made.
+    EXPECT_FALSE(std::filesystem::exists(trace_file()));
+}
+
+}  // namespace
