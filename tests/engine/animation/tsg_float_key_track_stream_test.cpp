@@ -114,3 +114,75 @@ TEST(TsgFloatKeyTrackStream, BadRecordsFailTheLoad)
 }
 
 }  // namespace
+
+#include "engine/animation/tsg_quat_key_track.h"
+
+class TsgTestQuatTrackHolder;
+template <>
+inline constexpr TsgTypeRecord TsgTypeOf<TsgTestQuatTrackHolder>{&TsgTypeOf<TsgObject>, "TsgTestQuatTrackHolder"};
+
+class TsgTestQuatTrackHolder : public TsgObject {
+public:
+    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgTestQuatTrackHolder>; }
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override
+    {
+        TsgObject::Load(stream, pLink);
+        m_pTrack = std::make_unique<TsgQuatKeyTrack>(0);
+        m_bLoaded = m_pTrack->Load(stream);
+    }
+    void Save(TsgStream& stream) const override
+    {
+        TsgObject::Save(stream);
+        m_pTrack->Save(stream);
+    }
+    std::size_t GetStreamedSize() const override { return TsgObject::GetStreamedSize() + m_pTrack->GetStreamedSize(); }
+
+    std::unique_ptr<TsgQuatKeyTrack> m_pTrack = std::make_unique<TsgQuatKeyTrack>(TsgQuatKeyTrack::LINEAR_KEYS);
+    bool m_bLoaded = false;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgTestQuatTrackHolder)
+
+namespace {
+
+TEST(TsgQuatKeyTrackStream, RoundTripAndBadCounts)
+{
+    std::vector<std::uint8_t> aBytes;
+    {
+        auto* pHolder = new TsgTestQuatTrackHolder;
+        pHolder->m_pTrack->SetOrtBefore(2);
+        for (std::int32_t iTime : {80, 20}) {
+            TsgQuatKey* pKey = pHolder->m_pTrack->AddKey();
+            pKey->SetTime(iTime);
+            pKey->SetValue(TsgQuaternionf(0.5f, 0.5f, 0.5f, static_cast<float>(iTime) / 160.0f));
+            pKey->SetSpins(iTime);
+        }
+        TsgStream stream;
+        stream.Insert(pHolder);
+        ASSERT_TRUE(stream.SaveToBuffer(aBytes));
+        EXPECT_EQ(aBytes.size(), 13 + pHolder->GetStreamedSize());
+        EXPECT_EQ(pHolder->m_pTrack->GetStreamedSize(), 7u + 88u);
+    }
+    {
+        TsgStream stream;
+        ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+        auto* pHolder = TsgObject::CastTo<TsgTestQuatTrackHolder>(stream.GetObjectAt(0));
+        ASSERT_NE(pHolder, nullptr);
+        ASSERT_TRUE(pHolder->m_bLoaded);
+        EXPECT_EQ(pHolder->m_pTrack->GetKeyType(), TsgQuatKeyTrack::LINEAR_KEYS);
+        EXPECT_EQ(pHolder->m_pTrack->GetOrtBefore(), 2);
+        ASSERT_EQ(pHolder->m_pTrack->GetKeyCount(), 2);
+        EXPECT_EQ(pHolder->m_pTrack->GetKey(0)->GetTime(), 20);
+        EXPECT_EQ(pHolder->m_pTrack->GetKey(0)->GetSpins(), 20);
+        EXPECT_FLOAT_EQ(pHolder->m_pTrack->GetKey(1)->GetValue().z, 0.5f);
+    }
+    for (std::int32_t iCount : {3, -1, 1 << 30}) {
+        StreamBytes bytes;
+        bytes.TopLevel().Object("TsgTestQuatTrackHolder", 1).U8(2).U8(1).U8(1).I32(iCount);
+        bytes.Raw(std::vector<std::uint8_t>(88).data(), 88);
+        TsgStream stream;
+        EXPECT_FALSE(stream.LoadFromBuffer(0, bytes.size(), bytes.data())) << iCount;
+    }
+}
+
+}  // namespace
