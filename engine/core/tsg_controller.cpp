@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/tsg_chain_search.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -10,18 +11,6 @@ namespace {
 
 constexpr const char* MODE_NAMES[] = {"PREPROCESS", "TRANSFORM", "POSTPROCESS"};
 constexpr const char* REPEAT_NAMES[] = {"CLAMP", "WRAP", "CYCLE"};
-
-// Marks a controller as being searched for the duration of one search.
-class SearchGuard {
-public:
-    explicit SearchGuard(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
-    ~SearchGuard() { m_bFlag = false; }
-    SearchGuard(const SearchGuard&) = delete;
-    SearchGuard& operator=(const SearchGuard&) = delete;
-
-private:
-    bool& m_bFlag;
-};
 
 }  // namespace
 
@@ -88,34 +77,12 @@ std::size_t TsgController::GetStreamedSize() const { return TsgObject::GetStream
 
 TsgObject* TsgController::FindByName(const char* sName)
 {
-    if (TsgObject* pFound = TsgObject::FindByName(sName)) {
-        return pFound;
-    }
-    if (m_bSearching) {
-        return nullptr;
-    }
-    SearchGuard guard(m_bSearching);
-    if (m_pObject != nullptr) {
-        if (TsgObject* pFound = m_pObject->FindByName(sName)) {
-            return pFound;
-        }
-    }
-    return m_spNext ? m_spNext->FindByName(sName) : nullptr;
+    return TsgChainSearch::Find(this, m_bSearching, m_pObject, m_spNext.Get(), sName);
 }
 
 void TsgController::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    if (m_bSearching) {
-        return;
-    }
-    SearchGuard guard(m_bSearching);
-    TsgObject::CollectByName(sName, aFound);
-    if (m_pObject != nullptr) {
-        m_pObject->CollectByName(sName, aFound);
-    }
-    if (m_spNext) {
-        m_spNext->CollectByName(sName, aFound);
-    }
+    TsgChainSearch::Collect(this, m_bSearching, m_pObject, m_spNext.Get(), sName, aFound);
 }
 
 float TsgController::mapControllerTime(float fTime) const

@@ -2,24 +2,10 @@
 
 #include <cstring>
 
+#include "engine/core/tsg_chain_search.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state.h"
-
-namespace {
-
-class SearchGuard {
-public:
-    explicit SearchGuard(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
-    ~SearchGuard() { m_bFlag = false; }
-    SearchGuard(const SearchGuard&) = delete;
-    SearchGuard& operator=(const SearchGuard&) = delete;
-
-private:
-    bool& m_bFlag;
-};
-
-}  // namespace
 
 TsgEffectState::~TsgEffectState() { m_spNext.Reset(); }
 
@@ -96,34 +82,12 @@ TsgStringTreePtr TsgEffectState::ExpandStringTree(TsgObject* pObject, bool bFull
 
 TsgObject* TsgEffectState::FindByName(const char* sName)
 {
-    if (TsgObject* pFound = TsgObject::FindByName(sName)) {
-        return pFound;
-    }
-    if (m_bSearching) {
-        return nullptr;
-    }
-    SearchGuard guard(m_bSearching);
-    if (m_pTarget != nullptr) {
-        if (TsgObject* pFound = m_pTarget->FindByName(sName)) {
-            return pFound;
-        }
-    }
-    return m_spNext ? m_spNext->FindByName(sName) : nullptr;
+    return TsgChainSearch::Find(this, m_bSearching, m_pTarget, m_spNext.Get(), sName);
 }
 
 void TsgEffectState::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    if (m_bSearching) {
-        return;
-    }
-    SearchGuard guard(m_bSearching);
-    TsgObject::CollectByName(sName, aFound);
-    if (m_pTarget != nullptr) {
-        m_pTarget->CollectByName(sName, aFound);
-    }
-    if (m_spNext) {
-        m_spNext->CollectByName(sName, aFound);
-    }
+    TsgChainSearch::Collect(this, m_bSearching, m_pTarget, m_spNext.Get(), sName, aFound);
 }
 
 bool TsgEffectState::UpdateForTime(float fTime)
