@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/tsg_matrix4f.h"
+#include "engine/core/tsg_track_provider.h"
 
 class ClassIdC;
 class SuperClassIdC;
@@ -10,7 +11,6 @@ class FileHandleC;
 class GraphicsDriverC;
 class TickClockC;
 class DeviceRegistryC;
-class KrtSceneParamsC;
 
 // The host's lookup of document files by name and class, for engine objects
 // that reference pictures or effect files.
@@ -58,7 +58,7 @@ public:
     GraphicsDriverC* m_pDevice = nullptr;
     TickClockC* m_pTimeContext = nullptr;
     DeviceRegistryC* m_pDeviceRegistry = nullptr;
-    KrtSceneParamsC* m_pParams = nullptr;
+    TsgTrackProviderI* m_pParams = nullptr;  // the track provider
 
     TsgMatrix4f m_mWorld;
     TsgMatrix4f m_mView;
