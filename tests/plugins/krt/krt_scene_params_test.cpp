@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "player/sdk/float_parameter.h"
@@ -233,6 +234,29 @@ TEST(KrtSceneParams, ATwiceStoredGroupIdKeepsTheFirstGroup)
     ASSERT_EQ(reload(fixture.finish(), loaded), 0);
     ASSERT_EQ(loaded.get_group_count(), 1);
     EXPECT_STREQ(loaded.find_group(4)->get_name(), "First");
+}
+
+TEST(KrtParamGroup, LoadSkipsUnknownKindsAndCutsLongNames)
+{
+    FloatParameterC* stored = new_float("ignored", 2.5f);
+    const std::string long_name(600, 'p');
+    ChunkFixtureC fixture;
+    fixture.begin(0x1500).i32(2);
+    fixture.begin(0x2005).i32(9).text("Odd").i32(0).end();
+    fixture.begin(0x2007).i32(ParameterI::TYPE_FLOAT).text(long_name.c_str()).i32(4);
+    stored->save(fixture.writer());
+    fixture.end().end();
+    stored->release();
+
+    KrtParamGroupC group;
+    EXPECT_FALSE(chunk_load_failed(load_document(fixture.finish(), &group)));
+    ASSERT_EQ(group.get_param_count(), 1);
+    ParameterI* param = group.get_param(0);
+    EXPECT_EQ(param->get_id(), 7) << "the ID comes from the chunk";
+    EXPECT_EQ(param->get_style(), 4);
+    EXPECT_EQ(std::string(param->get_name()), long_name.substr(0, 511));
+    EXPECT_EQ(param->get_parent(), &group);
+    EXPECT_FLOAT_EQ(float_of(param), 2.5f);
 }
 
 TEST(KrtSceneParams, CutDataFailsTheLoadWithoutReadingPastIt)
