@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/tsg_smart_pointer.h"
+#include "player/sdk/importable.h"
+
+class TsgCameraNode;
+class TsgStream;
+class TsgNode;
+
+inline constexpr ClassIdC CLASS_ID_KRT_SCENE{0x66600009, 0x10};
+inline constexpr ClassIdC CLASS_ID_KRT_PLAYER{0x6660000A, 0x10};
+
+// A scene of the engine held as a file of the document: its data is the
+// scene's stream, loaded into an object graph whose root node and camera
+// nodes the scene player draws.
+class KrtSceneImporterC : public ImportableI {
+public:
+    static constexpr uint32_t CHUNK_HEADER = 0x1000;
+    static constexpr uint32_t CHUNK_STREAM = 0x2000;
+    static constexpr uint32_t CHUNK_VERSION = 104;
+    // Load's result when the camera list cannot be built.
+    static constexpr int LOAD_NO_CAMERAS = 100;
+    // Save's result when the scene cannot be written to a buffer.
+    static constexpr int SAVE_STREAM_FAILED = 4;
+
+    KrtSceneImporterC();
+    // Snapshot shell of `source`: owns nothing.
+    explicit KrtSceneImporterC(DocObjectI* source);
+    ~KrtSceneImporterC() override;
+    KrtSceneImporterC(const KrtSceneImporterC&) = delete;
+    KrtSceneImporterC& operator=(const KrtSceneImporterC&) = delete;
+
+    KrtSceneImporterC* create() override;
+    DocObjectI* create_from(DocObjectI* source) override;
+    void copy(const DocObjectI*) override {}
+    // Name, file references and header words 1 to 3.
+    void restore(const DocObjectI* other) override;
+    int save(ChunkWriterI* writer) override;
+    int load(ChunkFileReaderC* reader) override;
+
+    const char* get_file_name() override { return m_sFileName.c_str(); }
+    bool import_file(const char* file_name, ImportHostI* host) override;
+    bool has_properties() override { return true; }
+    void initialize(int reason, DeviceRegistryC* devices, TickClockC* time_context) override;
+    int get_reference_count() override;
+    FileHandleC* get_reference(int index) override;
+    SuperClassIdC get_super_class_id() override { return SUPER_CLASS_IMPORTER; }
+    ClassIdC get_class_id() override { return CLASS_ID_KRT_SCENE; }
+    const char* get_class_name() override { return "OKT KRT Scene"; }
+    // "<n> nodes | disk <kB>KB | mem <kB>KB", in a text shared by all instances.
+    const char* get_info() override;
+    void update(int, DeviceRegistryC*, TickClockC*) override {}
+    int get_duration(TickClockC* time_context) override;
+    float get_start_time(TickClockC* time_context) override;
+    float get_end_time(TickClockC* time_context) override;
+    ClassIdC get_default_effect() override { return CLASS_ID_KRT_PLAYER; }
+
+    virtual void get_header_words(int32_t* word0, int32_t* word1, int32_t* word2, int32_t* word3) const;
+    // Refills the camera list with the camera nodes below the root, depth
+    // first, parents before their children.
+    virtual bool collect_cameras();
+    virtual TsgSmartPointer<TsgNode>* get_root() { return &m_spRoot; }
+    virtual int get_camera_count() const { return static_cast<int>(m_aCameras.size()); }
+    virtual TsgCameraNode* get_camera_node(int index) const;
+
+    // Nodes at any depth below the root, the root not counted.
+    int count_scene_nodes() const;
+
+private:
+    void release_root();
+    // The chunks of a load, under the load's host context.
+    int load_chunks(ChunkFileReaderC* reader);
+    // Makes the stream's first top-level object the root when it is a node.
+    void take_root_from(const TsgStream& stream);
+
+    std::string m_sFileName;
+    std::vector<FileHandleC*> m_aFileRefs;
+    int32_t m_aiHeader[4] = {};
+    TsgSmartPointer<TsgNode> m_spRoot;
+    std::vector<TsgCameraNode*> m_aCameras;
+};

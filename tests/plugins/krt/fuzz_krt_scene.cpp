@@ -1,0 +1,53 @@
+// Fuzz target: arbitrary bytes as the data of a scene file entry and as a
+// saved exposed-parameter table. The first byte picks which; the loaded
+// object is then saved again, so whatever a load leaves behind must hold up.
+#include <cstdint>
+#include <vector>
+
+#include "player/document/mem_chunk_writer.h"
+#include "player/sdk/chunk_reader.h"
+#include "engine/scene/tsg_camera_node.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "plugins/krt/krt_scene_params.h"
+
+namespace {
+
+int load_wrapped(DocObjectI& object, const uint8_t* data, size_t size)
+{
+    MemChunkWriterC writer;
+    writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
+    writer.begin_chunk(0x7777, 1);
+    writer.write(data, static_cast<uint32_t>(size));
+    writer.end_chunk();
+    writer.close();
+    MemChunkReaderC reader;
+    if (reader.open_memory(writer.data(), static_cast<uint32_t>(writer.size()), DOCUMENT_SIGNATURE,
+                           DOCUMENT_SIGNATURE_LENGTH) != CHUNK_OK ||
+        reader.open_chunk() != CHUNK_OK)
+        return CHUNK_ERROR;
+    return object.load(&reader);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    DocObjectI* object = (data[0] & 1) ? static_cast<DocObjectI*>(new KrtSceneImporterC())
+                                       : static_cast<DocObjectI*>(new KrtSceneParamsC());
+    load_wrapped(*object, data + 1, size - 1);
+    MemChunkWriterC writer;
+    writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
+    writer.begin_chunk(0x7777, 1);
+    object->save(&writer);
+    writer.end_chunk();
+    writer.close();
+    if (auto* importer = dynamic_cast<KrtSceneImporterC*>(object)) {
+        importer->get_info();
+        for (int i = 0; i < importer->get_camera_count(); ++i)
+            importer->get_camera_node(i)->GetName();
+    }
+    object->release();
+    return 0;
+}
