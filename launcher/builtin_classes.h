@@ -1,8 +1,9 @@
 #pragma once
 // The class descriptors the launcher hands the player before the embedded
 // plugin modules: the OpenGL device driver, then the five built-in plugin
-// classes. Until a plugin is built, its descriptor's create makes nothing,
-// so a document that uses the class reports it as not created.
+// classes. The placeholders below stand for plugins not built yet: their
+// create makes nothing, so a document that uses the class reports it as not
+// created.
 #include "player/sdk/class_desc.h"
 
 class DemoPlayerC;
@@ -36,10 +37,8 @@ private:
     const char* m_sName;
 };
 
-PluginClass::ClassDescC* ext_image_class_desc();     // "OKT Extended Image"
 PluginClass::ClassDescC* jpg_importer_class_desc();  // "OKT JPG Image"
 PluginClass::ClassDescC* png_importer_class_desc();  // "OKT PNG Image"
-PluginClass::ClassDescC* krt_scene_class_desc();     // "OKT KRT Scene"
 PluginClass::ClassDescC* krt_player_class_desc();    // "OKT KRT Player"
 
 // Registers the OpenGL device driver and the five, in that order.

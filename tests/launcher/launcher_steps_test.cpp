@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/builtin_classes.h"
+#include "player/sdk/data_object.h"
 #include "launcher/capabilities.h"
 #include "launcher/cursor_steps.h"
 #include "launcher/dialog_resources.h"
@@ -251,7 +252,7 @@ TEST(CapabilityTestWindow, AClassThatCannotBeRegisteredFailsWithItsBox)
     EXPECT_TRUE(UnregisterClassA(TEST_WINDOW_CLASS, nullptr));
 }
 
-TEST(BuiltinClasses, AreRegisteredInTheirOrderAndCreateNothingYet)
+TEST(BuiltinClasses, AreRegisteredInTheirOrderAndTheBuiltOnesCreateTheirClass)
 {
     DemoPlayerC player;
     register_builtin_classes(&player);
@@ -261,13 +262,14 @@ TEST(BuiltinClasses, AreRegisteredInTheirOrderAndCreateNothingYet)
         uint32_t super_class;
         int type;
         const char* name;
+        bool built;
     } expected[] = {
-        {ClassIdC(0, 10000), 0x3000001, CLASS_TYPE_DEVICE_DRIVER, "OpenGL Device Driver"},
-        {ClassIdC(0x66600011, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT Extended Image"},
-        {ClassIdC(0x66600004, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT JPG Image"},
-        {ClassIdC(0x66600003, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT PNG Image"},
-        {ClassIdC(0x66600009, 0x10), 0x2000000, CLASS_TYPE_IMPORTER, "OKT KRT Scene"},
-        {ClassIdC(0x6660000A, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT KRT Player"},
+        {ClassIdC(0, 10000), 0x3000001, CLASS_TYPE_DEVICE_DRIVER, "OpenGL Device Driver", true},
+        {ClassIdC(0x66600011, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT Extended Image", true},
+        {ClassIdC(0x66600004, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT JPG Image", false},
+        {ClassIdC(0x66600003, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT PNG Image", false},
+        {ClassIdC(0x66600009, 0x10), 0x2000000, CLASS_TYPE_IMPORTER, "OKT KRT Scene", true},
+        {ClassIdC(0x6660000A, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT KRT Player", false},
     };
     ASSERT_EQ(registry->get_class_count(), static_cast<int>(std::size(expected)));
     for (int i = 0; i < registry->get_class_count(); ++i) {
@@ -281,7 +283,9 @@ TEST(BuiltinClasses, AreRegisteredInTheirOrderAndCreateNothingYet)
         if (i > 0) {
             EXPECT_EQ(desc->get_required_device_count(), 1) << i;
             EXPECT_TRUE(desc->get_required_device(0) == ClassIdC(0, 10000)) << i;
-            EXPECT_EQ(registry->create_class(expected[i].id), nullptr) << i;
+            DataObjectI* made = registry->create_class(expected[i].id);
+            EXPECT_EQ(made != nullptr, expected[i].built) << i;
+            DataObjectI::release(made);
         }
     }
 }
