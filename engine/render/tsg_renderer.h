@@ -3,14 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_object.h"
+#include "engine/core/tsg_smart_pointer.h"
 #include "engine/render/tsg_render_state.h"
 
 // The renderer through which a scene graph reaches the graphics library:
 // spatials, geometry and nodes draw themselves by calling it. The classes it
-// draws live above this library and are only named here.
+// draws live above this library and are only named here. Every renderer in
+// existence is on one list, so dying textures and shaders can tell them all.
 class TsgRenderer : public TsgObject {
 public:
+    static constexpr std::int32_t MAX_TEXTURE_UNITS = 4;
+
     ~TsgRenderer() override;
 
     const TsgTypeRecord* getTypeRecord() const override;
@@ -24,14 +29,48 @@ public:
 
     // The camera of the current frame; none when no camera is attached. The
     // renderer holds it by a counted reference.
-    virtual TsgCamera* GetCamera() const = 0;
+    virtual TsgCamera* GetCamera() const { return m_spCamera.Get(); }
+    // Makes the camera current (none detaches) and hands back the one that
+    // was, with the caller now holding a reference to it.
+    void AttachCamera(TsgCamera* pCamera, TsgSmartPointer<TsgCamera>& spPrevious);
+
+    // Ignored unless both are at least 0.
+    virtual void SetOrigin(std::int32_t iX, std::int32_t iY);
+    // Ignored unless both are positive; the camera learns the new size.
+    virtual void SetSize(std::int32_t iWidth, std::int32_t iHeight);
+    virtual void SetRectangle(std::int32_t iLeft, std::int32_t iTop, std::int32_t iRight, std::int32_t iBottom);
+    virtual bool BeginDrawing() { return true; }
+    virtual void EndDrawing() {}
+    // The default state of every type, in the order the scene start wants.
+    virtual void ApplyDefaultStates();
+    virtual void UnbindShaders();
+    virtual void SetBackgroundColor(const TsgColorRGB& kColor) { m_kBackgroundColor = kColor; }
+    const TsgColorRGB& GetBackgroundColor() const { return m_kBackgroundColor; }
+
+    // Rectangles are in pixels from the lower left; the whole forms cover
+    // (0, 0, width, height) whatever the origin.
+    virtual void ClearColorBits(std::int32_t iX, std::int32_t iY, std::int32_t iWidth, std::int32_t iHeight) = 0;
+    virtual void ClearColorBits() = 0;
+    virtual void ClearDepthBits(std::int32_t iX, std::int32_t iY, std::int32_t iWidth, std::int32_t iHeight) = 0;
+    virtual void ClearDepthBits() = 0;
+    virtual void ClearStencilBits(std::int32_t iX, std::int32_t iY, std::int32_t iWidth, std::int32_t iHeight) = 0;
+    virtual void ClearStencilBits() = 0;
+    virtual void ClearAllBits(std::int32_t iX, std::int32_t iY, std::int32_t iWidth, std::int32_t iHeight) = 0;
+    virtual void ClearAllBits() = 0;
+
+    virtual bool SupportsPixelShader(TsgObject*) { return false; }
+    virtual bool SupportsVertexShader(TsgObject*) { return false; }
+
     // Draws one spatial (in practice the scene root) if it is visible.
     virtual bool DrawSpatial(TsgSpatial* pSpatial) = 0;
+    // Drops the renderer's graphics-library name of a dying texture.
+    virtual void ReleaseTexture(TsgObject*) {}
     // Binds the geometry's vertex and pixel shaders (none unbinds that kind;
     // no geometry unbinds both).
     virtual void BindShaders(TsgGeometry* pGeometry) = 0;
-    virtual bool BindVertexShader(TsgVertexShader* pShader) = 0;
-    virtual bool BindPixelShader(TsgPixelShader* pShader) = 0;
+    virtual bool BindVertexShader(TsgVertexShader*) { return false; }
+    virtual bool BindPixelShader(TsgPixelShader*) { return false; }
+    virtual void ReleaseShader(TsgObject*) {}
 
     // Hands each state of the set to the apply operation of its type, in
     // type-code order; nothing while the state override is set, and the
@@ -54,11 +93,11 @@ public:
     virtual void ApplyCgFXState(TsgCgFXState* pState) = 0;
 
     // The draw of each geometry kind, after its shaders and states.
-    virtual void DrawTriMesh(TsgTriMesh* pMesh) = 0;
-    virtual void DrawPolypoint(TsgPolypoint* pPoints) = 0;
-    virtual void DrawPolyline(TsgPolyline* pLine) = 0;
-    virtual void DrawParticles(TsgParticles* pParticles) = 0;
-    virtual void DrawScreenPolygon(TsgScreenPolygon* pPolygon) = 0;
+    virtual void DrawTriMesh(TsgTriMesh*) {}
+    virtual void DrawPolypoint(TsgPolypoint*) {}
+    virtual void DrawPolyline(TsgPolyline*) {}
+    virtual void DrawParticles(TsgParticles*) {}
+    virtual void DrawScreenPolygon(TsgScreenPolygon*) {}
     // The polygon mesh's shaders and states when a propagation filled its
     // set, then DrawScreenPolygon. It reads the polygon, so it is defined
     // with that class in the geometry library.
@@ -67,6 +106,48 @@ public:
     // Output size in pixels.
     std::int32_t GetWidth() const { return m_iWidth; }
     std::int32_t GetHeight() const { return m_iHeight; }
+    std::int32_t GetPixelCount() const { return m_iPixelCount; }
+    std::int32_t GetOriginX() const { return m_iOriginX; }
+    std::int32_t GetOriginY() const { return m_iOriginY; }
+
+    // Unit >= 0 asks for that unit, a negative one for the highest free one
+    // the renderer uses; -1 when it cannot be had.
+    std::int32_t ReserveTextureUnit(std::int32_t iUnit);
+    void FreeTextureUnit(std::int32_t iUnit);
+    bool IsTextureUnitReserved(std::int32_t iUnit) const;
+    std::uint32_t GetReservedTextureUnits() const { return m_uReservedUnits; }
+    std::int32_t GetTextureUnitCount() const { return m_iTextureUnitCount; }
+
+    // Whole words of the current context's extension string only.
+    bool HasGLExtension(const char* sName) const;
+    // The same test on any blank-separated list.
+    static bool HasExtensionWord(const char* sList, const char* sName);
+
+    bool HasMultitexture() const { return m_bMultitexture; }
+    bool HasSeparateSpecular() const { return m_bSeparateSpecular; }
+    bool HasStencilAndBlendColor() const { return m_bStencilAndBlendColor; }
+    bool HasStencil() const { return m_bStencil; }
+    bool HasBorderClamp() const { return m_bBorderClamp; }
+    bool HasTextureEnvAdd() const { return m_bTextureEnvAdd; }
+    bool HasTextureEnvCombine() const { return m_bTextureEnvCombine; }
+    bool HasTextureEnvDot3() const { return m_bTextureEnvDot3; }
+    bool HasDot3BumpMapping() const { return m_bDot3BumpMapping; }
+    bool HasBufferObjects() const { return m_bBufferObjects; }
+    std::int32_t GetVertexProgramLevel() const { return m_iVertexProgramLevel; }
+    std::int32_t GetFragmentProgramLevel() const { return m_iFragmentProgramLevel; }
+
+    enum PassMode : std::int32_t { PASS_NORMAL = 0, PASS_BUMP = 1, PASS_GLOSS_FIRST = 2, PASS_GLOSS_SECOND = 3 };
+    void SetPassMode(std::int32_t iMode) { m_iPassMode = iMode; }
+    std::int32_t GetPassMode() const { return m_iPassMode; }
+    void SetReverseCull(bool bReverse) { m_bReverseCull = bReverse; }
+    bool GetReverseCull() const { return m_bReverseCull; }
+    void SetReflectionPass(bool bOn) { m_bReflectionPass = bOn; }
+    bool GetReflectionPass() const { return m_bReflectionPass; }
+    TsgCgFXState* GetCurrentCgFXState() const { return m_pCurrentCgFXState; }
+
+    // The live renderers, newest first.
+    static TsgRenderer* GetFirstLive();
+    TsgRenderer* GetNextLive() const;
 
     void SetStateOverride(bool bOverride) { m_bStateOverride = bOverride; }
     bool GetStateOverride() const { return m_bStateOverride; }
@@ -78,13 +159,44 @@ public:
     bool GetSkipTexture() const { return m_bSkipTexture; }
 
 protected:
-    TsgRenderer() = default;
-    TsgRenderer(std::int32_t iWidth, std::int32_t iHeight) : m_iWidth(iWidth), m_iHeight(iHeight) {}
+    TsgRenderer() : TsgRenderer(0, 0) {}
+    TsgRenderer(std::int32_t iWidth, std::int32_t iHeight);
 
+    std::int32_t m_iOriginX = 0;
+    std::int32_t m_iOriginY = 0;
     std::int32_t m_iWidth = 0;
     std::int32_t m_iHeight = 0;
+    std::int32_t m_iPixelCount = 0;
+    TsgColorRGB m_kBackgroundColor{1.0f, 1.0f, 1.0f};
+    TsgSmartPointer<TsgCamera> m_spCamera;
+    bool m_bMultitexture = false;
+    bool m_bSeparateSpecular = false;
+    bool m_bStencilAndBlendColor = false;
+    bool m_bStencil = false;
+    bool m_bBorderClamp = false;
+    bool m_bTextureEnvAdd = false;
+    bool m_bTextureEnvCombine = false;
+    bool m_bTextureEnvDot3 = false;
+    bool m_bDot3BumpMapping = false;
+    std::int32_t m_iVertexProgramLevel = 0;
+    std::int32_t m_iFragmentProgramLevel = 0;
     bool m_bStateOverride = false;
+    bool m_bReverseCull = false;
+    bool m_bReflectionPass = false;
     bool m_bSkipAlpha = false;
     bool m_bSkipBlending = false;
     bool m_bSkipTexture = false;
+    std::int32_t m_iPassMode = PASS_NORMAL;
+    TsgObject* m_pCurrentBumpMap = nullptr;
+    TsgCgFXState* m_pCurrentCgFXState = nullptr;
+    TsgObject* m_pCurrentPixelShader = nullptr;
+    TsgObject* m_pCurrentVertexShader = nullptr;
+    std::uint32_t m_uReservedUnits = 0;
+    std::int32_t m_iTextureUnitCount = 0;
+    // Column order, as the graphics library takes it.
+    float m_afWorldMatrix[16] = {};
+    bool m_bBufferObjects = false;
+
+private:
+    TsgRenderer* m_pNextLive = nullptr;
 };

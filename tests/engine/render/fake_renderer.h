@@ -18,7 +18,8 @@ public:
     FakeRenderer() = default;
     FakeRenderer(std::int32_t iWidth, std::int32_t iHeight) : TsgRenderer(iWidth, iHeight) {}
 
-    TsgCamera* GetCamera() const override { return m_pCamera; }
+    // The test's plain camera when set, else the attached one.
+    TsgCamera* GetCamera() const override { return m_pCamera != nullptr ? m_pCamera : TsgRenderer::GetCamera(); }
     bool DrawSpatial(TsgSpatial* pSpatial) override
     {
         record("DrawSpatial", pSpatial);
@@ -42,6 +43,18 @@ public:
     void ApplyWireframeState(TsgWireframeState* p) override { record("ApplyWireframeState", p); }
     void ApplyZBufferState(TsgZBufferState* p) override { record("ApplyZBufferState", p); }
     void ApplyCgFXState(TsgCgFXState* p) override { record("ApplyCgFXState", p); }
+
+    void ClearColorBits(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { record("ClearColorBits", nullptr); }
+    void ClearColorBits() override { record("ClearColorBits", nullptr); }
+    void ClearDepthBits(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { record("ClearDepthBits", nullptr); }
+    void ClearDepthBits() override { record("ClearDepthBits", nullptr); }
+    void ClearStencilBits(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
+        record("ClearStencilBits", nullptr);
+    }
+    void ClearStencilBits() override { record("ClearStencilBits", nullptr); }
+    void ClearAllBits(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { record("ClearAllBits", nullptr); }
+    void ClearAllBits() override { record("ClearAllBits", nullptr); }
 
     void DrawTriMesh(TsgTriMesh* p) override { record("DrawTriMesh", p); }
     void DrawPolypoint(TsgPolypoint* p) override { record("DrawPolypoint", p); }

@@ -1,0 +1,89 @@
+#include "engine/render/opengl/tsg_opengl_camera.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_string_tree.h"
+
+TsgOpenGLCamera::TsgOpenGLCamera(float fScreenWidth, float fScreenHeight)
+    : m_fScreenWidth(fScreenWidth), m_fScreenHeight(fScreenHeight)
+{
+    UpdateFrustumPlanes();
+    ApplyViewport();
+    UpdateWorldPlanes();
+}
+
+TsgOpenGLCamera::~TsgOpenGLCamera() = default;
+
+const TsgTypeRecord* TsgOpenGLCamera::getTypeRecord() const { return &TsgTypeOf<TsgOpenGLCamera>; }
+
+void TsgOpenGLCamera::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgCamera::Load(stream, pLink);
+    if (stream.HasError()) {
+        return;
+    }
+    m_fScreenWidth = stream.ReadF32();
+    m_fScreenHeight = stream.ReadF32();
+}
+
+void TsgOpenGLCamera::Save(TsgStream& stream) const
+{
+    TsgCamera::Save(stream);
+    stream.WriteF32(m_fScreenWidth);
+    stream.WriteF32(m_fScreenHeight);
+}
+
+std::size_t TsgOpenGLCamera::GetStreamedSize() const { return TsgCamera::GetStreamedSize() + 8; }
+
+std::size_t TsgOpenGLCamera::GetHeapSize() const
+{
+    const char* sName = GetName();
+    return sizeof(TsgOpenGLCamera) + (sName != nullptr ? std::strlen(sName) + 1 : 0);
+}
+
+TsgStringTreePtr TsgOpenGLCamera::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgOpenGLCamera::ExpandStringTree, this,
+                                               &TsgTypeOf<TsgOpenGLCamera>);
+    }
+    auto pTree = std::make_unique<TsgStringTree>(1, 0, 1, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgOpenGLCamera>.GetName(), GetName()));
+    pTree->SetChild(0, TsgCamera::BuildStringTree(false));
+    return pTree;
+}
+
+TsgStringTreePtr TsgOpenGLCamera::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pCamera = TsgObject::CastTo<TsgOpenGLCamera>(pObject);
+    return pCamera == nullptr ? nullptr : pCamera->TsgOpenGLCamera::BuildStringTree(bFull);
+}
+
+void TsgOpenGLCamera::SetScreenSize(float fWidth, float fHeight)
+{
+    m_fScreenWidth = fWidth;
+    m_fScreenHeight = fHeight;
+    ApplyViewport();
+}
+
+void TsgOpenGLCamera::UpdateFrustumPlanes()
+{
+    TsgCamera::UpdateFrustumPlanes();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(m_fLeft, m_fRight, m_fBottom, m_fTop, m_fNear, m_fFar);
+}
+
+void TsgOpenGLCamera::ApplyViewport()
+{
+    // Each product is truncated toward zero on its own.
+    const GLint iX = static_cast<GLint>(m_fScreenWidth * m_fViewportLeft);
+    const GLint iY = static_cast<GLint>(m_fScreenHeight * m_fViewportBottom);
+    const GLsizei iW = static_cast<GLsizei>(m_fScreenWidth * (m_fViewportRight - m_fViewportLeft));
+    const GLsizei iH = static_cast<GLsizei>(m_fScreenHeight * (m_fViewportTop - m_fViewportBottom));
+    glViewport(iX, iY, iW, iH);
+}
