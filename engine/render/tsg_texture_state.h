@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_texture.h"
 
 // Assigns texture descriptions to the texture units 0 to 3; the nearest
-// texture state above a geometry wins. The descriptions (TsgTexture) are
-// held through their TsgObject part; for now the state carries its slots
-// and its default instance, all slots empty.
+// texture state above a geometry wins. Slots may be empty in any pattern.
 class TsgTextureState : public TsgRenderState {
 public:
     static constexpr std::int32_t MAX_UNITS = 4;
@@ -16,13 +17,39 @@ public:
     ~TsgTextureState() override;
 
     const TsgTypeRecord* getTypeRecord() const override;
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    bool CollectForSave(TsgStream& stream) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    TsgObject* FindByName(const char* sName) override;
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+
     std::int32_t GetStateType() const override { return TEXTURE; }
+    // The state's controllers, then each texture's update in unit order.
+    void UpdateForTime(float fTime) override;
 
-    // The unit's texture, none for an empty slot or a unit outside 0 to 3.
-    TsgObject* GetTextureObject(std::int32_t iUnit) const;
+    // Null empties the slot; units outside 0 to 3 are ignored.
+    void SetTexture(std::int32_t iUnit, TsgTexture* pTexture);
+    TsgTexture* GetTexture(std::int32_t iUnit) const;
+    std::int32_t GetTextureCount() const;
+    // Empties the slot and hands its texture over (none for an empty slot or
+    // a unit outside 0 to 3).
+    TsgSmartPointer<TsgTexture> DetachTextureAt(std::int32_t iUnit);
+    void DetachAllTextures();
 
+    // The unit's texture as an engine object (kept for existing callers).
+    TsgObject* GetTextureObject(std::int32_t iUnit) const { return GetTexture(iUnit); }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
     static TsgSmartPointer<TsgTextureState> ms_spDefault;
 
 private:
-    TsgSmartPointer<TsgObject> m_aspTextures[MAX_UNITS];
+    static bool IsUnit(std::int32_t iUnit) { return iUnit >= 0 && iUnit < MAX_UNITS; }
+
+    TsgSmartPointer<TsgTexture> m_aspTextures[MAX_UNITS];
 };
+
+TSG_REGISTER_STREAM_CLASS(TsgTextureState)

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "plugins/images/png_decode.h"
+
+// Decodes a baseline or progressive JPEG file to RGB (grey files become
+// RGB as well), rows bottom first. False for corrupt or truncated data or
+// sides beyond the limit.
+bool decode_jpeg(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out);

@@ -1,0 +1,86 @@
+#include "plugins/images/png_decode.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace {
+
+struct MemoryCursor {
+    const std::uint8_t* m_pBytes;
+    std::size_t m_uSize;
+    std::size_t m_uOffset;
+};
+
+void png_read_from_memory(png_structp pPng, png_bytep pOut, png_size_t uCount)
+{
+    auto* pCursor = static_cast<MemoryCursor*>(png_get_io_ptr(pPng));
+    if (uCount > pCursor->m_uSize - pCursor->m_uOffset) {
+        png_error(pPng, "read past the stored bytes");
+    }
+    std::memcpy(pOut, pCursor->m_pBytes + pCursor->m_uOffset, uCount);
+    pCursor->m_uOffset += uCount;
+}
+
+void png_warn_silently(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out)
+{
+    out = DecodedImage{};
+    if (pBytes == nullptr || uSize == 0) {
+        return false;
+    }
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warn_silently);
+    if (pPng == nullptr) {
+        return false;
+    }
+    png_infop pInfo = png_create_info_struct(pPng);
+    png_infop pEnd = png_create_info_struct(pPng);
+    if (pInfo == nullptr || pEnd == nullptr) {
+        png_destroy_read_struct(&pPng, &pInfo, &pEnd);
+        return false;
+    }
+    MemoryCursor cursor{pBytes, uSize, 0};
+    // Kept outside the setjmp frame so that a libpng error frees them.
+    std::vector<std::uint8_t>* pPixels = &out.m_aPixels;
+    std::vector<png_bytep> aRows;
+    if (setjmp(png_jmpbuf(pPng))) {
+        png_destroy_read_struct(&pPng, &pInfo, &pEnd);
+        pPixels->clear();
+        return false;
+    }
+    png_set_read_fn(pPng, &cursor, png_read_from_memory);
+    png_set_sig_bytes(pPng, 8);
+    png_set_user_limits(pPng, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+    png_read_info(pPng, pInfo);
+    const png_uint_32 uWidth = png_get_image_width(pPng, pInfo);
+    const png_uint_32 uHeight = png_get_image_height(pPng, pInfo);
+    out.m_iBitDepth = png_get_bit_depth(pPng, pInfo);
+    out.m_iColorType = png_get_color_type(pPng, pInfo);
+    if (out.m_iColorType == PNG_COLOR_TYPE_GRAY || out.m_iColorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(pPng);
+    }
+    if (out.m_iColorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_expand(pPng);
+    }
+    png_read_update_info(pPng, pInfo);
+    const std::size_t uRowBytes = png_get_rowbytes(pPng, pInfo);
+    if (uWidth == 0 || uHeight == 0 || uRowBytes == 0) {
+        png_error(pPng, "empty image");
+    }
+    pPixels->resize(uRowBytes * uHeight);
+    aRows.resize(uHeight);
+    for (png_uint_32 r = 0; r < uHeight; ++r) {
+        aRows[r] = pPixels->data() + (uHeight - 1 - r) * uRowBytes;
+    }
+    png_read_image(pPng, aRows.data());
+    png_read_end(pPng, pEnd);
+    png_destroy_read_struct(&pPng, &pInfo, &pEnd);
+    out.m_iWidth = static_cast<int>(uWidth);
+    out.m_iHeight = static_cast<int>(uHeight);
+    out.m_iBytesPerPixel = static_cast<int>(uRowBytes / uWidth);
+    return true;
+}
