@@ -26,9 +26,28 @@ T* entryOf(const TsgRenderStateSet& aStates, int t)
     return TsgObject::CastTo<T>(aStates[static_cast<std::size_t>(t)].Get());
 }
 
+std::vector<TsgRenderer*>& liveRenderers()
+{
+    static std::vector<TsgRenderer*> s_aRenderers;
+    return s_aRenderers;
+}
+
 }  // namespace
 
-TsgRenderer::~TsgRenderer() = default;
+TsgRenderer::TsgRenderer() { liveRenderers().push_back(this); }
+
+TsgRenderer::TsgRenderer(std::int32_t iWidth, std::int32_t iHeight) : m_iWidth(iWidth), m_iHeight(iHeight)
+{
+    liveRenderers().push_back(this);
+}
+
+TsgRenderer::~TsgRenderer()
+{
+    auto& aRenderers = liveRenderers();
+    std::erase(aRenderers, this);
+}
+
+const std::vector<TsgRenderer*>& TsgRenderer::GetLiveRenderers() { return liveRenderers(); }
 
 const TsgTypeRecord* TsgRenderer::getTypeRecord() const { return &TsgTypeOf<TsgRenderer>; }
 

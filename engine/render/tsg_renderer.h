@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/tsg_object.h"
 #include "engine/render/tsg_render_state.h"
@@ -32,6 +33,11 @@ public:
     virtual void BindShaders(TsgGeometry* pGeometry) = 0;
     virtual bool BindVertexShader(TsgVertexShader* pShader) = 0;
     virtual bool BindPixelShader(TsgPixelShader* pShader) = 0;
+    // Deletes what this renderer made for the shader (its compiled program);
+    // every live renderer hears of each shader that is destroyed.
+    virtual void ReleaseShader(TsgShader*) {}
+    // The renderers that exist now, in creation order.
+    static const std::vector<TsgRenderer*>& GetLiveRenderers();
 
     // Hands each state of the set to the apply operation of its type, in
     // type-code order; nothing while the state override is set, and the
@@ -78,8 +84,8 @@ public:
     bool GetSkipTexture() const { return m_bSkipTexture; }
 
 protected:
-    TsgRenderer() = default;
-    TsgRenderer(std::int32_t iWidth, std::int32_t iHeight) : m_iWidth(iWidth), m_iHeight(iHeight) {}
+    TsgRenderer();
+    TsgRenderer(std::int32_t iWidth, std::int32_t iHeight);
 
     std::int32_t m_iWidth = 0;
     std::int32_t m_iHeight = 0;
