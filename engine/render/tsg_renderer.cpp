@@ -17,6 +17,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
 #include "engine/render/tsg_shade_state.h"
+#include "engine/render/tsg_texture.h"
 #include "engine/render/tsg_texture_state.h"
 #include "engine/render/tsg_vertex_color_state.h"
 #include "engine/render/tsg_wireframe_state.h"
@@ -39,6 +40,16 @@ T* defaultOf(int t)
 }
 
 TsgRenderer* s_pFirstLive = nullptr;
+
+// A texture going away takes its GL names with it in every renderer.
+void releaseTextureEverywhere(TsgTexture* pTexture)
+{
+    for (TsgRenderer* pRenderer = s_pFirstLive; pRenderer != nullptr; pRenderer = pRenderer->GetNextLive()) {
+        pRenderer->ReleaseTexture(pTexture);
+    }
+}
+
+const bool s_bTextureReleaseInstalled = (TsgTexture::SetGLNameRelease(&releaseTextureEverywhere), true);
 
 }  // namespace
 

@@ -26,6 +26,7 @@ public:
         return m_onDrawSpatial ? m_onDrawSpatial(pSpatial) : true;
     }
     void BindShaders(TsgGeometry* pGeometry) override { record("BindShaders", pGeometry); }
+    void ReleaseShader(TsgObject* pShader) override { record("ReleaseShader", pShader); }
     bool BindVertexShader(TsgVertexShader* pShader) override { return record("BindVertexShader", pShader); }
     bool BindPixelShader(TsgPixelShader* pShader) override { return record("BindPixelShader", pShader); }
 
