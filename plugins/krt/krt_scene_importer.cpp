@@ -8,6 +8,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "plugins/krt/krt_stream_classes.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/tick_clock.h"
 
