@@ -88,7 +88,7 @@ TEST(TsgImage, NameMapFollowsNamingRenamingAndDestruction)
 TEST(TsgImage, LoadedImagesKeepTheirFlagAndStayOutOfTheNameMap)
 {
     StreamBytes b;
-    b.TopLevel().Object("TsgImage", 1, "loaded_off.png", 7, 0, 0).Object("TsgImage", 2, "loaded_on.png", 8, 0, 1);
+    b.TopLevel().Object("TsgImage", 1, "loaded_off.png", 7, 0, 0).TopLevel().Object("TsgImage", 2, "loaded_on.png", 8, 0, 1);
     TsgStream loader;
     ASSERT_TRUE(loader.LoadFromBuffer(0, b.size(), b.data()));
     auto* pOff = TsgObject::CastTo<TsgImage>(loader.GetObjectAt(0));

@@ -39,7 +39,9 @@ void writeBytes(const std::string& sPath, const std::vector<std::uint8_t>& aByte
 {
     std::FILE* pFile = std::fopen(sPath.c_str(), "wb");
     ASSERT_NE(pFile, nullptr);
-    std::fwrite(aBytes.data(), 1, aBytes.size(), pFile);
+    if (!aBytes.empty()) {
+        std::fwrite(aBytes.data(), 1, aBytes.size(), pFile);
+    }
     std::fclose(pFile);
 }
 
@@ -142,11 +144,11 @@ TEST(TsgShader, PixelShaderRoundTripAndSizes)
 TEST(TsgShader, ShaderLinksOnlyToAConstantsList)
 {
     StreamBytes kBytes;
-    kBytes.Object("TsgShaderConst", 0x100).I32(0).I32(3).I32(0).Str("").I32(0);
+    kBytes.TopLevel().Object("TsgShaderConst", 0x100).I32(0).I32(3).I32(0).Str("").I32(0);
     kBytes.TopLevel().Object("TsgPixelShader", 0x200).Str("x").I32(10).Str("").I32(11).U32(5).U32(6).U32(0x100);
     TsgStream loader;
     ASSERT_TRUE(loader.LoadFromBuffer(0, kBytes.size(), kBytes.data()));
-    auto* pShader = TsgObject::CastTo<TsgPixelShader>(loader.GetObjectAt(0));
+    auto* pShader = TsgObject::CastTo<TsgPixelShader>(loader.GetObjectAt(1));
     ASSERT_NE(pShader, nullptr);
     EXPECT_FALSE(pShader->GetConstants());
     EXPECT_EQ(pShader->GetRendererData(0), 0u);

@@ -74,7 +74,8 @@ TEST(TsgTextureState, LinksToMissingOrForeignObjectsLeaveSlotsEmpty)
 {
     StreamBytes b;
     b.TopLevel().Object("TsgTextureState", 1).U32(2).U32(3).U32(99).U32(0);
-    b.Object("TsgAlphaState", 2).U8(0).I32(0).F32(0);
+    // The stream holds the alpha state too, so nothing is left unowned.
+    b.TopLevel().Object("TsgAlphaState", 2).U8(0).I32(0).F32(0);
     b.Object("TsgTexture", 3);
     b.I32(1).I32(0).F32(0).F32(0).F32(0).I32(0).I32(0).I32(0).F32(1).I32(0).F32(0).F32(0).F32(0);
     for (int i = 0; i < 16; ++i) {
