@@ -6,6 +6,7 @@
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "plugins/extimage/chunk_loop.h"
+#include "plugins/extimage/param_array.h"
 #include "plugins/extimage/shared_random.h"
 
 namespace {
@@ -94,8 +95,7 @@ BlurParamGroupC::~BlurParamGroupC()
 {
     if (m_pSource)
         return;
-    for (ParameterI*& param : m_aParams)
-        DataObjectI::release(param);
+    release_params(m_aParams);
 }
 
 void BlurParamGroupC::create_params()
@@ -150,9 +150,7 @@ void BlurParamGroupC::copy(const DocObjectI* other)
     if (!group || group == this)
         return;
     ParamGroupI::copy(other);
-    for (int id = 0; id < PARAM_COUNT; ++id)
-        if (m_aParams[id] && group->m_aParams[id])
-            m_aParams[id]->copy(group->m_aParams[id]);
+    copy_params(m_aParams, group->m_aParams);
 }
 
 void BlurParamGroupC::restore(const DocObjectI* other)
@@ -161,8 +159,7 @@ void BlurParamGroupC::restore(const DocObjectI* other)
     if (!group || group == this)
         return;
     ParamGroupI::restore(other);
-    for (int id = 0; id < PARAM_COUNT; ++id)
-        m_aParams[id] = group->m_aParams[id];
+    restore_params(m_aParams, group->m_aParams);
 }
 
 int BlurParamGroupC::save(ChunkWriterI* writer)

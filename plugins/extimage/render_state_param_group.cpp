@@ -6,6 +6,7 @@
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "plugins/extimage/chunk_loop.h"
+#include "plugins/extimage/param_array.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ RenderStateParamGroupC::~RenderStateParamGroupC()
 {
     if (m_pSource)
         return;
-    for (ParameterI*& param : m_aParams)
-        DataObjectI::release(param);
+    release_params(m_aParams);
 }
 
 void RenderStateParamGroupC::create_params()
@@ -203,9 +203,7 @@ void RenderStateParamGroupC::copy(const DocObjectI* other)
     if (!group || group == this)
         return;
     ParamGroupI::copy(other);
-    for (int id = 0; id < PARAM_COUNT; ++id)
-        if (m_aParams[id] && group->m_aParams[id])
-            m_aParams[id]->copy(group->m_aParams[id]);
+    copy_params(m_aParams, group->m_aParams);
 }
 
 void RenderStateParamGroupC::restore(const DocObjectI* other)
@@ -214,8 +212,7 @@ void RenderStateParamGroupC::restore(const DocObjectI* other)
     if (!group || group == this)
         return;
     ParamGroupI::restore(other);
-    for (int id = 0; id < PARAM_COUNT; ++id)
-        m_aParams[id] = group->m_aParams[id];
+    restore_params(m_aParams, group->m_aParams);
 }
 
 int RenderStateParamGroupC::save(ChunkWriterI* writer)
