@@ -1,5 +1,6 @@
 // Texture units set up from bound images, values OpenGL would refuse, the
 // picture draw and the spatial draw's answer.
+#include <string>
 #include <vector>
 
 #include "engine/core/tsg_spot_light.h"
@@ -211,19 +212,26 @@ TEST_F(TsgOpenGLTextureUnitsGL, ValuesOpenGLWouldRefuseAreClamped)
 
 TEST_F(TsgOpenGLTextureUnitsGL, PixelsLandWithTheirFirstRowAtTheTop)
 {
-    std::vector<std::uint8_t> aBgr(SIZE * SIZE * 3, 0);
-    for (int x = 0; x < SIZE; ++x) {
+    // 30 pixels: rows of 90 bytes, not a multiple of 4.
+    const int iSide = 30;
+    m_spUnits->SetSize(iSide, iSide);
+    std::vector<std::uint8_t> aBgr(iSide * iSide * 3, 0);
+    for (int x = 0; x < iSide; ++x) {
         aBgr[3 * x + 2] = 255;                          // first row red
-        aBgr[3 * ((SIZE - 1) * SIZE + x) + 0] = 255;    // last row blue
+        aBgr[3 * ((iSide - 1) * iSide + x) + 0] = 255;  // last row blue
     }
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    m_spRenderer->DrawPixels(nullptr);
+    m_spUnits->DrawPixels(nullptr);
     EXPECT_TRUE(Near(Pixel(10, SIZE - 1), {0, 255, 0})) << "nothing for no data";
-    m_spRenderer->DrawPixels(aBgr.data());
-    EXPECT_TRUE(Near(Pixel(10, SIZE - 1), {255, 0, 0}));
-    EXPECT_TRUE(Near(Pixel(10, 0), {0, 0, 255}));
-    EXPECT_TRUE(Near(Pixel(10, 30), {0, 0, 0}));
+    // The renderer's 30 x 30 area at the window's lower left.
+    m_spUnits->DrawPixels(aBgr.data());
+    EXPECT_TRUE(Near(Pixel(10, iSide - 1), {255, 0, 0}));
+    EXPECT_TRUE(Near(Pixel(iSide - 1, 0), {0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(10, 15), {0, 0, 0}));
+    EXPECT_TRUE(Near(Pixel(10, iSide + 5), {0, 255, 0}));
+    EXPECT_TRUE(Near(Pixel(iSide + 5, 10), {0, 255, 0}));
+    EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 4) << "restored";
 }
 
 TEST_F(TsgOpenGLTextureUnitsGL, DrawSpatialAnswersWhetherTheSpatialWasDrawn)
@@ -240,6 +248,17 @@ TEST_F(TsgOpenGLTextureUnitsGL, DrawSpatialAnswersWhetherTheSpatialWasDrawn)
     m_spRenderer->AttachCamera(nullptr, spPrevious);
     EXPECT_FALSE(m_spRenderer->DrawSpatial(spMesh.Get())) << "no camera";
     EXPECT_FALSE(m_spRenderer->DrawSpatial(nullptr));
+}
+
+TEST_F(TsgOpenGLTextureUnitsGL, ExtensionAndStringQueriesReadTheContext)
+{
+    EXPECT_TRUE(m_spRenderer->HasGLOrWGLExtension("GL_ARB_vertex_program"));
+    EXPECT_FALSE(m_spRenderer->HasGLOrWGLExtension("GL_ARB_vertex"));
+    EXPECT_FALSE(m_spRenderer->HasGLOrWGLExtension(nullptr));
+    EXPECT_STREQ(m_spRenderer->GetVersionString(), reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    EXPECT_STREQ(m_spRenderer->GetVendorString(), reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    EXPECT_STREQ(m_spRenderer->GetRendererString(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    EXPECT_NE(std::string(m_spRenderer->GetExtensionsString()).find("GL_ARB_multitexture"), std::string::npos);
 }
 
 }  // namespace
