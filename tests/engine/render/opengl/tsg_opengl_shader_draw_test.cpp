@@ -11,6 +11,10 @@
 #include "mesh_scene_fixture.h"
 #include "platform/debug_output.h"
 
+// The software driver keeps a copy of a program's error text that it never
+// frees; that is the driver's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
+
 namespace {
 
 const char* const VERTEX_PROGRAM =
