@@ -177,9 +177,21 @@ bool GLImageImporterC::import_file(const char* file_name, ImportHostI*)
         read = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     }
     std::fclose(file);
-    if (!read || !bytes_to_store(bytes))
+    if (!read)
         return false;
-    return set_stored_bytes(std::move(bytes));
+    return set_file(file_name, std::move(bytes));
+}
+
+bool GLImageImporterC::set_file(const char* name, std::vector<std::uint8_t> file)
+{
+    m_sFileName = name ? name : "";
+    m_bLoaded = false;
+    delete_texture();
+    m_pStored.reset();
+    free_pixels();
+    if (!bytes_to_store(file))
+        return false;
+    return set_stored_bytes(std::move(file));
 }
 
 bool GLImageImporterC::set_stored_bytes(std::vector<std::uint8_t> bytes)

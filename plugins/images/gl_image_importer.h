@@ -67,6 +67,8 @@ public:
     const std::vector<std::uint8_t>* get_stored_bytes() const { return m_pStored.get(); }
     // Replaces the stored bytes and decodes them, as a load of them would.
     bool set_stored_bytes(std::vector<std::uint8_t> bytes);
+    // What import_file does with a file already in memory.
+    bool set_file(const char* name, std::vector<std::uint8_t> file);
 
 protected:
     GLImageImporterC() = default;

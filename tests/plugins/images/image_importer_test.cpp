@@ -117,7 +117,9 @@ TEST(PngImporter, ColourTypesDepthsAndInterlacing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto sample = [&](int x, int y, int ch) { return c.color_type == PNG_COLOR_TYPE_PALETTE ? (x + y) % 4 : coded(x, y, ch); };
+        auto sample = [&](int x, int y, int ch) {
+            return c.color_type == PNG_COLOR_TYPE_PALETTE ? (x + y) % 4 : coded(x, y, ch);
+        };
         PngImporterC importer;
         ASSERT_TRUE(set_file(importer, without_signature(png_file(4, 4, c.color_type, sample, c.options))));
         EXPECT_EQ(importer.get_data_bpp(), c.bits);
