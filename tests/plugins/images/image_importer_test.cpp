@@ -6,6 +6,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include "player/sdk/chunk_fields.h"
 #include "plugins/images/jpg_importer.h"
@@ -361,6 +362,7 @@ TEST(JpgImporter, OtherJpeg2000AndUnknownFilesFail)
          }()},
         {"only the signature", std::vector<std::uint8_t>(good.begin(), good.begin() + 12)},
         {"unknown bytes", std::vector<std::uint8_t>(64, 0x42)},
+        {"CMYK JPEG", jpeg_file(8, 8, 4, coded)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,6 +372,40 @@ TEST(JpgImporter, OtherJpeg2000AndUnknownFilesFail)
         EXPECT_EQ(importer.get_data(), nullptr);
         EXPECT_STREQ(importer.get_info(), "error loading file");
     }
+}
+
+TEST(PngImporter, AHeaderPromisingMoreThanItsDataFailsBeforeAllocating)
+{
+    // A 1 x 1 file whose header is made to say 16000 x 16000, its CRC mended.
+    std::vector<std::uint8_t> file = png_file(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, coded);
+    ASSERT_GT(file.size(), 33u);
+    const std::uint8_t side[4] = {0, 0, 0x3E, 0x80};
+    std::memcpy(&file[16], side, 4);
+    std::memcpy(&file[20], side, 4);
+    const uLong crc = crc32(crc32(0, nullptr, 0), &file[12], 17);
+    for (int i = 0; i < 4; ++i)
+        file[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    PngImporterC importer;
+    EXPECT_FALSE(set_file(importer, without_signature(file)));
+    EXPECT_STREQ(importer.get_info(), "error loading file");
+}
+
+TEST(ResampleToPowerOfTwo, PixelsOfAnUnknownSizeStayZero)
+{
+    DecodedImage image;
+    image.m_iWidth = 3;
+    image.m_iHeight = 3;
+    image.m_iBytesPerPixel = 2;
+    image.m_aPixels.assign(3 * 3 * 2, 0x5A);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> pixels = resample_to_power_of_two(image, width, height);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 4);
+    EXPECT_EQ(pixels, std::vector<std::uint8_t>(4 * 4 * 2, 0));
+    // A buffer shorter than its sides say is not read.
+    image.m_iBytesPerPixel = 3;
+    EXPECT_TRUE(resample_to_power_of_two(image, width, height).empty());
 }
 
 TEST(ImageImporterDescs, DescribeTheirClasses)

@@ -94,7 +94,7 @@ inline std::vector<std::uint8_t> png_file(int width, int height, int color_type,
     return file;
 }
 
-// A JPEG of 1 (grey) or 3 (RGB) components.
+// A JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components.
 inline std::vector<std::uint8_t> jpeg_file(int width, int height, int components, const SampleFn& sample,
                                            bool progressive = false)
 {
@@ -108,7 +108,7 @@ inline std::vector<std::uint8_t> jpeg_file(int width, int height, int components
     info.image_width = width;
     info.image_height = height;
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
     if (progressive)
