@@ -146,13 +146,14 @@ TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
 
     // The start: the sea along the bottom, the sky above it with the
     // afterglow over the horizon, and the sun high on the right.
-    expect_probes(m_oPlayer.frame(0), {
-                                          {300, 90, {0.05f, 0.20f, 0.30f, 1}, "sea"},
-                                          {100, 250, {0.95f, 0.50f, 0.25f, 1}, "haze"},
-                                          {100, 450, {0.42f, 0.22f, 0.45f, 1}, "sky"},
-                                      });
+    const std::vector<unsigned char> start = m_oPlayer.frame(0);
+    expect_probes(start, {
+                             {300, 90, {0.05f, 0.20f, 0.30f, 1}, "sea"},
+                             {100, 250, {0.95f, 0.50f, 0.25f, 1}, "haze"},
+                             {100, 450, {0.42f, 0.22f, 0.45f, 1}, "sky"},
+                         });
     // The sun high on the right, brightened by its glow.
-    const unsigned char* sun = device_test::pixel_at(m_oPlayer.frame(0), SHOW_WIDTH, 560, 540);
+    const unsigned char* sun = device_test::pixel_at(start, SHOW_WIDTH, 560, 540);
     EXPECT_EQ(sun[0], 255);
     EXPECT_GT(sun[1], 0.78f * 255 + 20) << "the glow adds to the sun's own colour";
     // Near the end the night covers everything.
@@ -190,7 +191,8 @@ TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
     EXPECT_TRUE(text) << "the title's letters across the card's middle";
 
     // The glow rides on the sun, adding light.
-    const unsigned char* glow = device_test::pixel_at(m_oPlayer.frame(seconds(20)), SHOW_WIDTH, 520, 420);
+    const std::vector<unsigned char> setting = m_oPlayer.frame(seconds(20));
+    const unsigned char* glow = device_test::pixel_at(setting, SHOW_WIDTH, 520, 420);
     EXPECT_EQ(glow[0], 255);
     EXPECT_GT(glow[1], 0.78f * 255 + 20);
 
