@@ -1,5 +1,8 @@
 #pragma once
 // Picture files written by the same libraries the importers read them with.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <openjpeg.h>
 #include <png.h>
