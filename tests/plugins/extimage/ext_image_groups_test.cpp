@@ -374,6 +374,25 @@ TEST(ExtImageEffect, ImageSizePositionPivotRotationAndBorder)
     delete image;
 }
 
+TEST(ExtImageEffect, AnImportableOfAnotherSuperClassIsNoImage)
+{
+    // An image in every other respect, but its family says otherwise.
+    class NotAnImageC : public FakeGlImageC {
+    public:
+        using FakeGlImageC::FakeGlImageC;
+        SuperClassIdC get_super_class_id() override { return SUPER_CLASS_IMPORTER; }
+    };
+    ExtImageEffectC effect;
+    NotAnImageC* importable = new NotAnImageC(256, 128, {});
+    FileHandleC handle;
+    handle.set_importable(importable);
+    effect.link_main_file(0, &handle);
+    effect.do_frame(0, nullptr, nullptr);
+    EXPECT_TRUE(importable->m_aUpdates.empty());
+    expect_point(effect.get_copies().at(0).points[2], 25, 25);
+    delete importable;
+}
+
 TEST(ExtImageEffect, HitTestUsesHalfOpenEdges)
 {
     ExtImageEffectC effect;
