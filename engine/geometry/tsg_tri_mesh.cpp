@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
@@ -148,23 +147,120 @@ bool TsgTriMesh::IsConsistent() const
 
 void TsgTriMesh::FreeSmoothingLists()
 {
-    for (auto& p : m_aLists) {
-        p.reset();
-    }
+    // The lists stay counted, each one empty.
+    std::fill(m_aLists.m_aOffsets.begin(), m_aLists.m_aOffsets.end(), 0);
+    m_aLists.m_aIndices.clear();
 }
 
 namespace {
-struct SmoothKey {
-    float x, y, z;
-    std::uint32_t uGroup;
-    bool operator==(const SmoothKey& o) const { return x == o.x && y == o.y && z == o.z && uGroup == o.uGroup; }
-};
-struct SmoothKeyHash {
-    std::size_t operator()(const SmoothKey& k) const
+// The vertices of a mesh grouped by (position, smoothing group), found in
+// expected constant time. Positions compare as floats do: -0 matches +0 and
+// a NaN coordinate matches nothing, so such vertices are left out.
+class PositionGroups {
+public:
+    PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup)
     {
-        return static_cast<std::size_t>(static_cast<std::int64_t>(k.x) ^ static_cast<std::int64_t>(k.y) ^
-                                        static_cast<std::int64_t>(k.z) ^ k.uGroup);
+        const std::size_t uVertices = aVertexGroup.size();
+        std::size_t uCapacity = 16;
+        while (uCapacity < 2 * uVertices) {
+            uCapacity *= 2;
+        }
+        m_uMask = uCapacity - 1;
+        m_aSlots.assign(uCapacity, -1);
+        std::vector<std::int32_t> aKeyOf(uVertices, -1);
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            Key k;
+            if (MakeKey(aP[v], aVertexGroup[v], k)) {
+                aKeyOf[v] = Insert(k);
+            }
+        }
+        m_aRunStart.assign(m_aKeys.size() + 1, 0);
+        for (std::int32_t iKey : aKeyOf) {
+            if (iKey >= 0) {
+                ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
+            }
+        }
+        for (std::size_t i = 1; i < m_aRunStart.size(); ++i) {
+            m_aRunStart[i] += m_aRunStart[i - 1];
+        }
+        // Filled in vertex order, so each run lists its vertices ascending.
+        std::vector<std::size_t> aFill(m_aRunStart.begin(), m_aRunStart.end() - 1);
+        m_aRuns.resize(m_aRunStart.back());
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            if (aKeyOf[v] >= 0) {
+                m_aRuns[aFill[static_cast<std::size_t>(aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+            }
+        }
     }
+
+    // Appends the vertices at p in group uGroup.
+    void Append(const TsgVector3f& p, std::uint32_t uGroup, std::vector<std::int32_t>& aOut) const
+    {
+        Key k;
+        if (!MakeKey(p, uGroup, k)) {
+            return;
+        }
+        for (std::size_t i = Hash(k) & m_uMask; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
+            const auto uKey = static_cast<std::size_t>(m_aSlots[i]);
+            if (m_aKeys[uKey] == k) {
+                aOut.insert(aOut.end(), m_aRuns.begin() + static_cast<std::ptrdiff_t>(m_aRunStart[uKey]),
+                            m_aRuns.begin() + static_cast<std::ptrdiff_t>(m_aRunStart[uKey + 1]));
+                return;
+            }
+        }
+    }
+
+private:
+    struct Key {
+        std::uint32_t x, y, z, uGroup;
+        bool operator==(const Key& o) const = default;
+    };
+
+    static bool Bits(float f, std::uint32_t& u)
+    {
+        if (f != f) {
+            return false;
+        }
+        const float fZero = f == 0.0f ? 0.0f : f;
+        std::memcpy(&u, &fZero, sizeof u);
+        return true;
+    }
+    static bool MakeKey(const TsgVector3f& p, std::uint32_t uGroup, Key& k)
+    {
+        k.uGroup = uGroup;
+        return Bits(p.x, k.x) && Bits(p.y, k.y) && Bits(p.z, k.z);
+    }
+    static std::uint64_t Mix(std::uint64_t h)
+    {
+        h ^= h >> 30;
+        h *= 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 27;
+        h *= 0x94d049bb133111ebULL;
+        return h ^ (h >> 31);
+    }
+    static std::size_t Hash(const Key& k)
+    {
+        const std::uint64_t h = Mix((static_cast<std::uint64_t>(k.x) << 32 | k.y) + 0x9e3779b97f4a7c15ULL);
+        return static_cast<std::size_t>(Mix(h ^ (static_cast<std::uint64_t>(k.z) << 32 | k.uGroup)));
+    }
+    std::int32_t Insert(const Key& k)
+    {
+        std::size_t i = Hash(k) & m_uMask;
+        for (; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
+            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
+                return m_aSlots[i];
+            }
+        }
+        m_aSlots[i] = static_cast<std::int32_t>(m_aKeys.size());
+        m_aKeys.push_back(k);
+        return m_aSlots[i];
+    }
+
+    std::size_t m_uMask = 0;
+    std::vector<std::int32_t> m_aSlots;  // key index or -1
+    std::vector<Key> m_aKeys;
+    std::vector<std::size_t> m_aRunStart;  // per key, into m_aRuns
+    std::vector<std::int32_t> m_aRuns;
 };
 } // namespace
 
@@ -173,9 +269,9 @@ void TsgTriMesh::BuildSmoothingLists()
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
     }
-    FreeSmoothingLists();
+    // Counted and empty until the lists are whole.
     m_aLists.clear();
-    m_aLists.resize(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)));
+    m_aLists.m_aOffsets.assign(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)) + 1, 0);
     if (!HasTriangles()) {
         return;
     }
@@ -194,33 +290,32 @@ void TsgTriMesh::BuildSmoothingLists()
             aVertexGroup.at(static_cast<std::size_t>(c)) = uGroup;
         }
     }
-    std::unordered_map<SmoothKey, std::vector<std::int32_t>, SmoothKeyHash> aLookup;
-    for (std::size_t v = 0; v < uVertices; ++v) {
-        const TsgVector3f& p = aP.at(v);
-        aLookup[SmoothKey{p.x, p.y, p.z, aVertexGroup[v]}].push_back(static_cast<std::int32_t>(v));
+    if (aP.size() < uVertices) {
+        throw std::out_of_range("vertex index");
     }
+    const PositionGroups lookup(aP, aVertexGroup);
+    std::vector<std::size_t> aOffsets(static_cast<std::size_t>(m_iTriangleQuantity) + 1, 0);
+    std::vector<std::int32_t> aIndices;
+    aIndices.reserve(4 * static_cast<std::size_t>(m_iTriangleQuantity));
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+        const auto uTriangle = static_cast<std::size_t>(i);
         std::int32_t a, b, c;
         GetCorners(i, a, b, c);
-        if (a == b || b == c || a == c) {
-            continue;
-        }
-        auto pList = std::make_unique<std::vector<std::int32_t>>();
-        const auto uGroup = static_cast<std::uint32_t>(aGroups.at(static_cast<std::size_t>(i)));
-        if (uGroup != 0) {
-            for (std::int32_t iCorner : {a, b, c}) {
-                const TsgVector3f& p = aP.at(static_cast<std::size_t>(iCorner));
-                auto it = aLookup.find(SmoothKey{p.x, p.y, p.z, uGroup});
-                if (it != aLookup.end()) {
-                    pList->insert(pList->end(), it->second.begin(), it->second.end());
+        if (a != b && b != c && a != c) {
+            const auto uGroup = static_cast<std::uint32_t>(aGroups[uTriangle]);
+            if (uGroup != 0) {
+                for (std::int32_t iCorner : {a, b, c}) {
+                    lookup.Append(aP[static_cast<std::size_t>(iCorner)], uGroup, aIndices);
                 }
+            } else {
+                aIndices.insert(aIndices.end(), {a, b, c});
             }
-        } else {
-            *pList = {a, b, c};
+            aIndices.push_back(-1);
         }
-        pList->push_back(-1);
-        m_aLists[static_cast<std::size_t>(i)] = std::move(pList);
+        aOffsets[uTriangle + 1] = aIndices.size();
     }
+    m_aLists.m_aOffsets = std::move(aOffsets);
+    m_aLists.m_aIndices = std::move(aIndices);
 }
 
 void TsgTriMesh::RecomputeModelNormals()
@@ -244,8 +339,8 @@ void TsgTriMesh::RecomputeModelNormals()
         aN.at(static_cast<std::size_t>(v)) = TsgVector3f{0.0f, 0.0f, 0.0f};
     }
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        const auto& pList = m_aLists[static_cast<std::size_t>(i)];
-        if (!pList) {
+        const std::int32_t* pList = m_aLists[static_cast<std::size_t>(i)];
+        if (pList == nullptr) {
             continue;
         }
         std::int32_t a, b, c;
@@ -257,11 +352,8 @@ void TsgTriMesh::RecomputeModelNormals()
             std::swap(e1, e2);
         }
         const TsgVector3f n = e1.Cross(e2);
-        for (std::int32_t v : *pList) {
-            if (v < 0) {
-                break;
-            }
-            aN.at(static_cast<std::size_t>(v)) += n;
+        for (; *pList >= 0; ++pList) {
+            aN.at(static_cast<std::size_t>(*pList)) += n;
         }
     }
 }
