@@ -159,6 +159,7 @@ namespace {
 class PositionGroups {
 public:
     PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup)
+        : m_aVertexGroup(aVertexGroup)
     {
         const std::size_t uVertices = aVertexGroup.size();
         std::size_t uCapacity = 16;
@@ -167,15 +168,18 @@ public:
         }
         m_uMask = uCapacity - 1;
         m_aSlots.assign(uCapacity, -1);
-        std::vector<std::int32_t> aKeyOf(uVertices, -1);
+        m_aKeys.reserve(uVertices);
+        m_aKeyOf.assign(uVertices, -1);
         for (std::size_t v = 0; v < uVertices; ++v) {
             Key k;
             if (MakeKey(aP[v], aVertexGroup[v], k)) {
-                aKeyOf[v] = Insert(k);
+                m_aKeyOf[v] = Insert(k, Hash(k));
             }
         }
+        // Counted one place up, summed, then filled in vertex order, which
+        // leaves each run ascending and m_aRunStart[k] at run k's start.
         m_aRunStart.assign(m_aKeys.size() + 1, 0);
-        for (std::int32_t iKey : aKeyOf) {
+        for (std::int32_t iKey : m_aKeyOf) {
             if (iKey >= 0) {
                 ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
             }
@@ -183,31 +187,46 @@ public:
         for (std::size_t i = 1; i < m_aRunStart.size(); ++i) {
             m_aRunStart[i] += m_aRunStart[i - 1];
         }
-        // Filled in vertex order, so each run lists its vertices ascending.
-        std::vector<std::size_t> aFill(m_aRunStart.begin(), m_aRunStart.end() - 1);
         m_aRuns.resize(m_aRunStart.back());
         for (std::size_t v = 0; v < uVertices; ++v) {
-            if (aKeyOf[v] >= 0) {
-                m_aRuns[aFill[static_cast<std::size_t>(aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+            if (m_aKeyOf[v] >= 0) {
+                m_aRuns[m_aRunStart[static_cast<std::size_t>(m_aKeyOf[v])]++] = static_cast<std::int32_t>(v);
             }
         }
+        for (std::size_t i = m_aRunStart.size() - 1; i > 0; --i) {
+            m_aRunStart[i] = m_aRunStart[i - 1];
+        }
+        m_aRunStart[0] = 0;
     }
 
-    // Appends the vertices at p in group uGroup.
-    void Append(const TsgVector3f& p, std::uint32_t uGroup, std::vector<std::int32_t>& aOut) const
+    // The group of the vertices at corner iCorner's position p in group
+    // uGroup, or -1 for none.
+    std::int32_t Find(const TsgVector3f& p, std::int32_t iCorner, std::uint32_t uGroup) const
     {
+        const auto uCorner = static_cast<std::size_t>(iCorner);
+        if (m_aVertexGroup[uCorner] == uGroup) {
+            // The corner's own key: no probe, and the table stays out of
+            // the cache for the common case.
+            return m_aKeyOf[uCorner];
+        }
         Key k;
         if (!MakeKey(p, uGroup, k)) {
-            return;
+            return -1;
         }
         for (std::size_t i = Hash(k) & m_uMask; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
-            const auto uKey = static_cast<std::size_t>(m_aSlots[i]);
-            if (m_aKeys[uKey] == k) {
-                aOut.insert(aOut.end(), m_aRuns.begin() + static_cast<std::ptrdiff_t>(m_aRunStart[uKey]),
-                            m_aRuns.begin() + static_cast<std::ptrdiff_t>(m_aRunStart[uKey + 1]));
-                return;
+            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
+                return m_aSlots[i];
             }
         }
+        return -1;
+    }
+    std::size_t RunSize(std::int32_t iKey) const
+    {
+        return iKey < 0 ? 0 : m_aRunStart[static_cast<std::size_t>(iKey) + 1] - m_aRunStart[static_cast<std::size_t>(iKey)];
+    }
+    const std::int32_t* Run(std::int32_t iKey) const
+    {
+        return m_aRuns.data() + m_aRunStart[static_cast<std::size_t>(iKey)];
     }
 
 private:
@@ -243,9 +262,9 @@ private:
         const std::uint64_t h = Mix((static_cast<std::uint64_t>(k.x) << 32 | k.y) + 0x9e3779b97f4a7c15ULL);
         return static_cast<std::size_t>(Mix(h ^ (static_cast<std::uint64_t>(k.z) << 32 | k.uGroup)));
     }
-    std::int32_t Insert(const Key& k)
+    std::int32_t Insert(const Key& k, std::size_t uHash)
     {
-        std::size_t i = Hash(k) & m_uMask;
+        std::size_t i = uHash & m_uMask;
         for (; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
             if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
                 return m_aSlots[i];
@@ -256,10 +275,12 @@ private:
         return m_aSlots[i];
     }
 
+    const std::vector<std::uint32_t>& m_aVertexGroup;
     std::size_t m_uMask = 0;
     std::vector<std::int32_t> m_aSlots;  // key index or -1
     std::vector<Key> m_aKeys;
-    std::vector<std::size_t> m_aRunStart;  // per key, into m_aRuns
+    std::vector<std::int32_t> m_aKeyOf;      // per vertex, -1 for a NaN position
+    std::vector<std::uint32_t> m_aRunStart;  // per key, into m_aRuns
     std::vector<std::int32_t> m_aRuns;
 };
 } // namespace
@@ -294,25 +315,52 @@ void TsgTriMesh::BuildSmoothingLists()
         throw std::out_of_range("vertex index");
     }
     const PositionGroups lookup(aP, aVertexGroup);
-    std::vector<std::size_t> aOffsets(static_cast<std::size_t>(m_iTriangleQuantity) + 1, 0);
-    std::vector<std::int32_t> aIndices;
-    aIndices.reserve(4 * static_cast<std::size_t>(m_iTriangleQuantity));
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        const auto uTriangle = static_cast<std::size_t>(i);
+    // Sized first, so the lists are written once into their final place.
+    const auto uTriangles = static_cast<std::size_t>(m_iTriangleQuantity);
+    std::vector<std::int32_t> aCornerKeys(3 * uTriangles, -1);
+    std::vector<std::size_t> aOffsets(uTriangles + 1, 0);
+    for (std::size_t t = 0; t < uTriangles; ++t) {
         std::int32_t a, b, c;
-        GetCorners(i, a, b, c);
+        GetCorners(static_cast<std::int32_t>(t), a, b, c);
+        std::size_t uSize = 0;
         if (a != b && b != c && a != c) {
-            const auto uGroup = static_cast<std::uint32_t>(aGroups[uTriangle]);
+            const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
+            uSize = 4;
             if (uGroup != 0) {
+                uSize = 1;
+                int iSlot = 0;
                 for (std::int32_t iCorner : {a, b, c}) {
-                    lookup.Append(aP[static_cast<std::size_t>(iCorner)], uGroup, aIndices);
+                    const std::int32_t iKey = lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup);
+                    aCornerKeys[3 * t + static_cast<std::size_t>(iSlot++)] = iKey;
+                    uSize += lookup.RunSize(iKey);
                 }
-            } else {
-                aIndices.insert(aIndices.end(), {a, b, c});
             }
-            aIndices.push_back(-1);
         }
-        aOffsets[uTriangle + 1] = aIndices.size();
+        aOffsets[t + 1] = aOffsets[t] + uSize;
+    }
+    std::vector<std::int32_t> aIndices(aOffsets.back());
+    for (std::size_t t = 0; t < uTriangles; ++t) {
+        if (aOffsets[t] == aOffsets[t + 1]) {
+            continue;
+        }
+        std::int32_t* pOut = aIndices.data() + aOffsets[t];
+        if (aGroups[t] != 0) {
+            for (std::size_t iSlot = 0; iSlot < 3; ++iSlot) {
+                const std::int32_t iKey = aCornerKeys[3 * t + iSlot];
+                const std::size_t uRun = lookup.RunSize(iKey);
+                if (uRun != 0) {
+                    std::copy_n(lookup.Run(iKey), uRun, pOut);
+                    pOut += uRun;
+                }
+            }
+        } else {
+            std::int32_t a, b, c;
+            GetCorners(static_cast<std::int32_t>(t), a, b, c);
+            *pOut++ = a;
+            *pOut++ = b;
+            *pOut++ = c;
+        }
+        *pOut = -1;
     }
     m_aLists.m_aOffsets = std::move(aOffsets);
     m_aLists.m_aIndices = std::move(aIndices);
