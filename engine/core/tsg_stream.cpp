@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
@@ -129,24 +130,31 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
         // that finds its object's data inconsistent fails the load.
         m_bError = false;
         for (auto& entry : m_aLoadMap) {
+            m_pResolving = entry.second->GetObject();
             entry.second->GetObject()->ResolveLinks(*this, entry.second);
         }
+        m_pResolving = nullptr;
         bLoaded = !m_bError;
-        if (!bLoaded) {
-            // Links are resolved: the objects hold each other by counted
-            // references, so let those references free them.
-            std::vector<TsgSmartPointer<TsgObject>> aLoaded;
-            for (auto& pLink : m_aLinks) {
-                aLoaded.emplace_back(pLink->GetObject());
-            }
-            RemoveAll();
-            DiscardLoad(false);
-            m_pReadBuffer = nullptr;
-            m_iBufferSize = 0;
-            m_iPosition = 0;
-            m_bError = false;
-            return false;
+        // Links are resolved: the objects hold each other by counted
+        // references (every class must keep it so), so these references let
+        // go of what nothing else holds: all of a failed load, and the
+        // records of a good one that no top-level object reaches.
+        std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+        aLoaded.reserve(m_aLinks.size());
+        for (auto& pLink : m_aLinks) {
+            aLoaded.emplace_back(pLink->GetObject());
         }
+        if (!bLoaded) {
+            RemoveAll();
+        } else {
+            ReleaseUnreachable(aLoaded);
+        }
+        DiscardLoad(false);
+        m_pReadBuffer = nullptr;
+        m_iBufferSize = 0;
+        m_iPosition = 0;
+        m_bError = false;
+        return bLoaded;
     }
     DiscardLoad(!bLoaded);
     m_pReadBuffer = nullptr;
@@ -196,6 +204,44 @@ bool TsgStream::LoadRecords()
     return true;
 }
 
+void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded)
+{
+    // What no top-level object reaches through any link, counted or plain,
+    // goes. A plain link does not keep its object, so an object that only
+    // plain links reach stays held here rather than dangle from them.
+    std::unordered_map<TsgObject*, std::vector<TsgObject*>> aLinksOf;
+    for (const auto& edge : m_aLinkEdges) {
+        aLinksOf[edge.first].push_back(edge.second);
+    }
+    std::unordered_set<TsgObject*> aReached(m_aTopLevel.begin(), m_aTopLevel.end());
+    std::vector<TsgObject*> aPending(m_aTopLevel.begin(), m_aTopLevel.end());
+    while (!aPending.empty()) {
+        TsgObject* pObject = aPending.back();
+        aPending.pop_back();
+        auto it = aLinksOf.find(pObject);
+        if (it == aLinksOf.end()) {
+            continue;
+        }
+        for (TsgObject* pLinked : it->second) {
+            if (aReached.insert(pLinked).second) {
+                aPending.push_back(pLinked);
+            }
+        }
+    }
+    std::vector<TsgSmartPointer<TsgObject>> aKept;
+    for (auto& sp : aLoaded) {
+        if (aReached.count(sp.Get()) != 0) {
+            aKept.push_back(std::move(sp));
+        }
+    }
+    aLoaded.clear();
+    for (auto& sp : aKept) {
+        if (sp->GetReferenceCount() == 1) {
+            TsgAddReference(sp.Get());
+        }
+    }
+}
+
 void TsgStream::DiscardLoad(bool bFailed)
 {
     if (bFailed) {
@@ -211,6 +257,7 @@ void TsgStream::DiscardLoad(bool bFailed)
     }
     m_aLoadMap.clear();
     m_aLinks.clear();
+    m_aLinkEdges.clear();
     m_aChainHolder.clear();
     ClearRegistration();
 }
@@ -227,7 +274,14 @@ TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const
         return nullptr;
     }
     auto it = m_aLoadMap.find(uAddress);
-    return it == m_aLoadMap.end() ? nullptr : it->second->GetObject();
+    if (it == m_aLoadMap.end()) {
+        return nullptr;
+    }
+    TsgObject* pObject = it->second->GetObject();
+    if (m_pResolving != nullptr) {
+        m_aLinkEdges.emplace_back(m_pResolving, pObject);
+    }
+    return pObject;
 }
 
 TsgObject* TsgStream::GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const
