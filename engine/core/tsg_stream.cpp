@@ -268,26 +268,36 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
     return m_aLinks.back().get();
 }
 
-TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const
+TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const
 {
     if (uAddress == 0) {
         return nullptr;
     }
     auto it = m_aLoadMap.find(uAddress);
-    if (it == m_aLoadMap.end()) {
-        return nullptr;
-    }
-    TsgObject* pObject = it->second->GetObject();
-    if (m_pResolving != nullptr) {
+    return it == m_aLoadMap.end() ? nullptr : it->second->GetObject();
+}
+
+TsgObject* TsgStream::NoteLink(TsgObject* pObject) const
+{
+    if (pObject != nullptr && m_pResolving != nullptr) {
         m_aLinkEdges.emplace_back(m_pResolving, pObject);
     }
     return pObject;
 }
 
+TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const { return NoteLink(FindInMap(uAddress)); }
+
+void TsgStream::DropLastLink()
+{
+    if (m_pResolving != nullptr && !m_aLinkEdges.empty() && m_aLinkEdges.back().first == m_pResolving) {
+        m_aLinkEdges.pop_back();
+    }
+}
+
 TsgObject* TsgStream::GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const
 {
-    TsgObject* pObject = GetFromMap(uAddress);
-    return TsgObject::IsDerived(pObject, pRecord) ? pObject : nullptr;
+    TsgObject* pObject = FindInMap(uAddress);
+    return TsgObject::IsDerived(pObject, pRecord) ? NoteLink(pObject) : nullptr;
 }
 
 bool TsgStream::InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink)
@@ -323,6 +333,7 @@ TsgObject* TsgStream::ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddres
     // One holder per controller; a controller that heads pHolder's own
     // chain would make the chain a loop.
     if (m_aChainHolder.count(pController) != 0 || FindChainRoot(pHolder) == pController) {
+        DropLastLink();
         return nullptr;
     }
     m_aChainHolder.emplace(pController, pHolder);

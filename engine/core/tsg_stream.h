@@ -68,6 +68,9 @@ public:
     {
         return static_cast<T*>(GetFromMapOfType(uAddress, &TsgTypeOf<T>));
     }
+    // The holder keeps no link to what the last look-up gave it (a link its
+    // own rules refuse), so that link does not keep the object past the load.
+    void DropLastLink();
     TsgObject* GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const;
     // Enters a saved address unless present (address 0 never enters).
     bool InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink);
@@ -146,6 +149,9 @@ private:
     bool LoadRecords();
     void DiscardLoad(bool bFailed);
     void ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded);
+    TsgObject* FindInMap(std::uint32_t uAddress) const;
+    // Records a link handed out during the link pass.
+    TsgObject* NoteLink(TsgObject* pObject) const;
     TsgObject* FindChainRoot(TsgObject* pObject);
 
     std::int32_t m_iVersionMajor = -1;

@@ -52,8 +52,13 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         // one linked from a second slot or node would be visited once per
         // path, exponentially often in a chain of such nodes: a spatial has
         // one parent, and a further link to it is dropped.
-        if (pChild != nullptr && pChild->GetParent() == nullptr && !IsInSubtreeOf(pChild)) {
+        if (pChild == nullptr) {
+            continue;
+        }
+        if (pChild->GetParent() == nullptr && !IsInSubtreeOf(pChild)) {
             SetChild(i, pChild);
+        } else {
+            stream.DropLastLink();
         }
     }
 }
