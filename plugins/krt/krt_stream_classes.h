@@ -1,6 +1,9 @@
 #pragma once
 // Every streamable engine class, so that a scene of the document can use any
 // of them: a class registers with the stream only where its header is seen.
+#include "engine/animation/geometry/tsg_ik_controller.h"
+#include "engine/animation/geometry/tsg_ik_goal.h"
+#include "engine/animation/geometry/tsg_ik_joint.h"
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
 #include "engine/animation/geometry/tsg_particle_controller.h"
