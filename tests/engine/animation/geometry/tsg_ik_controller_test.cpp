@@ -299,7 +299,7 @@ StreamBytes ikRecords(std::int32_t iJoints, std::int32_t iIterations, std::uint3
     bytes.U8(0).U8(1).U8(0);
     bytes.F32(-0.1f).F32(-0.2f).F32(-0.3f).F32(0.1f).F32(0.2f).F32(0.3f).F32(1).F32(0.75f).F32(1);
     bytes.U32(3);
-    node(bytes, 3);
+    node(bytes.TopLevel(), 3);  // top-level: the joint's link does not hold it
     bytes.Object("TsgIKGoal", 4, "g").F32(2.5f).U32(uGoalTarget).U32(3);
     return bytes;
 }
