@@ -94,6 +94,11 @@ protected:
     // tick, for key type 3 only.
     bool evaluateBezier(const TsgKiroRawKeys* pRawKeys, ParameterI* pTrack, std::int32_t iTicks, float* afOut) const;
 
+    // The timing check over any list of key times, for kinds whose raw
+    // records are not of the fixed shapes.
+    using KeyTimeReader = float (*)(const void* pKeys, int iIndex);
+    bool checkTimingSyncOf(const void* pKeys, int iCount, KeyTimeReader pTimeAt);
+
     // The min and max time of the raw key times (both 0 without keys).
     void computeTimeRangeOf(const TsgKiroRawKeys* pRawKeys);
     // The debug lines shared by the player-backed kinds: raw key count and

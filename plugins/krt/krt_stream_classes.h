@@ -1,14 +1,21 @@
 #pragma once
 // Every streamable engine class, so that a scene of the document can use any
 // of them: a class registers with the stream only where its header is seen.
+#include "engine/animation/geometry/tsg_ik_controller.h"
+#include "engine/animation/geometry/tsg_ik_goal.h"
+#include "engine/animation/geometry/tsg_ik_joint.h"
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
+#include "engine/animation/geometry/tsg_morph_kiro_controller.h"
 #include "engine/animation/geometry/tsg_particle_controller.h"
 #include "engine/animation/geometry/tsg_point_controller.h"
 #include "engine/animation/geometry/tsg_skin_controller.h"
 #include "engine/animation/tsg_color_rgb_kiro_controller.h"
+#include "engine/animation/tsg_euler_kiro_controller.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/animation/tsg_int_kiro_controller.h"
+#include "engine/animation/tsg_ivector3_kiro_controller.h"
 #include "engine/animation/tsg_kiro_controller.h"
+#include "engine/animation/tsg_quaternion_kiro_controller.h"
 #include "engine/animation/tsg_vector2_kiro_controller.h"
 #include "engine/animation/tsg_vector3_kiro_controller.h"
 #include "engine/core/tsg_ambient_light.h"
