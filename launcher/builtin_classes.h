@@ -39,7 +39,6 @@ private:
 
 PluginClass::ClassDescC* jpg_importer_class_desc();  // "OKT JPG Image"
 PluginClass::ClassDescC* png_importer_class_desc();  // "OKT PNG Image"
-PluginClass::ClassDescC* krt_player_class_desc();    // "OKT KRT Player"
 
 // Registers the OpenGL device driver and the five, in that order.
 void register_builtin_classes(DemoPlayerC* player);

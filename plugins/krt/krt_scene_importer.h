@@ -82,3 +82,11 @@ private:
     TsgSmartPointer<TsgNode> m_spRoot;
     std::vector<TsgCameraNode*> m_aCameras;
 };
+
+// The importable as a scene importer when it is of that class, else null;
+// a class check instead of a cast, since the frame asks every time.
+inline KrtSceneImporterC* as_krt_scene(ImportableI* importable)
+{
+    return importable && importable->get_class_id() == CLASS_ID_KRT_SCENE ? static_cast<KrtSceneImporterC*>(importable)
+                                                                         : nullptr;
+}
