@@ -114,9 +114,10 @@ int KrtPlayerEffectC::load(ChunkFileReaderC* reader)
                 loaded = EffectI::load(reader);
                 break;
             case CHUNK_FRAME_TIME: {
-                // Read and dropped: the next frame sets it.
+                // A short read is not an error here: the next frame sets it anyway.
                 int32_t frame_time = 0;
-                reader->read(&frame_time, sizeof(frame_time));
+                if (reader->read(&frame_time, sizeof(frame_time)) == CHUNK_OK)
+                    m_iLastFrameTime = frame_time;
                 break;
             }
             case CHUNK_TRANSFORM:
