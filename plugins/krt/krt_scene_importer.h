@@ -43,6 +43,8 @@ public:
 
     const char* get_file_name() override { return m_sFileName.c_str(); }
     bool import_file(const char* file_name, ImportHostI* host) override;
+    // The scene graph tree dialog, titled by the file name.
+    bool show_properties(DeviceRegistryC* devices, TickClockC* time_context, void* host_files) override;
     bool has_properties() override { return true; }
     void initialize(int reason, DeviceRegistryC* devices, TickClockC* time_context) override;
     int get_reference_count() override;
