@@ -20,6 +20,10 @@ namespace platform {
 namespace {
 
 constexpr int kIndent = 19;
+// Private: the test hooks' questions, answered on the tree's own thread so
+// that they never read the items while the tree changes them.
+constexpr UINT kTestCollect = 0x03F1;
+constexpr UINT kTestRowHeight = 0x03F2;
 constexpr int kButtonHalf = 4;
 constexpr int kIconGap = 3;
 
@@ -578,6 +582,11 @@ LRESULT CALLBACK tree_proc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam
             InvalidateRect(tree, nullptr, FALSE);
             return 0;
         }
+        case kTestCollect:
+            collect(s, &s->m_oRoot, 0, *reinterpret_cast<std::vector<TestTreeItem>*>(lparam));
+            return 1;
+        case kTestRowHeight:
+            return row_height(s);
         case TVM_INSERTITEMA:
             return insert_item(tree, s, reinterpret_cast<const TVINSERTSTRUCTA*>(lparam));
         case TVM_DELETEITEM:
@@ -654,18 +663,15 @@ bool register_tree_class()
 
 bool test_tree_view_items(HWND tree, std::vector<TestTreeItem>* items)
 {
-    TreeState* s = tree_state_of(tree);
-    if (!s || !items)
+    if (!tree_state_of(tree) || !items)
         return false;
     items->clear();
-    collect(s, &s->m_oRoot, 0, *items);
-    return true;
+    return SendMessageA(tree, kTestCollect, 0, reinterpret_cast<LPARAM>(items)) == 1;
 }
 
 int test_tree_view_row_height(HWND tree)
 {
-    TreeState* s = tree_state_of(tree);
-    return s ? row_height(s) : 0;
+    return tree_state_of(tree) ? static_cast<int>(SendMessageA(tree, kTestRowHeight, 0, 0)) : 0;
 }
 
 }  // namespace platform
