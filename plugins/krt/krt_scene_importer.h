@@ -42,6 +42,8 @@ public:
     int load(ChunkFileReaderC* reader) override;
 
     const char* get_file_name() override { return m_sFileName.c_str(); }
+    // The name a scene made in memory is saved under.
+    void set_file_name(const char* name) { m_sFileName = name ? name : ""; }
     bool import_file(const char* file_name, ImportHostI* host) override;
     // The scene graph tree dialog, titled by the file name.
     bool show_properties(DeviceRegistryC* devices, TickClockC* time_context, void* host_files) override;
