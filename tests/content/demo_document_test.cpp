@@ -23,6 +23,8 @@
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_desc.h"
 #include "tests/content/content_output.h"
 #include "tests/player/document/document_fakes.h"
 
@@ -37,6 +39,8 @@ public:
         register_class(&m_effect);
         register_class(&m_importer);
         register_class(&m_device);
+        register_class(krt_importer_class_desc());
+        register_class(krt_player_class_desc());
     }
 
     // The load's result; `boxes` gets what the load wrote to standard error.
@@ -224,6 +228,9 @@ TEST_F(DemoDocumentTest, HoldsTheShowAsBuilt)
     expect_same_scene(built.scene, built.files, *m_pScene, *m_pFiles, "main");
     ASSERT_EQ(m_pFiles->get_file_count(), built.files.get_file_count());
     for (int i = 0; i < built.files.get_file_count(); ++i) {
+        // Files of other importers (the 3D scenes) have tests of their own.
+        if (!show::scene_of(built.files.get_file(i)))
+            continue;
         SceneC* loaded = nested_scene(m_pFiles->get_file(i));
         ASSERT_NE(loaded, nullptr) << "file " << i;
         expect_same_scene(*show::scene_of(built.files.get_file(i)), built.files, *loaded, *m_pFiles,
@@ -235,7 +242,8 @@ TEST_F(DemoDocumentTest, RangesLieInsideTheirScenesAndLayers)
 {
     std::vector<SceneC*> scenes {m_pScene};
     for (int i = 0; i < m_pFiles->get_file_count(); ++i)
-        scenes.push_back(nested_scene(m_pFiles->get_file(i)));
+        if (SceneC* nested = nested_scene(m_pFiles->get_file(i)))
+            scenes.push_back(nested);
     // On and off keys in pairs, rising; every span inside [0, limit).
     const auto expect_spans = [](const ActiveRangeC* range, int offset, int limit, const std::string& where) {
         const int count = range->get_key_count();
@@ -269,11 +277,14 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
     std::map<const SceneC*, std::set<const SceneC*>> links;
     std::vector<const SceneC*> scenes {m_pScene};
     for (int i = 0; i < m_pFiles->get_file_count(); ++i)
-        scenes.push_back(nested_scene(m_pFiles->get_file(i)));
+        if (const SceneC* nested = nested_scene(m_pFiles->get_file(i)))
+            scenes.push_back(nested);
     for (const SceneC* scene : scenes) {
         for_each_effect(*scene, [&](const LayerC*, EffectI* effect) {
             auto* scene_effect = dynamic_cast<SceneEffectC*>(effect);
-            ASSERT_NE(scene_effect, nullptr);
+            // Other effects (the 3D scenes) link no nested scene.
+            if (!scene_effect)
+                return;
             FileHandleC* file = scene_effect->scene()->get_file(0);
             ASSERT_NE(nested_scene(file), nullptr)
                 << scene->get_name() << "/" << effect->get_name() << " links no scene";
@@ -313,7 +324,9 @@ std::vector<float> boxes_at(const SceneC& scene, int time)
         const int local = time - on->get_start();
         if (!effect->get_active_range()->is_active(local))
             return;
-        auto* scene_effect = static_cast<SceneEffectC*>(effect);
+        auto* scene_effect = dynamic_cast<SceneEffectC*>(effect);
+        if (!scene_effect)
+            return;
         const int effect_time = local - effect->get_active_range()->get_start();
         Vec2fC position;
         Vec2fC scale;

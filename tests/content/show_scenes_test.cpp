@@ -18,6 +18,8 @@
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/tick_clock.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_desc.h"
 #include "tests/content/content_output.h"
 #include "tests/device/opengl/device_test_support.h"
 
@@ -31,6 +33,8 @@ public:
     {
         init(nullptr, 0);
         register_class(&m_oDevice);
+        register_class(krt_importer_class_desc());
+        register_class(krt_player_class_desc());
     }
 
     bool open()
@@ -123,6 +127,9 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
         LayerC* layer = main->get_layer(l);
         for (int e = 0; e < layer->get_effect_count(); ++e) {
             auto* effect = dynamic_cast<SceneEffectC*>(layer->get_effect(e));
+            // The 3D layers link scenes of another importer.
+            if (!effect && layer->get_effect(e)->get_class_id() == ClassIdC(0x6660000A, 0x10))
+                continue;
             ASSERT_NE(effect, nullptr) << layer->get_name();
             EXPECT_NE(linked_scene(effect->scene()->get_file(0)), nullptr) << layer->get_name();
         }
