@@ -352,3 +352,24 @@ TEST(KrtPlayerEffect, FrameWithoutASceneTouchesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KrtPlayerEffect, CutDataFailsTheLoadWithoutReadingPastIt)
+{
+    SceneFile scene;
+    KrtPlayerEffectC effect;
+    effect.link_main_file(0, &scene.file);
+    const std::vector<uint8_t> bytes = save_document(&effect);
+    const size_t body = DOCUMENT_SIGNATURE_LENGTH + 12;
+    for (size_t keep = body; keep < bytes.size(); keep += 5) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+        KrtPlayerEffectC loaded;
+        FixtureReaderC reader(cut);
+        if (reader.open_result() != CHUNK_OK)
+            continue;
+        EXPECT_NE(loaded.load(&reader), 0) << "kept " << keep << " of " << bytes.size();
+    }
+}
+
+}  // namespace
