@@ -5,6 +5,7 @@
 
 #include "content/show_pictures.h"
 
+#include "content/krt_show.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
@@ -82,6 +83,9 @@ void build_show(ShowDocumentC& document)
     LayerC* curtain = add_layer(&main, "Curtain", seconds(54), SHOW_LENGTH);
     SceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
     animate_scale(closing, {{0, 1.0f, 0.02f}, {seconds(5), 1.0f, 1.0f}});
+
+    // The 3D scenes, in boxes over the sea and the sky.
+    build_krt_show(document, main);
 
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);

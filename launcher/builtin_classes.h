@@ -37,7 +37,6 @@ private:
     const char* m_sName;
 };
 
-PluginClass::ClassDescC* krt_player_class_desc();    // "OKT KRT Player"
 
 // Registers the OpenGL device driver and the five, in that order.
 void register_builtin_classes(DemoPlayerC* player);

@@ -23,6 +23,8 @@
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_desc.h"
 #include "tests/content/content_output.h"
 #include "tests/player/document/document_fakes.h"
 #include "player/sdk/color_parameter.h"
@@ -47,6 +49,8 @@ public:
         register_class(&m_picture_effect);
         register_class(jpg_importer_class_desc());
         register_class(png_importer_class_desc());
+        register_class(krt_importer_class_desc());
+        register_class(krt_player_class_desc());
     }
 
     // The load's result; `boxes` gets what the load wrote to standard error.
@@ -253,6 +257,9 @@ TEST_F(DemoDocumentTest, HoldsTheShowAsBuilt)
             EXPECT_EQ(*loaded->get_stored_bytes(), *picture->get_stored_bytes()) << "file " << i;
             continue;
         }
+        // Files of other importers (the 3D scenes) have tests of their own.
+        if (!show::scene_of(built.files.get_file(i)))
+            continue;
         SceneC* loaded = nested_scene(m_pFiles->get_file(i));
         ASSERT_NE(loaded, nullptr) << "file " << i;
         expect_same_scene(*show::scene_of(built.files.get_file(i)), built.files, *loaded, *m_pFiles,
@@ -299,7 +306,7 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
     std::map<const SceneC*, std::set<const SceneC*>> links;
     std::vector<const SceneC*> scenes {m_pScene};
     for (int i = 0; i < m_pFiles->get_file_count(); ++i)
-        if (SceneC* nested = nested_scene(m_pFiles->get_file(i)))
+        if (const SceneC* nested = nested_scene(m_pFiles->get_file(i)))
             scenes.push_back(nested);
     for (const SceneC* scene : scenes) {
         for_each_effect(*scene, [&](const LayerC*, EffectI* effect) {
@@ -315,7 +322,9 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
                 return;
             }
             auto* scene_effect = dynamic_cast<SceneEffectC*>(effect);
-            ASSERT_NE(scene_effect, nullptr);
+            // Other effects (the 3D scenes) link no nested scene.
+            if (!scene_effect)
+                return;
             FileHandleC* file = scene_effect->scene()->get_file(0);
             ASSERT_NE(nested_scene(file), nullptr)
                 << scene->get_name() << "/" << effect->get_name() << " links no scene";
@@ -354,6 +363,9 @@ std::vector<float> boxes_at(const SceneC& scene, int time)
             return;
         const int local = time - on->get_start();
         if (!effect->get_active_range()->is_active(local))
+            return;
+        // Only pictures and nested scenes place boxes; the 3D layers do not.
+        if (!dynamic_cast<ExtImageEffectC*>(effect) && !dynamic_cast<SceneEffectC*>(effect))
             return;
         const int effect_time = local - effect->get_active_range()->get_start();
         Vec2fC position;

@@ -18,6 +18,8 @@
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/tick_clock.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_desc.h"
 #include "tests/content/content_output.h"
 #include "tests/device/opengl/device_test_support.h"
 #include "plugins/extimage/ext_image_effect.h"
@@ -37,6 +39,8 @@ public:
         register_class(&m_oPictureEffect);
         register_class(jpg_importer_class_desc());
         register_class(png_importer_class_desc());
+        register_class(krt_importer_class_desc());
+        register_class(krt_player_class_desc());
     }
 
     bool open()
@@ -133,6 +137,9 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
             if (dynamic_cast<ExtImageEffectC*>(layer->get_effect(e)))
                 continue;
             auto* effect = dynamic_cast<SceneEffectC*>(layer->get_effect(e));
+            // The 3D layers link scenes of another importer.
+            if (!effect && layer->get_effect(e)->get_class_id() == ClassIdC(0x6660000A, 0x10))
+                continue;
             ASSERT_NE(effect, nullptr) << layer->get_name();
             EXPECT_NE(linked_scene(effect->scene()->get_file(0)), nullptr) << layer->get_name();
         }
