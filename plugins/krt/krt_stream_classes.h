@@ -63,3 +63,4 @@
 #include "engine/scene/tsg_spatial.h"
 #include "engine/scene/tsg_switch_node.h"
 #include "engine/effects/tsg_effect_metaballs.h"
+#include "engine/effects/tsg_effect_billboard.h"
