@@ -64,3 +64,4 @@
 #include "engine/scene/tsg_switch_node.h"
 #include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_effect_billboard.h"
+#include "engine/effects/tsg_effect_spikes.h"
