@@ -65,3 +65,4 @@
 #include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_spikes.h"
+#include "engine/effects/tsg_effect_stream.h"
