@@ -66,3 +66,4 @@
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_spikes.h"
 #include "engine/effects/tsg_effect_stream.h"
+#include "engine/effects/tsg_effect_tex_transformer.h"
