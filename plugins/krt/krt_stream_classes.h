@@ -67,3 +67,4 @@
 #include "engine/effects/tsg_effect_spikes.h"
 #include "engine/effects/tsg_effect_stream.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
+#include "engine/effects/tsg_effect_tex_displacement.h"
