@@ -68,3 +68,5 @@
 #include "engine/effects/tsg_effect_stream.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
 #include "engine/effects/tsg_effect_tex_displacement.h"
+#include "engine/effects/tsg_effect_tcb_curve_field.h"
+#include "engine/effects/tsg_effect_tcb_curve_morph.h"
