@@ -70,3 +70,4 @@
 #include "engine/effects/tsg_effect_tex_displacement.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
+#include "engine/effects/tsg_effect_billboard_with_trail.h"
