@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/effects/tsg_mesh_draw.h"
+#include "engine/render/opengl/tsg_effect_model.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ bool TsgEffectTexTransformer::drawEffect()
             glDisable(GL_TEXTURE_2D);
         }
     }
-    TsgDrawTargetMesh(GetTargetObject());
+    TsgEffectModel::DrawMesh(GetTargetObject());
     for (std::int32_t i = 0; i < n; ++i) {
         if (n > 1) {
             glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0_ARB + i));
