@@ -111,7 +111,8 @@ TEST(TsgEffectStream, ThreadsAreClampedAndTinyLengthsDrawNothing)
     Fixture f;
     f.spEffect->m_iThreads = 40;
     f.spEffect->m_iFlares = 3;
-    EXPECT_EQ(f.draw().m_aPrimitives[0].m_aVertices.size(), 16u * 3u * 4u);
+    const RecordingSink all = f.draw();
+    EXPECT_EQ(all.m_aPrimitives[0].m_aVertices.size(), 16u * 3u * 4u);
     f.spEffect->m_iThreads = -2;
     const RecordingSink none = f.draw();
     EXPECT_TRUE(none.m_aPrimitives[0].m_aVertices.empty());
@@ -136,7 +137,8 @@ TEST(TsgEffectStream, ColourIsTheFieldTimesTheMaterial)
     auto* pMaterial = new TsgMaterialState;
     pMaterial->SetDiffuse({0.5f, 0.25f, 1.0f});
     f.spMesh->SetRenderState(pMaterial);
-    const RecordedVertex& v = f.draw().m_aPrimitives[0].m_aVertices[0];
+    const RecordingSink sink = f.draw();
+    const RecordedVertex& v = sink.m_aPrimitives[0].m_aVertices[0];
     EXPECT_FLOAT_EQ(v.c[0], 0.25f);
     EXPECT_FLOAT_EQ(v.c[1], 0.25f);
     EXPECT_FLOAT_EQ(v.c[2], 1.0f);
@@ -150,7 +152,8 @@ TEST(TsgEffectStream, TheFlareAxisIsUnitWhateverTheViewScale)
     float m[16];
     std::copy(std::begin(IDENTITY), std::end(IDENTITY), m);
     m[0] = m[5] = m[10] = 3.0f;
-    expectNear(f.draw(m).m_aPrimitives[0].m_aVertices[0].n, {0, 0, 1});
+    const RecordingSink sink = f.draw(m);
+    expectNear(sink.m_aPrimitives[0].m_aVertices[0].n, {0, 0, 1});
 }
 
 TEST(TsgEffectStream, RecordTreeAndParameters)
