@@ -12,7 +12,8 @@ TEST(KrtStreamClasses, TheImporterRegistersClassesFromEveryEngineLibrary)
     ASSERT_NE(krt_importer_class_desc(), nullptr);
     for (const char* name : {"TsgNode", "TsgTriMesh", "TsgBezierMesh", "TsgTexture", "TsgImage", "TsgVertexShader",
                              "TsgShaderConstants", "TsgFloatKiroController", "TsgKeyframeController",
-                             "TsgSkinController", "TsgOpenGLCamera"}) {
+                             "TsgSkinController", "TsgOpenGLCamera", "TsgEffectModel", "TsgEffectMetaballs",
+                             "TsgEffectTCBCurveMorph"}) {
         EXPECT_NE(findStreamFactory(name), nullptr) << name;
     }
 }

@@ -86,8 +86,9 @@ protected:
         EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
         GLfloat afColor[4] = {};
         glGetFloatv(GL_CURRENT_COLOR, afColor);
-        EXPECT_EQ(afColor[0], 1.0f);
-        EXPECT_EQ(afColor[3], 1.0f);
+        for (const float f : afColor) {
+            EXPECT_EQ(f, 1.0f) << "the current colour is given back";
+        }
         GLint iUnit = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &iUnit);
         EXPECT_EQ(iUnit, GL_TEXTURE0);
