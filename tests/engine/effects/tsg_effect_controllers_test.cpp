@@ -1,5 +1,5 @@
-// Effects whose draws run their own Kiro controllers: the stream per flare,
-// the trail per step.
+// Effects that run their own Kiro controllers: the stream per flare, the
+// trail per step, the metaballs at their own time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "effect_test_sink.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
+#include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_effect_stream.h"
 #include "player/sdk/float_parameter.h"
 #include "tests/engine/animation/tsg_kiro_fixture.h"
@@ -81,6 +82,23 @@ TEST(TsgEffectControllers, TrailDisplacementFollowsThePhaseHistory)
     }
     EXPECT_NEAR(v[0].p.x, std::sin(2.0f), 2e-3f);
     EXPECT_FLOAT_EQ(sp->m_fPhase, 1.0f) << "the phase is the frame's again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TsgEffectControllers, MetaballControllersRunAtTheShiftedScaledTime)
+{
+    KiroHost host;
+    TsgSmartPointer<TsgEffectMetaballs> sp = new TsgEffectMetaballs;
+    sp->m_iMaximumX = sp->m_iMaximumY = sp->m_iMaximumZ = 4;
+    sp->m_fTimeShift = 0.5f;
+    sp->m_fTimeScale = 0.5f;
+    track(host, sp.Get(), 10254, 0.0f, 10.0f);  // ball 0's radius
+    sp->UpdateForTime(0.5f);
+    EXPECT_FLOAT_EQ(sp->GetBall(0).m_fRadius, 5.0f);  // (0.5 + 0.5) x 0.5 s
+    EXPECT_TRUE(sp->IsGridValid());
 }
 
 }  // namespace

@@ -291,3 +291,47 @@ TEST_F(TsgEffectsDrawGL, TrailFollowsThePastPlacesInItsColour)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TsgEffectsDrawGL, TextureTransformerGivesEveryUnitItsTexturingAndMatrixBack)
+{
+    GLint iUnits = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &iUnits);
+    if (iUnits < 4) {
+        GTEST_SKIP() << "fewer than four texture units";
+    }
+    auto spMesh = Points({{0, 0, 0}}, -4);
+    auto* pTransformer = new TsgEffectTexTransformer;
+    pTransformer->m_iTransformedUnit = 2;
+    pTransformer->m_iTexturedUnit = 2;
+    pTransformer->m_fTranslateX = 0.25f;
+    spMesh->AttachEffect(pTransformer);
+    for (int i = 0; i < 4; ++i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        if (i % 2 == 0) {
+            glEnable(GL_TEXTURE_2D);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+    ASSERT_TRUE(pTransformer->drawEffect());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "pushes and pops match";
+    for (int i = 0; i < 4; ++i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, i % 2 == 0) << i;
+        GLfloat afTexture[16] = {};
+        glGetFloatv(GL_TEXTURE_MATRIX, afTexture);
+        EXPECT_EQ(afTexture[12], 0.0f) << i;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    GLint iUnit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &iUnit);
+    EXPECT_EQ(iUnit, GL_TEXTURE0);
+    GLint iMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &iMode);
+    EXPECT_EQ(iMode, GL_MODELVIEW);
+}
+
+}  // namespace
