@@ -57,6 +57,7 @@
 #include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_camera_target_node.h"
+#include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_light_node.h"
 #include "engine/scene/tsg_light_target_node.h"
 #include "engine/scene/tsg_node.h"
