@@ -26,6 +26,7 @@
 #include "engine/geometry/tsg_bezier_patch.h"
 #include "engine/geometry/tsg_bezier_rectangle.h"
 #include "engine/geometry/tsg_bezier_triangle.h"
+#include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_geometry.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polyline.h"

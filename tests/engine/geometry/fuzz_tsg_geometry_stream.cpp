@@ -1,4 +1,5 @@
 // Fuzz target: loads arbitrary bytes as a scene stream of geometry (meshes,
+// level-of-detail meshes,
 // polylines, point sets, particles, screen polygons and their containers),
 // prepares it as a scene load does and runs one frame's passes and a pick
 // over every top-level geometry, then the operations that read the arrays.
@@ -10,6 +11,7 @@
 
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polyline.h"
 #include "engine/geometry/tsg_polypoint.h"
