@@ -91,7 +91,8 @@ public:
     // The one drawing entry: nothing when force-culled or when the renderer
     // has no camera; draws when visible; the camera's active-plane mask is
     // the same afterwards.
-    static void DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
+    // True when the spatial's draw ran.
+    static bool DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
     // Pushes the spatial's states, lets it hand the stacks on, pops them.
     // Without stacks, a set is made for this pass, holding the states of
     // every ancestor from the root down.

@@ -34,6 +34,7 @@
 #include "engine/geometry/tsg_screen_polygon.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_blending_state.h"

@@ -1,0 +1,55 @@
+// The renderer's walks over a scene subtree; they read nodes and geometry,
+// so they live with the geometry.
+#include "engine/geometry/tsg_geometry.h"
+#include "engine/render/tsg_renderer.h"
+#include "engine/render/tsg_texture_state.h"
+#include "engine/scene/tsg_node.h"
+
+namespace {
+
+template <class Visit>
+void walk(TsgSpatial* pSpatial, Visit& visit)
+{
+    if (pSpatial == nullptr) {
+        return;
+    }
+    visit(pSpatial);
+    if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
+        for (std::int32_t i = 0; i < pNode->GetQuantity(); ++i) {
+            TsgSmartPointer<TsgSpatial> spChild = pNode->GetChild(i);
+            walk(spChild.Get(), visit);
+        }
+    }
+}
+
+}  // namespace
+
+void TsgRenderer::ReleaseAllShaderPrograms(TsgSpatial* pSubtree)
+{
+    auto visit = [this](TsgSpatial* pSpatial) {
+        if (auto* pGeometry = TsgObject::CastTo<TsgGeometry>(pSpatial)) {
+            if (pGeometry->GetVertexShader() != nullptr) {
+                ReleaseShader(pGeometry->GetVertexShader());
+            }
+            if (pGeometry->GetPixelShader() != nullptr) {
+                ReleaseShader(pGeometry->GetPixelShader());
+            }
+        }
+    };
+    walk(pSubtree, visit);
+}
+
+void TsgRenderer::ReleaseAllTextures(TsgSpatial* pSubtree)
+{
+    auto visit = [this](TsgSpatial* pSpatial) {
+        TsgSmartPointer<TsgRenderState> spState = pSpatial->GetRenderState(TsgRenderState::TEXTURE);
+        if (auto* pTextures = TsgObject::CastTo<TsgTextureState>(spState.Get())) {
+            for (std::int32_t i = 0; i < TsgTextureState::MAX_UNITS; ++i) {
+                if (TsgTexture* pTexture = pTextures->GetTexture(i)) {
+                    ReleaseTexture(pTexture);
+                }
+            }
+        }
+    };
+    walk(pSubtree, visit);
+}
