@@ -1,6 +1,7 @@
 #include "engine/geometry/tsg_mesh_topology.h"
 
 #include <algorithm>
+#include <cstdio>
 
 TsgTriangleKey::TsgTriangleKey(std::int32_t i0, std::int32_t i1, std::int32_t i2)
 {
@@ -208,6 +209,182 @@ bool TsgMeshTopology::IsManifold() const
 {
     return std::all_of(m_aEdges.begin(), m_aEdges.end(),
                        [](const auto& e) { return e.second.m_aTriangles.GetCount() <= 2; });
+}
+
+TsgTriangleKey TsgMeshTopology::PresentKey(const TsgTriangleKey& entry) const
+{
+    if (HasTriangle(entry)) {
+        return entry;
+    }
+    return TsgTriangleKey(entry.m_ai[0], entry.m_ai[2], entry.m_ai[1]);
+}
+
+std::vector<TsgTriangleKey> TsgMeshTopology::WalkComponent(const TsgTriangleKey& start,
+                                                          std::set<TsgTriangleKey>& aSeen, bool bOrient)
+{
+    std::vector<TsgTriangleKey> aComponent;
+    std::vector<TsgTriangleKey> aOpen{start};
+    aSeen.insert(start);
+    while (!aOpen.empty()) {
+        const TsgTriangleKey key = aOpen.back();
+        aOpen.pop_back();
+        aComponent.push_back(key);
+        for (int i = 0; i < 3; ++i) {
+            const std::int32_t a = key.m_ai[i];
+            const std::int32_t b = key.m_ai[(i + 1) % 3];
+            const TsgSmallSet<TsgTriangleKey>* pList = GetEdgeTriangles(a, b);
+            if (pList == nullptr) {
+                continue;
+            }
+            const std::vector<TsgTriangleKey> aNeighbours = pList->Items();
+            for (const TsgTriangleKey& entry : aNeighbours) {
+                TsgTriangleKey other = PresentKey(entry);
+                if (aSeen.count(other) != 0) {
+                    continue;
+                }
+                if (bOrient && aNeighbours.size() == 2) {
+                    bool bSameWay = false;
+                    for (int j = 0; j < 3; ++j) {
+                        bSameWay = bSameWay || (other.m_ai[j] == a && other.m_ai[(j + 1) % 3] == b);
+                    }
+                    if (bSameWay) {
+                        RemoveTriangle(other.m_ai[0], other.m_ai[1], other.m_ai[2]);
+                        other = TsgTriangleKey(other.m_ai[0], other.m_ai[2], other.m_ai[1]);
+                        AddTriangle(other.m_ai[0], other.m_ai[1], other.m_ai[2]);
+                    }
+                }
+                aSeen.insert(other);
+                aOpen.push_back(other);
+            }
+        }
+    }
+    return aComponent;
+}
+
+void TsgMeshTopology::GetComponents(std::vector<std::unique_ptr<TsgMeshTopology>>& aComponents) const
+{
+    // The walk does not change the topology without bOrient.
+    auto* pThis = const_cast<TsgMeshTopology*>(this);
+    std::set<TsgTriangleKey> aSeen;
+    for (const auto& [key, entry] : m_aTriangles) {
+        if (aSeen.count(key) != 0) {
+            continue;
+        }
+        std::unique_ptr<TsgMeshTopology> pComponent = CreateEmpty();
+        for (const TsgTriangleKey& t : pThis->WalkComponent(key, aSeen, false)) {
+            pComponent->AddTriangle(t.m_ai[0], t.m_ai[1], t.m_ai[2]);
+        }
+        aComponents.push_back(std::move(pComponent));
+    }
+}
+
+bool TsgMeshTopology::GetOrientedComponents(std::vector<std::unique_ptr<TsgMeshTopology>>& aComponents)
+{
+    if (!IsManifold()) {
+        return false;
+    }
+    std::set<TsgTriangleKey> aSeen;
+    while (true) {
+        auto it = std::find_if(m_aTriangles.begin(), m_aTriangles.end(),
+                               [&](const auto& t) { return aSeen.count(t.first) == 0; });
+        if (it == m_aTriangles.end()) {
+            return true;
+        }
+        std::unique_ptr<TsgMeshTopology> pComponent = CreateEmpty();
+        for (const TsgTriangleKey& t : WalkComponent(it->first, aSeen, true)) {
+            pComponent->AddTriangle(t.m_ai[0], t.m_ai[1], t.m_ai[2]);
+        }
+        aComponents.push_back(std::move(pComponent));
+    }
+}
+
+std::vector<std::int32_t> TsgMeshTopology::GetComponentIndices(std::vector<std::int32_t>& aiOffsets) const
+{
+    std::vector<std::unique_ptr<TsgMeshTopology>> aComponents;
+    GetComponents(aComponents);
+    std::vector<std::int32_t> aiIndices;
+    aiIndices.reserve(3 * m_aTriangles.size());
+    for (const auto& pComponent : aComponents) {
+        aiOffsets.push_back(static_cast<std::int32_t>(aiIndices.size()));
+        for (const auto& [key, entry] : pComponent->Triangles()) {
+            aiIndices.insert(aiIndices.end(), key.m_ai, key.m_ai + 3);
+        }
+    }
+    aiOffsets.push_back(static_cast<std::int32_t>(aiIndices.size()));
+    return aiIndices;
+}
+
+std::vector<std::int32_t> TsgMeshTopology::ExtractComponent()
+{
+    std::vector<std::int32_t> aiIndices;
+    if (m_aTriangles.empty()) {
+        return aiIndices;
+    }
+    std::set<TsgTriangleKey> aSeen;
+    for (const TsgTriangleKey& t : WalkComponent(m_aTriangles.begin()->first, aSeen, false)) {
+        aiIndices.insert(aiIndices.end(), t.m_ai, t.m_ai + 3);
+        RemoveTriangle(t.m_ai[0], t.m_ai[1], t.m_ai[2]);
+    }
+    return aiIndices;
+}
+
+void TsgMeshTopology::CopyVertices(std::set<std::int32_t>& aOut) const
+{
+    aOut.clear();
+    for (const auto& [v, entry] : m_aVertices) {
+        aOut.insert(v);
+    }
+}
+
+void TsgMeshTopology::CopyEdges(std::set<TsgEdgeKey>& aOut) const
+{
+    aOut.clear();
+    for (const auto& [e, entry] : m_aEdges) {
+        aOut.insert(e);
+    }
+}
+
+void TsgMeshTopology::CopyTriangles(std::set<TsgTriangleKey>& aOut) const
+{
+    aOut.clear();
+    for (const auto& [t, entry] : m_aTriangles) {
+        aOut.insert(t);
+    }
+}
+
+bool TsgMeshTopology::Print(const char* sFileName) const
+{
+    std::FILE* pFile = sFileName != nullptr ? std::fopen(sFileName, "w") : nullptr;
+    if (pFile == nullptr) {
+        return false;
+    }
+    auto triangles = [&](const TsgSmallSet<TsgTriangleKey>& aList) {
+        for (const TsgTriangleKey& t : aList.Items()) {
+            std::fprintf(pFile, "<%d,%d,%d> ", t.m_ai[0], t.m_ai[1], t.m_ai[2]);
+        }
+    };
+    std::fprintf(pFile, "vertex quantity = %d\n", static_cast<int>(m_aVertices.size()));
+    for (const auto& [v, entry] : m_aVertices) {
+        std::fprintf(pFile, "v<%d> : e ", v);
+        for (const TsgEdgeKey& e : entry.m_aEdges.Items()) {
+            std::fprintf(pFile, "<%d,%d> ", e.m_iA, e.m_iB);
+        }
+        std::fprintf(pFile, ": t ");
+        triangles(entry.m_aTriangles);
+        std::fprintf(pFile, "\n");
+    }
+    std::fprintf(pFile, "\nedge quantity = %d\n", static_cast<int>(m_aEdges.size()));
+    for (const auto& [e, entry] : m_aEdges) {
+        std::fprintf(pFile, "e<%d,%d> : t ", e.m_iA, e.m_iB);
+        triangles(entry.m_aTriangles);
+        std::fprintf(pFile, "\n");
+    }
+    std::fprintf(pFile, "\ntriangle quantity = %d\n", static_cast<int>(m_aTriangles.size()));
+    for (const auto& [t, entry] : m_aTriangles) {
+        std::fprintf(pFile, "t<%d,%d,%d>\n", t.m_ai[0], t.m_ai[1], t.m_ai[2]);
+    }
+    std::fprintf(pFile, "\n");
+    return std::fclose(pFile) == 0;
 }
 
 bool TsgMeshTopology::IsConnected() const

@@ -155,12 +155,37 @@ public:
     bool IsClosed() const;
     bool IsManifold() const;
     bool IsConnected() const;
+    // One new topology per connected component (across shared edges),
+    // starting from the first triangle in map order.
+    void GetComponents(std::vector<std::unique_ptr<TsgMeshTopology>>& aComponents) const;
+    // As GetComponents, turning each neighbour that runs a shared edge the
+    // same way as the triangle it was reached from; false, with nothing
+    // appended, when an edge has more than two triangles.
+    bool GetOrientedComponents(std::vector<std::unique_ptr<TsgMeshTopology>>& aComponents);
+    // The components' triangles one after another, each in key order; the
+    // offsets get each component's start, then the total.
+    std::vector<std::int32_t> GetComponentIndices(std::vector<std::int32_t>& aiOffsets) const;
+    // The component of the first triangle, removed from the topology.
+    std::vector<std::int32_t> ExtractComponent();
+    void CopyVertices(std::set<std::int32_t>& aOut) const;
+    void CopyEdges(std::set<TsgEdgeKey>& aOut) const;
+    void CopyTriangles(std::set<TsgTriangleKey>& aOut) const;
+    // Text dump: vertices with their edges and triangles, edges with their
+    // triangles, triangles. False when the file cannot be written.
+    bool Print(const char* sFileName) const;
 
     const std::map<std::int32_t, VertexEntry>& Vertices() const { return m_aVertices; }
     const std::map<TsgEdgeKey, EdgeEntry>& Edges() const { return m_aEdges; }
     const std::map<TsgTriangleKey, TriangleEntry>& Triangles() const { return m_aTriangles; }
 
 protected:
+    // The triangle a list entry stands for: the key, or its reverse.
+    TsgTriangleKey PresentKey(const TsgTriangleKey& entry) const;
+    // The component of the triangle, in walk order; with bOrient each
+    // neighbour running a shared edge the same way is turned first.
+    std::vector<TsgTriangleKey> WalkComponent(const TsgTriangleKey& start, std::set<TsgTriangleKey>& aSeen,
+                                              bool bOrient);
+
     std::map<std::int32_t, VertexEntry> m_aVertices;
     std::map<TsgEdgeKey, EdgeEntry> m_aEdges;
     std::map<TsgTriangleKey, TriangleEntry> m_aTriangles;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -406,6 +407,84 @@ TEST(TsgMeshTopology, KeysAndAdjacency)
     topology.RemoveAllTriangles();
     EXPECT_TRUE(topology.Vertices().empty());
     EXPECT_TRUE(topology.Edges().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TsgMeshTopology, ComponentsAndOrientation)
+{
+    // Two separate pieces: a square of two triangles whose second one runs
+    // the shared edge the same way (wrongly oriented), and a lone triangle.
+    TsgMeshTopology topology;
+    topology.AddTriangle(0, 1, 2);
+    topology.AddTriangle(0, 1, 3);
+    topology.AddTriangle(5, 6, 7);
+    std::vector<std::unique_ptr<TsgMeshTopology>> aComponents;
+    topology.GetComponents(aComponents);
+    ASSERT_EQ(aComponents.size(), 2u);
+    EXPECT_EQ(aComponents[0]->Triangles().size() + aComponents[1]->Triangles().size(), 3u);
+
+    std::vector<std::int32_t> aiOffsets;
+    const std::vector<std::int32_t> aiIndices = topology.GetComponentIndices(aiOffsets);
+    EXPECT_EQ(aiIndices.size(), 9u);
+    ASSERT_EQ(aiOffsets.size(), 3u);
+    EXPECT_EQ(aiOffsets.back(), 9);
+
+    std::vector<std::unique_ptr<TsgMeshTopology>> aOriented;
+    ASSERT_TRUE(topology.GetOrientedComponents(aOriented));
+    ASSERT_EQ(aOriented.size(), 2u);
+    // Every shared edge now runs both ways.
+    std::set<std::pair<int, int>> aDirected;
+    for (const auto& [key, entry] : topology.Triangles()) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(aDirected.insert({key.m_ai[i], key.m_ai[(i + 1) % 3]}).second);
+        }
+    }
+
+    const std::vector<std::int32_t> aiFirst = topology.ExtractComponent();
+    EXPECT_EQ(aiFirst.size() % 3, 0u);
+    EXPECT_EQ(topology.Triangles().size(), 3u - aiFirst.size() / 3);
+
+    TsgMeshTopology fan;
+    fan.AddTriangle(0, 1, 2);
+    fan.AddTriangle(1, 0, 3);
+    fan.AddTriangle(0, 1, 4);
+    std::vector<std::unique_ptr<TsgMeshTopology>> aNone;
+    EXPECT_FALSE(fan.GetOrientedComponents(aNone)) << "three triangles on one edge";
+    EXPECT_TRUE(aNone.empty());
+}
+
+TEST(TsgMeshTopology, PrintedDump)
+{
+    TsgMeshTopology topology;
+    topology.AddTriangle(0, 1, 2);
+    const std::string sPath = ::testing::TempDir() + "tsg_topology_dump.txt";
+    ASSERT_TRUE(topology.Print(sPath.c_str()));
+    std::FILE* pFile = std::fopen(sPath.c_str(), "r");
+    ASSERT_NE(pFile, nullptr);
+    std::string sText;
+    char acBuffer[256];
+    while (std::fgets(acBuffer, sizeof(acBuffer), pFile) != nullptr) {
+        sText += acBuffer;
+    }
+    std::fclose(pFile);
+    std::remove(sPath.c_str());
+    EXPECT_EQ(sText,
+              "vertex quantity = 3\n"
+              "v<0> : e <0,1> <0,2> : t <0,1,2> \n"
+              "v<1> : e <0,1> <1,2> : t <0,1,2> \n"
+              "v<2> : e <1,2> <0,2> : t <0,1,2> \n"
+              "\n"
+              "edge quantity = 3\n"
+              "e<0,1> : t <0,1,2> \n"
+              "e<0,2> : t <0,1,2> \n"
+              "e<1,2> : t <0,1,2> \n"
+              "\n"
+              "triangle quantity = 1\n"
+              "t<0,1,2>\n"
+              "\n");
 }
 
 }  // namespace
