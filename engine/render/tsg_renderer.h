@@ -147,6 +147,10 @@ public:
     // apply; the bump-map code overrides these.
     void SetCurrentBumpMap(TsgBumpMap* pBumpMap) { m_pCurrentBumpMap = pBumpMap; }
     TsgBumpMap* GetCurrentBumpMap() const { return m_pCurrentBumpMap; }
+    // The bump map's second pass: its light vectors are still the meshes'
+    // colours, nothing else of the first pass applies.
+    void SetLightVectorColors(TsgBumpMap* pBumpMap) { m_pLightVectorColors = pBumpMap; }
+    TsgBumpMap* GetLightVectorColors() const { return m_pLightVectorColors; }
     virtual const float* computeLightVectors(TsgBumpMap*, TsgTriMesh*) { return nullptr; }
     virtual TsgTextureState* GetBumpMapTextureState(TsgBumpMap*) { return nullptr; }
     // The polygon mesh's shaders and states when a propagation filled its
@@ -244,6 +248,7 @@ protected:
     bool m_bSkipTexture = false;
     std::int32_t m_iPassMode = PASS_NORMAL;
     TsgBumpMap* m_pCurrentBumpMap = nullptr;
+    TsgBumpMap* m_pLightVectorColors = nullptr;
     TsgCgFXState* m_pCurrentCgFXState = nullptr;
     TsgObject* m_pCurrentPixelShader = nullptr;
     TsgObject* m_pCurrentVertexShader = nullptr;

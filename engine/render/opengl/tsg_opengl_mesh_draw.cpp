@@ -61,7 +61,8 @@ void TsgOpenGLRenderer::SetMeshArrays(TsgTriMesh* pMesh)
     }
 
     TsgSmartDataContainer* pColors = pMesh->GetColorContainer();
-    const float* pLightVectors = m_pCurrentBumpMap != nullptr ? computeLightVectors(m_pCurrentBumpMap, pMesh) : nullptr;
+    TsgBumpMap* pVectors = m_pCurrentBumpMap != nullptr ? m_pCurrentBumpMap : m_pLightVectorColors;
+    const float* pLightVectors = pVectors != nullptr ? computeLightVectors(pVectors, pMesh) : nullptr;
     if (pLightVectors != nullptr) {
         // The bump map's own array: the mesh's colours (maybe shared with
         // other meshes) stay as they are.

@@ -362,9 +362,12 @@ void TsgOpenGLRenderer::DrawBumpMap(TsgBumpMap* pNode)
     m_bSkipTexture = true;
     TsgSpatial::DrawIfVisible(this, pChild);
 
-    // The child's own textures multiplied onto the first pass.
+    // The child's own textures multiplied onto the first pass; its meshes
+    // still take the light vectors as their colours.
     m_bSkipTexture = scope.SavedSkipTexture();
     m_pCurrentBumpMap = nullptr;
+    TsgBumpMap* pOuterColors = m_pLightVectorColors;
+    m_pLightVectorColors = pNode;
     m_bSkipBlending = true;
     pBlending->SetEnabled(true);
     applyBlendingState(pBlending);
@@ -372,6 +375,7 @@ void TsgOpenGLRenderer::DrawBumpMap(TsgBumpMap* pNode)
     redrawDepth();
     TsgSpatial::DrawIfVisible(this, pChild);
 
+    m_pLightVectorColors = pOuterColors;
     pBlending->SetEnabled(false);
     applyBlendingState(pBlending);
 }
