@@ -16,6 +16,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "mesh_scene_fixture.h"
+#include "tests/engine/scene/scene_test_objects.h"
 
 namespace {
 
@@ -388,12 +389,23 @@ TEST_F(TsgOpenGLMultipassGL, ProjectedTextureTakesTheHighestFreeUnit)
     projected.m_spTextureState = new TsgTextureState;
 
     ASSERT_EQ(m_spRenderer->ReserveTextureUnit(3), 3);
-    struct Probe : TsgEffectState {};
-    GLint iGenerating = -1;
-    // The mesh's draw is where the generation must be on: the Model effect
-    // runs inside it, so look from the texture unit state right after.
+    // What the subtree's draw sees: unit 2 taken and generating coordinates.
+    bool bDrawn = false;
+    bool bUnitTwo = false;
+    bool bGenerating = false;
+    TsgSmartPointer<TsgSceneTestLeaf> spLeaf = new TsgSceneTestLeaf;
+    spLeaf->m_onDraw = [&](TsgRenderer* pRenderer) {
+        bDrawn = true;
+        bUnitTwo = pRenderer->IsTextureUnitReserved(2);
+        glActiveTexture(GL_TEXTURE2);
+        bGenerating = glIsEnabled(GL_TEXTURE_GEN_S) && glIsEnabled(GL_TEXTURE_GEN_Q);
+        glActiveTexture(GL_TEXTURE0);
+    };
+    projected.m_spSubtree = spLeaf.Get();
     m_spRenderer->beginTextureProjection(&projected);
-    (void)iGenerating;
+    EXPECT_TRUE(bDrawn);
+    EXPECT_TRUE(bUnitTwo);
+    EXPECT_TRUE(bGenerating);
     EXPECT_FALSE(m_spRenderer->IsTextureUnitReserved(2)) << "unit 2 given back";
     EXPECT_TRUE(m_spRenderer->IsTextureUnitReserved(3)) << "the other user's unit kept";
     glActiveTexture(GL_TEXTURE2);
@@ -405,8 +417,10 @@ TEST_F(TsgOpenGLMultipassGL, ProjectedTextureTakesTheHighestFreeUnit)
     for (int i = 0; i < 3; ++i) {
         m_spRenderer->ReserveTextureUnit(i);
     }
+    bDrawn = false;
     m_spRenderer->beginTextureProjection(&projected);
-    EXPECT_EQ(m_spRenderer->GetReservedTextureUnits(), 0xFu) << "all units taken: nothing drawn, nothing freed";
+    EXPECT_FALSE(bDrawn) << "all units taken: nothing drawn";
+    EXPECT_EQ(m_spRenderer->GetReservedTextureUnits(), 0xFu) << "nothing freed";
     for (int i = 0; i < 4; ++i) {
         m_spRenderer->FreeTextureUnit(i);
     }
