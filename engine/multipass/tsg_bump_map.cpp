@@ -86,6 +86,11 @@ void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
     TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pChild != nullptr && IsInSubtreeOf(pChild)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pChild = nullptr;
+    }
     m_spNormalMap = stream.GetFromMapAs<TsgTexture>(pLink->GetNextId());
     m_spPlainState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
     m_spModulatedState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());

@@ -48,6 +48,11 @@ void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
     TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pChild != nullptr && IsInSubtreeOf(pChild)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pChild = nullptr;
+    }
     m_spTextureState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
     m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
     m_kChild.Take(pChild);

@@ -38,7 +38,13 @@ void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    m_kSubtree.Take(stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId()));
+    TsgSpatial* pSubtree = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pSubtree != nullptr && IsInSubtreeOf(pSubtree)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pSubtree = nullptr;
+    }
+    m_kSubtree.Take(pSubtree);
     m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
 }
 

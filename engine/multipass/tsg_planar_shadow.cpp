@@ -39,7 +39,13 @@ void TsgPlanarShadow::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    m_kCaster.Take(stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId()));
+    TsgSpatial* pCaster = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pCaster != nullptr && IsInSubtreeOf(pCaster)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pCaster = nullptr;
+    }
+    m_kCaster.Take(pCaster);
     m_kReceiver.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
     m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
 }

@@ -201,24 +201,37 @@ TEST(TsgMultipassNodes, MissingLinksDrawWhatThereIsPlainly)
     }
 }
 
-TEST(TsgMultipassNodes, LinksClosingALoopStopTheWalk)
+TEST(TsgMultipassNodes, LinksToTheNodeItselfOrAboveAreNone)
 {
-    // A gloss map whose child is itself, as a stream may say.
-    StreamBytes bytes;
-    multipassNode(bytes, "TsgGlossMap");
-    bytes.I32(0).U32(1).U32(0).U32(0);
-    TsgStream loader;
-    ASSERT_TRUE(loader.LoadFromBuffer(0, bytes.size(), bytes.data()));
-    auto* pGloss = TsgObject::CastTo<TsgGlossMap>(loader.GetObjectAt(0));
-    ASSERT_NE(pGloss, nullptr);
-    TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
-    FakeRenderer renderer;
-    renderer.m_pCamera = spCamera.Get();
-    pGloss->Draw(&renderer);
-    EXPECT_EQ(pGloss->FindByName("none"), nullptr);
-    std::vector<TsgObject*> aFound;
-    pGloss->CollectByName("n", aFound);
-    EXPECT_EQ(aFound.size(), 1u);
+    // A gloss map whose child is itself, and a bump map whose child is the
+    // node above it: either would hold itself alive and draw itself forever.
+    StreamBytes self;
+    multipassNode(self, "TsgGlossMap");
+    self.I32(0).U32(1).U32(0).U32(0);
+    StreamBytes parent;
+    parent.TopLevel();
+    nodeFields(parent, "TsgNode", 1, 1, {2});
+    nodeFields(parent, "TsgBumpMap", 2, 1, {0});
+    parent.U8(0).U32(1).U32(0).U32(0).U32(0).U32(0).U32(0);
+    for (const StreamBytes* pBytes : {&self, &parent}) {
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            TsgStream loader;
+            ASSERT_TRUE(loader.LoadFromBuffer(0, pBytes->size(), pBytes->data()));
+            auto* pNode = TsgObject::CastTo<TsgNode>(loader.GetObjectAt(0));
+            ASSERT_NE(pNode, nullptr);
+            auto* pGloss = TsgObject::CastTo<TsgGlossMap>(pNode);
+            auto* pBump = TsgObject::CastTo<TsgBumpMap>(pNode->GetChild(0).Get());
+            ASSERT_TRUE(pGloss != nullptr || pBump != nullptr);
+            EXPECT_EQ(pGloss != nullptr ? pGloss->GetChild() : pBump->GetChild(), nullptr);
+            TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
+            FakeRenderer renderer;
+            renderer.m_pCamera = spCamera.Get();
+            TsgSpatial::DrawIfVisible(&renderer, pNode);
+            EXPECT_EQ(pNode->FindByName("none"), nullptr);
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "nothing kept alive by its own link";
+    }
 }
 
 TEST(TsgMultipassNodes, GlossAndBumpBuildTheirStates)
