@@ -3,6 +3,8 @@
 // 2048), and times of keys count from the start of their effect.
 #include "content/show.h"
 
+#include "content/show_pictures.h"
+
 #include "content/krt_show.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
@@ -75,6 +77,7 @@ void build_show(ShowDocumentC& document)
 
     SceneC& main = document.scene;
     set_scene(main, "Main Scene", SHOW_WIDTH, SHOW_HEIGHT, SHOW_LENGTH, {0.04f, 0.03f, 0.10f, 1.0f});
+    add_show_pictures(document, main);
 
     // The end: the night closes in from the middle.
     LayerC* curtain = add_layer(&main, "Curtain", seconds(54), SHOW_LENGTH);

@@ -99,6 +99,10 @@ protected:
     // tick, for key type 3 only.
     bool evaluateBezier(const TsgKiroRawKeys* pRawKeys, ParameterI* pTrack, std::int32_t iTicks, float* afOut) const;
 
+    // The timing check over any list of key times, for kinds whose raw
+    // records are not of the fixed shapes.
+    using KeyTimeReader = float (*)(const void* pKeys, int iIndex);
+    bool checkTimingSyncOf(const void* pKeys, int iCount, KeyTimeReader pTimeAt);
     // The player track of the raw keys (track type of the kind), keys in
     // raw order with this controller's flags and ORT; empty when the timing
     // check fails. None without raw keys or host context.
