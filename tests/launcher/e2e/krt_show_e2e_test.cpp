@@ -2,16 +2,16 @@
 // moments show its 3D scenes in their boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "content/krt_show.h"
 #include "content/show.h"
-#include "player/runtime/scene_importer.h"
-#include "player/sdk/file_handle.h"
 #include "tests/launcher/e2e/launched_program.h"
 #include "tests/launcher/e2e/window_capture.h"
 #include "tests/platform/temp_folder.h"
@@ -20,55 +20,29 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The flat colours the show's 2D layers paint: the clear colours of its
-// scenes. Anything else inside a 3D box was drawn by a mesh.
-std::vector<uint32_t> flat_colours()
+int distance(uint32_t a, uint32_t b)
 {
-    ShowDocumentC document;
-    build_show(document);
-    auto rgb = [](const ColorC& c) {
-        auto byte = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
-        return (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
-    };
-    std::vector<uint32_t> colours{rgb(*document.scene.get_clear_color())};
-    for (int i = 0; i < document.files.get_file_count(); ++i) {
-        if (SceneC* scene = show::scene_of(document.files.get_file(i)))
-            colours.push_back(rgb(*scene->get_clear_color()));
-    }
-    return colours;
+    int d = 0;
+    for (int shift : {16, 8, 0})
+        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return d;
 }
 
-bool near_any(uint32_t p, const std::vector<uint32_t>& colours)
+// A 3D scene's water reaches across its whole box: near the foot of the box
+// the colour jumps at both side edges and is the same just inside either.
+// Whatever the 2D layers paint there does not end at the box's edges.
+bool water_fills_the_box(const e2e::WindowPictureS& shot, const KrtShowPlaceS& place)
 {
-    for (uint32_t c : colours) {
-        int d = 0;
-        for (int shift : {16, 8, 0})
-            d = std::max(d, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((c >> shift) & 0xFF)));
-        if (d <= 6)
-            return true;
-    }
-    return false;
-}
-
-// The share of the box's pixels (layout coordinates, origin bottom left)
-// that are none of the flat colours.
-double mesh_share(const e2e::WindowPictureS& shot, const KrtShowPlaceS& place, const std::vector<uint32_t>& flat)
-{
-    int meshes = 0;
-    int total = 0;
-    const int x0 = static_cast<int>(place.x - place.width / 2);
-    const int y0 = static_cast<int>(place.y - place.height / 2);
-    for (int y = y0 + 4; y < y0 + place.height - 4; y += 3) {
-        for (int x = x0 + 4; x < x0 + place.width - 4; x += 3) {
-            const int row = shot.height - 1 - y;
-            if (x < 0 || x >= shot.width || row < 0 || row >= shot.height)
-                continue;
-            ++total;
-            if (!near_any(shot.at(x, row), flat))
-                ++meshes;
-        }
-    }
-    return total ? static_cast<double>(meshes) / total : 0.0;
+    const int left = static_cast<int>(place.x - place.width / 2);
+    const int right = static_cast<int>(place.x + place.width / 2) - 1;
+    const int layout_y = static_cast<int>(place.y - place.height / 2 + place.height * 0.15f);
+    const int row = shot.height - 1 - layout_y;
+    if (left - 4 < 0 || right + 4 >= shot.width || row < 0 || row >= shot.height)
+        return false;
+    const uint32_t in_left = shot.at(left + 4, row);
+    const uint32_t in_right = shot.at(right - 4, row);
+    return distance(in_left, shot.at(left - 4, row)) > 30 && distance(in_right, shot.at(right + 4, row)) > 30 &&
+           distance(in_left, in_right) < 25;
 }
 
 TEST(KrtShowRun, ScreenshotsShowTheThreeDScenesInTheirBoxes)
@@ -85,7 +59,6 @@ TEST(KrtShowRun, ScreenshotsShowTheThreeDScenesInTheirBoxes)
     const unsigned long player = e2e::wait_for_window(run, "Vestrand Player [0-9]+", 60s);
     ASSERT_NE(player, 0u) << run.error_text();
     const auto shown = std::chrono::steady_clock::now();
-    const std::vector<uint32_t> flat = flat_colours();
 
     const struct {
         const KrtShowPlaceS& place;
@@ -95,13 +68,13 @@ TEST(KrtShowRun, ScreenshotsShowTheThreeDScenesInTheirBoxes)
     std::this_thread::sleep_until(shown + 3s);
     const auto before = e2e::capture_window(player);
     ASSERT_TRUE(before.has_value());
-    EXPECT_LT(mesh_share(*before, KRT_HARBOUR, flat), 0.05);
+    EXPECT_FALSE(water_fills_the_box(*before, KRT_HARBOUR));
     for (const auto& m : moments) {
         std::this_thread::sleep_until(shown + std::chrono::milliseconds(static_cast<int>(m.at * 1000)));
         ASSERT_TRUE(run.running()) << run.error_text();
         const auto shot = e2e::capture_window(player);
         ASSERT_TRUE(shot.has_value());
-        EXPECT_GT(mesh_share(*shot, m.place, flat), 0.3) << m.place.layer << " at " << m.at << " s";
+        EXPECT_TRUE(water_fills_the_box(*shot, m.place)) << m.place.layer << " at " << m.at << " s";
     }
     e2e::press_keys(player, {"Escape"});
     EXPECT_EQ(run.wait(30s), std::optional<int>(0)) << run.error_text();
