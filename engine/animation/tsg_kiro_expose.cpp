@@ -31,10 +31,11 @@ int componentsOf(TsgKiroValueShape eShape)
         return 3;
     case TsgKiroValueShape::Color:
         return 4;
-    default:
-        // Quaternion keys build engine tracks, never player ones.
+    case TsgKiroValueShape::Quaternion:
+        // Rotations have no player track: their controller builds its own.
         return 0;
     }
+    return 0;
 }
 
 float recordFloat(const std::uint8_t* pRecord, std::size_t uOffset)

@@ -53,7 +53,7 @@ public:
     {
         init(nullptr, 0);
         register_class(&m_oDevice);
-        register_class(ext_image_class_desc());
+        register_class(&m_oPictureEffect);
         register_class(jpg_importer_class_desc());
         register_class(png_importer_class_desc());
         register_class(krt_importer_class_desc());
@@ -101,6 +101,7 @@ public:
 
 private:
     OpenGLDriverDescC m_oDevice;
+    ExtImageDescC m_oPictureEffect;
 };
 
 bool is_red(const unsigned char* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
