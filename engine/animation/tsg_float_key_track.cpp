@@ -72,10 +72,11 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     if (n == 0) {
         return 0;
     }
-    int j = 0;
-    while (j < n && m_apKeys[static_cast<std::size_t>(j)]->GetTime() < iTime) {
-        ++j;
-    }
+    // The first key not earlier than iTime.
+    const int j = static_cast<int>(
+        std::lower_bound(m_apKeys.begin(), m_apKeys.end(), iTime,
+                         [](const TsgFloatKey* pKey, std::int32_t t) { return pKey->GetTime() < t; }) -
+        m_apKeys.begin());
     int i0 = 0;
     int i1 = 0;
     float u = 0.0f;

@@ -235,10 +235,11 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
     if (last.GetTime() <= t) {
         return last.GetValue();
     }
-    int i = 1;
-    while (i < n && m_apKeys[static_cast<std::size_t>(i)]->GetTime() <= t) {
-        ++i;
-    }
+    // The first key later than t.
+    const int i = static_cast<int>(
+        std::upper_bound(m_apKeys.begin() + 1, m_apKeys.end(), t,
+                         [](std::int64_t iT, const TsgQuatKey* pKey) { return iT < pKey->GetTime(); }) -
+        m_apKeys.begin());
     if (i == n) {
         return IDENTITY;  // keys out of time order
     }

@@ -14,7 +14,8 @@ TEST(KrtStreamClasses, TheImporterRegistersClassesFromEveryEngineLibrary)
                              "TsgShaderConstants", "TsgFloatKiroController", "TsgKeyframeController",
                              "TsgSkinController", "TsgOpenGLCamera",
                              "TsgIKController", "TsgIKGoal", "TsgIKJoint", "TsgMorphKiroController",
-                             "TsgQuaternionKiroController", "TsgIVector3KiroController", "TsgEulerKiroController"}) {
+                             "TsgQuaternionKiroController", "TsgIVector3KiroController", "TsgEulerKiroController",
+                             "TsgEffectModel", "TsgEffectMetaballs", "TsgEffectTCBCurveMorph"}) {
         EXPECT_NE(findStreamFactory(name), nullptr) << name;
     }
 }
