@@ -32,7 +32,8 @@ int componentsOf(TsgKiroValueShape eShape)
     case TsgKiroValueShape::Color:
         return 4;
     case TsgKiroValueShape::Quaternion:
-        return 0;  // rotations have no player track
+        // Rotations have no player track: their controller builds its own.
+        return 0;
     }
     return 0;
 }
