@@ -1,6 +1,7 @@
 // Fuzz target: loads arbitrary bytes as a scene stream of geometry (meshes,
-// polylines, point sets, particles, screen polygons and their containers,
-// shaders and their constants, CgFX states and Model effects),
+// level-of-detail meshes, terrain pages, polylines, point sets, particles,
+// screen polygons and their containers, shaders and their constants, CgFX
+// states and Model effects),
 // prepares it as a scene load does and runs one frame's passes and a pick
 // over every top-level geometry, then the operations that read the arrays.
 // Anything thrown out of these aborts the run; the shared frame checks the
@@ -12,10 +13,12 @@
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polyline.h"
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_screen_polygon.h"
+#include "engine/geometry/tsg_terrain_page.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_cgfx_state.h"
@@ -71,6 +74,20 @@ void exercise(TsgStream& stream)
         pGeometry->UpdateWorldTransform(0.5f);
         pGeometry->RefreshWorldBound();
         TsgSpatial::DrawIfVisible(&renderer, pGeometry);
+        if (auto* pClod = TsgObject::CastTo<TsgClodMesh>(pGeometry)) {
+            pClod->SetTargetRecord(pClod->GetRecordQuantity() - 1);
+            pClod->Draw(&renderer);
+            pClod->SetTargetRecord(0);
+            pClod->Draw(&renderer);
+        }
+        if (auto* pPage = TsgObject::CastTo<TsgTerrainPage>(pGeometry)) {
+            for (int iPass = 0; iPass < 2; ++iPass) {
+                pPage->ResetQueue();
+                pPage->UpdateLod(&renderer, {0.5f, 0.5f, 3.0f}, {0, 0, -1}, iPass == 1);
+                pPage->Draw(&renderer);
+            }
+            pPage->SampleHeight(0.5f, 0.25f);
+        }
         TsgSpatial::PickArray aResults;
         pGeometry->Pick({0.25f, 0.25f, -10}, {0, 0, 1}, aResults);
         pGeometry->RefreshModelBound();
