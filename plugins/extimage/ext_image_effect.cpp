@@ -283,8 +283,11 @@ void ExtImageEffectC::do_frame(int time, DeviceRegistryC* devices, TickClockC* t
     FileHandleC* file = nullptr;
     int local_time = 0;
     value_at<FileParameterC>(m_pAttributes, ImageAttributesParamGroupC::IMAGE_SOURCE, time, file, local_time);
-    if (file)
-        image = dynamic_cast<ImageImportableI*>(file->get_importable());
+    // Only an importable whose super-class says image is one: the scene
+    // importer shares the demo group's class-ID range.
+    ImportableI* importable = file ? file->get_importable() : nullptr;
+    if (importable && importable->get_super_class_id() == SUPER_CLASS_IMAGE_IMPORTER)
+        image = dynamic_cast<ImageImportableI*>(importable);
     if (image) {
         image->update(local_time, devices, time_context);
         image_width = image->get_width();
