@@ -31,6 +31,8 @@ int componentsOf(TsgKiroValueShape eShape)
         return 3;
     case TsgKiroValueShape::Color:
         return 4;
+    case TsgKiroValueShape::Quaternion:
+        break;  // not exposed as components here
     }
     return 0;
 }
