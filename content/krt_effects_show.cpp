@@ -107,7 +107,7 @@ TsgNode* night_sky()
     head->AttachEffect(trail);
     meteor->AttachChild(head);
     show::follow_track(meteor, "Falling",
-                       {{0.0f, {-14, 9, -20}}, {3.0f, {10, 5, -20}}, {9.0f, {10, 5, -20}}, {9.01f, {14, 9, -20}},
+                       {{0.0f, {-14, 9, -20}}, {3.0f, {10, 5, -20}}, {9.0f, {10, 5, -20}}, {9.125f, {14, 9, -20}},
                         {12.0f, {-10, 4, -20}}});
     root->AttachChild(meteor);
 
