@@ -54,7 +54,6 @@ public:
     {
         init(nullptr, 0);
         register_class(&m_oDevice);
-        // The show's pictures and their effects come with the document too.
         register_class(&m_oPictureEffect);
         register_class(jpg_importer_class_desc());
         register_class(png_importer_class_desc());
