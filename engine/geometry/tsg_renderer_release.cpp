@@ -1,7 +1,8 @@
-// The renderer's walks over a scene subtree; they read nodes and geometry,
-// so they live with the geometry.
+// The renderer's operations that read nodes and geometry, which live above
+// the renderer's library.
 #include "engine/geometry/tsg_geometry.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/render/tsg_shader_constants.h"
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
 
@@ -53,3 +54,20 @@ void TsgRenderer::ReleaseAllTextures(TsgSpatial* pSubtree)
     };
     walk(pSubtree, visit);
 }
+
+void TsgRenderer::LoadShaderConstants(TsgGeometry* pGeometry)
+{
+    if (pGeometry == nullptr || pGeometry->GetVertexShader() != m_pCurrentVertexShader ||
+        pGeometry->GetPixelShader() != m_pCurrentPixelShader) {
+        return;
+    }
+    if (m_pCurrentVertexShader != nullptr) {
+        LoadVertexShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetVertexShaderConstants()),
+                                  pGeometry);
+    }
+    if (m_pCurrentPixelShader != nullptr) {
+        LoadPixelShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetPixelShaderConstants()),
+                                 pGeometry);
+    }
+}
+

@@ -12,8 +12,9 @@
 #include "engine/core/tsg_light.h"
 #include "engine/core/tsg_spot_light.h"
 #include "engine/core/tsg_string_tree.h"
-// Only the geometry's inline accessors are used here.
-#include "engine/geometry/tsg_geometry.h"
+#include "engine/render/tsg_fog_state.h"
+#include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_shader.h"
 
 #include "engine/render/tsg_alpha_state.h"
@@ -301,22 +302,6 @@ void TsgRenderer::CollectByName(const char* sName, std::vector<TsgObject*>& aFou
     }
 }
 
-void TsgRenderer::LoadShaderConstants(TsgGeometry* pGeometry)
-{
-    if (pGeometry == nullptr || pGeometry->GetVertexShader() != m_pCurrentVertexShader ||
-        pGeometry->GetPixelShader() != m_pCurrentPixelShader) {
-        return;
-    }
-    if (m_pCurrentVertexShader != nullptr) {
-        LoadVertexShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetVertexShaderConstants()),
-                                  pGeometry);
-    }
-    if (m_pCurrentPixelShader != nullptr) {
-        LoadPixelShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetPixelShaderConstants()),
-                                 pGeometry);
-    }
-}
-
 namespace {
 
 void put4(float afOut[16], float a, float b, float c, float d)
@@ -338,7 +323,8 @@ void TsgRenderer::GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry
 {
     const TsgCamera* pCamera = m_spCamera.Get();
     const TsgVector3f vZero;
-    const TsgRenderStateSet* pSet = pGeometry != nullptr ? &pGeometry->GetRenderStateSet() : nullptr;
+    const TsgRenderStateSet* pSet =
+        pGeometry != nullptr && ms_pStateSetOf != nullptr ? ms_pStateSetOf(pGeometry) : nullptr;
     auto state = [pSet]<class T>(int iStateType, T*) -> T* {
         return pSet != nullptr ? TsgObject::CastTo<T>((*pSet)[static_cast<std::size_t>(iStateType)].Get()) : nullptr;
     };

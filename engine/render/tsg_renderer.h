@@ -75,6 +75,10 @@ public:
     // lives above this one).
     using SpatialDraw = bool (*)(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
     static void SetSpatialDraw(SpatialDraw pDraw) { ms_pSpatialDraw = pDraw; }
+    // The geometry's resolved state set, installed by the geometry library
+    // for the same reason.
+    using StateSetOf = const TsgRenderStateSet* (*)(TsgGeometry* pGeometry);
+    static void SetStateSetOf(StateSetOf pStateSetOf) { ms_pStateSetOf = pStateSetOf; }
     // Drops the renderer's graphics-library name of a dying texture.
     virtual void ReleaseTexture(TsgObject*) {}
     // Binds the geometry's vertex and pixel shaders (none unbinds that kind;
@@ -244,4 +248,5 @@ protected:
 private:
     TsgRenderer* m_pNextLive = nullptr;
     static inline SpatialDraw ms_pSpatialDraw = nullptr;
+    static inline StateSetOf ms_pStateSetOf = nullptr;
 };

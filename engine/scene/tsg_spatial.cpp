@@ -86,6 +86,12 @@ void TsgSpatial::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
     m_spFirstEffect = stream.GetFromMapAs<TsgEffectState>(pLink->GetNextId());
+    // The holder of a chain is its effects' target, whichever of the
+    // chain's links resolve first.
+    if (m_spFirstEffect) {
+        m_spFirstEffect->SetTarget(this);
+        m_spFirstEffect->ShareTargetAlongChain();
+    }
     for (auto& spState : m_aspRenderStates) {
         spState = stream.GetFromMapAs<TsgRenderState>(pLink->GetNextId());
     }

@@ -108,6 +108,9 @@ public:
     // World update and bound; with bAncestors also the bounds above.
     void UpdateSubtree(float fTime, bool bAncestors);
     void UpdateOffsetMatrix();
+    // The world triple again from the local transform and the parent's
+    // triple, for a solver that moves locals between world updates.
+    void RefreshWorldTriple() { ComputeWorldTriple(); }
     // Splits the world matrix into translation, rotation, scale and the
     // rotation of the scale axes, once per world update.
     void DecomposeWorldMatrix();

@@ -13,13 +13,19 @@ const TsgTypeRecord* TsgEffectModel::getTypeRecord() const { return &TsgTypeOf<T
 
 bool TsgEffectModel::drawEffect()
 {
-    auto* pMesh = GetTarget<TsgTriMesh>();
+    DrawMesh(GetTargetObject());
+    return true;
+}
+
+void TsgEffectModel::DrawMesh(TsgObject* pTarget)
+{
+    auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pTarget);
     if (pMesh == nullptr || pMesh->GetTriangleQuantity() <= 0) {
-        return true;
+        return;
     }
     TsgSmartIntDataContainer* pIndices = pMesh->GetIndexContainer();
     if (pIndices == nullptr) {
-        return true;
+        return;
     }
     const std::int64_t iTriangles = pMesh->GetTriangleQuantity();
     std::int64_t iCount = 0;
@@ -36,7 +42,6 @@ bool TsgEffectModel::drawEffect()
         glDrawElements(eMode, static_cast<GLsizei>(iCount), GL_UNSIGNED_INT, pIndices->GetDrawPointer());
     }
     pIndices->UnbindBuffer();
-    return true;
 }
 
 std::size_t TsgEffectModel::GetHeapSize() const

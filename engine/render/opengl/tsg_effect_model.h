@@ -15,6 +15,9 @@ public:
     std::size_t GetHeapSize() const override;
     std::int32_t GetEffectType() const override { return MODEL; }
     bool drawEffect() override;
+    // The indexed draw of the target when it is a mesh with triangles; the
+    // texture transformer draws its target the same way.
+    static void DrawMesh(TsgObject* pTarget);
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 };

@@ -223,8 +223,12 @@ void TsgOpenGLRenderer::DrawPixels(const std::uint8_t* pBgr)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    // Rows are packed: width x 3 bytes each.
+    GLint iAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &iAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelZoom(1.0f, -1.0f);
     glDrawPixels(m_iWidth, m_iHeight, GL_BGR, GL_UNSIGNED_BYTE, pBgr);
     glPixelZoom(1.0f, 1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, iAlignment);
 }

@@ -144,15 +144,30 @@ void TsgOpenGLRenderer::CompileShaderProgram(TsgShader* pShader)
 
 void TsgOpenGLRenderer::ReleaseShader(TsgObject* pObject)
 {
-    auto* pShader = TsgObject::CastTo<TsgShader>(pObject);
-    if (pShader == nullptr) {
+    if (pObject == nullptr) {
         return;
     }
-    if (pShader == m_pCurrentVertexShader) {
+    // A bound program going away leaves its kind disabled, not bound to a
+    // deleted name.
+    if (pObject == m_pCurrentVertexShader) {
+        glDisable(GL_VERTEX_PROGRAM_ARB);
         m_pCurrentVertexShader = nullptr;
     }
-    if (pShader == m_pCurrentPixelShader) {
+    if (pObject == m_pCurrentPixelShader) {
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
         m_pCurrentPixelShader = nullptr;
+    }
+    // The two kinds' records do not name TsgShader as their base; a shader
+    // being destroyed answers its base record.
+    TsgShader* pShader = TsgObject::CastTo<TsgVertexShader>(pObject);
+    if (pShader == nullptr) {
+        pShader = TsgObject::CastTo<TsgPixelShader>(pObject);
+    }
+    if (pShader == nullptr) {
+        pShader = TsgObject::CastTo<TsgShader>(pObject);
+    }
+    if (pShader == nullptr) {
+        return;
     }
     GLuint uName = pShader->GetRendererData(0);
     if (uName != 0 && glDeleteProgramsARB != nullptr) {

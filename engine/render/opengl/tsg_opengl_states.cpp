@@ -54,7 +54,7 @@ const GLenum COLOR_MATERIAL_FACES[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
 const GLenum PERSPECTIVE_HINTS[] = {GL_FASTEST, GL_NICEST};
 const GLint ENV_MODES[] = {GL_REPLACE, GL_DECAL, GL_MODULATE, GL_BLEND, GL_ADD, GL_COMBINE};
 const GLint COMBINE_FUNCTIONS[] = {GL_REPLACE, GL_MODULATE, GL_ADD, GL_ADD_SIGNED, GL_SUBTRACT, GL_INTERPOLATE,
-                                   GL_DOT3_RGB_EXT, GL_DOT3_RGBA_EXT};
+                                   GL_DOT3_RGB, GL_DOT3_RGBA};
 const GLint COMBINE_SOURCES[] = {GL_TEXTURE, GL_PRIMARY_COLOR, GL_CONSTANT, GL_PREVIOUS};
 const GLint COMBINE_OPERANDS[] = {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 const GLfloat COMBINE_SCALES[] = {1.0f, 2.0f, 4.0f};
@@ -428,8 +428,14 @@ bool TsgOpenGLRenderer::ApplyTexture(std::int32_t, TsgTexture* pTexture)
                 for (int k = 0; k < 3; ++k) {
                     glTexEnvi(GL_TEXTURE_ENV, aeOpRGB[k], pick(COMBINE_OPERANDS, pTexture->m_aiCombineOpRGB[k]));
                 }
+                // Alpha takes only the alpha operands; a colour operand there
+                // (the stored default) would be refused with an error.
                 for (int k = 0; k < 3; ++k) {
-                    glTexEnvi(GL_TEXTURE_ENV, aeOpAlpha[k], pick(COMBINE_OPERANDS, pTexture->m_aiCombineOpAlpha[k]));
+                    const std::int32_t iOp = pTexture->m_aiCombineOpAlpha[k];
+                    glTexEnvi(GL_TEXTURE_ENV, aeOpAlpha[k],
+                              iOp == TsgTexture::OP_ONE_MINUS_SRC_COLOR || iOp == TsgTexture::OP_ONE_MINUS_SRC_ALPHA
+                                  ? GL_ONE_MINUS_SRC_ALPHA
+                                  : GL_SRC_ALPHA);
                 }
                 glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, pick(COMBINE_SCALES, pTexture->m_iCombineScaleRGB));
                 glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, pick(COMBINE_SCALES, pTexture->m_iCombineScaleAlpha));

@@ -1,6 +1,7 @@
 // Fuzz target: loads arbitrary bytes as a scene stream of geometry (meshes,
-// level-of-detail meshes, terrain pages,
-// polylines, point sets, particles, screen polygons and their containers),
+// level-of-detail meshes, terrain pages, polylines, point sets, particles,
+// screen polygons and their containers, shaders and their constants, CgFX
+// states and Model effects),
 // prepares it as a scene load does and runs one frame's passes and a pick
 // over every top-level geometry, then the operations that read the arrays.
 // Anything thrown out of these aborts the run; the shared frame checks the
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_particles.h"
@@ -18,6 +20,10 @@
 #include "engine/geometry/tsg_screen_polygon.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/tsg_cgfx_state.h"
+#include "engine/render/tsg_shader.h"
+#include "engine/render/tsg_shader_constants.h"
 #include "tests/engine/core/stream_fuzz_target.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -39,6 +45,16 @@ void exercise(TsgStream& stream)
         pObject->CollectByName("n", aFound);
         pObject->BuildStringTree(true);
         pObject->GetHeapSize();
+        if (auto* pState = TsgObject::CastTo<TsgCgFXState>(pObject)) {
+            // No effect file can come from a stream: nothing may change.
+            pState->GetEffect();
+            pState->bindCgFXParameters();
+            TsgHostContext context(TsgHostContext::KIND_FRAME);
+            pState->UpdateMatrices(&context);
+            pState->PushParameterValues();
+            pState->FindExtraData(0);
+            pState->FindExtraData(0xFFFFFFFFu);
+        }
         if (auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(pObject)) {
             renderer.DrawScreenPolygonMesh(pPolygon);
         }
@@ -47,6 +63,14 @@ void exercise(TsgStream& stream)
             continue;
         }
         TsgSpatial::PropagateRenderState(nullptr, pGeometry);
+        // Every constant type with options in and out of the light slots.
+        for (std::int32_t iType = -1; iType <= 24; ++iType) {
+            for (std::int32_t iOption : {-1, 0, 3, 7, 8, 100}) {
+                float afValue[16] = {};
+                renderer.GetShaderConstantValue(afValue, pGeometry, iType, iOption);
+            }
+        }
+        renderer.LoadShaderConstants(pGeometry);
         pGeometry->UpdateWorldTransform(0.5f);
         pGeometry->RefreshWorldBound();
         TsgSpatial::DrawIfVisible(&renderer, pGeometry);

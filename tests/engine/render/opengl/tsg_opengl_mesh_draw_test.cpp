@@ -3,6 +3,8 @@
 // client-array state each draw leaves.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/core/tsg_directional_light.h"
 #include "engine/render/tsg_blending_state.h"
@@ -444,6 +446,60 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
         EXPECT_EQ(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2), bReserved);
     }
     m_spRenderer->FreeTextureUnit(2);
+}
+
+// The bump-map node's side of the mesh draw, as the multi-pass code plugs
+// it in.
+class BumpHookRenderer : public TsgKiroOGLRenderer {
+public:
+    BumpHookRenderer() : TsgKiroOGLRenderer(64, 64) {}
+    void computeLightVectors(TsgBumpMap* pBumpMap, TsgTriMesh* pMesh) override
+    {
+        m_aLightVectorCalls.push_back({pBumpMap, pMesh});
+    }
+    TsgTextureState* GetBumpMapTextureState(TsgBumpMap*) override { return m_spBumpTextures.Get(); }
+    void ApplyTextureState(TsgTextureState* pState) override
+    {
+        m_aApplied.push_back(pState);
+        TsgKiroOGLRenderer::ApplyTextureState(pState);
+    }
+    std::vector<std::pair<TsgBumpMap*, TsgTriMesh*>> m_aLightVectorCalls;
+    std::vector<TsgTextureState*> m_aApplied;
+    TsgSmartPointer<TsgTextureState> m_spBumpTextures = new TsgTextureState;
+};
+
+TEST_F(TsgOpenGLMeshArraysGL, BumpMapPassTakesTheBumpCoordinatesAndLightVectors)
+{
+    TsgSmartPointer<BumpHookRenderer> spRenderer = new BumpHookRenderer;
+    spRenderer->InitCapabilities();
+    ASSERT_GE(spRenderer->GetTextureUnitCount(), 2);
+    TsgSmartPointer<TsgTriMesh> spMesh = Square(-4.0f);
+    auto* pBump = new TsgSmartVector2fDataContainer(4);
+    TsgSmartVector2fDataContainer* pCoords = spMesh->GetTextureContainer(0);
+    spMesh->SetData(4, spMesh->GetVertexContainer(), spMesh->GetNormalContainer(), new TsgSmartColorRGBDataContainer(4),
+                    pCoords, 2, spMesh->GetIndexContainer(), pCoords, nullptr, nullptr, pBump, nullptr);
+    // The node itself is opaque to the mesh draw: only its address is passed.
+    alignas(8) static unsigned char s_aNode[8];
+    auto* pNode = reinterpret_cast<TsgBumpMap*>(s_aNode);
+    spRenderer->SetCurrentBumpMap(pNode);
+    spRenderer->DrawTriMesh(spMesh.Get());
+    spRenderer->SetCurrentBumpMap(nullptr);
+    EXPECT_FALSE(ArrayOn(GL_NORMAL_ARRAY)) << "light vectors replace the lighting";
+    EXPECT_TRUE(ArrayOn(GL_COLOR_ARRAY));
+    ASSERT_EQ(spRenderer->m_aLightVectorCalls.size(), 1u);
+    EXPECT_EQ(spRenderer->m_aLightVectorCalls[0].first, pNode);
+    EXPECT_EQ(spRenderer->m_aLightVectorCalls[0].second, spMesh.Get());
+    void* pUnit0 = nullptr;
+    glClientActiveTexture(GL_TEXTURE0);
+    glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pUnit0);
+    EXPECT_EQ(pUnit0, pBump->GetData()) << "unit 0 draws the bump set";
+    EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 1)) << "no other unit during the pass";
+    EXPECT_EQ(spRenderer->m_aApplied, (std::vector<TsgTextureState*>{spRenderer->m_spBumpTextures.Get()}));
+
+    spRenderer->DrawTriMesh(spMesh.Get());
+    EXPECT_TRUE(ArrayOn(GL_NORMAL_ARRAY));
+    EXPECT_TRUE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 1));
+    EXPECT_EQ(spRenderer->m_aLightVectorCalls.size(), 1u);
 }
 
 }  // namespace
