@@ -31,6 +31,9 @@ int componentsOf(TsgKiroValueShape eShape)
         return 3;
     case TsgKiroValueShape::Color:
         return 4;
+    case TsgKiroValueShape::Quaternion:
+        // Rotations have no player track: their controller builds its own.
+        return 0;
     }
     return 0;
 }
