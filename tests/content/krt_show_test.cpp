@@ -31,6 +31,9 @@
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
 #include "plugins/krt/krt_scene_desc.h"
@@ -50,6 +53,9 @@ public:
     {
         init(nullptr, 0);
         register_class(&m_oDevice);
+        register_class(&m_oPictureEffect);
+        register_class(jpg_importer_class_desc());
+        register_class(png_importer_class_desc());
         register_class(krt_importer_class_desc());
         register_class(krt_player_class_desc());
     }
@@ -95,6 +101,7 @@ public:
 
 private:
     OpenGLDriverDescC m_oDevice;
+    ExtImageDescC m_oPictureEffect;
 };
 
 bool is_red(const unsigned char* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
