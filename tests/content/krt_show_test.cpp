@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/content_files.h"
+#include "content/krt_effects_show.h"
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/show.h"
@@ -32,6 +33,9 @@
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
 #include "plugins/krt/krt_scene_desc.h"
@@ -51,6 +55,9 @@ public:
     {
         init(nullptr, 0);
         register_class(&m_oDevice);
+        register_class(&m_oPictureEffect);
+        register_class(jpg_importer_class_desc());
+        register_class(png_importer_class_desc());
         register_class(krt_importer_class_desc());
         register_class(krt_player_class_desc());
     }
@@ -96,6 +103,7 @@ public:
 
 private:
     OpenGLDriverDescC m_oDevice;
+    ExtImageDescC m_oPictureEffect;
 };
 
 bool is_red(const unsigned char* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
@@ -242,7 +250,7 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     EXPECT_GE(camera->get_controller()->get_key_count(), 3) << "the cameras cut on the beat";
 }
 
-// Three moments of the show: where the 3D layers are on, their meshes
+// Moments of the show: where the 3D layers are on, their meshes
 // change the picture inside their boxes.
 TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
 {
@@ -250,7 +258,8 @@ TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
     const struct {
         const KrtShowPlaceS& place;
         double at;
-    } moments[] = {{KRT_HARBOUR, 10.0}, {KRT_HARBOUR, 25.0}, {KRT_BUOYS, 40.0}, {KRT_MIRROR, 45.0}};
+    } moments[] = {{KRT_HARBOUR, 10.0}, {KRT_HARBOUR, 25.0}, {KRT_BUOYS, 40.0}, {KRT_NIGHT_SKY, 38.0},
+                   {KRT_NIGHT_SKY, 47.0}, {KRT_MIRROR, 33.0}};
     for (const auto& m : moments) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(m.place.layer);
         ASSERT_NE(effect, nullptr);
