@@ -6,6 +6,7 @@
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_renderer.h"
@@ -86,7 +87,7 @@ void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
     TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pChild != nullptr && IsInSubtreeOf(pChild)) {
+    if (pChild != nullptr && TsgMultipassReaches(pChild, this)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         pChild = nullptr;

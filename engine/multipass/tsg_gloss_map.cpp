@@ -1,6 +1,7 @@
 #include "engine/multipass/tsg_gloss_map.h"
 
 #include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_renderer.h"
 
@@ -48,7 +49,7 @@ void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
     TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pChild != nullptr && IsInSubtreeOf(pChild)) {
+    if (pChild != nullptr && TsgMultipassReaches(pChild, this)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         pChild = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/multipass/tsg_planar_reflection.h"
 
 #include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/multipass/tsg_mesh_plane.h"
@@ -39,7 +40,7 @@ void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
     TsgSpatial* pSubtree = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pSubtree != nullptr && IsInSubtreeOf(pSubtree)) {
+    if (pSubtree != nullptr && TsgMultipassReaches(pSubtree, this)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         pSubtree = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/multipass/tsg_planar_shadow.h"
 
 #include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/multipass/tsg_mesh_plane.h"
@@ -40,7 +41,7 @@ void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
     TsgSpatial* pCaster = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pCaster != nullptr && IsInSubtreeOf(pCaster)) {
+    if (pCaster != nullptr && TsgMultipassReaches(pCaster, this)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         pCaster = nullptr;

@@ -232,6 +232,25 @@ TEST(TsgMultipassNodes, LinksToTheNodeItselfOrAboveAreNone)
         }
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "nothing kept alive by its own link";
     }
+
+    // Two gloss maps holding each other: the second link, which would close
+    // the loop, is refused.
+    StreamBytes pair;
+    multipassNode(pair, "TsgGlossMap");
+    pair.I32(0).U32(2).U32(0).U32(0);
+    nodeFields(pair, "TsgGlossMap", 2, 1, {0});
+    pair.I32(0).U32(1).U32(0).U32(0);
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        TsgStream loader;
+        ASSERT_TRUE(loader.LoadFromBuffer(0, pair.size(), pair.data()));
+        auto* pFirst = TsgObject::CastTo<TsgGlossMap>(loader.GetObjectAt(0));
+        ASSERT_NE(pFirst, nullptr);
+        auto* pSecond = TsgObject::CastTo<TsgGlossMap>(pFirst->GetChild());
+        ASSERT_NE(pSecond, nullptr);
+        EXPECT_EQ(pSecond->GetChild(), nullptr);
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
 }
 
 TEST(TsgMultipassNodes, GlossAndBumpBuildTheirStates)
