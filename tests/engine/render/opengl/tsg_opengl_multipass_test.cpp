@@ -211,21 +211,33 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionShowsInTheMirrorOnly)
 {
     const TsgColorRGB kRed(1, 0, 0);
     const TsgColorRGB kBlue(0, 0, 1);
-    for (bool bOverride : {false, true}) {
-        SCOPED_TRACE(bOverride ? "state override" : "states applied");
+    const struct {
+        bool m_bOverride;
+        float m_fReflectance;
+        std::array<int, 3> m_aMirrored;
+    } aCases[] = {
+        {false, 0.5f, {128, 0, 128}},
+        {true, 0.5f, {128, 0, 128}},
+        {false, 0.0f, {0, 0, 255}},
+        {false, 1.0f, {255, 0, 0}},
+    };
+    for (const auto& c : aCases) {
+        const bool bOverride = c.m_bOverride;
+        SCOPED_TRACE(::testing::Message() << (bOverride ? "state override" : "states applied") << ", reflectance "
+                                          << c.m_fReflectance);
         TsgSmartPointer<TsgNode> spRoot = new TsgNode;
         TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
                                                      TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
                                                     &kRed);
         TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
-        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), 0.5f);
+        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), c.m_fReflectance);
         pNode->AttachChild(spSquare.Get());
         pNode->AttachChild(spMirror.Get());
         spRoot->AttachChild(pNode);
         Frame(spRoot.Get(), bOverride);
 
         EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "the square itself";
-        EXPECT_TRUE(Near(Pixel(36, 12), {128, 0, 128}, 8)) << "reflection blended into the mirror";
+        EXPECT_TRUE(Near(Pixel(36, 12), c.m_aMirrored, 8)) << "reflection blended into the mirror";
         EXPECT_TRUE(Near(Pixel(28, 12), {0, 0, 0})) << "no reflection outside the mirror";
         EXPECT_TRUE(Near(Pixel(55, 12), {0, 0, 255})) << "the mirror's own colour";
         EXPECT_TRUE(Near(Pixel(36, 24), {0, 0, 0})) << "nothing beyond the mirror's far edge";
