@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,6 +162,51 @@ void* own_symbol(void* module, const char* name)
     return owner == own ? symbol : nullptr;
 }
 
+bool read_at(int fd, uint64_t offset, void* out, size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        const ssize_t got = pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (got <= 0)
+            return false;
+        bytes += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The system loader maps segments past the end of a file cut short and the
+// process dies of SIGBUS on first touch: a module file must be an object of
+// this process's kind whose every segment's bytes lie inside the file.
+bool module_file_is_whole(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool whole = false;
+    struct stat info {};
+    ElfW(Ehdr) header{};
+    if (fstat(fd, &info) == 0 && info.st_size >= 0 && read_at(fd, 0, &header, sizeof(header))) {
+        const uint64_t size = static_cast<uint64_t>(info.st_size);
+        const uint64_t table_end =
+            header.e_phoff + static_cast<uint64_t>(header.e_phnum) * sizeof(ElfW(Phdr));
+        whole = std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+                header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+                header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0 && header.e_phoff < size &&
+                table_end <= size;
+        for (size_t i = 0; whole && i < header.e_phnum; ++i) {
+            ElfW(Phdr) segment{};
+            if (!read_at(fd, header.e_phoff + i * sizeof(ElfW(Phdr)), &segment, sizeof(segment)) ||
+                segment.p_offset > size || segment.p_filesz > size - segment.p_offset ||
+                (segment.p_type == PT_LOAD && segment.p_filesz > segment.p_memsz))
+                whole = false;
+        }
+    }
+    close(fd);
+    return whole;
+}
+
 }  // namespace
 
 HMODULE WINAPI LoadLibraryA(LPCSTR file_name)
@@ -179,6 +226,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR file_name)
             continue;
         // The first file found is the module, as on Win32: no fallback past a
         // file that fails to load.
+        if (!module_file_is_whole(path))
+            return nullptr;
         return reinterpret_cast<HMODULE>(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
     }
     return nullptr;

@@ -18,11 +18,24 @@ ensure_setup() {
   fi
 }
 
-# configure_and_build <build-dir> [cmake options...]
+# The one configuration of build/, shared by scripts/run and scripts/test so
+# that neither rebuilds what the other built.
+build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUSK_WERROR=ON -DDUSK_SANITIZE=OFF)
+
+# configure_and_build <build-dir> [cmake options...] [-- targets...]
+# Without targets everything is built.
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$top" -B "$top/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$top/$dir" -j "$jobs"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  cmake -S "$top" -B "$top/$dir" -G Ninja "${options[@]}" >/dev/null
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$top/$dir" -j "$jobs" --target "${targets[@]}"
+  else
+    cmake --build "$top/$dir" -j "$jobs"
+  fi
 }
 
 # Starts one Xvfb for this run and exports DISPLAY; stop_xvfb ends it.

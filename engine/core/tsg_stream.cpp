@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
@@ -131,24 +132,31 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
         // that finds its object's data inconsistent fails the load.
         m_bError = false;
         for (auto& entry : m_aLoadMap) {
+            m_pResolving = entry.second->GetObject();
             entry.second->GetObject()->ResolveLinks(*this, entry.second);
         }
+        m_pResolving = nullptr;
         bLoaded = !m_bError;
-        if (!bLoaded) {
-            // Links are resolved: the objects hold each other by counted
-            // references, so let those references free them.
-            std::vector<TsgSmartPointer<TsgObject>> aLoaded;
-            for (auto& pLink : m_aLinks) {
-                aLoaded.emplace_back(pLink->GetObject());
-            }
-            RemoveAll();
-            DiscardLoad(false);
-            m_pReadBuffer = nullptr;
-            m_iBufferSize = 0;
-            m_iPosition = 0;
-            m_bError = false;
-            return false;
+        // Links are resolved: the objects hold each other by counted
+        // references (every class must keep it so), so these references let
+        // go of what nothing else holds: all of a failed load, and the
+        // records of a good one that no top-level object reaches.
+        std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+        aLoaded.reserve(m_aLinks.size());
+        for (auto& pLink : m_aLinks) {
+            aLoaded.emplace_back(pLink->GetObject());
         }
+        if (!bLoaded) {
+            RemoveAll();
+        } else {
+            ReleaseUnreachable(aLoaded);
+        }
+        DiscardLoad(false);
+        m_pReadBuffer = nullptr;
+        m_iBufferSize = 0;
+        m_iPosition = 0;
+        m_bError = false;
+        return bLoaded;
     }
     DiscardLoad(!bLoaded);
     m_pReadBuffer = nullptr;
@@ -198,6 +206,44 @@ bool TsgStream::LoadRecords()
     return true;
 }
 
+void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded)
+{
+    // What no top-level object reaches through any link, counted or plain,
+    // goes. A plain link does not keep its object, so an object that only
+    // plain links reach stays held here rather than dangle from them.
+    std::unordered_map<TsgObject*, std::vector<TsgObject*>> aLinksOf;
+    for (const auto& edge : m_aLinkEdges) {
+        aLinksOf[edge.first].push_back(edge.second);
+    }
+    std::unordered_set<TsgObject*> aReached(m_aTopLevel.begin(), m_aTopLevel.end());
+    std::vector<TsgObject*> aPending(m_aTopLevel.begin(), m_aTopLevel.end());
+    while (!aPending.empty()) {
+        TsgObject* pObject = aPending.back();
+        aPending.pop_back();
+        auto it = aLinksOf.find(pObject);
+        if (it == aLinksOf.end()) {
+            continue;
+        }
+        for (TsgObject* pLinked : it->second) {
+            if (aReached.insert(pLinked).second) {
+                aPending.push_back(pLinked);
+            }
+        }
+    }
+    std::vector<TsgSmartPointer<TsgObject>> aKept;
+    for (auto& sp : aLoaded) {
+        if (aReached.count(sp.Get()) != 0) {
+            aKept.push_back(std::move(sp));
+        }
+    }
+    aLoaded.clear();
+    for (auto& sp : aKept) {
+        if (sp->GetReferenceCount() == 1) {
+            TsgAddReference(sp.Get());
+        }
+    }
+}
+
 void TsgStream::DiscardLoad(bool bFailed)
 {
     if (bFailed) {
@@ -213,6 +259,7 @@ void TsgStream::DiscardLoad(bool bFailed)
     }
     m_aLoadMap.clear();
     m_aLinks.clear();
+    m_aLinkEdges.clear();
     m_aChainHolder.clear();
     ClearRegistration();
 }
@@ -223,7 +270,7 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
     return m_aLinks.back().get();
 }
 
-TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const
+TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const
 {
     if (uAddress == 0) {
         return nullptr;
@@ -232,10 +279,27 @@ TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const
     return it == m_aLoadMap.end() ? nullptr : it->second->GetObject();
 }
 
+TsgObject* TsgStream::NoteLink(TsgObject* pObject) const
+{
+    if (pObject != nullptr && m_pResolving != nullptr) {
+        m_aLinkEdges.emplace_back(m_pResolving, pObject);
+    }
+    return pObject;
+}
+
+TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const { return NoteLink(FindInMap(uAddress)); }
+
+void TsgStream::DropLastLink()
+{
+    if (m_pResolving != nullptr && !m_aLinkEdges.empty() && m_aLinkEdges.back().first == m_pResolving) {
+        m_aLinkEdges.pop_back();
+    }
+}
+
 TsgObject* TsgStream::GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const
 {
-    TsgObject* pObject = GetFromMap(uAddress);
-    return TsgObject::IsDerived(pObject, pRecord) ? pObject : nullptr;
+    TsgObject* pObject = FindInMap(uAddress);
+    return TsgObject::IsDerived(pObject, pRecord) ? NoteLink(pObject) : nullptr;
 }
 
 bool TsgStream::InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink)
@@ -271,6 +335,7 @@ TsgObject* TsgStream::ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddres
     // One holder per controller; a controller that heads pHolder's own
     // chain would make the chain a loop.
     if (m_aChainHolder.count(pController) != 0 || FindChainRoot(pHolder) == pController) {
+        DropLastLink();
         return nullptr;
     }
     m_aChainHolder.emplace(pController, pHolder);

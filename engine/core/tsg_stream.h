@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_stream_version.h"
 #include "engine/core/tsg_type_records.h"
@@ -66,6 +68,9 @@ public:
     {
         return static_cast<T*>(GetFromMapOfType(uAddress, &TsgTypeOf<T>));
     }
+    // The holder keeps no link to what the last look-up gave it (a link its
+    // own rules refuse), so that link does not keep the object past the load.
+    void DropLastLink();
     TsgObject* GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const;
     // Enters a saved address unless present (address 0 never enters).
     bool InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink);
@@ -146,6 +151,10 @@ public:
 private:
     bool LoadRecords();
     void DiscardLoad(bool bFailed);
+    void ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded);
+    TsgObject* FindInMap(std::uint32_t uAddress) const;
+    // Records a link handed out during the link pass.
+    TsgObject* NoteLink(TsgObject* pObject) const;
     TsgObject* FindChainRoot(TsgObject* pObject);
 
     std::int32_t m_iVersionMajor = -1;
@@ -154,6 +163,10 @@ private:
     // While loading: saved address -> link record, walked in address order.
     std::map<std::uint32_t, TsgStreamLink*> m_aLoadMap;
     std::vector<std::unique_ptr<TsgStreamLink>> m_aLinks;
+    // The link pass: the object resolving its links, and every link handed
+    // out, counted or plain, as (holder, linked object).
+    TsgObject* m_pResolving = nullptr;
+    mutable std::vector<std::pair<TsgObject*, TsgObject*>> m_aLinkEdges;
     // Controller chains formed by the link pass: controller -> its holder.
     std::unordered_map<TsgObject*, TsgObject*> m_aChainHolder;
     // While registering: object -> saved address.

@@ -1,5 +1,6 @@
 #include "engine/geometry/tsg_polyline.h"
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 
@@ -79,18 +80,19 @@ TsgVector3f bendNormal(const TsgVector3f& vPrevious, const TsgVector3f& p, const
 
 void TsgPolyline::RecomputeModelNormals()
 {
-    static const std::vector<TsgVector3f> s_aEmpty;
-    const auto& aP = m_spVertices ? m_spVertices->GetArray() : s_aEmpty;
-    std::vector<TsgVector3f> aEmptyNormals;
-    auto& aN = m_spNormals ? m_spNormals->GetArray() : aEmptyNormals;
+    // A line without normals, or too short or too long for its arrays, has
+    // nothing to recompute.
     const std::int32_t n = m_iVertexQuantity;
-    if (n < 2) {
-        throw std::out_of_range("a polyline needs two vertices for its normals");
+    if (n < 2 || !m_spVertices || !m_spNormals) {
+        return;
     }
+    const auto& aP = m_spVertices->GetArray();
+    auto& aN = m_spNormals->GetArray();
     const auto uLast = static_cast<std::size_t>(n - 1);
     // Every access below is inside [0, n), so checking the ends covers them.
-    (void)aP.at(uLast);
-    (void)aN.at(uLast);
+    if (aP.size() <= uLast || aN.size() <= uLast) {
+        return;
+    }
     for (std::size_t i = 1; i < uLast; ++i) {
         aN[i] = bendNormal(aP[i - 1], aP[i], aP[i + 1]);
     }
@@ -125,7 +127,12 @@ void TsgPolyline::Load(TsgStream& stream, TsgStreamLink* pLink)
         m_iVertexQuantity = 0;
     }
     BuildIndices();
-    m_iActiveQuantity = stream.ReadI32();
+    SetActiveQuantity(stream.ReadI32());
+}
+
+void TsgPolyline::SetActiveQuantity(std::int32_t iActive)
+{
+    m_iActiveQuantity = std::clamp(iActive, 0, std::max(m_iVertexQuantity, 0));
 }
 
 void TsgPolyline::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

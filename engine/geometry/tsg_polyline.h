@@ -39,7 +39,8 @@ public:
 
     bool IsClosed() const { return m_bClosed; }
     std::int32_t GetActiveQuantity() const { return m_iActiveQuantity; }
-    void SetActiveQuantity(std::int32_t iActive) { m_iActiveQuantity = iActive; }
+    // Kept within [0, vertex quantity], so a draw never reads past the arrays.
+    void SetActiveQuantity(std::int32_t iActive);
     TsgSmartIntDataContainer* GetIndexContainer() const { return m_spIndices.Get(); }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);

@@ -1,5 +1,6 @@
 #include "engine/geometry/tsg_polypoint.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "engine/core/tsg_stream.h"
@@ -32,6 +33,11 @@ void TsgPolypoint::BuildIndices()
     std::iota(m_aIndices.begin(), m_aIndices.end(), 0);
 }
 
+void TsgPolypoint::SetActiveQuantity(std::int32_t iActive)
+{
+    m_iActiveQuantity = std::clamp(iActive, 0, std::max(m_iVertexQuantity, 0));
+}
+
 void TsgPolypoint::Draw(TsgRenderer* pRenderer)
 {
     PrepareDraw(pRenderer);
@@ -50,6 +56,7 @@ void TsgPolypoint::Load(TsgStream& stream, TsgStreamLink* pLink)
         m_iVertexQuantity = 0;
     }
     BuildIndices();
+    SetActiveQuantity(m_iActiveQuantity);
 }
 
 void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -29,7 +29,9 @@ public:
     void RecomputeModelNormals() override {}
 
     std::int32_t GetActiveQuantity() const { return m_iActiveQuantity; }
-    void SetActiveQuantity(std::int32_t iActive) { m_iActiveQuantity = iActive; }
+    // Kept within [0, vertex quantity], so a draw or the point controller
+    // never reads past the arrays.
+    void SetActiveQuantity(std::int32_t iActive);
     const std::vector<std::int32_t>& GetIndices() const { return m_aIndices; }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/core/tsg_stream.h"
@@ -456,14 +457,29 @@ bool intersectRayTriangle(const TsgVector3f& vOrigin, const TsgVector3f& vDirect
 
 void TsgTriMesh::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
 {
-    if (!HasTriangles()) {
+    // A loaded mesh may count triangles it holds no indices for; a pick
+    // skips what it cannot read instead of throwing.
+    if (!HasTriangles() || !IsFilled(m_spIndices.Get()) || !IsFilled(m_spVertices.Get())) {
         return;
     }
+    const std::vector<std::int32_t>& aIndex = m_spIndices->GetArray();
+    const std::vector<TsgVector3f>& aP = m_spVertices->GetArray();
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
     const TsgVector3f vO = m_mWorldRotate.TransposeTimes(vOrigin - m_vWorldTranslate) / m_fWorldScale;
     const TsgVector3f vD = m_mWorldRotate.TransposeTimes(vDirection) / m_fWorldScale;
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        TsgVector3f p0, p1, p2;
-        GetTriangle(i, p0, p1, p2);
+        const std::size_t uBase = static_cast<std::size_t>(i) * uStep;
+        if (uBase + 2 >= aIndex.size()) {
+            break;
+        }
+        const std::int32_t aCorner[3] = {aIndex[uBase], aIndex[uBase + 1], aIndex[uBase + 2]};
+        if (std::any_of(std::begin(aCorner), std::end(aCorner),
+                        [&](std::int32_t c) { return c < 0 || static_cast<std::size_t>(c) >= aP.size(); })) {
+            continue;
+        }
+        const TsgVector3f& p0 = aP[static_cast<std::size_t>(aCorner[0])];
+        const TsgVector3f& p1 = aP[static_cast<std::size_t>(aCorner[1])];
+        const TsgVector3f& p2 = aP[static_cast<std::size_t>(aCorner[2])];
         float fT, fW0, fW1, fW2;
         if (intersectRayTriangle(vO, vD, p0, p1, p2, fT, fW0, fW1, fW2)) {
             aResults.push_back(std::make_unique<PickRecord>(this, fT, i, fW0, fW1, fW2));

@@ -21,17 +21,30 @@ void TsgEffectState::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgEffectState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
-    m_pTarget = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgSpatial>);
+    // The stored target is not taken: an effect's target is the spatial
+    // whose chain holds it (set as the chain is linked), so that spatial's
+    // end clears it and it never points at one that is gone.
+    pLink->GetNextId();
     TsgEffectState* pNext = stream.GetFromMapAs<TsgEffectState>(pLink->GetNextId());
     // A next link back into this effect's own chain would keep the chain
     // alive through itself forever.
     for (TsgEffectState* p = pNext; p != nullptr; p = p->GetNext()) {
         if (p == this) {
             pNext = nullptr;
+            stream.DropLastLink();
             break;
         }
     }
     m_spNext = pNext;
+    ShareTargetAlongChain();
+}
+
+void TsgEffectState::ShareTargetAlongChain()
+{
+    // Chains are free of loops: the link pass drops a link that closes one.
+    for (TsgEffectState* p = m_spNext.Get(); p != nullptr && p != this; p = p->GetNext()) {
+        p->SetTarget(m_pTarget);
+    }
 }
 
 bool TsgEffectState::CollectForSave(TsgStream& stream)

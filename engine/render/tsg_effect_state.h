@@ -62,6 +62,8 @@ public:
     }
     TsgEffectState* GetNext() const { return m_spNext.Get(); }
     void SetNext(TsgEffectState* pNext) { m_spNext = pNext; }
+    // Gives every effect after this one in its chain this one's target.
+    void ShareTargetAlongChain();
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 

@@ -1,5 +1,6 @@
 #include "engine/scene/tsg_node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <unordered_set>
@@ -26,7 +27,9 @@ const TsgTypeRecord* TsgNode::getTypeRecord() const { return &TsgTypeOf<TsgNode>
 void TsgNode::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgSpatial::Load(stream, pLink);
-    m_iGrowBy = stream.ReadI32();
+    // A stored step past any real scene's would make the next attach ask
+    // for billions of slots.
+    m_iGrowBy = std::min(stream.ReadI32(), MAX_LOADED_GROW_BY);
     if (stream.GetVersion() == TsgStreamVersion(1, 0)) {
         stream.ReadI32();  // the used count of the first format, recounted when linking
     }
@@ -45,9 +48,17 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     TsgSpatial::ResolveLinks(stream, pLink);
     for (std::int32_t i = 0; i < GetQuantity(); ++i) {
         TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-        // A child that holds this node would make every pass recurse forever.
-        if (pChild != nullptr && !IsInSubtreeOf(pChild)) {
+        // A child that holds this node would make every pass recurse forever;
+        // one linked from a second slot or node would be visited once per
+        // path, exponentially often in a chain of such nodes: a spatial has
+        // one parent, and a further link to it is dropped.
+        if (pChild == nullptr) {
+            continue;
+        }
+        if (pChild->GetParent() == nullptr && !IsInSubtreeOf(pChild)) {
             SetChild(i, pChild);
+        } else {
+            stream.DropLastLink();
         }
     }
 }

@@ -12,6 +12,9 @@
 // attached child names the node as its parent.
 class TsgNode : public TsgSpatial {
 public:
+    // The largest grow-by step a load keeps; a larger stored one loads as this.
+    static constexpr std::int32_t MAX_LOADED_GROW_BY = 1 << 16;
+
     // iQuantity empty slots; the array grows by iGrowBy when it must.
     explicit TsgNode(std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1);
     ~TsgNode() override;

@@ -95,10 +95,12 @@ protected:
     int32_t m_iRequestedHeight = 0;
     ProgressCallbackFn m_pProgress = nullptr;
     // The music clock's last position and the counter time it was reached:
-    // a position that stops moving hands the frame time to the counter.
+    // while the position stands still for long the counter carries the time
+    // on; once it moves again the stream leads. The time handed out last
+    // keeps the clock from running backwards across the change.
     int64_t m_iMusicLastMs = -1;
     int64_t m_iMusicLastCounterMs = 0;
-    bool m_bMusicStalled = false;
+    int64_t m_iClockLastMs = 0;
 };
 
 // Message the device window posts when the run should end (ESC, close).

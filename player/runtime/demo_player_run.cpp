@@ -41,7 +41,7 @@ constexpr int kDeviceControlId = 123;
 // Colour, depth and stencil, and the fourth bit drivers have always been given.
 constexpr int kClearFlags = 15;
 // A music position unchanged for this long of counter time means the stream
-// ended or stalled: the counter carries the frame time on from there.
+// ended or stalled: the counter carries the frame time on until it moves.
 constexpr int64_t kMusicStallMs = 500;
 
 double ticks_per_second(const SceneC* scene)
@@ -171,7 +171,7 @@ void DemoPlayerC::start_clock()
 {
     SoundBindingI* sound = sound_binding();
     m_iMusicLastMs = -1;
-    m_bMusicStalled = false;
+    m_iClockLastMs = 0;
     m_iClockStartTick = 0;
     m_dTicksPerSecond = ticks_per_second(m_pScene);
     m_iClockStartTime = query_ms() - static_cast<int64_t>(m_iClockStartTick * 1000 / m_dTicksPerSecond);
@@ -189,19 +189,20 @@ int64_t DemoPlayerC::get_clock_ms()
     const int64_t now = query_ms();
     if (!sound || !g_bSoundInitialised || !g_pStream)
         return now - m_iClockStartTime;
-    if (m_bMusicStalled)
-        return m_iMusicLastMs + (now - m_iMusicLastCounterMs);
     const int64_t music = sound->FSOUND_Stream_GetTime(g_pStream);
+    int64_t time = music;
     if (music != m_iMusicLastMs) {
         m_iMusicLastMs = music;
         m_iMusicLastCounterMs = now;
-        return music;
+    } else if (now - m_iMusicLastCounterMs >= kMusicStallMs) {
+        time = music + (now - m_iMusicLastCounterMs);
     }
-    if (now - m_iMusicLastCounterMs >= kMusicStallMs) {
-        m_bMusicStalled = true;
-        return m_iMusicLastMs + (now - m_iMusicLastCounterMs);
-    }
-    return music;
+    // After a stall the stream resumes behind the counter's time: hold the
+    // time until the stream catches up.
+    if (time < m_iClockLastMs)
+        time = m_iClockLastMs;
+    m_iClockLastMs = time;
+    return time;
 }
 
 void DemoPlayerC::stop_music()

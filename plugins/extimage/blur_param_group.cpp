@@ -1,5 +1,6 @@
 #include "plugins/extimage/blur_param_group.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,7 +8,7 @@
 #include "player/sdk/int_parameter.h"
 #include "plugins/extimage/chunk_loop.h"
 #include "plugins/extimage/param_array.h"
-#include "plugins/extimage/shared_random.h"
+#include "engine/core/tsg_random.h"
 
 namespace {
 
@@ -39,6 +40,17 @@ int block_base(int block) { return block == 0 ? 1 : 7 + (block - 1) * 7; }
 
 float pow2(int n) { return std::ldexp(1.0f, n); }
 
+// Signed 32-bit products wrap as they do in two's complement, never overflow.
+int32_t mul32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+int32_t sub32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 // A block's value for index i of f frames; the start value for an unknown type.
 float block_value(const BlurParamGroupC::BlockStateS& b, int i)
 {
@@ -47,14 +59,14 @@ float block_value(const BlurParamGroupC::BlockStateS& b, int i)
     const int f = b.frames;
     switch (b.step_type) {
     case BlurParamGroupC::RANDOM:
-        return s + (e - s) * static_cast<float>(shared_rand()) * RANDOM_SCALE;
+        return s + (e - s) * static_cast<float>(TsgRand()) * RANDOM_SCALE;
     case BlurParamGroupC::LINEAR:
         return s + (e - s) / static_cast<float>(f) * static_cast<float>(i);
     case BlurParamGroupC::QUADRATIC:
-        return s + (e - s) / static_cast<float>(f * f) * static_cast<float>(i) * static_cast<float>(i);
+        return s + (e - s) / static_cast<float>(mul32(f, f)) * static_cast<float>(i) * static_cast<float>(i);
     case BlurParamGroupC::KUBIC:
-        return s + (e - s) / static_cast<float>(f * f * f) * static_cast<float>(i) * static_cast<float>(i) *
-                       static_cast<float>(i);
+        return s + (e - s) / static_cast<float>(mul32(mul32(f, f), f)) * static_cast<float>(i) *
+                       static_cast<float>(i) * static_cast<float>(i);
     case BlurParamGroupC::EXPONENTIAL:
         return s + (e - s) / pow2(f) * pow2(i);
     default:
@@ -69,13 +81,13 @@ float alpha_loss(const BlurParamGroupC::BlockStateS& b, int i)
     const float fi = static_cast<float>(i);
     switch (b.alpha_step_type) {
     case BlurParamGroupC::RANDOM:
-        return static_cast<float>(shared_rand()) * RANDOM_SCALE * p;
+        return static_cast<float>(TsgRand()) * RANDOM_SCALE * p;
     case BlurParamGroupC::LINEAR:
         return fi * p;
     case BlurParamGroupC::QUADRATIC:
-        return static_cast<float>(i * i) * p;
+        return static_cast<float>(mul32(i, i)) * p;
     case BlurParamGroupC::KUBIC:
-        return static_cast<float>(i * i * i) * p;
+        return static_cast<float>(mul32(mul32(i, i), i)) * p;
     case BlurParamGroupC::EXPONENTIAL:
         return pow2(i) * p;
     default:
@@ -230,8 +242,10 @@ int BlurParamGroupC::get_copy_count()
         return 1;
     int32_t count = 1;
     for (const BlockStateS& b : m_oState.blocks)
-        count = static_cast<int32_t>(static_cast<uint32_t>(count) * static_cast<uint32_t>(b.frames));
-    return count < 0 ? 0 : count;
+        count = mul32(count, b.frames);
+    if (count < 0)
+        return 0;
+    return count > MAX_COPY_COUNT ? MAX_COPY_COUNT : count;
 }
 
 bool BlurParamGroupC::eval_copy(int index, Transform2C& transform, ColorC& color, int& time)
@@ -247,7 +261,7 @@ bool BlurParamGroupC::eval_copy(int index, Transform2C& transform, ColorC& color
     int radix[BLOCK_COUNT];
     for (int block = BLOCK_COUNT - 1; block >= 0; --block) {
         radix[block] = divisor;
-        divisor *= b[block].frames;
+        divisor = mul32(divisor, b[block].frames);
     }
     for (int block = 0; block < BLOCK_COUNT; ++block) {
         int16_t rest = static_cast<int16_t>(index);
@@ -265,20 +279,23 @@ bool BlurParamGroupC::eval_copy(int index, Transform2C& transform, ColorC& color
         const int s = t.step;
         switch (t.step_type) {
         case RANDOM:
-            time -= (shared_rand() * s) / 32767;
+            time = sub32(time, (TsgRand() * s) / 32767);
             break;
         case LINEAR:
-            time -= s * k;
+            time = sub32(time, mul32(s, k));
             break;
         case QUADRATIC:
-            time -= s * k * k;
+            time = sub32(time, mul32(mul32(s, k), k));
             break;
         case KUBIC:
-            time -= s * k * k * k;
+            time = sub32(time, mul32(mul32(mul32(s, k), k), k));
             break;
-        case EXPONENTIAL:
-            time -= static_cast<int>(std::ldexp(static_cast<double>(s), k));
+        case EXPONENTIAL: {
+            // Past 2^31 the offset stops at the largest the time can take.
+            const double offset = std::ldexp(static_cast<double>(s), k);
+            time = sub32(time, static_cast<int32_t>(std::clamp(offset, -2147483647.0, 2147483647.0)));
             break;
+        }
         default:
             break;
         }

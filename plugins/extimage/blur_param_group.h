@@ -45,7 +45,12 @@ public:
     ParameterI* get_param(int index) const override;
 
     virtual void read_state(int time);
-    // The product of the blocks' frames; 1 when the blur is off, 0 when negative.
+    // Copy indices are taken as 16-bit values, so no more copies than that
+    // are told apart; a larger product of frames draws this many.
+    static constexpr int MAX_COPY_COUNT = 32768;
+
+    // The product of the blocks' frames; 1 when the blur is off, 0 when
+    // negative, at most MAX_COPY_COUNT.
     virtual int get_copy_count();
     // The local transform, alpha and time of copy `index`; false when its
     // alpha is not above 0. Draws from the shared generator.

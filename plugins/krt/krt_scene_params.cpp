@@ -74,32 +74,32 @@ void KrtSceneParamsC::restore(const DocObjectI* other)
 
 int KrtSceneParamsC::save(ChunkWriterI* writer)
 {
-    int result = CHUNK_OK;
+    // The first write that fails is the result: a later one that works must
+    // not report the table as saved.
+    ChunkFieldWriterC out(writer);
     writer->begin_chunk(CHUNK_COUNTER, CHUNK_VERSION);
-    result = writer->write(&m_uCounter, sizeof(m_uCounter));
+    out(m_uCounter);
     writer->end_chunk();
 
     writer->begin_chunk(CHUNK_GROUPS, CHUNK_VERSION);
-    const auto group_count = static_cast<uint16_t>(m_aGroups.size());
-    result = writer->write(&group_count, sizeof(group_count));
+    out(static_cast<uint16_t>(m_aGroups.size()));
     for (const auto& [id, group] : m_aGroups) {
-        result = writer->write(&id, sizeof(id));
+        out(id);
         writer->begin_chunk(CHUNK_GROUP, CHUNK_VERSION);
-        group->save(writer);
+        out.note(group->save(writer));
         writer->end_chunk();
     }
     writer->end_chunk();
 
     writer->begin_chunk(CHUNK_ENTRIES, CHUNK_VERSION);
-    const auto entry_count = static_cast<uint16_t>(m_aEntries.size());
-    result = writer->write(&entry_count, sizeof(entry_count));
+    out(static_cast<uint16_t>(m_aEntries.size()));
     for (const auto& [key, entry] : m_aEntries) {
         const int32_t fields[4] = {static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu),
                                    entry.m_iGroupId, entry.m_iIndex};
-        result = writer->write(fields, sizeof(fields));
+        out(fields);
     }
     writer->end_chunk();
-    return result;
+    return out.result();
 }
 
 int KrtSceneParamsC::load(ChunkFileReaderC* reader)

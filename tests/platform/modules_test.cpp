@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "temp_folder.h"
 
@@ -64,6 +66,31 @@ TEST_F(ModulesTest, FileThatIsNoModuleDoesNotLoad)
     EXPECT_EQ(LoadLibraryA("broken.dll"), nullptr);
     EXPECT_EQ(LoadLibraryA(""), nullptr);
     EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}
+
+// A module file cut short: the system loader would map its segments past the
+// end of the file and die of SIGBUS on the first touch. Cuts inside the
+// header, the segment table and each segment of probe.dll (its last segment
+// ends past 12,000 bytes) all fail to load; the whole file loads.
+TEST_F(ModulesTest, ModuleFileCutShortDoesNotLoad)
+{
+    const std::filesystem::path whole = std::filesystem::path(DUSK_PROBE_CWD) / ".." / "probe.dll";
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 12300u);
+    TempFolder folder;
+    std::filesystem::current_path(folder.path());
+    for (size_t length : {size_t{0}, size_t{20}, size_t{64}, size_t{100}, size_t{1000}, size_t{3000},
+                          size_t{4200}, size_t{8300}, size_t{12000}}) {
+        SCOPED_TRACE(length);
+        std::ofstream(folder.path() / "cut.dll", std::ios::binary) << bytes.substr(0, length);
+        HMODULE module = LoadLibraryA("./cut.dll");
+        EXPECT_EQ(module, nullptr);
+        if (module)
+            FreeLibrary(module);
+    }
+    std::ofstream(folder.path() / "cut.dll", std::ios::binary) << bytes;
+    EXPECT_EQ(probe("./cut.dll"), 1);
 }
 
 TEST_F(ModulesTest, StdcallDecorationFindsThePlainName)

@@ -147,6 +147,45 @@ TEST(TsgStream, DuplicateAndUnknownAddresses)
     EXPECT_EQ(pW->m_pBack, nullptr);
 }
 
+// Records no top-level object reaches are released after a good load; one
+// that only a plain link reaches stays, held for that link, so it never
+// dangles from it.
+TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
+{
+    // Holder record: value, counted child, plain back link.
+    StreamBytes bytes;
+    bytes.TopLevel().Object("TsgTestHolder", 1).I32(1).U32(0).U32(0);  // T
+    bytes.Object("TsgTestHolder", 2).I32(2).U32(1).U32(0);             // U: holds T, held by none
+    bytes.Object("TsgTestHolder", 3).I32(3).U32(4).U32(0);             // V: holds W, held by none
+    bytes.Object("TsgTestHolder", 4).I32(4).U32(1).U32(0);             // W: holds T
+    bytes.TopLevel().Object("TsgTestHolder", 5).I32(5).U32(0).U32(6);  // A: plain link to B
+    bytes.Object("TsgTestHolder", 6).I32(6).U32(0).U32(0);             // B
+    bytes.Object("TsgTestHolder", 7).I32(7).U32(0).U32(0);             // C: held by U2 only
+    bytes.Object("TsgTestHolder", 8).I32(8).U32(7).U32(0);             // U2
+    bytes.TopLevel().Object("TsgTestHolder", 9).I32(9).U32(0).U32(7);  // A2: plain link to C
+    bytes.Object("TsgSmartIntDataContainer", 10).I32(2).I32(5).I32(6);  // held by none
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+    ASSERT_EQ(stream.GetObjectCount(), 3);
+    auto* pT = static_cast<TsgTestHolder*>(stream.GetObjectAt(0));
+    auto* pA = static_cast<TsgTestHolder*>(stream.GetObjectAt(1));
+    auto* pA2 = static_cast<TsgTestHolder*>(stream.GetObjectAt(2));
+    // Only the top-level list holds T: U and W (and so V) are gone.
+    EXPECT_EQ(pT->GetReferenceCount(), 1);
+    ASSERT_NE(pA->m_pBack, nullptr);
+    ASSERT_NE(pA2->m_pBack, nullptr);
+    EXPECT_EQ(static_cast<TsgTestHolder*>(pA->m_pBack)->m_iValue, 6);
+    EXPECT_EQ(static_cast<TsgTestHolder*>(pA2->m_pBack)->m_iValue, 7);
+    EXPECT_EQ(pA->m_pBack->GetReferenceCount(), 1);
+    EXPECT_EQ(pA2->m_pBack->GetReferenceCount(), 1);
+    TsgObject* pB = pA->m_pBack;
+    TsgObject* pC = pA2->m_pBack;
+    stream.RemoveAll();
+    // What the load kept for the plain links is the caller's to let go.
+    TsgReleaseReference(pB);
+    TsgReleaseReference(pC);
+}
+
 TEST(TsgStream, LegacyClassNamesAreRewrittenBeforeTheLookUp)
 {
     struct Case {

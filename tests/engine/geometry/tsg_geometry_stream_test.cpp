@@ -3,6 +3,8 @@
 // without reading past the data or leaving objects behind.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -77,19 +79,22 @@ const Links kPositionsAt1 = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const Links kPositions1Normals2 = {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const Links kNoLinks = {};
 
-Records polyline(int iVertices, int iPositions, int iNormals)
+// The active quantity is the vertex count unless given.
+Records polyline(int iVertices, int iPositions, int iNormals, std::optional<int> oActive = {})
 {
     Records r;
     r.Points(1, iPositions).Points(2, iNormals);
-    r.Geometry("TsgPolyline", iVertices, kPositions1Normals2).Bytes().U8(1).I32(iVertices);
+    r.Geometry("TsgPolyline", iVertices, kPositions1Normals2).Bytes().U8(1).I32(oActive.value_or(iVertices));
     return r;
 }
 
-Records polypoint(int iVertices, int iPositions)
+Records polypoint(int iVertices, int iPositions, std::optional<int> oActive = {})
 {
     Records r;
     r.Points(1, iPositions);
-    r.Geometry("TsgPolypoint", iVertices, iPositions > 0 ? kPositionsAt1 : kNoLinks).Bytes().I32(iVertices);
+    r.Geometry("TsgPolypoint", iVertices, iPositions > 0 ? kPositionsAt1 : kNoLinks)
+        .Bytes()
+        .I32(oActive.value_or(iVertices));
     return r;
 }
 
@@ -186,6 +191,33 @@ TEST(TsgGeometryStream, LoadedParticlesClampTheirActiveQuantity)
     EXPECT_EQ(pParticles->GetActiveQuantity(), 2);
     ASSERT_TRUE(loads(particles(2, 2, 2, -1), stream));
     EXPECT_EQ(TsgObject::CastTo<TsgParticles>(stream.GetObjectAt(0))->GetActiveQuantity(), 0);
+}
+
+// A stored active quantity past the vertices (or below 0) would let a draw
+// or the point controller read past the arrays: lines and point sets load it
+// clamped, as particles do, and keep it so when set.
+TEST(TsgGeometryStream, LoadedLinesAndPointsClampTheirActiveQuantity)
+{
+    struct Case {
+        int iStored, iLoaded;
+    };
+    for (const Case& c : {Case{9, 3}, Case{-1, 0}, Case{2, 2}, Case{3, 3}}) {
+        SCOPED_TRACE(c.iStored);
+        TsgStream stream;
+        ASSERT_TRUE(loads(polyline(3, 3, 3, c.iStored), stream));
+        auto* pLine = TsgObject::CastTo<TsgPolyline>(stream.GetObjectAt(0));
+        ASSERT_NE(pLine, nullptr);
+        EXPECT_EQ(pLine->GetActiveQuantity(), c.iLoaded);
+        ASSERT_TRUE(loads(polypoint(3, 3, c.iStored), stream));
+        auto* pPoints = TsgObject::CastTo<TsgPolypoint>(stream.GetObjectAt(0));
+        ASSERT_NE(pPoints, nullptr);
+        EXPECT_EQ(pPoints->GetActiveQuantity(), c.iLoaded);
+        pLine->SetActiveQuantity(c.iStored);
+        pPoints->SetActiveQuantity(c.iStored);
+    }
+    TsgSmartPointer<TsgPolypoint> spPoints = new TsgPolypoint;
+    spPoints->SetActiveQuantity(5);
+    EXPECT_EQ(spPoints->GetActiveQuantity(), 0);
 }
 
 TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)

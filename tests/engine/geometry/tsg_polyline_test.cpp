@@ -51,17 +51,25 @@ TEST(TsgPolylineNormals, PointAwayFromEachBend)
     }
 }
 
-TEST(TsgPolylineNormals, MissingArraysOrTooFewVerticesThrow)
+// Nothing to recompute, and nothing thrown or touched: a line of one vertex,
+// one without normals, and one whose quantity passes its positions.
+TEST(TsgPolylineNormals, MissingArraysOrTooFewVerticesChangeNothing)
 {
     auto spOne = makeLine({{1, 2, 3}}, false);
-    EXPECT_THROW(spOne->RecomputeModelNormals(), std::out_of_range);
+    spOne->GetNormalContainer()->GetArray()[0] = {4, 5, 6};
+    EXPECT_NO_THROW(spOne->RecomputeModelNormals());
+    expectNear(spOne->GetNormalContainer()->GetArray()[0], {4, 5, 6});
     TsgSmartPointer<TsgPolyline> spNoNormals =
         new TsgPolyline(3, newPoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), nullptr, nullptr, nullptr, false);
-    EXPECT_THROW(spNoNormals->RecomputeModelNormals(), std::out_of_range);
+    EXPECT_NO_THROW(spNoNormals->RecomputeModelNormals());
+    EXPECT_EQ(spNoNormals->GetNormalContainer(), nullptr);
     // A quantity beyond the positions.
     TsgSmartPointer<TsgPolyline> spShort = new TsgPolyline(4, newPoints({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
-                                                           newPoints(Points(4)), nullptr, nullptr, false);
-    EXPECT_THROW(spShort->RecomputeModelNormals(), std::out_of_range);
+                                                           newPoints(Points(4, {7, 7, 7})), nullptr, nullptr, false);
+    EXPECT_NO_THROW(spShort->RecomputeModelNormals());
+    for (const TsgVector3f& v : spShort->GetNormalContainer()->GetArray()) {
+        expectNear(v, {7, 7, 7});
+    }
 }
 
 TEST(TsgPolylineSegments, LastSegmentOfAClosedLineEndsAtTheStart)

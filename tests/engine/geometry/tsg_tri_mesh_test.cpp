@@ -267,6 +267,50 @@ TEST(TsgTriMeshStream, MalformedMeshFailsToLoad)
     }
 }
 
+// A stored mesh that counts triangles but links no index container: it
+// loads (nothing to draw from), and a draw and a pick through it neither
+// throw nor read anything; a short index container is picked only as far as
+// it reaches.
+TEST(TsgTriMeshStream, TrianglesWithoutIndicesLoadDrawAndPickSafely)
+{
+    auto spVertices = new TsgSmartVector3fDataContainer;
+    spVertices->GetArray() = kQuad;
+    TsgSmartPointer<TsgTriMesh> spSaved = new TsgTriMesh(4, spVertices, nullptr, nullptr, nullptr, 2, nullptr,
+                                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr);
+    TsgStream out;
+    const auto aBytes = SaveOne(spSaved.Get(), out);
+    TsgStream in;
+    ASSERT_TRUE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+    TsgSmartPointer<TsgTriMesh> spLoaded = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(0));
+    ASSERT_NE(spLoaded.Get(), nullptr);
+    EXPECT_EQ(spLoaded->GetTriangleQuantity(), 2);
+    EXPECT_EQ(spLoaded->GetIndexContainer(), nullptr);
+    spLoaded->UpdateWorldTransform(0.0f);
+
+    FakeRenderer renderer;
+    EXPECT_NO_THROW(spLoaded->Draw(&renderer));
+    TsgSpatial::PickArray aResults;
+    EXPECT_NO_THROW(spLoaded->Pick({0.25f, 0.25f, 1.0f}, {0, 0, -1}, aResults));
+    EXPECT_TRUE(aResults.empty());
+
+    // Built in code with one triangle's indices of two, and a corner past the
+    // vertices in another mesh: only the readable triangle is hit.
+    auto spShort = MakeMesh(kQuad, {0, 1, 2}, {});
+    spShort->SetData(4, spShort->GetVertexContainer(), nullptr, nullptr, nullptr, 2, spShort->GetIndexContainer(),
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    spShort->UpdateWorldTransform(0.0f);
+    aResults.clear();
+    EXPECT_NO_THROW(spShort->Pick({0.25f, 0.25f, 1.0f}, {0, 0, -1}, aResults));
+    EXPECT_EQ(aResults.size(), 1u);
+    auto spWild = MakeMesh(kQuad, {0, 1, 9, 0, 1, 2}, {});
+    spWild->UpdateWorldTransform(0.0f);
+    aResults.clear();
+    EXPECT_NO_THROW(spWild->Pick({0.25f, 0.25f, 1.0f}, {0, 0, -1}, aResults));
+    ASSERT_EQ(aResults.size(), 1u);
+    EXPECT_EQ(static_cast<TsgTriMesh::PickRecord*>(aResults[0].get())->m_iTriangle, 1);
+}
+
 TEST(TsgTriMeshDraw, StatesOnlyAfterPropagation)
 {
     auto sp = MakeMesh(kQuad, {0, 1, 2}, {});

@@ -44,6 +44,10 @@ public:
     {
         TsgObject::ResolveLinks(stream, pLink);
         m_spEffects = stream.GetFromMapAs<TsgEffectState>(pLink->GetNextId());
+        if (m_spEffects) {
+            m_spEffects->SetTarget(this);
+            m_spEffects->ShareTargetAlongChain();
+        }
     }
     bool CollectForSave(TsgStream& stream) override
     {

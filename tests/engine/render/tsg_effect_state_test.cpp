@@ -98,6 +98,33 @@ TEST(TsgEffectState, LinksToMissingOrForeignObjectsResolveToNone)
     }
 }
 
+// An effect stored with a target other than the spatial that holds it: its
+// target is its holder, for every effect of the chain, whichever record the
+// link pass meets first, so no target outlives what it points at.
+TEST(TsgEffectState, TheHolderIsTheTarget)
+{
+    struct Case {
+        std::uint32_t uHolder, uFirst, uSecond, uStranger;
+    };
+    // Holder before its effects, after them, and between them.
+    for (const Case& c : {Case{0x10, 0x20, 0x30, 0x40}, Case{0x50, 0x20, 0x30, 0x40}, Case{0x25, 0x20, 0x30, 0x40}}) {
+        SCOPED_TRACE(c.uHolder);
+        StreamBytes record;
+        record.TopLevel().Object("TsgTestSpatial", c.uHolder, "holder").U32(c.uFirst);
+        record.Object("TsgTestEffect", c.uFirst, "a").U32(c.uStranger).U32(c.uSecond);
+        record.Object("TsgTestEffect", c.uSecond, "b").U32(c.uStranger).U32(0);
+        record.TopLevel().Object("TsgTestSpatial", c.uStranger, "stranger").U32(0);
+        TsgStream loader;
+        ASSERT_TRUE(loader.LoadFromBuffer(0, record.size(), record.data()));
+        auto* pHolder = TsgObject::CastTo<TsgTestSpatial>(loader.GetObjectAt(0));
+        ASSERT_NE(pHolder, nullptr);
+        const std::vector<TsgEffectState*> aChain = chainOf(pHolder->m_spEffects.Get());
+        ASSERT_EQ(aChain.size(), 2u);
+        EXPECT_EQ(aChain[0]->GetTargetObject(), pHolder);
+        EXPECT_EQ(aChain[1]->GetTargetObject(), pHolder);
+    }
+}
+
 TEST(TsgEffectState, ANextLinkThatClosesALoopIsDropped)
 {
     const int iLive = TsgObject::GetLiveCount();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,113 @@ TEST(TsgSceneRecords, DebugTrees)
     EXPECT_EQ(pTree->GetStringCount(), 1);
     ASSERT_TRUE(pTree->ExpandChild(0));
     EXPECT_EQ(pTree->GetChild(0)->GetStringCount(), 4) << "the node part";
+}
+
+}  // namespace
+
+namespace {
+
+TsgSmartPointer<TsgObject> saveAndLoad(TsgObject* pRoot)
+{
+    TsgSmartPointer<TsgObject> spKeep = pRoot;
+    TsgStream saver;
+    saver.Insert(pRoot);
+    std::vector<std::uint8_t> aBytes;
+    EXPECT_TRUE(saver.SaveToBuffer(aBytes));
+    TsgStream loader;
+    if (!loader.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()) ||
+        loader.GetObjectCount() != 1) {
+        ADD_FAILURE() << "the saved bytes do not load";
+        return {};
+    }
+    return loader.GetObjectAt(0);
+}
+
+// Streams that link one spatial from several slots or nodes: the first link
+// in the link pass (the node of the lower saved address, its lower slot)
+// keeps it, every other one is dropped, so a pass meets it once.
+TEST(TsgSceneRecords, ASpatialLinkedTwiceKeepsOneParent)
+{
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode(3, 1);
+    TsgSceneTestLeaf* pLeaf = makeLeaf("leaf");
+    auto* pOther = new TsgNode(1, 1);
+    pOther->SetName("other");
+    spRoot->SetChild(0, pLeaf);
+    spRoot->SetChild(1, pLeaf);
+    spRoot->SetChild(2, pOther);
+    pOther->SetChild(0, pLeaf);
+
+    TsgSmartPointer<TsgObject> spLoaded = saveAndLoad(spRoot.Get());
+    auto* pRoot = TsgObject::CastTo<TsgNode>(spLoaded.Get());
+    ASSERT_NE(pRoot, nullptr);
+    std::vector<TsgObject*> aFound;
+    pRoot->CollectByName("leaf", aFound);
+    ASSERT_EQ(aFound.size(), 1u);
+    auto* pLoadedLeaf = static_cast<TsgSpatial*>(aFound[0]);
+    auto* pLoadedOther = TsgObject::CastTo<TsgNode>(pRoot->FindByName("other"));
+    ASSERT_NE(pLoadedOther, nullptr);
+    const int iLinks = (pRoot->GetChild(0).Get() == pLoadedLeaf) + (pRoot->GetChild(1).Get() == pLoadedLeaf) +
+                       (pLoadedOther->GetChild(0).Get() == pLoadedLeaf);
+    EXPECT_EQ(iLinks, 1);
+    ASSERT_NE(pLoadedLeaf->GetParent(), nullptr);
+    const TsgNode* pParent = pLoadedLeaf->GetParent();
+    EXPECT_EQ(pParent->GetUsed(), pParent == pRoot ? 2 : 1);
+}
+
+// A chain of nodes whose two slots both link the next one: 2^depth paths to
+// the leaf at its end. Loaded, every node has one child and the leaf is met
+// once, so the passes take linear time.
+TEST(TsgSceneRecords, DoublyLinkedChainLoadsAsAChain)
+{
+    const int kDepth = 24;
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode(2, 1);
+    TsgNode* pNode = spRoot.Get();
+    for (int i = 0; i < kDepth; ++i) {
+        auto* pNext = new TsgNode(2, 1);
+        pNode->SetChild(0, pNext);
+        pNode->SetChild(1, pNext);
+        pNode = pNext;
+    }
+    pNode->SetChild(0, makeLeaf("leaf"));
+
+    TsgSmartPointer<TsgObject> spLoaded = saveAndLoad(spRoot.Get());
+    auto* pRoot = TsgObject::CastTo<TsgNode>(spLoaded.Get());
+    ASSERT_NE(pRoot, nullptr);
+    std::vector<TsgObject*> aFound;
+    pRoot->CollectByName("leaf", aFound);
+    EXPECT_EQ(aFound.size(), 1u);
+    pRoot->UpdateWorldTransform(0.0f);
+    FakeRenderer renderer;
+    pRoot->Draw(&renderer);
+    int iDepth = 0;
+    for (TsgNode* p = pRoot; p != nullptr; ++iDepth) {
+        ASSERT_EQ(p->GetUsed(), 1) << "depth " << iDepth;
+        TsgSpatial* pChild = p->GetChild(0) ? p->GetChild(0).Get() : p->GetChild(1).Get();
+        p = TsgObject::CastTo<TsgNode>(pChild);
+    }
+    EXPECT_EQ(iDepth, kDepth + 1);
+}
+
+// A stored grow-by near 2^31 would make the next attach ask for that many
+// slots: it loads bounded, and an attach after the load works.
+TEST(TsgSceneRecords, HugeStoredGrowByLoadsBounded)
+{
+    for (std::int32_t iGrowBy : {std::numeric_limits<std::int32_t>::max(), (1 << 30) + 7, 70000}) {
+        SCOPED_TRACE(iGrowBy);
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode(1, iGrowBy);
+        spRoot->SetChild(0, makeLeaf("a"));
+        TsgSmartPointer<TsgObject> spLoaded = saveAndLoad(spRoot.Get());
+        auto* pRoot = TsgObject::CastTo<TsgNode>(spLoaded.Get());
+        ASSERT_NE(pRoot, nullptr);
+        EXPECT_EQ(pRoot->GetGrowBy(), TsgNode::MAX_LOADED_GROW_BY);
+        EXPECT_EQ(pRoot->AttachChild(makeLeaf("b")), 1);
+        EXPECT_EQ(pRoot->GetQuantity(), 1 + TsgNode::MAX_LOADED_GROW_BY);
+    }
+    // Steps a scene can use load as stored.
+    TsgSmartPointer<TsgNode> spSmall = new TsgNode(1, 3);
+    TsgSmartPointer<TsgObject> spLoaded = saveAndLoad(spSmall.Get());
+    ASSERT_NE(spLoaded.Get(), nullptr);
+    EXPECT_EQ(TsgObject::CastTo<TsgNode>(spLoaded.Get())->GetGrowBy(), 3);
 }
 
 }  // namespace

@@ -249,6 +249,35 @@ TEST_F(LauncherRun, ExportedModulesRunTheShowFromFiles)
     }
 }
 
+// A module file cut short (or empty) is a module that fails to load, never a
+// crash inside the system loader.
+TEST_F(LauncherRun, CutModuleFilesFailToLoadWithCode1)
+{
+    {
+        LaunchedProgram exported(m_oProgram, {"/ed"}, folder());
+        ASSERT_EQ(exported.wait(20s), std::optional<int>(0)) << exported.error_text();
+    }
+    struct Case {
+        const char* name;
+        size_t length;
+        const char* message;
+    };
+    for (const Case& c : {Case{"aviplugin.dll", 3000, "Fatal Error: aviplugin.dll failed to be loaded."},
+                          Case{"aviplugin.dll", 0, "Fatal Error: aviplugin.dll failed to be loaded."},
+                          Case{"fmod.dll", 5000, "Fatal Error: fmod.dll failed to be loaded."}}) {
+        SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(c.length));
+        const std::filesystem::path module = folder() / c.name;
+        const std::filesystem::path kept = folder() / "kept.dll";
+        std::filesystem::copy_file(module, kept, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(module, c.length);
+        LaunchedProgram run(m_oProgram, {"/sa"}, folder());
+        answer_setup(run, {"Return"});
+        EXPECT_EQ(run.wait(30s), std::optional<int>(1)) << run.error_text();
+        EXPECT_TRUE(has_line(run.error_text(), c.message)) << run.error_text();
+        std::filesystem::rename(kept, module);
+    }
+}
+
 TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
 {
     write_show(2.0);

@@ -190,6 +190,85 @@ TEST_F(MainLoopTest, StalledMusicHandsTheTimeToTheCounter)
     EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
+// A stream that plays in real time, stands still at `stall_at` ms for
+// `stall_for` ms and then plays on from where it stood; every position it
+// reports is kept.
+class StallingSoundC : public ScriptedSoundC {
+public:
+    StallingSoundC(int stall_at, int stall_for) : m_iStallAt(stall_at), m_iStallFor(stall_for) {}
+    int FSOUND_Stream_Play(int, void*) override
+    {
+        m_oStart = std::chrono::steady_clock::now();
+        return 1;
+    }
+    int FSOUND_Stream_GetTime(void*) override
+    {
+        const int played = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - m_oStart)
+                                                .count());
+        int position = played;
+        if (played >= m_iStallAt + m_iStallFor)
+            position = played - m_iStallFor;
+        else if (played >= m_iStallAt)
+            position = m_iStallAt;
+        m_aSeen.push_back(position);
+        return position;
+    }
+
+    std::vector<int> m_aSeen;
+
+private:
+    int m_iStallAt;
+    int m_iStallFor;
+    std::chrono::steady_clock::time_point m_oStart;
+};
+
+// One hiccup of the sound output: the frames follow the counter while the
+// stream stands still, then the stream again once it has caught up with the
+// time already shown; the time never runs backwards.
+TEST_F(MainLoopTest, MusicThatStallsAndMovesOnLeadsTheTimeAgain)
+{
+    const double kRate = 120 * 8 * 4.266666666666667;  // ticks per second
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);  // 1 s of music
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    StallingSoundC sound(100, 600);
+    set_sound_binding(&sound);
+    player.set_music_data(m_aMusic, sizeof(m_aMusic));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(player.run_player(), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    set_sound_binding(nullptr);
+
+    const std::vector<std::string> frames = frames_of(fake_log());
+    // One position per frame, and one more for the time that ended the run.
+    ASSERT_EQ(sound.m_aSeen.size(), frames.size() + 1);
+    int previous = 0;
+    int following = 0;
+    int held = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const int time = std::stoi(frames[i].substr(3));
+        ASSERT_GE(time, previous) << "frame " << i;
+        const int stream = static_cast<int>(static_cast<double>(sound.m_aSeen[i]) * kRate * 0.001);
+        // Past the point where the stream overtakes what the counter showed
+        // (with room for the scheduler).
+        if (sound.m_aSeen[i] > 100 + 600 + 20) {
+            EXPECT_EQ(time, stream) << "frame " << i << " at stream " << sound.m_aSeen[i] << " ms";
+            ++following;
+        }
+        if (time > stream)
+            ++held;
+        previous = time;
+    }
+    EXPECT_GT(following, 0);
+    EXPECT_GT(held, 0);  // the counter did carry the time through the stall
+    // The run ends on the stream's time, so it lasts the stall longer.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1550));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
 TEST_F(MainLoopTest, CounterClockWithoutSoundReachesTheEnd)
 {
     LoopPlayerC player;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "player/sdk/color_parameter.h"
@@ -16,7 +17,7 @@
 #include "plugins/extimage/ext_image_effect.h"
 #include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/extimage/render_state_param_group.h"
-#include "plugins/extimage/shared_random.h"
+#include "engine/core/tsg_random.h"
 #include "tests/player/sdk/chunk_fixture.h"
 #include "tests/plugins/extimage/ext_image_fakes.h"
 
@@ -56,11 +57,11 @@ constexpr int TIME_ON = 1, ROT_ON = 7, MOVEX_ON = 14;
 
 TEST(SharedRandom, FollowsTheLinearCongruentialSequence)
 {
-    shared_srand(0);
-    EXPECT_EQ(shared_rand(), 38);
-    EXPECT_EQ(shared_rand(), 7719);
-    shared_srand(1);
-    EXPECT_EQ(shared_rand(), 41);
+    TsgSrand(0);
+    EXPECT_EQ(TsgRand(), 38);
+    EXPECT_EQ(TsgRand(), 7719);
+    TsgSrand(1);
+    EXPECT_EQ(TsgRand(), 41);
 }
 
 TEST(BlurGroup, DisabledGivesOneUntouchedCopy)
@@ -124,7 +125,7 @@ TEST(BlurGroup, RandomTimeStepDrawsFromTheSeededSequence)
     set_int(&blur, 3, 30000);  // Step
     set_int(&blur, 6, BlurParamGroupC::LINEAR);
     blur.read_state(0);
-    shared_srand(0);
+    TsgSrand(0);
     Transform2C t;
     ColorC c;
     int time = 0;
@@ -213,6 +214,57 @@ TEST(BlurGroup, FrameCountsOfZeroOrNegativeProducts)
     set_int(&blur, TIME_ON, 0);
     blur.read_state(0);
     EXPECT_EQ(blur.get_copy_count(), 1);
+}
+
+// Stored frame counts of 32,767 multiply to far more copies than the 16-bit
+// copy index tells apart (two of them give 1,073,676,289): the effect draws
+// at most that many, in bounded time, whatever curves the blocks follow.
+TEST(BlurGroup, HugeFrameCountsDrawABoundedNumberOfCopies)
+{
+    struct Case {
+        int frames[6];
+        int count;  // what get_copy_count gives
+    };
+    const int kMax = BlurParamGroupC::MAX_COPY_COUNT;
+    const Case cases[] = {
+        {{32767, 32767, 1, 1, 1, 1}, kMax},
+        {{32767, 2, 1, 1, 1, 1}, kMax},
+        {{1, 1, 1, 1, 32767, 32767}, kMax},
+        {{32767, 1, 1, 1, 1, 1}, 32767},
+        // The six together wrap to a negative signed product: nothing.
+        {{32767, 32767, 32767, 32767, 32767, 32767}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ExtImageEffectC effect;
+        ParamGroupI* blur = effect.blur_group();
+        set_int(blur, 0, 1);
+        const int bases[] = {1, 7, 14, 21, 28, 35};
+        for (int i = 0; i < 6; ++i) {
+            set_int(blur, bases[i], 1);
+            set_int(blur, bases[i] + 1, c.frames[i]);
+        }
+        set_int(blur, 3, 32767);  // Time step
+        set_int(blur, 4, 3);      // Time KUBIC
+        set_float(blur, 5, 0.0f);
+        // Rotation EXPONENTIAL, Move X KUBIC, Move Y QUADRATIC, Scale X/Y
+        // LINEAR; no alpha lost, so every copy is kept.
+        const int types[] = {4, 3, 2, 1, 1};
+        for (int i = 1; i < 6; ++i) {
+            set_int(blur, bases[i] + 4, types[i - 1]);
+            set_float(blur, bases[i] + 5, 0.0f);
+            set_int(blur, bases[i] + 6, 3);
+        }
+        auto* group = static_cast<BlurParamGroupC*>(blur);
+        group->read_state(0);
+        EXPECT_EQ(group->get_copy_count(), c.count);
+
+        const auto start = std::chrono::steady_clock::now();
+        effect.do_frame(0, nullptr, nullptr);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(effect.get_copies().size(), static_cast<size_t>(c.count));
+        EXPECT_LT(elapsed, std::chrono::seconds(5));
+    }
 }
 
 TEST(RenderGroup, ReadStateConvertsListIndicesToOpenGLValues)
@@ -372,6 +424,25 @@ TEST(ExtImageEffect, ImageSizePositionPivotRotationAndBorder)
     expect_point(p[4], 66, -120);
     expect_point(p[6], -66, 140);
     delete image;
+}
+
+TEST(ExtImageEffect, AnImportableOfAnotherSuperClassIsNoImage)
+{
+    // An image in every other respect, but its family says otherwise.
+    class NotAnImageC : public FakeGlImageC {
+    public:
+        using FakeGlImageC::FakeGlImageC;
+        SuperClassIdC get_super_class_id() override { return SUPER_CLASS_IMPORTER; }
+    };
+    ExtImageEffectC effect;
+    NotAnImageC* importable = new NotAnImageC(256, 128, {});
+    FileHandleC handle;
+    handle.set_importable(importable);
+    effect.link_main_file(0, &handle);
+    effect.do_frame(0, nullptr, nullptr);
+    EXPECT_TRUE(importable->m_aUpdates.empty());
+    expect_point(effect.get_copies().at(0).points[2], 25, 25);
+    delete importable;
 }
 
 TEST(ExtImageEffect, HitTestUsesHalfOpenEdges)

@@ -152,6 +152,45 @@ void fill(KrtSceneParamsC& table)
     table.add_exposed_param(20, 0, lamp, TextParameterC::create(nullptr, "Label", "hello", 0, 0), true);
 }
 
+// A writer whose n-th write directly inside one of the table's own chunks
+// fails; the groups' writes, one chunk deeper, all work.
+class FailingWriterC : public ChunkWriterI {
+public:
+    explicit FailingWriterC(int fail_at) : m_iFailAt(fail_at) {}
+    int open(const char*, int) override { return CHUNK_OK; }
+    int close() override { return CHUNK_OK; }
+    void begin_chunk(uint32_t, uint32_t) override { ++m_iDepth; }
+    void end_chunk() override { --m_iDepth; }
+    int write(const void*, uint32_t) override { return counted(); }
+    int write_string(const char*) override { return counted(); }
+
+    int m_iTableWrites = 0;
+
+private:
+    int counted()
+    {
+        if (m_iDepth != 1)
+            return CHUNK_OK;
+        return m_iTableWrites++ == m_iFailAt ? CHUNK_ERROR : CHUNK_OK;
+    }
+    int m_iFailAt;
+    int m_iDepth = 0;
+};
+
+TEST(KrtSceneParams, SaveReportsEveryFailedWrite)
+{
+    KrtSceneParamsC table;
+    fill(table);
+    FailingWriterC counting(-1);
+    ASSERT_EQ(table.save(&counting), CHUNK_OK);
+    // Counter, group count, two group IDs, entry count and the entries.
+    ASSERT_GT(counting.m_iTableWrites, 5);
+    for (int n = 0; n < counting.m_iTableWrites; ++n) {
+        FailingWriterC failing(n);
+        EXPECT_EQ(table.save(&failing), CHUNK_ERROR) << "write " << n;
+    }
+}
+
 TEST(KrtSceneParams, SavedTableLoadsBackWithTheSameLookups)
 {
     KrtSceneParamsC table;
