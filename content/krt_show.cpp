@@ -304,6 +304,12 @@ void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, d
         camera->set_value(beats(every_beats * i), &index);
         ++i;
     }
+    // The cycle closes on the first camera again, so that the last one keeps
+    // its full share before the track repeats.
+    if (cameras.size() > 0) {
+        const int first = *cameras.begin();
+        camera->set_value(beats(every_beats * i), &first);
+    }
     AnimControllerC* track = camera->get_controller();
     for (int k = 0; track && k < track->get_key_count(); ++k)
         track->get_key(k)->set_flags(AnimKeyC::FLAG_STEP);

@@ -37,7 +37,8 @@ TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, 
 // (seconds, position); binding puts the keys into the player's table.
 void follow_track(TsgSpatial* target, const char* name, std::initializer_list<std::pair<float, TsgVector3f>> keys);
 
-// Cuts between the scene's cameras: camera aCameras[i] from beat i × every.
+// Cuts between the scene's cameras: camera cameras[i] from beat i × every,
+// over and over.
 void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats);
 
 }  // namespace show

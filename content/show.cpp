@@ -5,7 +5,9 @@
 
 #include "content/show_pictures.h"
 
+#include "content/krt_effects_show.h"
 #include "content/krt_show.h"
+#include "content/lod_show.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
@@ -86,6 +88,9 @@ void build_show(ShowDocumentC& document)
 
     // The 3D scenes, in boxes over the sea and the sky.
     build_krt_show(document, main);
+    build_krt_effects_show(document, main);
+    // The headland in the sky's corner, its rock coarsening as the camera goes.
+    build_lod_show(document, main);
 
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);

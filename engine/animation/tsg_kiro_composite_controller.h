@@ -37,8 +37,13 @@ public:
     bool ReservedQuery() override { return false; }
 
     // The union of the parts' ranges; empty (min above max) without parts.
+    // Parts that lead back here keep the range they have.
     void ComputeTimeRange() override
     {
+        if (m_bBusy) {
+            return;
+        }
+        m_bBusy = true;
         m_fMinTime = 3.4028235e38f;
         m_fMaxTime = -3.4028235e38f;
         for (int i = 0; i < 3; ++i) {
@@ -48,6 +53,7 @@ public:
                 m_fMaxTime = pPart->GetMaxTime() > m_fMaxTime ? pPart->GetMaxTime() : m_fMaxTime;
             }
         }
+        m_bBusy = false;
     }
 
     virtual TsgKiroRawKeys* GetRawKeys() const { return RawKeysOf(0); }
@@ -95,16 +101,16 @@ protected:
     // there (disabled, or already running: parts that lead back to it).
     bool UpdateParts(float fTime)
     {
-        if (GetFlag() == 0 || m_bUpdating) {
+        if (GetFlag() == 0 || m_bBusy) {
             return false;
         }
-        m_bUpdating = true;
+        m_bBusy = true;
         for (int i = 0; i < 3; ++i) {
             if (TsgKiroController* pPart = KiroPart(i); pPart != nullptr) {
                 pPart->Update(fTime);
             }
         }
-        m_bUpdating = false;
+        m_bBusy = false;
         return true;
     }
     void LoadValues(TsgStream& stream)
@@ -155,5 +161,6 @@ private:
         return pPart != nullptr ? pPart->GetType() : 0;
     }
 
-    bool m_bUpdating = false;
+    // Set while the parts run, so that parts leading back here end there.
+    bool m_bBusy = false;
 };

@@ -102,7 +102,13 @@ AnimControllerC* TsgKiroController::buildHostTrack(const TsgKiroRawKeys* pRawKey
 void TsgKiroController::attachHostTrack(ParameterI* pParam, AnimControllerC* pTrack)
 {
     if (pTrack != nullptr && pTrack->get_key_count() > 0) {
+        // The parameter came with an empty track of its own, which setting
+        // another one would leave to nobody.
+        AnimControllerC* pOwn = pParam->get_controller();
         pParam->set_controller(pTrack);
+        if (pOwn != pTrack) {
+            DataObjectI::release(pOwn);
+        }
         pParam->set_flags(EXPOSED_FLAGS);
     } else {
         DataObjectI::release(pTrack);

@@ -115,32 +115,8 @@ void buildCase(int iCase, TsgMarchingCubesTables& tables)
         if (aNormal[0] * aWant[0] + aNormal[1] * aWant[1] + aNormal[2] * aWant[2] < 0) {
             std::reverse(aLoop.begin() + 1, aLoop.end());
         }
-        // Fan from the vertex whose thinnest triangle is the widest, so that
-        // no triangle is flat at the midpoints (a flat one may fold over).
+        // A fan from the loop's lowest edge.
         const std::size_t n = aLoop.size();
-        std::size_t uBest = 0;
-        long iBestMin = -1;
-        for (std::size_t r = 0; r < n; ++r) {
-            long iMin = -1;
-            for (std::size_t k = 1; k + 1 < n; ++k) {
-                int a[3], b[3], c[3];
-                midpoint2(aLoop[r], a);
-                midpoint2(aLoop[(r + k) % n], b);
-                midpoint2(aLoop[(r + k + 1) % n], c);
-                const long u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-                const long v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                const long x = u[1] * v[2] - u[2] * v[1];
-                const long y = u[2] * v[0] - u[0] * v[2];
-                const long z = u[0] * v[1] - u[1] * v[0];
-                const long iArea = x * x + y * y + z * z;
-                iMin = iMin < 0 ? iArea : std::min(iMin, iArea);
-            }
-            if (iMin > iBestMin) {
-                iBestMin = iMin;
-                uBest = r;
-            }
-        }
-        std::rotate(aLoop.begin(), aLoop.begin() + static_cast<std::ptrdiff_t>(uBest), aLoop.end());
         // Stored against that orientation: the draw emits first, third, second.
         for (std::size_t k = 1; k + 1 < n && uOut + 3 < row.size(); ++k) {
             row[uOut++] = static_cast<std::int8_t>(aLoop[0]);

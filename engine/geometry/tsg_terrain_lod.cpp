@@ -327,6 +327,31 @@ void TsgTerrainPage::LodBlock::TestFrustum(const TsgTerrainPage& page, const Tsg
     }
 }
 
+void TsgTerrainPage::UpdateLodFromCamera(const std::vector<TsgTerrainPage*>& apPages, TsgRenderer* pRenderer,
+                                         bool bAlongView)
+{
+    const TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
+    if (pCamera == nullptr) {
+        return;
+    }
+    for (TsgTerrainPage* pPage : apPages) {
+        if (pPage != nullptr) {
+            pPage->ResetQueue();
+        }
+    }
+    for (TsgTerrainPage* pPage : apPages) {
+        if (pPage == nullptr || pPage->GetWorldScale() == 0.0f) {
+            continue;
+        }
+        const TsgMatrix3f& mRotate = pPage->GetWorldRotate();
+        const TsgVector3f vEye =
+            mRotate.TransposeTimes(pCamera->GetLocation() - pPage->GetWorldTranslate()) / pPage->GetWorldScale();
+        TsgVector3f vDirection = mRotate.TransposeTimes(pCamera->GetDirection());
+        vDirection.Normalize();
+        pPage->UpdateLod(pRenderer, vEye, vDirection, bAlongView);
+    }
+}
+
 bool TsgTerrainPage::IsVisible(const TsgCamera& camera)
 {
     if (m_uBlockQuantity == 0) {

@@ -85,6 +85,12 @@ public:
     // Eye and view direction in the page's model space.
     void UpdateLod(TsgRenderer* pRenderer, const TsgVector3f& vEye, const TsgVector3f& vDirection, bool bAlongView);
     bool IsVisible(const TsgCamera& camera);
+    // One pass of the renderer's camera over pages that are drawn together
+    // (linked ones among them): every queue is reset first, then each page
+    // runs its pass with the camera's location and direction brought into
+    // its model space through its world triple.
+    static void UpdateLodFromCamera(const std::vector<TsgTerrainPage*>& apPages, TsgRenderer* pRenderer,
+                                    bool bAlongView);
     void DeriveWorldTolerance(TsgRenderer* pRenderer, float fPixelTolerance);
 
     void LinkBelow(TsgTerrainPage& other);

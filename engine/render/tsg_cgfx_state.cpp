@@ -107,6 +107,7 @@ bool TsgCgFXState::bindCgFXParameters()
         return true;
     }
     m_aiAutomaticSlots.fill(-1);
+    m_bBound = true;
 
     // The binder array spans the largest index any readable parameter has.
     std::size_t uLength = 0;
@@ -185,6 +186,9 @@ void TsgCgFXState::UpdateMatrices(const TsgHostContext* pContext)
 {
     if (pContext == nullptr) {
         return;
+    }
+    if (!m_bBound) {
+        bindCgFXParameters();
     }
     auto bound = [this](int iFirst) {
         for (int i = iFirst; i < iFirst + 4; ++i) {

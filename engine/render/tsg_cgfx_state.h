@@ -54,7 +54,7 @@ public:
     // not an effect.
     virtual CgFXEffectI* GetEffect();
     // Rebuilds the binders from the effect; true (nothing changes without
-    // an effect).
+    // an effect). The first draw binds when nothing has yet.
     virtual bool bindCgFXParameters();
     virtual void PushParameterValues();
     virtual void DeleteBinders();
@@ -86,6 +86,10 @@ private:
     std::vector<std::unique_ptr<TsgCgFXBinder>> m_aBinders;
     std::array<std::int32_t, AUTOMATIC_SLOT_COUNT> m_aiAutomaticSlots;
     FileHandleC* m_pEffectFile = nullptr;
+    // Whether the binders were built from an effect. A document patches the
+    // effect file in after the host data was read (and bound to nothing), so
+    // the first draw binds then.
+    bool m_bBound = false;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgCgFXState)

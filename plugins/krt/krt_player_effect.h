@@ -6,6 +6,7 @@
 #include "player/sdk/effect.h"
 
 class FileHandleC;
+class GraphicsDriverC;
 class ImportableI;
 class KrtAttributesParamGroupC;
 class KrtSceneImporterC;
@@ -13,6 +14,7 @@ class KrtSceneParamsC;
 class KrtTransformParamGroupC;
 class TsgCamera;
 class TsgKiroOGLRenderer;
+class ViewAreaC;
 
 // The effect of a layer that shows one KRT scene through one of its cameras,
 // in the box that "Position", "Scale" and "Size" give it, at the scene time
@@ -83,7 +85,7 @@ private:
     // The frame's work once the scene, device and viewport are known, under
     // the frame's pushed attributes and matrices.
     void draw_scene(int time, KrtSceneImporterC* scene, DeviceRegistryC* devices, TickClockC* time_context,
-                    class GraphicsDriverC* device, class ViewAreaC* view);
+                    GraphicsDriverC* device, ViewAreaC* view);
 
     KrtTransformParamGroupC* m_pTransform = nullptr;
     KrtAttributesParamGroupC* m_pAttributes = nullptr;

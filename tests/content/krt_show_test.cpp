@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/content_files.h"
+#include "content/krt_effects_show.h"
 #include "content/krt_show.h"
 #include "content/show.h"
 #include "device/opengl/opengl_driver.h"
@@ -248,7 +249,7 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     EXPECT_GE(camera->get_controller()->get_key_count(), 3) << "the cameras cut on the beat";
 }
 
-// Three moments of the show: where the 3D layers are on, their meshes
+// Moments of the show: where the 3D layers are on, their meshes
 // change the picture inside their boxes.
 TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
 {
@@ -256,7 +257,8 @@ TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
     const struct {
         const KrtShowPlaceS& place;
         double at;
-    } moments[] = {{KRT_HARBOUR, 10.0}, {KRT_HARBOUR, 25.0}, {KRT_BUOYS, 40.0}};
+    } moments[] = {{KRT_HARBOUR, 10.0}, {KRT_HARBOUR, 25.0}, {KRT_BUOYS, 40.0}, {KRT_NIGHT_SKY, 38.0},
+                   {KRT_NIGHT_SKY, 47.0}};
     for (const auto& m : moments) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(m.place.layer);
         ASSERT_NE(effect, nullptr);

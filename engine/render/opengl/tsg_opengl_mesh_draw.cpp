@@ -40,7 +40,7 @@ void pointArray(TsgSmartDataContainer* pContainer, Pointer point)
 void TsgOpenGLRenderer::SetMeshArrays(TsgTriMesh* pMesh)
 {
     const std::int32_t iQuantity = pMesh->GetVertexQuantity();
-    auto* pVertexShader = TsgObject::CastTo<TsgVertexShader>(static_cast<TsgObject*>(m_pCurrentVertexShader));
+    auto* pVertexShader = TsgObject::CastTo<TsgVertexShader>(m_pCurrentVertexShader);
     const bool bVertexProgram = m_pCurrentVertexShader != nullptr;
 
     TsgSmartDataContainer* pVertices = pMesh->GetVertexContainer();

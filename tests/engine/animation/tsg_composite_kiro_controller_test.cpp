@@ -111,7 +111,7 @@ TEST(TsgIVector3Kiro, WritesOnlyAThreeFloatFieldAndOnlyItsOwnIds)
     EXPECT_EQ(composite.FindExtraData(993).m_eKind, TsgFieldKind::Float);
 }
 
-TEST(TsgIVector3Kiro, PartsThatLeadBackToTheCompositeEndTheUpdate)
+TEST(TsgIVector3Kiro, PartsThatLeadBackToTheCompositeEndTheUpdateAndTheRange)
 {
     TsgObject target;
     TsgVector3f vField;
@@ -129,6 +129,8 @@ TEST(TsgIVector3Kiro, PartsThatLeadBackToTheCompositeEndTheUpdate)
     spB->GetParts()[2] = spA.Get();
     spA->Update(0.0f);
     EXPECT_FLOAT_EQ(vField.x, 1.0f);
+    spA->ComputeTimeRange();
+    EXPECT_GT(spA->GetMinTime(), spA->GetMaxTime()) << "no part with keys: an empty range";
 }
 
 TEST(TsgEulerKiro, EveryOrderingComposesItsAxesInTurn)

@@ -104,7 +104,7 @@ TEST(TsgQuaternionKiro, LinearKeysFollowTheShorterArcComputedByHand)
 
 TEST(TsgQuaternionKiro, OppositeAndNearlyOppositeKeysStayFinite)
 {
-    // q and -q are one rotation; the Part's formula divides by sin(pi) there.
+    // q and -q are one rotation; a plain slerp between them divides by sin(pi).
     struct Case {
         const char* sWhat;
         std::int32_t iKeyType;

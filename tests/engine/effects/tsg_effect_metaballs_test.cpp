@@ -81,14 +81,14 @@ TEST(TsgEffectMetaballs, OneBallGivesTheKnownClosedOutwardSurface)
         double m_dVolume;
     } CASES[] = {{16, 584, 4.170}, {32, 2360, 4.181}, {64, 9560, 4.187}};
     // Our own case tables triangulate some polygons otherwise than the
-    // published ones, which moves the volume by up to 0.2 % at 16.
+    // published ones, which moves the volume by up to 0.1 % at 16.
     for (const auto& c : CASES) {
         auto sp = oneBall(4.0f, c.m_iResolution);
         RecordingSink sink;
         ASSERT_TRUE(sp->Emit(sink));
         const Surface s = surfaceOf(sink);
         EXPECT_EQ(s.m_iTriangles, c.m_iTriangles) << c.m_iResolution;
-        EXPECT_NEAR(s.m_dVolume, c.m_dVolume, 0.008) << c.m_iResolution;
+        EXPECT_NEAR(s.m_dVolume, c.m_dVolume, 0.005) << c.m_iResolution;
         EXPECT_LT(s.m_dVolume, 4.18879) << "inscribed";
         // The six axis points lie exactly on the sphere, eight cubes each.
         EXPECT_EQ(s.m_iDegenerate, 48) << c.m_iResolution;

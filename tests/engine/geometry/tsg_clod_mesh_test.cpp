@@ -488,3 +488,45 @@ TEST(TsgMeshTopology, PrintedDump)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TsgClodMeshBuilder, LeftoverVerticesAndTrianglesTakeTheRemainingSlots)
+{
+    // An octahedron with a seventh vertex no triangle uses, and its first
+    // triangle given twice: every vertex and triangle still gets a slot.
+    Points aP = octahedronPoints();
+    aP.push_back({5, 5, 5});
+    Indices aI = octahedronIndices();
+    aI.insert(aI.end(), {0, 2, 4});
+    TsgSmartVector3fDataContainer* pPositions = nullptr;
+    TsgSmartIntDataContainer* pIndices = nullptr;
+    TsgSmartPointer<TsgClodMesh> spMesh = buildMesh(aP, aI, &pIndices, &pPositions);
+    ASSERT_GE(spMesh->GetRecordQuantity(), 2);
+    EXPECT_EQ(spMesh->GetRecords()[0].m_iVertexQuantity, 7);
+    EXPECT_EQ(spMesh->GetRecords()[0].m_iTriangleQuantity, 9);
+    // Each input position appears once in the reordered array.
+    std::multiset<float> aSums;
+    for (const TsgVector3f& p : pPositions->GetArray()) {
+        aSums.insert(p.x + 10 * p.y + 100 * p.z);
+    }
+    std::multiset<float> aExpected;
+    for (const TsgVector3f& p : aP) {
+        aExpected.insert(p.x + 10 * p.y + 100 * p.z);
+    }
+    EXPECT_EQ(aSums, aExpected);
+    for (std::int32_t i : pIndices->GetArray()) {
+        EXPECT_GE(i, 0);
+        EXPECT_LT(i, 7);
+    }
+    // The unused vertex stays inside every level's prefix.
+    const std::int32_t iLast = spMesh->GetRecordQuantity() - 1;
+    goTo(*spMesh, iLast);
+    bool bFound = false;
+    for (std::int32_t v = 0; v < spMesh->GetVertexQuantity(); ++v) {
+        bFound = bFound || pPositions->GetArray()[static_cast<std::size_t>(v)].x == 5.0f;
+    }
+    EXPECT_TRUE(bFound);
+}
+
+}  // namespace

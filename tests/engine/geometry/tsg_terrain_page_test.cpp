@@ -10,6 +10,7 @@
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/scene/tsg_node.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
 #include "tests/engine/render/fake_renderer.h"
@@ -304,6 +305,30 @@ TEST(TsgTerrainPage, LinkedPagesAtMixedLevelsLeaveNoCrack)
     }
     spLeft->UnlinkRight(*spRight);
     EXPECT_EQ(spLeft->GetVertexRecord(n - 1, 5).m_pDependent[1], nullptr);
+}
+
+TEST(TsgTerrainPage, CameraPassInEachPagesModelSpace)
+{
+    // The same page at the origin and moved and scaled by its parent's
+    // world triple: a camera placed alike relative to each gives one mesh.
+    TsgSmartPointer<TsgTerrainPage> spHere = page(17, 0.0f, roughHeights(17), 2.0f);
+    TsgSmartPointer<TsgTerrainPage> spThere = page(17, 0.0f, roughHeights(17), 2.0f);
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    spRoot->AttachChild(spThere.Get());
+    spThere->SetLocalTranslate({100, 0, 0});
+    spRoot->UpdateWorldTransform(0.0f);
+    spHere->UpdateWorldTransform(0.0f);
+
+    Viewer viewer;
+    viewer.Place({-2.0f, 8.0f, 1.5f}, {1.0f, 0.0f, -0.2f});
+    TsgTerrainPage::UpdateLodFromCamera({spHere.Get()}, &viewer.m_renderer, false);
+    spHere->Draw(&viewer.m_renderer);
+    viewer.Place({98.0f, 8.0f, 1.5f}, {1.0f, 0.0f, -0.2f});
+    TsgTerrainPage::UpdateLodFromCamera({spThere.Get()}, &viewer.m_renderer, false);
+    spThere->Draw(&viewer.m_renderer);
+    EXPECT_GT(spHere->GetTriangleQuantity(), 2);
+    EXPECT_LT(spHere->GetTriangleQuantity(), 512);
+    EXPECT_EQ(drawn(*spThere), drawn(*spHere));
 }
 
 TEST(TsgTerrainPage, BlocksOutsideTheViewAreNotDrawn)

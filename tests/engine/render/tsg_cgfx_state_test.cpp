@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,6 +126,28 @@ TEST(TsgCgFXState, OnlyAutomaticValuesArePushedAndOnlyOnce)
     fx.effect.m_aLog.clear();
     spState->PushParameterValues();
     EXPECT_TRUE(fx.effect.m_aLog.empty()) << "nothing changed since";
+}
+
+TEST(TsgCgFXState, FileArrivingAfterTheHostDataBindsAtTheFirstDraw)
+{
+    EffectFile fx;
+    fx.effect.Add("world", 0, "World", 3, 4, 4, 0, 0, 64);
+    // As after a document load: host data read without a file, the file
+    // patched in afterwards.
+    TsgSmartPointer<TsgCgFXState> spState = ActiveState(nullptr);
+    spState->bindCgFXParameters();
+    spState->SetEffectFile(&fx.file);
+    TsgHostContext context(TsgHostContext::KIND_FRAME);
+    context.m_mWorld = Numbered(1.0f);
+    spState->UpdateMatrices(&context);
+    spState->PushParameterValues();
+    EXPECT_EQ(spState->GetAutomaticSlot(TsgCgFXState::WORLD), 0);
+    ASSERT_EQ(fx.effect.m_aSetValues.size(), 1u);
+    EXPECT_EQ(std::memcmp(fx.effect.m_aSetValues[0].data(), context.m_mWorld.m, 64), 0);
+    // Bound once: later draws keep the binders.
+    fx.effect.m_aLog.clear();
+    spState->UpdateMatrices(&context);
+    EXPECT_EQ(std::count(fx.effect.m_aLog.begin(), fx.effect.m_aLog.end(), "get 0 64"), 0);
 }
 
 TEST(TsgCgFXState, SmallParameterWithAMatrixSemanticTakesWhatFits)

@@ -111,6 +111,7 @@ protected:
         m_pImporter = new KrtSceneImporterC();
         TsgSmartPointer<TsgNode> root = new ProbeNode(&m_oSeen);
         m_pCamera = new TestCamera();
+        m_spCamera = m_pCamera;
         auto* node = new TsgCameraNode(m_pCamera);
         node->SetName("Main");
         root->AttachChild(node);
@@ -165,6 +166,8 @@ protected:
     KrtPlayerEffectC m_oEffect;
     KrtSceneImporterC* m_pImporter = nullptr;
     TestCamera* m_pCamera = nullptr;
+    // Kept alive when a case takes it off its node.
+    TsgSmartPointer<TestCamera> m_spCamera;
     FileHandleC m_oFile;
     TickClockC m_oClock{120, 8, 4};
     Seen m_oSeen;

@@ -5,7 +5,9 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/tsg_controller.h"
 #include "engine/effects/tsg_effect_billboard.h"
@@ -332,6 +334,48 @@ TEST_F(TsgEffectsDrawGL, TextureTransformerGivesEveryUnitItsTexturingAndMatrixBa
     GLint iMode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &iMode);
     EXPECT_EQ(iMode, GL_MODELVIEW);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TsgEffectsDrawGL, DisplacementBoxesTakeTheFirstTexturesPixels)
+{
+    // 2 x 2 pixels, 4 bytes each: red and blue raised, green and white flat.
+    FakePicture picture(ClassIdC(0x66600003, 1), 2, 2, 32);
+    const unsigned char aPixels[16] = {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255, 255, 0};
+    std::copy(std::begin(aPixels), std::end(aPixels), picture.m_aPixels);
+    FileHandleC file;
+    file.set_name("relief.png");
+    file.set_importable(&picture);
+    for (const bool bKey : {false, true}) {
+        SCOPED_TRACE(bKey ? "green keyed out" : "all cells");
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        auto spMesh = Points({{0, 0, 0}}, -12);
+        auto* pTexture = new TsgTexture;
+        pTexture->SetImage(new TsgImage("relief.png"));
+        auto* pTextures = new TsgTextureState;
+        pTextures->SetTexture(0, pTexture);
+        spMesh->SetRenderState(pTextures);
+        FileParameterC* pParam = FileParameterC::create(nullptr, "Image", SuperClassIdC(0), ClassIdC(0, 0), 0, 8, true);
+        pParam->set_value(0, &file);
+        m_params.add_exposed_param(pTexture->GetImage()->GetId(), 0, 1, pParam, true);
+        auto* pBoxes = new TsgEffectTexDisplacement;
+        pBoxes->m_iCellsX = pBoxes->m_iCellsY = 2;
+        pBoxes->m_fWidth = pBoxes->m_fHeight = 2.0f;
+        pBoxes->m_fHeightScale = 2.0f;
+        pBoxes->m_bKeyEnabled = bKey;
+        pBoxes->m_kKeyColor = {0, 1, 0};
+        spMesh->AttachEffect(pBoxes);
+        spRoot->AttachChild(spMesh.Get());
+        Frame(spRoot.Get());
+        ASSERT_EQ(pBoxes->FindImage().m_iWidth, 2);
+        EXPECT_TRUE(Near(At(-0.5f, -0.5f, -10), {255, 0, 0}));
+        EXPECT_TRUE(Near(At(0.5f, -0.5f, -12), bKey ? BLACK : std::array<int, 3>{0, 255, 0}));
+        EXPECT_TRUE(Near(At(-0.5f, 0.5f, -10), {0, 0, 255}));
+        EXPECT_TRUE(Near(At(0.5f, 0.5f, -12), WHITE));
+    }
 }
 
 }  // namespace

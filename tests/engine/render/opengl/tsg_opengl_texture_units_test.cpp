@@ -261,4 +261,23 @@ TEST_F(TsgOpenGLTextureUnitsGL, ExtensionAndStringQueriesReadTheContext)
     EXPECT_NE(std::string(m_spRenderer->GetExtensionsString()).find("GL_ARB_multitexture"), std::string::npos);
 }
 
+TEST_F(TsgOpenGLTextureUnitsGL, ReleasedTexturesGiveUpTheirNames)
+{
+    GLuint auNames[2] = {};
+    glGenTextures(2, auNames);
+    for (GLuint u : auNames) {
+        glBindTexture(GL_TEXTURE_2D, u);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    TsgSmartPointer<TsgTexture> spTexture = new TsgTexture;
+    spTexture->m_uGLName = auNames[0];
+    m_spUnits->ReleaseTexture(spTexture.Get());
+    EXPECT_EQ(spTexture->m_uGLName, 0u);
+    EXPECT_FALSE(glIsTexture(auNames[0]));
+    // A dying texture is released in every live renderer.
+    spTexture->m_uGLName = auNames[1];
+    spTexture = nullptr;
+    EXPECT_FALSE(glIsTexture(auNames[1]));
+}
+
 }  // namespace
