@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
+
 struct MemoryCursor {
     const std::uint8_t* m_pBytes;
     std::size_t m_uSize;
@@ -58,6 +60,7 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     png_read_info(pPng, pInfo);
     const png_uint_32 uWidth = png_get_image_width(pPng, pInfo);
     const png_uint_32 uHeight = png_get_image_height(pPng, pInfo);
+    const std::uint64_t uStoredChannels = png_get_channels(pPng, pInfo);
     out.m_iBitDepth = png_get_bit_depth(pPng, pInfo);
     out.m_iColorType = png_get_color_type(pPng, pInfo);
     if (out.m_iColorType == PNG_COLOR_TYPE_GRAY || out.m_iColorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -70,6 +73,13 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::size_t uRowBytes = png_get_rowbytes(pPng, pInfo);
     if (uWidth == 0 || uHeight == 0 || uRowBytes == 0) {
         png_error(pPng, "empty image");
+    }
+    // Deflate packs at most 1032 bytes into one, so rows that could not come
+    // out of the bytes there are fail before the picture is allocated.
+    const std::uint64_t uStoredRow =
+        (std::uint64_t(uWidth) * uStoredChannels * std::uint64_t(out.m_iBitDepth) + 7) / 8 + 1;
+    if (uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
+        png_error(pPng, "more rows than the data holds");
     }
     pPixels->resize(uRowBytes * uHeight);
     aRows.resize(uHeight);
