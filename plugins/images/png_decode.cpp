@@ -27,12 +27,32 @@ void png_read_from_memory(png_structp pPng, png_bytep pOut, png_size_t uCount)
 
 void png_warn_silently(png_structp, png_const_charp) {}
 
+// libpng allocates a chunk's stored length before it reads the chunk, so
+// every chunk up to the end marker must fit in the bytes there first.
+bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize)
+{
+    std::size_t uAt = 0;
+    while (uSize - uAt >= 12) {
+        const std::uint32_t uLength = std::uint32_t(pBytes[uAt]) << 24 | std::uint32_t(pBytes[uAt + 1]) << 16 |
+                                      std::uint32_t(pBytes[uAt + 2]) << 8 | pBytes[uAt + 3];
+        if (uLength > uSize - uAt - 12) {
+            return false;
+        }
+        if (std::memcmp(pBytes + uAt + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        uAt += 12 + std::size_t(uLength);
+    }
+    // Cut short: libpng reports where.
+    return true;
+}
+
 }  // namespace
 
 bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out)
 {
     out = DecodedImage{};
-    if (pBytes == nullptr || uSize == 0) {
+    if (pBytes == nullptr || uSize == 0 || !chunks_fit(pBytes, uSize)) {
         return false;
     }
     png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warn_silently);

@@ -169,4 +169,26 @@ TEST(PngDecode, RowsTheDataCannotHoldFailBeforeTheAllocation)
     EXPECT_EQ(image.m_aPixels[0], 77);
 }
 
+// libpng allocates a chunk's stored length before reading it: a chunk that
+// claims more bytes than are left (here 750 MB after the picture's data)
+// fails the decode up front.
+TEST(PngDecode, ChunksLongerThanTheDataFail)
+{
+    const std::vector<std::uint8_t> aFile = writePng(2, 2, PNG_COLOR_TYPE_RGB, 3);
+    DecodedImage image;
+    ASSERT_TRUE(decodeFile(aFile, image));
+    const std::size_t uEnd = aFile.size() - 12;  // where IEND starts
+    for (std::uint32_t uLength : {0x2D000000u, 13u}) {
+        SCOPED_TRACE(uLength);
+        std::vector<std::uint8_t> aLong(aFile.begin(), aFile.begin() + static_cast<std::ptrdiff_t>(uEnd));
+        for (int i = 0; i < 4; ++i)
+            aLong.push_back(static_cast<std::uint8_t>(uLength >> (24 - 8 * i)));
+        for (char c : {'t', 'E', 'X', 't', 'a', '\0', 'b'})
+            aLong.push_back(static_cast<std::uint8_t>(c));
+        aLong.insert(aLong.end(), aFile.begin() + static_cast<std::ptrdiff_t>(uEnd), aFile.end());
+        EXPECT_FALSE(decodeFile(aLong, image));
+        EXPECT_TRUE(image.m_aPixels.empty());
+    }
+}
+
 }  // namespace
