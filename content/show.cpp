@@ -3,6 +3,11 @@
 // 2048), and times of keys count from the start of their effect.
 #include "content/show.h"
 
+#include "content/show_pictures.h"
+
+#include "content/krt_effects_show.h"
+#include "content/krt_show.h"
+#include "content/lod_show.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
@@ -74,11 +79,18 @@ void build_show(ShowDocumentC& document)
 
     SceneC& main = document.scene;
     set_scene(main, "Main Scene", SHOW_WIDTH, SHOW_HEIGHT, SHOW_LENGTH, {0.04f, 0.03f, 0.10f, 1.0f});
+    add_show_pictures(document, main);
 
     // The end: the night closes in from the middle.
     LayerC* curtain = add_layer(&main, "Curtain", seconds(54), SHOW_LENGTH);
     SceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
     animate_scale(closing, {{0, 1.0f, 0.02f}, {seconds(5), 1.0f, 1.0f}});
+
+    // The 3D scenes, in boxes over the sea and the sky.
+    build_krt_show(document, main);
+    build_krt_effects_show(document, main);
+    // The headland in the sky's corner, its rock coarsening as the camera goes.
+    build_lod_show(document, main);
 
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);

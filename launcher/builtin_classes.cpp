@@ -3,27 +3,15 @@
 #include "player/runtime/demo_player.h"
 #include "player/runtime/exe_exports.h"
 #include "plugins/extimage/ext_image_effect.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
+#include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_desc.h"
 
 ClassIdC BuiltinPluginDescC::get_required_device(int index) const
 {
     return index == 0 ? CLASS_ID_OPENGL_DRIVER : ClassIdC();
 }
-
-namespace {
-
-BuiltinPluginDescC g_oJpgImporterDesc(CLASS_TYPE_IMPORTER, ClassIdC(0x66600004, 0x10), SUPER_CLASS_IMAGE_IMPORTER,
-                                      "OKT JPG Image");
-BuiltinPluginDescC g_oPngImporterDesc(CLASS_TYPE_IMPORTER, ClassIdC(0x66600003, 0x10), SUPER_CLASS_IMAGE_IMPORTER,
-                                      "OKT PNG Image");
-BuiltinPluginDescC g_oKrtPlayerDesc(CLASS_TYPE_EFFECT, ClassIdC(0x6660000A, 0x10), SUPER_CLASS_EFFECT,
-                                    "OKT KRT Player");
-
-}  // namespace
-
-PluginClass::ClassDescC* jpg_importer_class_desc() { return &g_oJpgImporterDesc; }
-PluginClass::ClassDescC* png_importer_class_desc() { return &g_oPngImporterDesc; }
-PluginClass::ClassDescC* krt_player_class_desc() { return &g_oKrtPlayerDesc; }
 
 void register_builtin_classes(DemoPlayerC* player)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The class descriptors the launcher hands the player before the embedded
 // plugin modules: the OpenGL device driver, then the five built-in plugin
-// classes. The placeholders below stand for plugins not built yet: their
+// classes. A placeholder descriptor stands for a plugin not built yet: its
 // create makes nothing, so a document that uses the class reports it as not
 // created.
 #include "player/sdk/class_desc.h"
@@ -37,9 +37,6 @@ private:
     const char* m_sName;
 };
 
-PluginClass::ClassDescC* jpg_importer_class_desc();  // "OKT JPG Image"
-PluginClass::ClassDescC* png_importer_class_desc();  // "OKT PNG Image"
-PluginClass::ClassDescC* krt_player_class_desc();    // "OKT KRT Player"
 
 // Registers the OpenGL device driver and the five, in that order.
 void register_builtin_classes(DemoPlayerC* player);

@@ -43,8 +43,7 @@ struct VisualInfo {
 const VisualInfo& visual_info() {
     static VisualInfo info = [] {
         VisualInfo v;
-        Colormap colormap = 0;
-        v.visual = window_visual(&v.depth, &colormap);
+        v.visual = x11::default_visual(&v.depth);
         if (v.visual) {
             v.red = channel_of(v.visual->red_mask);
             v.green = channel_of(v.visual->green_mask);

@@ -14,7 +14,8 @@ namespace platform {
 
 bool register_control_classes() {
     static bool registered =
-        register_button_class() && register_combo_class() && register_static_class() && register_progress_class();
+        register_button_class() && register_combo_class() && register_static_class() && register_progress_class() &&
+                            register_tree_class();
     return registered;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/controls_internal.h"
+#include "platform/window_internal.h"
 #include "platform/dialogs.h"
 #include "platform/message_queue.h"
 #include "platform/paint.h"
@@ -262,7 +263,7 @@ bool register_button_class() {
     wc.cbWndExtra = sizeof(void*);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = WC_BUTTONA;
-    return RegisterClassA(&wc) != 0;
+    return register_class_without_gl(&wc) != 0;
 }
 
 }  // namespace platform

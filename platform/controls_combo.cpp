@@ -466,7 +466,7 @@ bool register_combo_class() {
     wc.cbWndExtra = sizeof(void*);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = WC_COMBOBOXA;
-    return RegisterClassA(&list) != 0 && RegisterClassA(&wc) != 0;
+    return register_class_without_gl(&list) != 0 && register_class_without_gl(&wc) != 0;
 }
 
 }  // namespace platform

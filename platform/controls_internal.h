@@ -16,6 +16,7 @@ bool register_button_class();
 bool register_combo_class();
 bool register_static_class();
 bool register_progress_class();
+bool register_tree_class();
 
 // Each control keeps its state object behind the first window long.
 template <class T>

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/controls_internal.h"
+#include "platform/window_internal.h"
 #include "platform/dialog_units.h"
 #include "platform/dialogs.h"
 #include "platform/paint.h"
@@ -95,7 +96,7 @@ bool register_progress_class() {
     wc.cbWndExtra = sizeof(void*);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = PROGRESS_CLASSA;
-    return RegisterClassA(&wc) != 0;
+    return register_class_without_gl(&wc) != 0;
 }
 
 }  // namespace platform

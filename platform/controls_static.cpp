@@ -3,6 +3,7 @@
 
 #include "platform/bitmaps.h"
 #include "platform/controls_internal.h"
+#include "platform/window_internal.h"
 #include "platform/dialogs.h"
 #include "platform/paint.h"
 
@@ -150,7 +151,7 @@ bool register_static_class() {
     wc.cbWndExtra = sizeof(void*);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = WC_STATICA;
-    return RegisterClassA(&wc) != 0;
+    return register_class_without_gl(&wc) != 0;
 }
 
 }  // namespace platform

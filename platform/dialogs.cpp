@@ -118,7 +118,7 @@ bool register_dialog_class() {
         wc.cbWndExtra = DLGWINDOWEXTRA;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = WC_DIALOG;
-        return RegisterClassA(&wc) != 0;
+        return register_class_without_gl(&wc) != 0;
     }();
     return registered;
 }

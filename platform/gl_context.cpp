@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/dc_internal.h"
 #include "platform/gl_context_internal.h"
@@ -24,6 +26,9 @@ struct GLContext {
     bool ever_current = false;
     DWORD current_tid = 0;
     HDC current_dc = nullptr;
+    // Device contexts and drawables bound before with errors trapped: a
+    // bind that once went through needs no round trip to check it again.
+    std::vector<std::pair<HDC, unsigned long>> checked;
 };
 
 std::map<uintptr_t, std::shared_ptr<GLContext>>& contexts() {
@@ -33,6 +38,7 @@ std::map<uintptr_t, std::shared_ptr<GLContext>>& contexts() {
 
 thread_local HGLRC t_current = nullptr;
 thread_local HDC t_current_dc = nullptr;
+thread_local unsigned long t_current_drawable = 0;
 
 std::shared_ptr<GLContext> find_context(HGLRC h) {
     auto it = contexts().find(handle_value(h));
@@ -66,6 +72,7 @@ void release_current() {
     }
     t_current = nullptr;
     t_current_dc = nullptr;
+    t_current_drawable = 0;
 }
 
 }  // namespace
@@ -261,9 +268,26 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     if (c->current_tid && c->current_tid != me) {
         return FALSE;
     }
-    x11::ErrorTrap trap;
-    Bool ok = glXMakeContextCurrent(dpy, dc->drawable, dc->drawable, c->glx);
-    if (!ok || trap.sync_and_check() != 0) {
+    // Already current here on this drawable: nothing for GLX to do.
+    if (t_current == hglrc && t_current_dc == hdc && t_current_drawable == dc->drawable && c->current_tid == me) {
+        return TRUE;
+    }
+    const std::pair<HDC, unsigned long> target{hdc, dc->drawable};
+    const bool checked = std::find(c->checked.begin(), c->checked.end(), target) != c->checked.end();
+    Bool ok;
+    if (checked) {
+        ok = glXMakeContextCurrent(dpy, dc->drawable, dc->drawable, c->glx);
+    } else {
+        x11::ErrorTrap trap;
+        ok = glXMakeContextCurrent(dpy, dc->drawable, dc->drawable, c->glx);
+        if (ok && trap.sync_and_check() != 0) {
+            ok = False;
+        }
+        if (ok) {
+            c->checked.push_back(target);
+        }
+    }
+    if (!ok) {
         // What was current before may be no longer.
         if (auto old = find_context(t_current)) {
             old->current_tid = 0;
@@ -272,6 +296,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
         glXMakeContextCurrent(dpy, None, None, nullptr);
         t_current = nullptr;
         t_current_dc = nullptr;
+        t_current_drawable = 0;
         return FALSE;
     }
     if (t_current && t_current != hglrc) {
@@ -285,6 +310,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     c->ever_current = true;
     t_current = hglrc;
     t_current_dc = hdc;
+    t_current_drawable = dc->drawable;
     return TRUE;
 }
 

@@ -292,7 +292,7 @@ bool register_box_class() {
         WNDCLASSA wc{};
         wc.lpfnWndProc = box_proc;
         wc.lpszClassName = kMessageBoxClass;
-        return RegisterClassA(&wc) != 0;
+        return register_class_without_gl(&wc) != 0;
     }();
     return registered;
 }

@@ -36,8 +36,7 @@ bool test_window_painting(HWND hwnd, int* width, int* height, std::vector<uint32
         return false;
     }
     int depth = 0;
-    Colormap colormap = 0;
-    window_visual(&depth, &colormap);
+    x11::default_visual(&depth);
     Pixmap pixmap = XCreatePixmap(dpy, xwin, static_cast<unsigned>(w), static_cast<unsigned>(h),
                                   static_cast<unsigned>(depth));
     bool painted = SendMessageA(hwnd, kPaintIntoDrawable, static_cast<WPARAM>(pixmap), 0) == 1;

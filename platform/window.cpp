@@ -263,6 +263,17 @@ DWORD window_thread(HWND hwnd) {
 
 using namespace platform;
 
+ATOM platform::register_class_without_gl(const WNDCLASSA* wc) {
+    const ATOM atom = RegisterClassA(wc);
+    if (atom) {
+        StateLock lock(state_mutex());
+        if (auto cls = find_class(wc->lpszClassName)) {
+            cls->default_visual = true;
+        }
+    }
+    return atom;
+}
+
 ATOM RegisterClassA(const WNDCLASSA* lpWndClass) {
     if (!lpWndClass || !lpWndClass->lpszClassName || is_atom(lpWndClass->lpszClassName) ||
         !lpWndClass->lpfnWndProc || lpWndClass->cbClsExtra < 0 || lpWndClass->cbWndExtra < 0 ||

@@ -17,6 +17,9 @@ struct WindowClass {
     std::string menu_name;
     std::vector<unsigned char> extra;
     int window_count = 0;
+    // Windows of the class never draw with GL: made with the default visual,
+    // they need no GL driver.
+    bool default_visual = false;
 };
 
 struct WindowData {
@@ -70,6 +73,9 @@ std::vector<std::shared_ptr<WindowData>> all_windows();
 POINT client_origin_on_screen(const WindowData& w);
 // Frame insets of a style (the amounts AdjustWindowRectEx adds).
 RECT frame_insets(DWORD style, DWORD ex_style);
+
+// RegisterClassA for the classes of dialogs, controls and message boxes.
+ATOM register_class_without_gl(const WNDCLASSA* wc);
 
 // The X side, called with the lock held. Creation fails without a display.
 bool x11_create_window(WindowData& w);

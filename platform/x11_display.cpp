@@ -93,6 +93,15 @@ Display* display() { return connection().dpy; }
 Display* display_if_open() { return g_open.load(); }
 int screen() { return connection().screen; }
 Window root() { return connection().root; }
+Visual* default_visual(int* depth) {
+    Display* dpy = display();
+    if (!dpy) {
+        *depth = 0;
+        return nullptr;
+    }
+    *depth = DefaultDepth(dpy, screen());
+    return DefaultVisual(dpy, screen());
+}
 Atom wm_protocols() { return connection().protocols; }
 Atom wm_delete_window() { return connection().delete_window; }
 

@@ -11,6 +11,9 @@ Display* display();
 Display* display_if_open();
 int screen();
 Window root();
+// The screen's default visual and its depth, for windows that never draw
+// with GL (their controls draw with the same).
+Visual* default_visual(int* depth);
 
 Atom wm_protocols();
 Atom wm_delete_window();

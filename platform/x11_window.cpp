@@ -72,7 +72,14 @@ bool x11_create_window(WindowData& w) {
     }
     int depth = 0;
     Colormap colormap = 0;
-    Visual* visual = window_visual(&depth, &colormap);
+    Visual* visual = nullptr;
+    if (w.cls && w.cls->default_visual) {
+        visual = x11::default_visual(&depth);
+        // Stated, since a GL window's child does not share its parent's.
+        colormap = DefaultColormap(dpy, x11::screen());
+    } else {
+        visual = window_visual(&depth, &colormap);
+    }
     XSetWindowAttributes attrs{};
     unsigned long mask = CWEventMask | CWBorderPixel | CWBackPixel;
     attrs.event_mask = kEventMask;

@@ -40,8 +40,12 @@ void OpenGLDriverC::flush()
 
 void OpenGLDriverC::activate()
 {
-    wglMakeCurrent(nullptr, nullptr);
-    wglMakeCurrent(m_hDC, m_hGLRC);
+    // Releasing the context only to bind it again would cost the frame a
+    // round trip to the X server and change nothing.
+    if (wglGetCurrentContext() != m_hGLRC || wglGetCurrentDC() != m_hDC) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglMakeCurrent(m_hDC, m_hGLRC);
+    }
     glViewport(0, 0, m_pViewArea->get_width(), m_pViewArea->get_height());
     m_pViewArea->apply();
 }

@@ -18,6 +18,12 @@ struct TsgColorRGBKiroTraits {
         c.g = af[1];
         c.b = af[2];
     }
+    static ColorC FromField(const TsgColorRGB& field) { return ColorC(field.r, field.g, field.b, 1.0f); }
+    static ColorParameterC* MakeHostParam(const char* sName)
+    {
+        const ColorC start = Start();
+        return ColorParameterC::create(nullptr, sName, &start, 0, 16, true);
+    }
     static float Clamp(float f) { return f > 1.0f ? 1.0f : f < 0.0f ? 0.0f : f; }
     static void Write(const ColorC& c, TsgColorRGB& field)
     {

@@ -72,10 +72,11 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     if (n == 0) {
         return 0;
     }
-    int j = 0;
-    while (j < n && m_apKeys[static_cast<std::size_t>(j)]->GetTime() < iTime) {
-        ++j;
-    }
+    // The first key not earlier than iTime.
+    const int j = static_cast<int>(
+        std::lower_bound(m_apKeys.begin(), m_apKeys.end(), iTime,
+                         [](const TsgFloatKey* pKey, std::int32_t t) { return pKey->GetTime() < t; }) -
+        m_apKeys.begin());
     int i0 = 0;
     int i1 = 0;
     float u = 0.0f;
@@ -179,13 +180,25 @@ void TsgFloatKeyTrack::EvaluateWeightKeys(const TargetList& aTargets, std::vecto
             afWeights[static_cast<std::size_t>(j)] += aContrib[c].fWeight * pKey->GetWeight(j);
         }
     }
+    // Only the vertices every target holds: past the shortest one the blend
+    // would miss a target's share. Without any target nothing is written.
+    bool bAnyTarget = false;
+    for (const TsgSmartVector3fDataContainer* pTarget : aTargets) {
+        if (pTarget != nullptr) {
+            iCount = std::min(iCount, pTarget->GetCount());
+            bAnyTarget = true;
+        }
+    }
+    if (!bAnyTarget) {
+        return;
+    }
     // Per vertex, so a target that shares the output array is read before
     // its vertex is written.
     for (int v = 0; v < iCount; ++v) {
         TsgVector3f kSum{0.0f, 0.0f, 0.0f};
         for (int j = 0; j < iTargets; ++j) {
             const TsgSmartVector3fDataContainer* pTarget = aTargets[static_cast<std::size_t>(j)];
-            if (pTarget != nullptr && v < pTarget->GetCount()) {
+            if (pTarget != nullptr) {
                 kSum += afWeights[static_cast<std::size_t>(j)] * pTarget->GetArray()[static_cast<std::size_t>(v)];
             }
         }

@@ -25,6 +25,8 @@ public:
     int ResolveHostFiles(TsgHostContext*) override { return 0; }
     void CollectHostFiles(std::vector<FileHandleC*>&) override {}
     bool Update(float fTime) override;
+    ParameterI* exposeToHost() override;
+    int BindToHost(TsgHostContext* pContext) override { return bindToHostWith(pContext, m_pRawKeys); }
     void ComputeTimeRange() override;
     bool ReservedQuery() override { return false; }
 

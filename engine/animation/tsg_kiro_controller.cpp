@@ -89,6 +89,12 @@ ParameterI* TsgKiroController::findHostTrack(std::uint32_t uObjectId, std::uint3
 
 bool TsgKiroController::checkTimingSync(const TsgKiroRawKeys* pRawKeys)
 {
+    return checkTimingSyncOf(pRawKeys, pRawKeys == nullptr ? 0 : pRawKeys->GetCount(),
+                             [](const void* pKeys, int i) { return static_cast<const TsgKiroRawKeys*>(pKeys)->GetTime(i); });
+}
+
+bool TsgKiroController::checkTimingSyncOf(const void* pKeys, int iCount, KeyTimeReader pTimeAt)
+{
     const TsgHostContext* pContext = host_context_top();
     if (pContext == nullptr || pContext->m_pTimeContext == nullptr) {
         return false;
@@ -101,11 +107,10 @@ bool TsgKiroController::checkTimingSync(const TsgKiroRawKeys* pRawKeys)
         iFrame = 1;
     }
     const std::uint32_t uFrame = static_cast<std::uint32_t>(iFrame < 0 ? -iFrame : iFrame);
-    const int iCount = pRawKeys == nullptr ? 0 : pRawKeys->GetCount();
     std::unordered_set<std::uint32_t> aSeen;
     bool bOk = true;
     for (int i = 0; i < iCount && bOk; ++i) {
-        const std::int32_t iTick = pContext->SecondsToTicks(pRawKeys->GetTime(i));
+        const std::int32_t iTick = pContext->SecondsToTicks(pTimeAt(pKeys, i));
         const std::uint32_t uStart = static_cast<std::uint32_t>(iTick) / uFrame * uFrame;
         if (!aSeen.insert(uStart).second || static_cast<std::uint32_t>(iTick) != uStart) {
             bOk = false;

@@ -58,6 +58,11 @@ public:
     // The name of the object finally animated, past any Kiro controllers.
     virtual const char* GetTargetName() const;
 
+    // A new player parameter whose key track is made from the raw keys, for
+    // the kinds the player drives; none for the others, without raw keys or
+    // without a host context. The caller owns it.
+    virtual ParameterI* exposeToHost() { return nullptr; }
+
     // The player parameter of (object ID, parameter ID) in the current host
     // context's track provider; none without either.
     ParameterI* findHostTrack(std::uint32_t uObjectId, std::uint32_t uParamId) const;
@@ -93,6 +98,29 @@ protected:
     // The Bezier path of an update: the raw curve at the out-of-range-mapped
     // tick, for key type 3 only.
     bool evaluateBezier(const TsgKiroRawKeys* pRawKeys, ParameterI* pTrack, std::int32_t iTicks, float* afOut) const;
+
+    // The timing check over any list of key times, for kinds whose raw
+    // records are not of the fixed shapes.
+    using KeyTimeReader = float (*)(const void* pKeys, int iIndex);
+    bool checkTimingSyncOf(const void* pKeys, int iCount, KeyTimeReader pTimeAt);
+    // The player track of the raw keys (track type of the kind), keys in
+    // raw order with this controller's flags and ORT; empty when the timing
+    // check fails. None without raw keys or host context.
+    AnimControllerC* buildHostTrack(const TsgKiroRawKeys* pRawKeys, int iTrackType);
+    // The parameter takes the track when it holds keys (flags 0x380); an
+    // empty track is freed.
+    static void attachHostTrack(ParameterI* pParam, AnimControllerC* pTrack);
+    // BindToHost of the player-backed kinds: exposes, then registers under
+    // (ID, parameter ID) in the group of the target's name.
+    int bindToHostWith(TsgHostContext* pContext, const TsgKiroRawKeys* pRawKeys);
+    // The exposed parameter's name: this object's, or "?".
+    const char* hostParamName() const;
+    // The controlled object's field under the parameter ID, or none.
+    template <class T>
+    T* controlledField() const
+    {
+        return m_pObject == nullptr ? nullptr : m_pObject->FindField<T>(m_uParamId);
+    }
 
     // The min and max time of the raw key times (both 0 without keys).
     void computeTimeRangeOf(const TsgKiroRawKeys* pRawKeys);

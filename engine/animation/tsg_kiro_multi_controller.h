@@ -76,6 +76,21 @@ public:
         Traits::Write(value, *pField);
         return false;
     }
+    ParameterI* exposeToHost() override
+    {
+        AnimControllerC* pTrack = buildHostTrack(m_pRawKeys, Traits::PARAM_TYPE);
+        if (pTrack == nullptr) {
+            return nullptr;
+        }
+        typename Traits::Param* pParam = Traits::MakeHostParam(hostParamName());
+        if (const typename Traits::Field* pField = controlledField<typename Traits::Field>()) {
+            const typename Traits::Value value = Traits::FromField(*pField);
+            pParam->set_value(0, &value);
+        }
+        attachHostTrack(pParam, pTrack);
+        return pParam;
+    }
+    int BindToHost(TsgHostContext* pContext) override { return bindToHostWith(pContext, m_pRawKeys); }
     void ComputeTimeRange() override { computeTimeRangeOf(m_pRawKeys); }
     bool ReservedQuery() override { return false; }
 

@@ -27,6 +27,8 @@ ShapeFacts factsOf(TsgKiroValueShape eShape)
         return {20, 8, 3, 3};
     case TsgKiroValueShape::Color:
         return {20, 4, 3, 4};  // the alpha tangents are carried, never used
+    case TsgKiroValueShape::Quaternion:
+        return {44, 4, 0, 0};  // time, w x y z, spins, five TCB numbers
     }
     return {0, 0, 0, 0};
 }
@@ -40,6 +42,11 @@ TsgKiroKeyLayout TsgKiroLayoutOf(TsgKiroValueShape eShape, std::int32_t iKeyType
 {
     const ShapeFacts facts = factsOf(eShape);
     TsgKiroKeyLayout layout;
+    if (eShape == TsgKiroValueShape::Quaternion) {
+        layout.uSize = facts.uBaseSize;
+        layout.uValueOffset = facts.uValueOffset;
+        return layout;
+    }
     if (iKeyType < 0 || iKeyType > 3 || facts.uBaseSize == 0) {
         return layout;
     }

@@ -14,6 +14,7 @@ enum class TsgKiroValueShape : std::int32_t {
     Vector2 = 1,
     Vector3 = 2,
     Color = 3,  // r, g, b, a
+    Quaternion = 4,  // 44 bytes whatever the key type
 };
 
 // Where the fields of one record shape sit (byte offsets in the record).

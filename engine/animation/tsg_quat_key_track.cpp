@@ -1,8 +1,10 @@
 #include "engine/animation/tsg_quat_key_track.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
 #include "player/sdk/chunk_reader.h"
 #include "player/sdk/chunk_writer.h"
@@ -18,6 +20,56 @@ bool Loops(std::int32_t iOrt)
 TsgQuaternionf Sub(const TsgQuaternionf& a, const TsgQuaternionf& b)
 {
     return a + (-b);
+}
+
+// Below this distance from pi, sin(angle) is too small to divide by.
+constexpr float NEAR_PI = 1e-3f;
+
+// The slerp from p toward q with the phase added to the travelled angle.
+// At an angle of about 0 there is no arc: p. At about pi (q about -p) the
+// arc's plane is not defined by q; any direction at right angles to p gives
+// the same rotations, so the turn continues through that one.
+TsgQuaternionf arc(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT, float fPhase)
+{
+    const float fDot = std::clamp(p.Dot(q), -1.0f, 1.0f);
+    const float fAngle = std::acos(fDot);
+    if (fAngle < FLT_EPSILON) {
+        return p;
+    }
+    const float fTheta = fT * fAngle + fPhase;
+    if (TsgMath::PI - fAngle < NEAR_PI) {
+        const TsgQuaternionf kAcross{-p.x, p.w, -p.z, p.y};
+        return p * std::cos(fTheta) + kAcross * std::sin(fTheta);
+    }
+    const float fInvSin = 1.0f / std::sin(fAngle);
+    return p * (std::sin(fAngle - fTheta) * fInvSin) + q * (std::sin(fTheta) * fInvSin);
+}
+
+// q or -q, whichever lies on p's side: the same rotation by the shorter way.
+TsgQuaternionf nearSide(const TsgQuaternionf& p, const TsgQuaternionf& q)
+{
+    return p.Dot(q) < 0.0f ? -q : q;
+}
+
+TsgQuaternionf shortSlerp(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT)
+{
+    return arc(p, nearSide(p, q), fT, 0.0f);
+}
+
+// Squad through the inner points. Without spins the segment takes the
+// shorter way: the later key and its inner point change sign together.
+// Spins name whole turns, so their segment keeps the keys' own signs.
+TsgQuaternionf shortSquad(float fT, const TsgQuaternionf& q0, const TsgQuaternionf& a0, TsgQuaternionf a1,
+                          TsgQuaternionf q1, int iSpins)
+{
+    if (iSpins == 0 && q0.Dot(q1) < 0.0f) {
+        q1 = -q1;
+        a1 = -a1;
+    }
+    const float fPhase = TsgMath::PI * static_cast<float>(iSpins) * fT;
+    const TsgQuaternionf kOuter = arc(q0, q1, fT, fPhase);
+    const TsgQuaternionf kInner = arc(a0, a1, fT, fPhase);
+    return shortSlerp(kOuter, kInner, 2.0f * fT * (1.0f - fT));
 }
 }  // namespace
 
@@ -183,22 +235,22 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
     if (last.GetTime() <= t) {
         return last.GetValue();
     }
-    int i = 1;
-    while (i < n && m_apKeys[static_cast<std::size_t>(i)]->GetTime() <= t) {
-        ++i;
-    }
+    // The first key later than t.
+    const int i = static_cast<int>(
+        std::upper_bound(m_apKeys.begin() + 1, m_apKeys.end(), t,
+                         [](std::int64_t iT, const TsgQuatKey* pKey) { return iT < pKey->GetTime(); }) -
+        m_apKeys.begin());
     if (i == n) {
         return IDENTITY;  // keys out of time order
     }
     const TsgQuatKey& k0 = *m_apKeys[static_cast<std::size_t>(i - 1)];
     const TsgQuatKey& k1 = *m_apKeys[static_cast<std::size_t>(i)];
     const float u = static_cast<float>(t - k0.GetTime()) / static_cast<float>(k1.GetTime() - k0.GetTime());
-    TsgQuaternionf kResult;
     if (m_iKeyType == LINEAR_KEYS) {
-        return kResult.Slerp(k0.GetValue(), k1.GetValue(), u);
+        return shortSlerp(k0.GetValue(), k1.GetValue(), u);
     }
     const float fEased = Ease(u, k0.GetEaseOut(), k1.GetEaseIn());
-    return kResult.Squad(fEased, k0.GetValue(), k0.GetOutPoint(), k1.GetInPoint(), k1.GetValue(), k1.GetSpins());
+    return shortSquad(fEased, k0.GetValue(), k0.GetOutPoint(), k1.GetInPoint(), k1.GetValue(), k1.GetSpins());
 }
 
 int TsgQuatKeyTrack::SaveChunks(ChunkWriterI* pWriter) const

@@ -17,6 +17,12 @@ struct TsgVector2KiroTraits {
         v.x = af[0];
         v.y = af[1];
     }
+    static Vec2fC FromField(const TsgVector2f& field) { return Vec2fC(field.x, field.y); }
+    static Vector2ParameterC* MakeHostParam(const char* sName)
+    {
+        const Vec2fC zero(0.0f, 0.0f);
+        return Vector2ParameterC::create(nullptr, sName, &zero, 0, 1, true, &zero, &zero, 0.1f);
+    }
     static void Write(const Vec2fC& v, TsgVector2f& field)
     {
         field.x = v.x;

@@ -18,6 +18,12 @@ struct TsgVector3KiroTraits {
         v.y = af[1];
         v.z = af[2];
     }
+    static Vec3fC FromField(const TsgVector3f& field) { return Vec3fC(field.x, field.y, field.z); }
+    static Vector3ParameterC* MakeHostParam(const char* sName)
+    {
+        const Vec3fC zero(0.0f, 0.0f, 0.0f);
+        return Vector3ParameterC::create(nullptr, sName, &zero, 0, 1, true, &zero, &zero, 0.1f);
+    }
     static void Write(const Vec3fC& v, TsgVector3f& field)
     {
         field.x = v.x;

@@ -107,6 +107,12 @@ public:
     void SetOrthographic(bool bOrthographic) { m_uOrthographic = bOrthographic ? 1 : 0; }
     float GetRoll() const { return m_fRoll; }
     void SetRoll(float fDegrees) { m_fRoll = fDegrees; }
+    // The distances the player's projection clips at.
+    void SetClipRange(float fNear, float fFar)
+    {
+        m_fClipNear = fNear;
+        m_fClipFar = fFar;
+    }
     float GetClipNear() const { return m_fClipNear; }
     float GetClipFar() const { return m_fClipFar; }
     std::uint8_t GetViewAxis() const { return m_uViewAxis; }

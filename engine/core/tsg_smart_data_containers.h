@@ -2,8 +2,11 @@
 // The four element kinds of TsgSmartDataContainer. Included by
 // tsg_smart_data_container.h; include that one.
 
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/tsg_color_rgb.h"
@@ -75,6 +78,59 @@ struct TsgContainerElement<TsgColorRGB> {
     static TsgText Format(const TsgColorRGB& c, const char* sLabel) { return TsgFormatColorRGB(c, sLabel); }
 };
 
+// Elements stored back to back at any alignment, read as T: lets a vector
+// be filled from stream bytes in one pass, without zeroing it first.
+template <class T>
+class TsgStoredElements {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    explicit TsgStoredElements(const std::uint8_t* p) : m_p(p) {}
+    T operator*() const
+    {
+        T value;
+        std::memcpy(&value, m_p, sizeof(T));
+        return value;
+    }
+    TsgStoredElements& operator++()
+    {
+        m_p += sizeof(T);
+        return *this;
+    }
+    TsgStoredElements operator++(int)
+    {
+        TsgStoredElements old = *this;
+        m_p += sizeof(T);
+        return old;
+    }
+    TsgStoredElements& operator--()
+    {
+        m_p -= sizeof(T);
+        return *this;
+    }
+    TsgStoredElements& operator-=(difference_type n) { return *this += -n; }
+    TsgStoredElements& operator+=(difference_type n)
+    {
+        m_p += n * static_cast<difference_type>(sizeof(T));
+        return *this;
+    }
+    TsgStoredElements operator+(difference_type n) const { return TsgStoredElements(*this) += n; }
+    difference_type operator-(const TsgStoredElements& o) const
+    {
+        return (m_p - o.m_p) / static_cast<difference_type>(sizeof(T));
+    }
+    bool operator==(const TsgStoredElements& o) const { return m_p == o.m_p; }
+    bool operator!=(const TsgStoredElements& o) const { return m_p != o.m_p; }
+    bool operator<(const TsgStoredElements& o) const { return m_p < o.m_p; }
+
+private:
+    const std::uint8_t* m_p;
+};
+
 // The part every kind shares: the element array, its record and its lines.
 // Kind is the final class, whose record the part answers.
 template <class T, class Kind>
@@ -111,9 +167,19 @@ public:
     {
         TsgObject::Load(stream, pLink);
         const std::int32_t iCount = stream.ReadCount(ELEMENT_SIZE);
-        m_aData.assign(static_cast<std::size_t>(iCount), T{});
-        for (T& element : m_aData) {
-            TsgContainerElement<T>::Read(stream, element);
+        const auto uCount = static_cast<std::size_t>(iCount);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The stored layout is the memory layout: one copy.
+            const std::uint8_t* p = stream.ReadInPlace(uCount * ELEMENT_SIZE);
+            m_aData.clear();
+            if (p != nullptr) {
+                m_aData.assign(TsgStoredElements<T>(p), TsgStoredElements<T>(p + uCount * ELEMENT_SIZE));
+            }
+        } else {
+            m_aData.assign(uCount, T{});
+            for (T& element : m_aData) {
+                TsgContainerElement<T>::Read(stream, element);
+            }
         }
     }
     void Save(TsgStream& stream) const override

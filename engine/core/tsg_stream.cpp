@@ -93,19 +93,21 @@ bool TsgStream::LoadFromFile(const char* sFileName)
         std::fclose(pFile);
         return false;
     }
-    std::vector<std::uint8_t> aData(static_cast<std::size_t>(iLength));
-    const bool bRead = std::fread(aData.data(), 1, aData.size(), pFile) == aData.size();
+    // Not zeroed: the read fills it or the load fails.
+    const auto uLength = static_cast<std::size_t>(iLength);
+    std::unique_ptr<std::uint8_t[]> aData(new std::uint8_t[uLength]);
+    const bool bRead = std::fread(aData.get(), 1, uLength, pFile) == uLength;
     std::fclose(pFile);
     if (!bRead) {
         return false;
     }
-    TsgStreamVersion version = TsgStreamVersion::FromHeader(aData.data(), aData.size());
+    TsgStreamVersion version = TsgStreamVersion::FromHeader(aData.get(), uLength);
     m_iVersionMajor = version.GetMajor();
     m_iVersionMinor = version.GetMinor();
     if (!version.IsValid()) {
         return false;
     }
-    return LoadFromBuffer(HEADER_SIZE, static_cast<std::int32_t>(iLength), aData.data());
+    return LoadFromBuffer(HEADER_SIZE, static_cast<std::int32_t>(iLength), aData.get());
 }
 
 bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const std::uint8_t* pBuffer)
@@ -354,6 +356,17 @@ bool TsgStream::ReadBytes(void* pOut, std::size_t uSize)
     }
     m_iPosition += static_cast<std::int32_t>(uSize);
     return true;
+}
+
+const std::uint8_t* TsgStream::ReadInPlace(std::size_t uSize)
+{
+    if (m_bError || m_pReadBuffer == nullptr || uSize > static_cast<std::size_t>(GetBytesLeft())) {
+        m_bError = true;
+        return nullptr;
+    }
+    const std::uint8_t* p = m_pReadBuffer + m_iPosition;
+    m_iPosition += static_cast<std::int32_t>(uSize);
+    return p;
 }
 
 std::uint8_t TsgStream::ReadU8()

@@ -87,6 +87,9 @@ public:
     std::int32_t GetPosition() const { return m_iPosition; }
     std::int32_t GetBytesLeft() const { return m_iBufferSize - m_iPosition; }
     bool ReadBytes(void* pOut, std::size_t uSize);
+    // The next uSize bytes where they lie, skipped over; none (and the stream
+    // failed) when they are not all there.
+    const std::uint8_t* ReadInPlace(std::size_t uSize);
     std::uint8_t ReadU8();
     bool ReadBool();
     std::int32_t ReadI32();

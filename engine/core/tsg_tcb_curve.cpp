@@ -58,6 +58,10 @@ void TsgTcbCurve::FindParameter(float fTime, int& iSegment, float& fU) const
 
 TsgVector3f TsgTcbCurve::GetPosition(float fTime) const
 {
+    // One key and no segment: the curve stays at the key.
+    if (m_iSegments < 1) {
+        return m_akPoints[0];
+    }
     int i = 0;
     float u = 0.0f;
     FindParameter(fTime, i, u);
@@ -66,6 +70,9 @@ TsgVector3f TsgTcbCurve::GetPosition(float fTime) const
 
 TsgVector3f TsgTcbCurve::GetFirstDerivative(float fTime) const
 {
+    if (m_iSegments < 1) {
+        return {};
+    }
     int i = 0;
     float u = 0.0f;
     FindParameter(fTime, i, u);
@@ -74,6 +81,9 @@ TsgVector3f TsgTcbCurve::GetFirstDerivative(float fTime) const
 
 TsgVector3f TsgTcbCurve::GetSecondDerivative(float fTime) const
 {
+    if (m_iSegments < 1) {
+        return {};
+    }
     int i = 0;
     float u = 0.0f;
     FindParameter(fTime, i, u);
@@ -82,6 +92,9 @@ TsgVector3f TsgTcbCurve::GetSecondDerivative(float fTime) const
 
 TsgVector3f TsgTcbCurve::GetThirdDerivative(float fTime) const
 {
+    if (m_iSegments < 1) {
+        return {};
+    }
     int i = 0;
     float u = 0.0f;
     FindParameter(fTime, i, u);

@@ -140,6 +140,12 @@ void TsgGeometry::UpdateRenderStates(TsgRenderStateStacks& stacks)
     TsgRenderState::ResolveStacks(stacks, m_aspStateSet);
 }
 
+namespace {
+const bool s_bStateSetOfInstalled = (TsgRenderer::SetStateSetOf([](TsgGeometry* pGeometry) {
+    return &pGeometry->GetRenderStateSet();
+}), true);
+}  // namespace
+
 void TsgGeometry::PrepareDraw(TsgRenderer* pRenderer)
 {
     if (pRenderer != nullptr && m_aspStateSet[0]) {

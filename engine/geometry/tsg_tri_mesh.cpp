@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
@@ -149,23 +148,141 @@ bool TsgTriMesh::IsConsistent() const
 
 void TsgTriMesh::FreeSmoothingLists()
 {
-    for (auto& p : m_aLists) {
-        p.reset();
-    }
+    // The lists stay counted, each one empty.
+    std::fill(m_aLists.m_aOffsets.begin(), m_aLists.m_aOffsets.end(), 0);
+    m_aLists.m_aIndices.clear();
 }
 
 namespace {
-struct SmoothKey {
-    float x, y, z;
-    std::uint32_t uGroup;
-    bool operator==(const SmoothKey& o) const { return x == o.x && y == o.y && z == o.z && uGroup == o.uGroup; }
-};
-struct SmoothKeyHash {
-    std::size_t operator()(const SmoothKey& k) const
+// The vertices of a mesh grouped by (position, smoothing group), found in
+// expected constant time. Positions compare as floats do: -0 matches +0 and
+// a NaN coordinate matches nothing, so such vertices are left out.
+class PositionGroups {
+public:
+    PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup)
+        : m_aVertexGroup(aVertexGroup)
     {
-        return static_cast<std::size_t>(static_cast<std::int64_t>(k.x) ^ static_cast<std::int64_t>(k.y) ^
-                                        static_cast<std::int64_t>(k.z) ^ k.uGroup);
+        const std::size_t uVertices = aVertexGroup.size();
+        std::size_t uCapacity = 16;
+        while (uCapacity < 2 * uVertices) {
+            uCapacity *= 2;
+        }
+        m_uMask = uCapacity - 1;
+        m_aSlots.assign(uCapacity, -1);
+        m_aKeys.reserve(uVertices);
+        m_aKeyOf.assign(uVertices, -1);
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            Key k;
+            if (MakeKey(aP[v], aVertexGroup[v], k)) {
+                m_aKeyOf[v] = Insert(k, Hash(k));
+            }
+        }
+        // Counted one place up, summed, then filled in vertex order, which
+        // leaves each run ascending and m_aRunStart[k] at run k's start.
+        m_aRunStart.assign(m_aKeys.size() + 1, 0);
+        for (std::int32_t iKey : m_aKeyOf) {
+            if (iKey >= 0) {
+                ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
+            }
+        }
+        for (std::size_t i = 1; i < m_aRunStart.size(); ++i) {
+            m_aRunStart[i] += m_aRunStart[i - 1];
+        }
+        m_aRuns.resize(m_aRunStart.back());
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            if (m_aKeyOf[v] >= 0) {
+                m_aRuns[m_aRunStart[static_cast<std::size_t>(m_aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+            }
+        }
+        for (std::size_t i = m_aRunStart.size() - 1; i > 0; --i) {
+            m_aRunStart[i] = m_aRunStart[i - 1];
+        }
+        m_aRunStart[0] = 0;
     }
+
+    // The group of the vertices at corner iCorner's position p in group
+    // uGroup, or -1 for none.
+    std::int32_t Find(const TsgVector3f& p, std::int32_t iCorner, std::uint32_t uGroup) const
+    {
+        const auto uCorner = static_cast<std::size_t>(iCorner);
+        if (m_aVertexGroup[uCorner] == uGroup) {
+            // The corner's own key: no probe, and the table stays out of
+            // the cache for the common case.
+            return m_aKeyOf[uCorner];
+        }
+        Key k;
+        if (!MakeKey(p, uGroup, k)) {
+            return -1;
+        }
+        for (std::size_t i = Hash(k) & m_uMask; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
+            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
+                return m_aSlots[i];
+            }
+        }
+        return -1;
+    }
+    std::size_t RunSize(std::int32_t iKey) const
+    {
+        return iKey < 0 ? 0 : m_aRunStart[static_cast<std::size_t>(iKey) + 1] - m_aRunStart[static_cast<std::size_t>(iKey)];
+    }
+    const std::int32_t* Run(std::int32_t iKey) const
+    {
+        return m_aRuns.data() + m_aRunStart[static_cast<std::size_t>(iKey)];
+    }
+
+private:
+    struct Key {
+        std::uint32_t x, y, z, uGroup;
+        bool operator==(const Key& o) const = default;
+    };
+
+    static bool Bits(float f, std::uint32_t& u)
+    {
+        if (f != f) {
+            return false;
+        }
+        const float fZero = f == 0.0f ? 0.0f : f;
+        std::memcpy(&u, &fZero, sizeof u);
+        return true;
+    }
+    static bool MakeKey(const TsgVector3f& p, std::uint32_t uGroup, Key& k)
+    {
+        k.uGroup = uGroup;
+        return Bits(p.x, k.x) && Bits(p.y, k.y) && Bits(p.z, k.z);
+    }
+    static std::uint64_t Mix(std::uint64_t h)
+    {
+        h ^= h >> 30;
+        h *= 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 27;
+        h *= 0x94d049bb133111ebULL;
+        return h ^ (h >> 31);
+    }
+    static std::size_t Hash(const Key& k)
+    {
+        const std::uint64_t h = Mix((static_cast<std::uint64_t>(k.x) << 32 | k.y) + 0x9e3779b97f4a7c15ULL);
+        return static_cast<std::size_t>(Mix(h ^ (static_cast<std::uint64_t>(k.z) << 32 | k.uGroup)));
+    }
+    std::int32_t Insert(const Key& k, std::size_t uHash)
+    {
+        std::size_t i = uHash & m_uMask;
+        for (; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
+            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
+                return m_aSlots[i];
+            }
+        }
+        m_aSlots[i] = static_cast<std::int32_t>(m_aKeys.size());
+        m_aKeys.push_back(k);
+        return m_aSlots[i];
+    }
+
+    const std::vector<std::uint32_t>& m_aVertexGroup;
+    std::size_t m_uMask = 0;
+    std::vector<std::int32_t> m_aSlots;  // key index or -1
+    std::vector<Key> m_aKeys;
+    std::vector<std::int32_t> m_aKeyOf;      // per vertex, -1 for a NaN position
+    std::vector<std::uint32_t> m_aRunStart;  // per key, into m_aRuns
+    std::vector<std::int32_t> m_aRuns;
 };
 } // namespace
 
@@ -174,9 +291,9 @@ void TsgTriMesh::BuildSmoothingLists()
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
     }
-    FreeSmoothingLists();
+    // Counted and empty until the lists are whole.
     m_aLists.clear();
-    m_aLists.resize(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)));
+    m_aLists.m_aOffsets.assign(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)) + 1, 0);
     if (!HasTriangles()) {
         return;
     }
@@ -195,33 +312,59 @@ void TsgTriMesh::BuildSmoothingLists()
             aVertexGroup.at(static_cast<std::size_t>(c)) = uGroup;
         }
     }
-    std::unordered_map<SmoothKey, std::vector<std::int32_t>, SmoothKeyHash> aLookup;
-    for (std::size_t v = 0; v < uVertices; ++v) {
-        const TsgVector3f& p = aP.at(v);
-        aLookup[SmoothKey{p.x, p.y, p.z, aVertexGroup[v]}].push_back(static_cast<std::int32_t>(v));
+    if (aP.size() < uVertices) {
+        throw std::out_of_range("vertex index");
     }
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+    const PositionGroups lookup(aP, aVertexGroup);
+    // Sized first, so the lists are written once into their final place.
+    const auto uTriangles = static_cast<std::size_t>(m_iTriangleQuantity);
+    std::vector<std::int32_t> aCornerKeys(3 * uTriangles, -1);
+    std::vector<std::size_t> aOffsets(uTriangles + 1, 0);
+    for (std::size_t t = 0; t < uTriangles; ++t) {
         std::int32_t a, b, c;
-        GetCorners(i, a, b, c);
-        if (a == b || b == c || a == c) {
+        GetCorners(static_cast<std::int32_t>(t), a, b, c);
+        std::size_t uSize = 0;
+        if (a != b && b != c && a != c) {
+            const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
+            uSize = 4;
+            if (uGroup != 0) {
+                uSize = 1;
+                int iSlot = 0;
+                for (std::int32_t iCorner : {a, b, c}) {
+                    const std::int32_t iKey = lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup);
+                    aCornerKeys[3 * t + static_cast<std::size_t>(iSlot++)] = iKey;
+                    uSize += lookup.RunSize(iKey);
+                }
+            }
+        }
+        aOffsets[t + 1] = aOffsets[t] + uSize;
+    }
+    std::vector<std::int32_t> aIndices(aOffsets.back());
+    for (std::size_t t = 0; t < uTriangles; ++t) {
+        if (aOffsets[t] == aOffsets[t + 1]) {
             continue;
         }
-        auto pList = std::make_unique<std::vector<std::int32_t>>();
-        const auto uGroup = static_cast<std::uint32_t>(aGroups.at(static_cast<std::size_t>(i)));
-        if (uGroup != 0) {
-            for (std::int32_t iCorner : {a, b, c}) {
-                const TsgVector3f& p = aP.at(static_cast<std::size_t>(iCorner));
-                auto it = aLookup.find(SmoothKey{p.x, p.y, p.z, uGroup});
-                if (it != aLookup.end()) {
-                    pList->insert(pList->end(), it->second.begin(), it->second.end());
+        std::int32_t* pOut = aIndices.data() + aOffsets[t];
+        if (aGroups[t] != 0) {
+            for (std::size_t iSlot = 0; iSlot < 3; ++iSlot) {
+                const std::int32_t iKey = aCornerKeys[3 * t + iSlot];
+                const std::size_t uRun = lookup.RunSize(iKey);
+                if (uRun != 0) {
+                    std::copy_n(lookup.Run(iKey), uRun, pOut);
+                    pOut += uRun;
                 }
             }
         } else {
-            *pList = {a, b, c};
+            std::int32_t a, b, c;
+            GetCorners(static_cast<std::int32_t>(t), a, b, c);
+            *pOut++ = a;
+            *pOut++ = b;
+            *pOut++ = c;
         }
-        pList->push_back(-1);
-        m_aLists[static_cast<std::size_t>(i)] = std::move(pList);
+        *pOut = -1;
     }
+    m_aLists.m_aOffsets = std::move(aOffsets);
+    m_aLists.m_aIndices = std::move(aIndices);
 }
 
 void TsgTriMesh::RecomputeModelNormals()
@@ -245,8 +388,8 @@ void TsgTriMesh::RecomputeModelNormals()
         aN.at(static_cast<std::size_t>(v)) = TsgVector3f{0.0f, 0.0f, 0.0f};
     }
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        const auto& pList = m_aLists[static_cast<std::size_t>(i)];
-        if (!pList) {
+        const std::int32_t* pList = m_aLists[static_cast<std::size_t>(i)];
+        if (pList == nullptr) {
             continue;
         }
         std::int32_t a, b, c;
@@ -258,11 +401,8 @@ void TsgTriMesh::RecomputeModelNormals()
             std::swap(e1, e2);
         }
         const TsgVector3f n = e1.Cross(e2);
-        for (std::int32_t v : *pList) {
-            if (v < 0) {
-                break;
-            }
-            aN.at(static_cast<std::size_t>(v)) += n;
+        for (; *pList >= 0; ++pList) {
+            aN.at(static_cast<std::size_t>(*pList)) += n;
         }
     }
 }

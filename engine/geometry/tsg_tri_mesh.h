@@ -78,7 +78,28 @@ public:
     std::int32_t GetTriangleQuantity() const { return m_iTriangleQuantity; }
     TsgSmartIntDataContainer* GetIndexContainer() const { return m_spIndices.Get(); }
     TsgSmartIntDataContainer* GetSmoothingGroupContainer() const { return m_spSmoothingGroups.Get(); }
-    const std::vector<std::unique_ptr<std::vector<std::int32_t>>>& GetSmoothingLists() const { return m_aLists; }
+    // Per triangle the vertices its face normal goes to, ended by -1; null
+    // for a triangle that has no list.
+    class SmoothingLists {
+    public:
+        std::size_t size() const { return m_aOffsets.empty() ? 0 : m_aOffsets.size() - 1; }
+        const std::int32_t* operator[](std::size_t i) const
+        {
+            return m_aOffsets[i] == m_aOffsets[i + 1] ? nullptr : m_aIndices.data() + m_aOffsets[i];
+        }
+
+    private:
+        friend class TsgTriMesh;
+        void clear()
+        {
+            m_aOffsets.clear();
+            m_aIndices.clear();
+        }
+        // Triangle i's list is m_aIndices[m_aOffsets[i], m_aOffsets[i + 1]).
+        std::vector<std::size_t> m_aOffsets;
+        std::vector<std::int32_t> m_aIndices;
+    };
+    const SmoothingLists& GetSmoothingLists() const { return m_aLists; }
 
     static const char* GetPrimitiveName(std::int32_t iType);
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
@@ -92,7 +113,7 @@ protected:
     std::int32_t m_iTriangleQuantity = 0;
     TsgSmartPointer<TsgSmartIntDataContainer> m_spIndices;
     TsgSmartPointer<TsgSmartIntDataContainer> m_spSmoothingGroups;
-    std::vector<std::unique_ptr<std::vector<std::int32_t>>> m_aLists;
+    SmoothingLists m_aLists;
 };
 
 // Two-sided ray-triangle test; on a hit t, w0, w1 and w2 are set so that

@@ -48,6 +48,17 @@ void eraseName(const char* sName)
 constexpr const char* FORMAT_LINES[] = {nullptr, "type = RGBA4444", "type = RGB888", "type = RGBA5551",
                                         "type = RGBA8888"};
 
+// An importable as a picture of type T, only when its super-class says it
+// is an image.
+template <typename T>
+T* AsPicture(ImportableI* pImportable)
+{
+    if (pImportable == nullptr || pImportable->get_super_class_id().get_value() != TsgImage::IMAGE_SUPER_CLASS) {
+        return nullptr;
+    }
+    return dynamic_cast<T*>(pImportable);
+}
+
 }  // namespace
 
 TsgImage::TsgImage() { SetActive(true); }
@@ -121,7 +132,7 @@ ImageImportableI* TsgImage::FindImagePicture() const
     if (!FindPicture(pFile, pImportable, iLocalTime)) {
         return nullptr;
     }
-    return dynamic_cast<ImageImportableI*>(pImportable);
+    return AsPicture<ImageImportableI>(pImportable);
 }
 
 std::int32_t TsgImage::BindHostTexture(std::uint8_t* pUploaded)
@@ -143,7 +154,8 @@ std::int32_t TsgImage::BindHostTexture(std::uint8_t* pUploaded)
     std::uint8_t uDummy = 0;
     std::uint8_t* pOut = pUploaded != nullptr ? pUploaded : &uDummy;
     if (uFirst >= OWN_IMPORTER_FIRST && uFirst <= OWN_IMPORTER_LAST) {
-        auto* pOwn = dynamic_cast<GLImageImportableI*>(pImportable);
+        // The scene importer shares the range: only the super-class says image.
+        auto* pOwn = AsPicture<GLImageImportableI>(pImportable);
         if (pOwn == nullptr) {
             return NO_PICTURE;
         }
@@ -151,7 +163,7 @@ std::int32_t TsgImage::BindHostTexture(std::uint8_t* pUploaded)
         pOwn->bind(pContext->m_pDevice, pOut);
         return BOUND;
     }
-    auto* pPicture = dynamic_cast<ImageImportableI*>(pImportable);
+    auto* pPicture = AsPicture<ImageImportableI>(pImportable);
     if (pPicture == nullptr) {
         return NO_PICTURE;
     }

@@ -3,9 +3,19 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstring>
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_light.h"
+#include "engine/core/tsg_spot_light.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/render/tsg_fog_state.h"
+#include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_shader.h"
 
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_blending_state.h"
@@ -69,6 +79,11 @@ TsgRenderer::~TsgRenderer()
             break;
         }
     }
+}
+
+bool TsgRenderer::DrawSpatial(TsgSpatial* pSpatial)
+{
+    return ms_pSpatialDraw != nullptr && ms_pSpatialDraw(this, pSpatial);
 }
 
 TsgRenderer* TsgRenderer::GetFirstLive() { return s_pFirstLive; }
@@ -245,4 +260,167 @@ void TsgRenderer::ApplyDefaultStates()
     ApplyWireframeState(defaultOf<TsgWireframeState>(TsgRenderState::WIREFRAME));
     ApplyZBufferState(defaultOf<TsgZBufferState>(TsgRenderState::ZBUFFER));
     ApplyCgFXState(defaultOf<TsgCgFXState>(TsgRenderState::CGFX));
+}
+
+TsgStringTreePtr TsgRenderer::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgRenderer::ExpandStringTree, this, getTypeRecord());
+    }
+    const int iChildren = m_spCamera ? 2 : 1;
+    auto pTree = std::make_unique<TsgStringTree>(4, 0, iChildren, 0);
+    pTree->SetString(0, TsgFormatTypeName(getTypeRecord()->GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(m_iWidth, "width ="));
+    pTree->SetString(2, TsgFormatInt(m_iHeight, "height ="));
+    pTree->SetString(3, TsgFormatColorRGB(m_kBackgroundColor, "background color ="));
+    pTree->SetChild(0, TsgObject::BuildStringTree(false));
+    if (m_spCamera) {
+        pTree->SetChild(1, m_spCamera->BuildStringTree(false));
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgRenderer::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pRenderer = TsgObject::CastTo<TsgRenderer>(pObject);
+    return pRenderer == nullptr ? nullptr : pRenderer->TsgRenderer::BuildStringTree(bFull);
+}
+
+TsgObject* TsgRenderer::FindByName(const char* sName)
+{
+    if (TsgObject* pFound = TsgObject::FindByName(sName)) {
+        return pFound;
+    }
+    return m_spCamera ? m_spCamera->FindByName(sName) : nullptr;
+}
+
+void TsgRenderer::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    TsgObject::CollectByName(sName, aFound);
+    if (m_spCamera) {
+        m_spCamera->CollectByName(sName, aFound);
+    }
+}
+
+namespace {
+
+void put4(float afOut[16], float a, float b, float c, float d)
+{
+    afOut[0] = a;
+    afOut[1] = b;
+    afOut[2] = c;
+    afOut[3] = d;
+}
+
+void putVector(float afOut[16], const TsgVector3f& v, float w) { put4(afOut, v.x, v.y, v.z, w); }
+
+void putColor(float afOut[16], const TsgColorRGB& c, float a) { put4(afOut, c.r, c.g, c.b, a); }
+
+}  // namespace
+
+void TsgRenderer::GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+                                         std::int32_t iOption)
+{
+    const TsgCamera* pCamera = m_spCamera.Get();
+    const TsgVector3f vZero;
+    const TsgRenderStateSet* pSet =
+        pGeometry != nullptr && ms_pStateSetOf != nullptr ? ms_pStateSetOf(pGeometry) : nullptr;
+    auto state = [pSet]<class T>(int iStateType, T*) -> T* {
+        return pSet != nullptr ? TsgObject::CastTo<T>((*pSet)[static_cast<std::size_t>(iStateType)].Get()) : nullptr;
+    };
+    const TsgLight* pLight = nullptr;
+    if (iType >= 15 && iType <= 21 && iOption >= 0 && iOption < TsgLightState::MAX_LIGHTS) {
+        if (TsgLightState* pLights = state(TsgRenderState::LIGHT, static_cast<TsgLightState*>(nullptr))) {
+            pLight = pLights->GetLight(iOption);
+        }
+    }
+    const TsgFogState* pFog = state(TsgRenderState::FOG, static_cast<TsgFogState*>(nullptr));
+    const TsgMaterialState* pMaterial = state(TsgRenderState::MATERIAL, static_cast<TsgMaterialState*>(nullptr));
+    switch (iType) {
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        putVector(afOut, pCamera != nullptr ? pCamera->GetLocation() : vZero, 1.0f);
+        break;
+    case 1:
+        putVector(afOut, pCamera != nullptr ? pCamera->GetUp() : vZero, 0.0f);
+        break;
+    case 2:
+        putVector(afOut, pCamera != nullptr ? pCamera->GetLeft() : vZero, 0.0f);
+        break;
+    case 8:
+        if (pFog != nullptr) {
+            putColor(afOut, pFog->GetColor(), 1.0f);
+        }
+        break;
+    case 9:
+        if (pFog != nullptr) {
+            put4(afOut, pFog->GetStart(), pFog->GetEnd(), pFog->GetDensity(), pFog->IsEnabled() ? 1.0f : 0.0f);
+        }
+        break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        if (pMaterial != nullptr) {
+            const TsgColorRGB& c = iType == 10   ? pMaterial->GetEmissive()
+                                   : iType == 11 ? pMaterial->GetAmbient()
+                                   : iType == 12 ? pMaterial->GetDiffuse()
+                                                 : pMaterial->GetSpecular();
+            put4(afOut, c.r, c.g, c.b, afOut[3]);
+        }
+        break;
+    case 14:
+        if (pMaterial != nullptr) {
+            afOut[0] = pMaterial->GetShininess();
+        }
+        break;
+    case 15:
+        if (auto* pPoint = TsgObject::CastTo<TsgPointLight>(const_cast<TsgLight*>(pLight))) {
+            putVector(afOut, pPoint->GetLocation(), 1.0f);
+        } else {
+            put4(afOut, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        break;
+    case 16:
+        if (auto* pDirectional = TsgObject::CastTo<TsgDirectionalLight>(const_cast<TsgLight*>(pLight))) {
+            putVector(afOut, pDirectional->GetDirection(), 0.0f);
+        } else if (auto* pSpot = TsgObject::CastTo<TsgSpotLight>(const_cast<TsgLight*>(pLight))) {
+            putVector(afOut, pSpot->GetDirection(), 0.0f);
+        } else {
+            put4(afOut, 1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        break;
+    case 17:
+    case 18:
+    case 19:
+        if (pLight != nullptr && pLight->IsOn()) {
+            putColor(afOut, iType == 17 ? pLight->GetAmbient() : iType == 18 ? pLight->GetDiffuse() : pLight->GetSpecular(),
+                     1.0f);
+        } else {
+            put4(afOut, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        break;
+    case 20:
+        if (auto* pSpot = TsgObject::CastTo<TsgSpotLight>(const_cast<TsgLight*>(pLight))) {
+            const float fAngle = pSpot->GetAngle();
+            put4(afOut, fAngle, std::cos(fAngle), std::sin(fAngle), pSpot->GetExponent());
+        } else {
+            put4(afOut, 0.0f, 1.0f, 0.0f, 1.0f);
+        }
+        break;
+    case 21:
+        if (pLight != nullptr) {
+            put4(afOut, pLight->GetConstantAttenuation(), pLight->GetLinearAttenuation(),
+                 pLight->GetQuadraticAttenuation(), pLight->GetIntensity());
+        } else {
+            put4(afOut, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        break;
+    default:
+        // 3 has no engine value; 22 and 23 are never evaluated.
+        break;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_object.h"
@@ -26,6 +27,12 @@ public:
     void Save(TsgStream& stream) const override;
     std::size_t GetStreamedSize() const override;
     std::size_t GetHeapSize() const override;
+    // The renderer's size and background, and its camera's tree.
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    // Its own name, then the camera's names.
+    TsgObject* FindByName(const char* sName) override;
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
     // The camera of the current frame; none when no camera is attached. The
     // renderer holds it by a counted reference.
@@ -61,8 +68,17 @@ public:
     virtual bool SupportsPixelShader(TsgObject*) { return false; }
     virtual bool SupportsVertexShader(TsgObject*) { return false; }
 
-    // Draws one spatial (in practice the scene root) if it is visible.
-    virtual bool DrawSpatial(TsgSpatial* pSpatial) = 0;
+    // Draws one spatial (in practice the scene root) if it is visible;
+    // false when it was not drawn (force-culled, no camera).
+    virtual bool DrawSpatial(TsgSpatial* pSpatial);
+    // The spatial's visibility draw, installed by the scene library (which
+    // lives above this one).
+    using SpatialDraw = bool (*)(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
+    static void SetSpatialDraw(SpatialDraw pDraw) { ms_pSpatialDraw = pDraw; }
+    // The geometry's resolved state set, installed by the geometry library
+    // for the same reason.
+    using StateSetOf = const TsgRenderStateSet* (*)(TsgGeometry* pGeometry);
+    static void SetStateSetOf(StateSetOf pStateSetOf) { ms_pStateSetOf = pStateSetOf; }
     // Drops the renderer's graphics-library name of a dying texture.
     virtual void ReleaseTexture(TsgObject*) {}
     // Binds the geometry's vertex and pixel shaders (none unbinds that kind;
@@ -71,6 +87,20 @@ public:
     virtual bool BindVertexShader(TsgVertexShader*) { return false; }
     virtual bool BindPixelShader(TsgPixelShader*) { return false; }
     virtual void ReleaseShader(TsgObject*) {}
+    // Uploads the geometry's constant lists when its shaders are the bound
+    // ones (both compared as pointers, none included).
+    void LoadShaderConstants(TsgGeometry* pGeometry);
+    virtual void LoadVertexShaderConstants(TsgShaderConstants*, TsgGeometry*) {}
+    virtual void LoadPixelShaderConstants(TsgShaderConstants*, TsgGeometry*) {}
+    // The value of a constant of that type and option into afOut (16 floats,
+    // of which the matrix types fill all and the others the first 4; what a
+    // type leaves unchanged keeps afOut's value). The base knows the engine
+    // values; matrix types give the camera location here.
+    virtual void GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+                                        std::int32_t iOption);
+    // Drop every program and texture name of a scene subtree.
+    void ReleaseAllShaderPrograms(TsgSpatial* pSubtree);
+    void ReleaseAllTextures(TsgSpatial* pSubtree);
 
     // Hands each state of the set to the apply operation of its type, in
     // type-code order; nothing while the state override is set, and the
@@ -98,6 +128,24 @@ public:
     virtual void DrawPolyline(TsgPolyline*) {}
     virtual void DrawParticles(TsgParticles*) {}
     virtual void DrawScreenPolygon(TsgScreenPolygon*) {}
+    // A BGR picture of the renderer's size at its lower-left corner, first
+    // row at the top; nothing for none.
+    virtual void DrawPixels(const std::uint8_t*) {}
+
+    // The passes of the multi-pass nodes; the base draws nothing, so a
+    // renderer without them takes the nodes' single-pass fallbacks.
+    virtual void beginTextureProjection(TsgObject*) {}
+    virtual void drawStencilPass(TsgPlanarShadow*) {}
+    virtual void DrawPlanarReflection(TsgPlanarReflection*) {}
+    virtual void DrawGlossMap(TsgGlossMap*) {}
+    virtual void DrawBumpMap(TsgBumpMap*) {}
+    // While a bump map's light-vector pass runs, the mesh draw asks it for
+    // the per-vertex light vectors (written into the mesh's colours) and
+    // for the texture state to apply; the bump-map code overrides these.
+    void SetCurrentBumpMap(TsgBumpMap* pBumpMap) { m_pCurrentBumpMap = pBumpMap; }
+    TsgBumpMap* GetCurrentBumpMap() const { return m_pCurrentBumpMap; }
+    virtual void computeLightVectors(TsgBumpMap*, TsgTriMesh*) {}
+    virtual TsgTextureState* GetBumpMapTextureState(TsgBumpMap*) { return nullptr; }
     // The polygon mesh's shaders and states when a propagation filled its
     // set, then DrawScreenPolygon. It reads the polygon, so it is defined
     // with that class in the geometry library.
@@ -187,7 +235,7 @@ protected:
     bool m_bSkipBlending = false;
     bool m_bSkipTexture = false;
     std::int32_t m_iPassMode = PASS_NORMAL;
-    TsgObject* m_pCurrentBumpMap = nullptr;
+    TsgBumpMap* m_pCurrentBumpMap = nullptr;
     TsgCgFXState* m_pCurrentCgFXState = nullptr;
     TsgObject* m_pCurrentPixelShader = nullptr;
     TsgObject* m_pCurrentVertexShader = nullptr;
@@ -199,4 +247,6 @@ protected:
 
 private:
     TsgRenderer* m_pNextLive = nullptr;
+    static inline SpatialDraw ms_pSpatialDraw = nullptr;
+    static inline StateSetOf ms_pStateSetOf = nullptr;
 };

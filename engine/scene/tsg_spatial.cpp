@@ -9,6 +9,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
@@ -435,21 +436,27 @@ bool TsgSpatial::DetachEffect(TsgEffectState* pEffect)
     return true;
 }
 
-void TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
+bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
 {
     if (pRenderer == nullptr || pSpatial == nullptr || pSpatial->m_uForceCull != 0) {
-        return;
+        return false;
     }
     TsgSmartPointer<TsgCamera> spCamera = pRenderer->GetCamera();
     if (!spCamera) {
-        return;
+        return false;
     }
     const std::uint32_t uMask = spCamera->GetActivePlaneMask();
-    if (pSpatial->m_uVisible != 0) {
+    const bool bDrawn = pSpatial->m_uVisible != 0;
+    if (bDrawn) {
         pSpatial->Draw(pRenderer);
     }
     spCamera->SetActivePlaneMask(uMask);
+    return bDrawn;
 }
+
+namespace {
+const bool s_bSpatialDrawInstalled = (TsgRenderer::SetSpatialDraw(&TsgSpatial::DrawIfVisible), true);
+}  // namespace
 
 void TsgSpatial::PushOwnRenderStates(TsgRenderStateStacks& stacks) const
 {

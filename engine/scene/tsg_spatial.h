@@ -91,7 +91,8 @@ public:
     // The one drawing entry: nothing when force-culled or when the renderer
     // has no camera; draws when visible; the camera's active-plane mask is
     // the same afterwards.
-    static void DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
+    // True when the spatial's draw ran.
+    static bool DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
     // Pushes the spatial's states, lets it hand the stacks on, pops them.
     // Without stacks, a set is made for this pass, holding the states of
     // every ancestor from the root down.
@@ -107,6 +108,9 @@ public:
     // World update and bound; with bAncestors also the bounds above.
     void UpdateSubtree(float fTime, bool bAncestors);
     void UpdateOffsetMatrix();
+    // The world triple again from the local transform and the parent's
+    // triple, for a solver that moves locals between world updates.
+    void RefreshWorldTriple() { ComputeWorldTriple(); }
     // Splits the world matrix into translation, rotation, scale and the
     // rotation of the scale axes, once per world update.
     void DecomposeWorldMatrix();

@@ -11,7 +11,7 @@ ChunkFileReaderC::~ChunkFileReaderC() { ChunkFileReaderC::close(); }
 
 int ChunkFileReaderC::open(const char* path, const char* signature, int signature_length)
 {
-    if (m_pFile || !path)
+    if (m_pData || !path)
         return CHUNK_NONE;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
@@ -24,36 +24,41 @@ int ChunkFileReaderC::open(const char* path, const char* signature, int signatur
         std::fclose(file);
         return CHUNK_NONE;
     }
-    bool match = signature_length >= 0 && (signature || signature_length == 0) &&
-                 uint64_t(size) >= uint64_t(signature_length);
-    if (match && signature_length > 0) {
-        std::vector<char> found(static_cast<size_t>(signature_length));
-        match = std::fread(found.data(), 1, found.size(), file) == found.size() &&
-                std::memcmp(found.data(), signature, found.size()) == 0;
-    }
-    if (!match) {
-        std::fclose(file);
+    // One read for the whole file: the chunks are then walked in memory.
+    std::unique_ptr<uint8_t[]> data(new uint8_t[size_t(size)]);
+    const size_t got = size > 0 ? std::fread(data.get(), 1, size_t(size), file) : 0;
+    std::fclose(file);
+    const bool match = signature_length >= 0 && (signature || signature_length == 0) &&
+                       got >= uint64_t(signature_length) &&
+                       (signature_length == 0 ||
+                        std::memcmp(data.get(), signature, size_t(signature_length)) == 0);
+    if (!match)
         return CHUNK_SIGNATURE;
-    }
-    m_pFile = file;
-    m_uSize = uint32_t(size);
-    m_uFilePosition = uint32_t(signature_length);
+    m_aFileData = std::move(data);
+    // A file that shrank while it was read ends where the read ended.
+    start(m_aFileData.get(), uint32_t(got), uint32_t(signature_length));
+    return CHUNK_OK;
+}
+
+void ChunkFileReaderC::start(const uint8_t* data, uint32_t size, uint32_t position)
+{
+    m_pData = data;
+    m_uSize = size;
+    m_uPosition = position;
     m_aStack.clear();
     m_iDepth = 0;
     m_iState = 0;
-    return CHUNK_OK;
 }
 
 int ChunkFileReaderC::close()
 {
-    if (m_pFile)
-        std::fclose(m_pFile);
-    m_pFile = nullptr;
+    m_pData = nullptr;
+    m_aFileData.reset();
     m_aStack.clear();
     m_iDepth = 0;
     m_iState = 0;
     m_uSize = 0;
-    m_uFilePosition = 0;
+    m_uPosition = 0;
     return CHUNK_OK;
 }
 
@@ -61,33 +66,27 @@ int ChunkFileReaderC::open_chunk()
 {
     if (m_iState)
         return m_iState;
-    if (!m_pFile)
+    if (!m_pData)
         return CHUNK_NONE;
     const bool nested = !m_aStack.empty();
     const uint32_t limit = nested ? m_aStack.back().end : m_uSize;
-    if (m_uFilePosition >= limit)
+    if (m_uPosition >= limit)
         return nested ? CHUNK_END : CHUNK_END_DATA;
-    if (limit - m_uFilePosition < chunk_rules::HEADER_SIZE) {
+    if (limit - m_uPosition < chunk_rules::HEADER_SIZE) {
         if (nested) {
             // The header would cross the parent's end.
             m_iState = CHUNK_ERROR;
             return CHUNK_ERROR;
         }
         // A short header at the end of the data: consumed, not sticky.
-        if (std::fseek(m_pFile, long(m_uSize), SEEK_SET) == 0)
-            m_uFilePosition = m_uSize;
-        else
-            m_iState = CHUNK_ERROR;
+        m_uPosition = m_uSize;
         return CHUNK_ERROR;
     }
-    const uint32_t start = m_uFilePosition;
-    uint8_t header[chunk_rules::HEADER_SIZE];
-    const size_t got = std::fread(header, 1, sizeof header, m_pFile);
-    m_uFilePosition += uint32_t(got);
+    const uint32_t start = m_uPosition;
+    m_uPosition += chunk_rules::HEADER_SIZE;
     ChunkEntry entry{};
-    if (got != sizeof header ||
-        chunk_rules::check_header(header, start, limit, entry.id, entry.version, entry.data_size,
-                                  entry.end) != CHUNK_OK) {
+    if (chunk_rules::check_header(m_pData + start, start, limit, entry.id, entry.version,
+                                  entry.data_size, entry.end) != CHUNK_OK) {
         m_iState = CHUNK_ERROR;
         return CHUNK_ERROR;
     }
@@ -117,17 +116,10 @@ int ChunkFileReaderC::leave_chunk()
 {
     if (m_iState)
         return m_iState;
-    if (!m_pFile || m_aStack.empty())
+    if (!m_pData || m_aStack.empty())
         return CHUNK_NONE;
     // Reads and children stay inside the chunk, so this only moves forward.
-    const uint32_t end = m_aStack.back().end;
-    if (end != m_uFilePosition) {
-        if (std::fseek(m_pFile, long(end), SEEK_SET) != 0) {
-            m_iState = CHUNK_ERROR;
-            return CHUNK_ERROR;
-        }
-        m_uFilePosition = end;
-    }
+    m_uPosition = m_aStack.back().end;
     m_aStack.pop_back();
     m_iDepth = int(m_aStack.size());
     return CHUNK_OK;
@@ -138,7 +130,7 @@ int ChunkFileReaderC::close_chunk()
     const int result = ChunkFileReaderC::leave_chunk();
     if (result != CHUNK_OK)
         return result;
-    if (m_uFilePosition >= m_uSize)
+    if (m_uPosition >= m_uSize)
         m_iState = CHUNK_END;
     return CHUNK_OK;
 }
@@ -147,7 +139,7 @@ int ChunkFileReaderC::read(void* buffer, uint32_t byte_count)
 {
     if (m_iState)
         return m_iState;
-    if (!m_pFile || m_aStack.empty())
+    if (!m_pData || m_aStack.empty())
         return CHUNK_NONE;
     if (byte_count == 0)
         return CHUNK_OK;
@@ -155,18 +147,13 @@ int ChunkFileReaderC::read(void* buffer, uint32_t byte_count)
         m_iState = CHUNK_ERROR;
         return CHUNK_ERROR;
     }
-    if (byte_count > m_aStack.back().end - m_uFilePosition) {
+    if (byte_count > m_aStack.back().end - m_uPosition) {
         std::memset(buffer, 0, byte_count);
         m_iState = CHUNK_ERROR;
         return CHUNK_ERROR;
     }
-    const size_t got = std::fread(buffer, 1, byte_count, m_pFile);
-    m_uFilePosition += uint32_t(got);
-    if (got != byte_count) {
-        std::memset(static_cast<uint8_t*>(buffer) + got, 0, byte_count - got);
-        m_iState = CHUNK_ERROR;
-        return CHUNK_ERROR;
-    }
+    std::memcpy(buffer, m_pData + m_uPosition, byte_count);
+    m_uPosition += byte_count;
     return CHUNK_OK;
 }
 
@@ -175,31 +162,23 @@ int ChunkFileReaderC::read_string(char* buffer, size_t capacity)
     if (buffer && capacity)
         buffer[0] = '\0';
     uint8_t length_bytes[2];
-    int result = ChunkFileReaderC::read(length_bytes, sizeof length_bytes);
+    const int result = ChunkFileReaderC::read(length_bytes, sizeof length_bytes);
     if (result != CHUNK_OK)
         return result;
     const uint32_t length = chunk_rules::u16_le(length_bytes);
-    if (length > m_aStack.back().end - m_uFilePosition) {
+    if (length > m_aStack.back().end - m_uPosition) {
         m_iState = CHUNK_ERROR;
         return CHUNK_ERROR;
     }
     const uint32_t kept =
         buffer && capacity ? uint32_t(std::min<size_t>(length, capacity - 1)) : 0;
-    result = ChunkFileReaderC::read(buffer, kept);
-    if (result != CHUNK_OK)
-        return result;
-    if (buffer && capacity)
+    if (kept) {
+        std::memcpy(buffer, m_pData + m_uPosition, kept);
         buffer[kept] = '\0';
+    }
     // The rest of a text longer than the buffer is skipped, so the reader
     // stays on the next field.
-    if (kept < length) {
-        const uint32_t next = m_uFilePosition + (length - kept);
-        if (std::fseek(m_pFile, long(next), SEEK_SET) != 0) {
-            m_iState = CHUNK_ERROR;
-            return CHUNK_ERROR;
-        }
-        m_uFilePosition = next;
-    }
+    m_uPosition += length;
     return CHUNK_OK;
 }
 
@@ -250,4 +229,4 @@ void ChunkFileReaderC::add_error(const char* text) { m_aErrors.emplace_back(text
 
 uint32_t ChunkFileReaderC::get_size() const { return m_uSize; }
 
-uint32_t ChunkFileReaderC::get_position() const { return m_pFile ? m_uFilePosition : 0; }
+uint32_t ChunkFileReaderC::get_position() const { return m_pData ? m_uPosition : 0; }

@@ -15,8 +15,11 @@ namespace {
 
 constexpr uint32_t CHUNK_VERSION = 1;
 
-FloatAnimKeyC* as_float_key(AnimKeyC* key) { return dynamic_cast<FloatAnimKeyC*>(key); }
-const FloatAnimKeyC* as_float_key(const AnimKeyC* key) { return dynamic_cast<const FloatAnimKeyC*>(key); }
+// Keys this close to a changed key (or to an end) read its tangents or values.
+constexpr int PREPARE_REACH = 4;
+
+FloatAnimKeyC* as_float_key(AnimKeyC* key) { return key->as_value_key(); }
+const FloatAnimKeyC* as_float_key(const AnimKeyC* key) { return key->as_value_key(); }
 
 bool is_smooth(const FloatAnimKeyC* key) { return key && (key->get_flags() & AnimKeyC::FLAG_SMOOTH); }
 
@@ -162,6 +165,7 @@ void AnimControllerC::copy(const DocObjectI* other)
     m_iEndMode = track->m_iEndMode;
     m_iCount = track->m_iCount;
     m_iType = track->m_iType;
+    m_iTies = -1;
     drop_keys();
     for (AnimKeyC* key : track->m_aKeys)
         m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
@@ -176,6 +180,7 @@ void AnimControllerC::restore(const DocObjectI* other)
     m_iEndMode = track->m_iEndMode;
     set_type(track->m_iType);
     m_aKeys = track->m_aKeys;
+    m_iTies = -1;
 }
 
 int AnimControllerC::save(ChunkWriterI* writer)
@@ -188,7 +193,7 @@ int AnimControllerC::save(ChunkWriterI* writer)
     for (AnimKeyC* key : m_aKeys) {
         // The chunk follows the key's class, so that a load reads it back
         // with the same class whatever its flags say.
-        const bool file_key = dynamic_cast<FileAnimKeyC*>(key) != nullptr;
+        const bool file_key = key->as_file_key() != nullptr;
         writer->begin_chunk(file_key ? CHUNK_FILE_KEY : CHUNK_FLOAT_KEY, CHUNK_VERSION);
         out.note(key->save(writer));
         writer->end_chunk();
@@ -250,6 +255,7 @@ void AnimControllerC::del_key(int index)
     if (!key)
         return;
     m_aKeys.erase(m_aKeys.begin() + index);
+    m_iTies = -1;
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_REMOVED);
     else
@@ -258,11 +264,9 @@ void AnimControllerC::del_key(int index)
 
 AnimKeyC* AnimControllerC::find_key(int time) const
 {
-    for (AnimKeyC* key : m_aKeys) {
-        if (key->get_time() == time)
-            return key;
-    }
-    return nullptr;
+    const auto it = std::lower_bound(m_aKeys.begin(), m_aKeys.end(), time,
+                                     [](const AnimKeyC* key, int t) { return key->get_time() < t; });
+    return it != m_aKeys.end() && (*it)->get_time() == time ? *it : nullptr;
 }
 
 AnimKeyC* AnimControllerC::add_key(int time)
@@ -271,7 +275,7 @@ AnimKeyC* AnimControllerC::add_key(int time)
     if (m_iType == TYPE_FILE) {
         auto* file_key = new FileAnimKeyC();
         const int index = key_in_effect(time);
-        if (const auto* current = index >= 0 ? dynamic_cast<const FileAnimKeyC*>(m_aKeys[index]) : nullptr) {
+        if (const auto* current = index >= 0 ? m_aKeys[index]->as_file_key() : nullptr) {
             file_key->set_file(current->get_file());
             file_key->set_time_scale(current->get_time_scale());
         }
@@ -286,9 +290,12 @@ AnimKeyC* AnimControllerC::add_key(int time)
         key = value_key;
     }
     key->set_time(time);
-    m_aKeys.push_back(key);
-    sort_keys();
-    prepare();
+    // After the keys at the same time, where a stable sort would put it.
+    const int index = upper_key(time);
+    if (m_iTies >= 0 && index > 0 && m_aKeys[index - 1]->get_time() == time)
+        ++m_iTies;
+    m_aKeys.insert(m_aKeys.begin() + index, key);
+    prepare_around(index);
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
     return key;
@@ -298,6 +305,14 @@ void AnimControllerC::sort_keys()
 {
     std::stable_sort(m_aKeys.begin(), m_aKeys.end(),
                      [](const AnimKeyC* a, const AnimKeyC* b) { return a->get_time() < b->get_time(); });
+    m_iTies = -1;
+}
+
+void AnimControllerC::count_ties()
+{
+    m_iTies = 0;
+    for (size_t i = 1; i < m_aKeys.size(); ++i)
+        m_iTies += m_aKeys[i - 1]->get_time() == m_aKeys[i]->get_time() ? 1 : 0;
 }
 
 void AnimControllerC::prepare()
@@ -312,48 +327,135 @@ void AnimControllerC::prepare()
             previous.push_back(key->begin_edit(m_pUndo));
     }
 
-    std::vector<FloatAnimKeyC*> keys(n);
-    for (int i = 0; i < n; ++i)
-        keys[i] = as_float_key(m_aKeys[i]);
-    auto smooth = [&](int i) { return is_smooth(keys[i]); };
-    auto value_key = [&](int i) { return keys[i] != nullptr; };
-    const TangentRulesC rules{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()};
-
-    if (n == 2 && smooth(0) && smooth(1)) {
-        TangentRulesC::two_keys(*keys[0], *keys[1]);
-    } else {
-        for (int i = 1; i <= n - 2; ++i) {
-            if (smooth(i) && value_key(i - 1) && value_key(i + 1))
-                rules.tcb(*keys[i - 1], *keys[i], *keys[i + 1]);
-        }
-        for (int i = 0; i <= n - 2; ++i) {
-            if (value_key(i) && !smooth(i) && smooth(i + 1))
-                TangentRulesC::start(*keys[i], *keys[i + 1]);
-        }
-        if (smooth(0)) {
-            if (m_iStartMode == MODE_CYCLE) {
-                if (value_key(n - 2) && value_key(1))
-                    rules.tcb(*keys[n - 2], *keys[0], *keys[1]);
-            } else if (value_key(1)) {
-                TangentRulesC::start(*keys[0], *keys[1]);
-            }
-        }
-        for (int i = 1; i <= n - 1; ++i) {
-            if (value_key(i) && !smooth(i) && smooth(i - 1))
-                TangentRulesC::end(*keys[i - 1], *keys[i]);
-        }
-        if (smooth(n - 1)) {
-            if (m_iEndMode == MODE_CYCLE) {
-                if (value_key(n - 2) && value_key(1))
-                    rules.tcb(*keys[n - 2], *keys[n - 1], *keys[1]);
-            } else if (value_key(n - 2)) {
-                TangentRulesC::end(*keys[n - 2], *keys[n - 1]);
-            }
-        }
-    }
+    const KeyRange all{0, n - 1};
+    prepare_ranges(&all, 1);
+    count_ties();
+    m_iPreparedSpan = static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time();
 
     for (size_t i = 0; i < previous.size(); ++i)
         m_aKeys[i]->set_undo(previous[i]);
+}
+
+void AnimControllerC::prepare_around(int index)
+{
+    const int n = static_cast<int>(m_aKeys.size());
+    if (n < 2 || m_iType == TYPE_FILE)
+        return;
+    const int64_t span = static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time();
+    // Under an undo recorder every key is recorded, as prepare() does; keys
+    // at one time take the span into their tangents.
+    if (m_pUndo || m_iTies < 0 || (m_iTies > 0 && span != m_iPreparedSpan) || n <= 4 * PREPARE_REACH ||
+        index < 0 || index >= n) {
+        prepare();
+        return;
+    }
+    // The end keys are recomputed every time, since the rules there read
+    // tangents that a later rule writes.
+    KeyRange ranges[3] = {{0, PREPARE_REACH - 1},
+                          {std::max(index - PREPARE_REACH, 0), std::min(index + PREPARE_REACH, n - 1)},
+                          {n - PREPARE_REACH, n - 1}};
+    int count = 0;
+    for (const KeyRange& r : ranges) {
+        if (count > 0 && r.first <= ranges[count - 1].last + 1)
+            ranges[count - 1].last = std::max(ranges[count - 1].last, r.last);
+        else
+            ranges[count++] = r;
+    }
+    prepare_ranges(ranges, count);
+    m_iPreparedSpan = span;
+}
+
+void AnimControllerC::prepare_key(const AnimKeyC* key)
+{
+    if (!key) {
+        prepare();
+        return;
+    }
+    int index = upper_key(static_cast<int64_t>(key->get_time()) - 1);
+    while (index < static_cast<int>(m_aKeys.size()) && m_aKeys[index] != key &&
+           m_aKeys[index]->get_time() == key->get_time())
+        ++index;
+    if (index < static_cast<int>(m_aKeys.size()) && m_aKeys[index] == key)
+        prepare_around(index);
+    else
+        prepare();
+}
+
+void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
+{
+    const int n = static_cast<int>(m_aKeys.size());
+    auto key = [&](int i) { return as_float_key(m_aKeys[i]); };
+    auto smooth = [&](int i) { return is_smooth(key(i)); };
+    auto value_key = [&](int i) { return key(i) != nullptr; };
+    // Calls `rule` for the keys of the ranges within [lo, hi], in order.
+    auto each = [&](int lo, int hi, auto&& rule) {
+        for (int r = 0; r < range_count; ++r) {
+            const int last = std::min(hi, ranges[r].last);
+            for (int i = std::max(lo, ranges[r].first); i <= last; ++i)
+                rule(i);
+        }
+    };
+    const bool first_key = ranges[0].first == 0;
+    const bool last_key = ranges[range_count - 1].last == n - 1;
+    const TangentRulesC rules{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()};
+
+    if (n == 2 && smooth(0) && smooth(1)) {
+        TangentRulesC::two_keys(*key(0), *key(1));
+        return;
+    }
+    each(1, n - 2, [&](int i) {
+        if (smooth(i) && value_key(i - 1) && value_key(i + 1))
+            rules.tcb(*key(i - 1), *key(i), *key(i + 1));
+    });
+    each(0, n - 2, [&](int i) {
+        if (value_key(i) && !smooth(i) && smooth(i + 1))
+            TangentRulesC::start(*key(i), *key(i + 1));
+    });
+    if (first_key && smooth(0)) {
+        if (m_iStartMode == MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(*key(n - 2), *key(0), *key(1));
+        } else if (value_key(1)) {
+            TangentRulesC::start(*key(0), *key(1));
+        }
+    }
+    each(1, n - 1, [&](int i) {
+        if (value_key(i) && !smooth(i) && smooth(i - 1))
+            TangentRulesC::end(*key(i - 1), *key(i));
+    });
+    if (last_key && smooth(n - 1)) {
+        if (m_iEndMode == MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(*key(n - 2), *key(n - 1), *key(1));
+        } else if (value_key(n - 2)) {
+            TangentRulesC::end(*key(n - 2), *key(n - 1));
+        }
+    }
+}
+
+int AnimControllerC::upper_key(int64_t time) const
+{
+    const auto it = std::upper_bound(m_aKeys.begin(), m_aKeys.end(), time,
+                                     [](int64_t t, const AnimKeyC* key) { return t < key->get_time(); });
+    return static_cast<int>(it - m_aKeys.begin());
+}
+
+int AnimControllerC::segment_at(int64_t time) const
+{
+    const int n = static_cast<int>(m_aKeys.size());
+    auto holds = [&](int i) {
+        return i >= 0 && i < n - 1 && m_aKeys[i]->get_time() <= time && time < m_aKeys[i + 1]->get_time();
+    };
+    const int cached = m_iSegment.load(std::memory_order_relaxed);
+    if (holds(cached))
+        return cached;
+    if (holds(cached + 1)) {
+        m_iSegment.store(cached + 1, std::memory_order_relaxed);
+        return cached + 1;
+    }
+    const int found = upper_key(time) - 1;
+    m_iSegment.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 int AnimControllerC::key_in_effect(int time) const
@@ -365,11 +467,7 @@ int AnimControllerC::key_in_effect(int time) const
         return 0;
     if (time >= m_aKeys[n - 1]->get_time())
         return n - 1;
-    for (int i = 1; i < n; ++i) {
-        if (m_aKeys[i]->get_time() > time)
-            return i - 1;
-    }
-    return n - 1;
+    return segment_at(time);
 }
 
 int AnimControllerC::out_of_range_key(int64_t& time) const
@@ -414,9 +512,7 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         key_values(m_aKeys[n - 1], out);
         return;
     }
-    int i = 1;
-    while (m_aKeys[i]->get_time() <= t)
-        ++i;
+    const int i = segment_at(t) + 1;
     const AnimKeyC* k0 = m_aKeys[i - 1];
     const AnimKeyC* k1 = m_aKeys[i];
     float p0[MAX_COMPONENTS];
@@ -465,7 +561,7 @@ void AnimControllerC::get_step_value(FileHandleC*& handle, int& local_time, int 
         if (index < 0)
             index = key_in_effect(static_cast<int>(t));
     }
-    const auto* key = dynamic_cast<const FileAnimKeyC*>(m_aKeys[index]);
+    const auto* key = m_aKeys[index]->as_file_key();
     if (!key)
         return;
     handle = key->get_file();

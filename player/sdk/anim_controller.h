@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
     virtual void sort_keys();
     // Computes the tangents of the keys.
     virtual void prepare();
+    // The same as prepare() when the keys were prepared before and only `key`
+    // was added or had its value changed since: recomputes the keys whose
+    // tangents read it, and the end keys.
+    void prepare_key(const AnimKeyC* key);
     // File-link value: the file and the local time inside it.
     virtual void get_step_value(FileHandleC*& handle, int& local_time, int time) const;
     virtual ColorC* get_color(ColorC* out, int time) const;
@@ -91,6 +96,18 @@ private:
     // The value at `time`, always into four floats whatever the count.
     void evaluate(float out[MAX_COMPONENTS], int time) const;
     int key_in_effect(int time) const;
+    void prepare_around(int index);
+    // The first key later than `time`.
+    int upper_key(int64_t time) const;
+    // The segment [i, i + 1] holding `time`, given first < time < last.
+    int segment_at(int64_t time) const;
+    // Prepares the keys of [first, last] in the order of prepare().
+    struct KeyRange {
+        int first;
+        int last;
+    };
+    void prepare_ranges(const KeyRange* ranges, int range_count);
+    void count_ties();
     // Applies the out-of-range modes: the key to use, or -1 with `time`
     // moved into the key span when the modes repeat it.
     int out_of_range_key(int64_t& time) const;
@@ -100,4 +117,10 @@ private:
     int m_iEndMode = MODE_HOLD;
     int m_iCount = 0;
     int m_iType = TYPE_NONE;
+    // Neighbouring keys at one time, or -1 when not known. Their tangents
+    // depend on the span of the whole track.
+    int m_iTies = -1;
+    int64_t m_iPreparedSpan = 0;
+    // The segment of the last evaluation: playback asks for nearby times.
+    mutable std::atomic<int> m_iSegment{0};
 };

@@ -63,10 +63,9 @@ int AnimKeyC::load(ChunkFileReaderC* reader)
 // FloatAnimKeyC
 
 FloatAnimKeyC::FloatAnimKeyC(int component_count)
-    : AnimKeyC(0, FLAG_LINEAR),
-      m_aValues(3 * static_cast<size_t>(std::clamp(component_count, 0, MAX_COMPONENTS)), 0.0f),
-      m_iCount(std::clamp(component_count, 0, MAX_COMPONENTS))
+    : AnimKeyC(0, FLAG_LINEAR), m_iCount(std::clamp(component_count, 0, MAX_COMPONENTS))
 {
+    m_eKind = KIND_VALUE;
 }
 
 FloatAnimKeyC::FloatAnimKeyC(DocObjectI* source) : FloatAnimKeyC(0) { m_pSource = source; }
@@ -87,7 +86,7 @@ void FloatAnimKeyC::take_fields(const FloatAnimKeyC& other)
     m_fTension = other.m_fTension;
     m_fContinuity = other.m_fContinuity;
     m_fBias = other.m_fBias;
-    m_aValues = other.m_aValues;
+    std::copy_n(other.m_aValues, 3 * MAX_COMPONENTS, m_aValues);
 }
 
 void FloatAnimKeyC::copy(const DocObjectI* other)
@@ -100,28 +99,28 @@ void FloatAnimKeyC::copy(const DocObjectI* other)
 
 void FloatAnimKeyC::restore(const DocObjectI* other) { FloatAnimKeyC::copy(other); }
 
-void FloatAnimKeyC::get_value(float* out) const { std::copy_n(m_aValues.begin(), m_iCount, out); }
+void FloatAnimKeyC::get_value(float* out) const { std::copy_n(m_aValues, m_iCount, out); }
 
-void FloatAnimKeyC::set_value(const float* values) { std::copy_n(values, m_iCount, m_aValues.begin()); }
+void FloatAnimKeyC::set_value(const float* values) { std::copy_n(values, m_iCount, m_aValues); }
 
 void FloatAnimKeyC::get_in_tangent(float* out) const
 {
-    std::copy_n(m_aValues.begin() + m_iCount, m_iCount, out);
+    std::copy_n(m_aValues + m_iCount, m_iCount, out);
 }
 
 void FloatAnimKeyC::set_in_tangent(const float* values)
 {
-    std::copy_n(values, m_iCount, m_aValues.begin() + m_iCount);
+    std::copy_n(values, m_iCount, m_aValues + m_iCount);
 }
 
 void FloatAnimKeyC::get_out_tangent(float* out) const
 {
-    std::copy_n(m_aValues.begin() + 2 * m_iCount, m_iCount, out);
+    std::copy_n(m_aValues + 2 * m_iCount, m_iCount, out);
 }
 
 void FloatAnimKeyC::set_out_tangent(const float* values)
 {
-    std::copy_n(values, m_iCount, m_aValues.begin() + 2 * m_iCount);
+    std::copy_n(values, m_iCount, m_aValues + 2 * m_iCount);
 }
 
 int FloatAnimKeyC::save(ChunkWriterI* writer)
@@ -160,7 +159,7 @@ int FloatAnimKeyC::load(ChunkFileReaderC* reader)
 
 // FileAnimKeyC
 
-FileAnimKeyC::FileAnimKeyC() : AnimKeyC(0, FLAG_FILE) {}
+FileAnimKeyC::FileAnimKeyC() : AnimKeyC(0, FLAG_FILE) { m_eKind = KIND_FILE; }
 
 FileAnimKeyC::FileAnimKeyC(DocObjectI* source) : FileAnimKeyC() { m_pSource = source; }
 

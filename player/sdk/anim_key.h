@@ -5,6 +5,8 @@
 #include "player/sdk/doc_object.h"
 
 class FileHandleC;
+class FileAnimKeyC;
+class FloatAnimKeyC;
 
 // One key: a time in ticks and flags. Active ranges use it directly; key
 // tracks use FloatAnimKeyC and FileAnimKeyC.
@@ -39,9 +41,18 @@ public:
     virtual void toggle_flags(int flags) { m_iFlags ^= flags; }
     virtual int get_flags() const { return m_iFlags; }
 
+    // The key as its value or file class, or null: the class test of the
+    // evaluation path, without a dynamic_cast.
+    inline const FloatAnimKeyC* as_value_key() const;
+    inline FloatAnimKeyC* as_value_key();
+    inline const FileAnimKeyC* as_file_key() const;
+
 protected:
+    enum Kind : uint8_t { KIND_PLAIN, KIND_VALUE, KIND_FILE };
+
     int m_iFlags = 0;
     int m_iTime = 0;
+    Kind m_eKind = KIND_PLAIN;  // set by the constructors of the key classes
 };
 
 // Key of value tracks: one to four float components with their in and out
@@ -86,14 +97,15 @@ public:
     float value_at(int i) const { return i < m_iCount ? m_aValues[i] : 0.0f; }
     float in_tangent_at(int i) const { return i < m_iCount ? m_aValues[m_iCount + i] : 0.0f; }
     float out_tangent_at(int i) const { return i < m_iCount ? m_aValues[2 * m_iCount + i] : 0.0f; }
-    float* in_tangents() { return m_aValues.data() + m_iCount; }
-    float* out_tangents() { return m_aValues.data() + 2 * m_iCount; }
+    float* in_tangents() { return m_aValues + m_iCount; }
+    float* out_tangents() { return m_aValues + 2 * m_iCount; }
 
 protected:
     void take_fields(const FloatAnimKeyC& other);
 
-    // The values, then the in tangents, then the out tangents.
-    std::vector<float> m_aValues;
+    // The values, then the in tangents, then the out tangents, each of the
+    // key's count.
+    float m_aValues[3 * MAX_COMPONENTS] = {};
     int m_iCount = 0;
     float m_fEaseIn = 0.0f;
     float m_fEaseOut = 0.0f;
@@ -129,3 +141,18 @@ protected:
     // the key must stay where it is once loaded.
     FileHandleC* m_pFile = nullptr;
 };
+
+const FloatAnimKeyC* AnimKeyC::as_value_key() const
+{
+    return m_eKind == KIND_VALUE ? static_cast<const FloatAnimKeyC*>(this) : nullptr;
+}
+
+FloatAnimKeyC* AnimKeyC::as_value_key()
+{
+    return m_eKind == KIND_VALUE ? static_cast<FloatAnimKeyC*>(this) : nullptr;
+}
+
+const FileAnimKeyC* AnimKeyC::as_file_key() const
+{
+    return m_eKind == KIND_FILE ? static_cast<const FileAnimKeyC*>(this) : nullptr;
+}

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,13 @@ protected:
         int file_index;
     };
 
-    std::FILE* m_pFile = nullptr;
+    // Opens the chunk stack over `size` bytes at `data`.
+    void start(const uint8_t* data, uint32_t size, uint32_t position);
+
+    // The bytes read: a whole file is read in one block, a memory block in
+    // place. Null when nothing is open.
+    const uint8_t* m_pData = nullptr;
+    std::unique_ptr<uint8_t[]> m_aFileData;
     std::vector<ChunkEntry> m_aStack;
     std::vector<FilePatch> m_aPatches;
     std::vector<std::string> m_aErrors;
@@ -86,8 +93,7 @@ protected:
     int m_iState = 0;
     uint32_t m_uSize = 0;
     ClassRegistryC* m_pRegistry = nullptr;
-    // Kept by the reader itself so it never has to ask the stream.
-    uint32_t m_uFilePosition = 0;
+    uint32_t m_uPosition = 0;
 };
 
 // The same reader over a memory block that is read in place.
@@ -97,38 +103,11 @@ public:
     ~MemChunkReaderC() override;
     // Has no file to open: always CHUNK_NONE. Blocks are opened by open_memory.
     int open(const char* path, const char* signature, int signature_length) override;
-    int close() override;
-    int open_chunk() override;
-    uint32_t get_chunk_id() const override;
-    uint32_t get_chunk_version() const override;
-    uint32_t get_chunk_size() const override;
-    int get_depth() const override;
-    int leave_chunk() override;
-    int close_chunk() override;
-    int read(void* buffer, uint32_t byte_count) override;
-    int read_string(char* buffer, size_t capacity) override;
     using ChunkFileReaderC::read_string;
-    int get_error() const override;
-    void add_file_patch(void* target, int file_index) override;
-    int get_file_patch_count() const override;
-    void* get_file_patch_address(int index) const override;
-    int get_file_patch_index(int index) const override;
-    ClassRegistryC* get_class_registry() const override;
-    int get_error_count() const override;
-    const char* get_error_text(int index) const override;
-    void add_error(const char* text) override;
-    uint32_t get_size() const override;
-    uint32_t get_position() const override;
 
     // Reads `data` in place; it must outlive the reader's use of it. CHUNK_NONE
     // for null data or when a block is already open, CHUNK_SIGNATURE when the
     // block does not start with the signature.
     virtual int open_memory(const void* data, uint32_t data_size, const char* signature,
                             int signature_length);
-
-protected:
-    const uint8_t* m_pData = nullptr;
-    uint32_t m_uDataSize = 0;
-    uint32_t m_uPosition = 0;
-    uint32_t m_uEnd = 0;  // end of the data: the data size once opened
 };

@@ -103,7 +103,7 @@ void ParameterI::set_track_values(int time, const float* values)
         value_key->set_value(values);
         value_key->set_undo(previous_key);
     }
-    m_pTrack->prepare();
+    m_pTrack->prepare_key(key);
     m_pTrack->set_undo(previous_track);
 }
 

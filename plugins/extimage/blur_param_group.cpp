@@ -8,7 +8,7 @@
 #include "player/sdk/int_parameter.h"
 #include "plugins/extimage/chunk_loop.h"
 #include "plugins/extimage/param_array.h"
-#include "plugins/extimage/shared_random.h"
+#include "engine/core/tsg_random.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ float block_value(const BlurParamGroupC::BlockStateS& b, int i)
     const int f = b.frames;
     switch (b.step_type) {
     case BlurParamGroupC::RANDOM:
-        return s + (e - s) * static_cast<float>(shared_rand()) * RANDOM_SCALE;
+        return s + (e - s) * static_cast<float>(TsgRand()) * RANDOM_SCALE;
     case BlurParamGroupC::LINEAR:
         return s + (e - s) / static_cast<float>(f) * static_cast<float>(i);
     case BlurParamGroupC::QUADRATIC:
@@ -81,7 +81,7 @@ float alpha_loss(const BlurParamGroupC::BlockStateS& b, int i)
     const float fi = static_cast<float>(i);
     switch (b.alpha_step_type) {
     case BlurParamGroupC::RANDOM:
-        return static_cast<float>(shared_rand()) * RANDOM_SCALE * p;
+        return static_cast<float>(TsgRand()) * RANDOM_SCALE * p;
     case BlurParamGroupC::LINEAR:
         return fi * p;
     case BlurParamGroupC::QUADRATIC:
@@ -279,7 +279,7 @@ bool BlurParamGroupC::eval_copy(int index, Transform2C& transform, ColorC& color
         const int s = t.step;
         switch (t.step_type) {
         case RANDOM:
-            time = sub32(time, (shared_rand() * s) / 32767);
+            time = sub32(time, (TsgRand() * s) / 32767);
             break;
         case LINEAR:
             time = sub32(time, mul32(s, k));

@@ -21,7 +21,7 @@
 #include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/extimage/image_map_importable.h"
 #include "plugins/extimage/render_state_param_group.h"
-#include "plugins/extimage/shared_random.h"
+#include "engine/core/tsg_random.h"
 
 namespace {
 
@@ -283,8 +283,11 @@ void ExtImageEffectC::do_frame(int time, DeviceRegistryC* devices, TickClockC* t
     FileHandleC* file = nullptr;
     int local_time = 0;
     value_at<FileParameterC>(m_pAttributes, ImageAttributesParamGroupC::IMAGE_SOURCE, time, file, local_time);
-    if (file)
-        image = dynamic_cast<ImageImportableI*>(file->get_importable());
+    // Only an importable whose super-class says image is one: the scene
+    // importer shares the demo group's class-ID range.
+    ImportableI* importable = file ? file->get_importable() : nullptr;
+    if (importable && importable->get_super_class_id() == SUPER_CLASS_IMAGE_IMPORTER)
+        image = dynamic_cast<ImageImportableI*>(importable);
     if (image) {
         image->update(local_time, devices, time_context);
         image_width = image->get_width();
@@ -300,7 +303,7 @@ void ExtImageEffectC::do_frame(int time, DeviceRegistryC* devices, TickClockC* t
     value_at<IntParameterC>(m_pAttributes, ImageAttributesParamGroupC::SELECTION, time, m_iSelection);
     value_at<IntParameterC>(m_pAttributes, ImageAttributesParamGroupC::FILTER_MODE, time, m_iFilterMode);
 
-    shared_srand(static_cast<uint32_t>(time));
+    TsgSrand(static_cast<uint32_t>(time));
     const int count = m_pBlur->get_copy_count();
     Vec2fC lo(FLT_MAX, FLT_MAX);
     Vec2fC hi(-FLT_MAX, -FLT_MAX);

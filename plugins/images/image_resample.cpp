@@ -52,9 +52,10 @@ void resampleImage(int iBitsPerPixel, const std::uint8_t* pSource, int iSourceWi
             for (int k = 0; k < iBytes; ++k) {
                 const std::uint32_t a = pRow0[x0 * iBytes + k], b = pRow0[x1 * iBytes + k];
                 const std::uint32_t e = pRow1[x0 * iBytes + k], f = pRow1[x1 * iBytes + k];
-                const std::uint32_t top = (a * (0xFFFF - wx) + b * wx) >> 16;
-                const std::uint32_t bottom = (e * (0xFFFF - wx) + f * wx) >> 16;
-                *pOut++ = static_cast<std::uint8_t>((top * (0xFFFF - wy) + bottom * wy) >> 16);
+                // Weights that add up to one (0x10000), so a flat picture stays flat.
+                const std::uint32_t top = (a * (0x10000 - wx) + b * wx) >> 16;
+                const std::uint32_t bottom = (e * (0x10000 - wx) + f * wx) >> 16;
+                *pOut++ = static_cast<std::uint8_t>((top * (0x10000 - wy) + bottom * wy) >> 16);
             }
         }
     }

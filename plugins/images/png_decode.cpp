@@ -83,6 +83,16 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::uint64_t uStoredChannels = png_get_channels(pPng, pInfo);
     out.m_iBitDepth = png_get_bit_depth(pPng, pInfo);
     out.m_iColorType = png_get_color_type(pPng, pInfo);
+    // Deflate expands a byte to at most 1032, so a header that promises more
+    // rows than the stored bytes can hold is a lie; refuse it before allocating.
+    const std::size_t uFileRowBytes = png_get_rowbytes(pPng, pInfo);
+    if (static_cast<std::uint64_t>(uWidth) * uHeight > MAX_IMAGE_PIXELS ||
+        static_cast<std::uint64_t>(uFileRowBytes) * uHeight > static_cast<std::uint64_t>(uSize) * 1032 + 1024) {
+        png_error(pPng, "image larger than its data");
+    }
+    // Textures take 8 bits a channel.
+    png_set_strip_16(pPng);
+    png_set_interlace_handling(pPng);
     if (out.m_iColorType == PNG_COLOR_TYPE_GRAY || out.m_iColorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
         png_set_gray_to_rgb(pPng);
     }
@@ -91,7 +101,7 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     }
     png_read_update_info(pPng, pInfo);
     const std::size_t uRowBytes = png_get_rowbytes(pPng, pInfo);
-    if (uWidth == 0 || uHeight == 0 || uRowBytes == 0) {
+    if (uWidth == 0 || uHeight == 0 || uRowBytes == 0 || uRowBytes % uWidth != 0) {
         png_error(pPng, "empty image");
     }
     // Deflate packs at most 1032 bytes into one, so rows that could not come

@@ -37,6 +37,9 @@ public:
     // Changes of exposed parameters are not passed on to the effect.
     int notify_parent(int, int) override { return 0; }
 
+    // The effect that shows the group (not owned).
+    void set_parent(EffectI* parent) { m_pParent = parent; }
+
     // Appends and takes over the parameter; null is ignored.
     virtual void add_param(ParameterI* param);
     // The caller takes the parameter over; an index outside the list is ignored.

@@ -8,6 +8,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "plugins/krt/krt_scene_tree_dialog.h"
 #include "plugins/krt/krt_stream_classes.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/tick_clock.h"
@@ -235,6 +236,11 @@ bool KrtSceneImporterC::import_file(const char* file_name, ImportHostI* host)
         stream.ClearRegistration();
     }
     return collect_cameras();
+}
+
+bool KrtSceneImporterC::show_properties(DeviceRegistryC* devices, TickClockC* time_context, void*)
+{
+    return show_scene_tree_dialog(m_spRoot.Get(), m_sFileName.c_str(), devices, time_context);
 }
 
 bool KrtSceneImporterC::collect_cameras()

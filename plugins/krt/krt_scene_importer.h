@@ -42,7 +42,11 @@ public:
     int load(ChunkFileReaderC* reader) override;
 
     const char* get_file_name() override { return m_sFileName.c_str(); }
+    // The name a scene made in memory is saved under.
+    void set_file_name(const char* name) { m_sFileName = name ? name : ""; }
     bool import_file(const char* file_name, ImportHostI* host) override;
+    // The scene graph tree dialog, titled by the file name.
+    bool show_properties(DeviceRegistryC* devices, TickClockC* time_context, void* host_files) override;
     bool has_properties() override { return true; }
     void initialize(int reason, DeviceRegistryC* devices, TickClockC* time_context) override;
     int get_reference_count() override;
@@ -82,3 +86,11 @@ private:
     TsgSmartPointer<TsgNode> m_spRoot;
     std::vector<TsgCameraNode*> m_aCameras;
 };
+
+// The importable as a scene importer when it is of that class, else null;
+// a class check instead of a cast, since the frame asks every time.
+inline KrtSceneImporterC* as_krt_scene(ImportableI* importable)
+{
+    return importable && importable->get_class_id() == CLASS_ID_KRT_SCENE ? static_cast<KrtSceneImporterC*>(importable)
+                                                                         : nullptr;
+}

@@ -23,8 +23,17 @@
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_desc.h"
 #include "tests/content/content_output.h"
 #include "tests/player/document/document_fakes.h"
+#include "player/sdk/color_parameter.h"
+#include "player/sdk/float_parameter.h"
+#include "player/sdk/param_list_group.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/extimage/image_attributes_param_group.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
 
 namespace {
 
@@ -37,6 +46,11 @@ public:
         register_class(&m_effect);
         register_class(&m_importer);
         register_class(&m_device);
+        register_class(&m_picture_effect);
+        register_class(jpg_importer_class_desc());
+        register_class(png_importer_class_desc());
+        register_class(krt_importer_class_desc());
+        register_class(krt_player_class_desc());
     }
 
     // The load's result; `boxes` gets what the load wrote to standard error.
@@ -52,6 +66,7 @@ private:
     SceneEffectDescC m_effect;
     SceneImporterDescC m_importer;
     OpenGLDriverDescC m_device;
+    ExtImageDescC m_picture_effect;
 };
 
 class DemoDocumentTest : public testing::Test {
@@ -105,6 +120,15 @@ std::vector<std::string> sampled(ParameterI* param, const FileListC& files)
             int out = 0;
             integer->get_value(t, out);
             v = std::to_string(out);
+        } else if (auto* real = dynamic_cast<FloatParameterC*>(param)) {
+            float out = 0;
+            real->get_value(t, out);
+            v = std::to_string(out);
+        } else if (auto* colour = dynamic_cast<ColorParameterC*>(param)) {
+            ColorC out(0, 0, 0, 0);
+            colour->get_value(t, out);
+            v = std::to_string(out.r) + "," + std::to_string(out.g) + "," + std::to_string(out.b) + "," +
+                std::to_string(out.a);
         } else if (auto* link = dynamic_cast<FileParameterC*>(param)) {
             FileHandleC* file = nullptr;
             int local = 0;
@@ -224,6 +248,18 @@ TEST_F(DemoDocumentTest, HoldsTheShowAsBuilt)
     expect_same_scene(built.scene, built.files, *m_pScene, *m_pFiles, "main");
     ASSERT_EQ(m_pFiles->get_file_count(), built.files.get_file_count());
     for (int i = 0; i < built.files.get_file_count(); ++i) {
+        if (auto* picture = dynamic_cast<GLImageImporterC*>(built.files.get_file(i)->get_importable())) {
+            auto* loaded = dynamic_cast<GLImageImporterC*>(m_pFiles->get_file(i)->get_importable());
+            ASSERT_NE(loaded, nullptr) << "file " << i;
+            EXPECT_EQ(loaded->get_class_id(), picture->get_class_id()) << "file " << i;
+            EXPECT_STREQ(loaded->get_file_name(), picture->get_file_name()) << "file " << i;
+            EXPECT_TRUE(loaded->is_loaded()) << "file " << i;
+            EXPECT_EQ(*loaded->get_stored_bytes(), *picture->get_stored_bytes()) << "file " << i;
+            continue;
+        }
+        // Files of other importers (the 3D scenes) have tests of their own.
+        if (!show::scene_of(built.files.get_file(i)))
+            continue;
         SceneC* loaded = nested_scene(m_pFiles->get_file(i));
         ASSERT_NE(loaded, nullptr) << "file " << i;
         expect_same_scene(*show::scene_of(built.files.get_file(i)), built.files, *loaded, *m_pFiles,
@@ -235,7 +271,8 @@ TEST_F(DemoDocumentTest, RangesLieInsideTheirScenesAndLayers)
 {
     std::vector<SceneC*> scenes {m_pScene};
     for (int i = 0; i < m_pFiles->get_file_count(); ++i)
-        scenes.push_back(nested_scene(m_pFiles->get_file(i)));
+        if (SceneC* nested = nested_scene(m_pFiles->get_file(i)))
+            scenes.push_back(nested);
     // On and off keys in pairs, rising; every span inside [0, limit).
     const auto expect_spans = [](const ActiveRangeC* range, int offset, int limit, const std::string& where) {
         const int count = range->get_key_count();
@@ -269,11 +306,25 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
     std::map<const SceneC*, std::set<const SceneC*>> links;
     std::vector<const SceneC*> scenes {m_pScene};
     for (int i = 0; i < m_pFiles->get_file_count(); ++i)
-        scenes.push_back(nested_scene(m_pFiles->get_file(i)));
+        if (const SceneC* nested = nested_scene(m_pFiles->get_file(i)))
+            scenes.push_back(nested);
     for (const SceneC* scene : scenes) {
         for_each_effect(*scene, [&](const LayerC*, EffectI* effect) {
+            // Pictures end the nesting: each shows a picture file.
+            if (auto* picture = dynamic_cast<ExtImageEffectC*>(effect)) {
+                FileHandleC* file = nullptr;
+                int local = 0;
+                dynamic_cast<FileParameterC*>(
+                    picture->attributes_group()->get_param(ImageAttributesParamGroupC::IMAGE_SOURCE))
+                    ->get_value(0, file, local);
+                ASSERT_NE(file, nullptr) << effect->get_name();
+                EXPECT_NE(dynamic_cast<GLImageImporterC*>(file->get_importable()), nullptr) << effect->get_name();
+                return;
+            }
             auto* scene_effect = dynamic_cast<SceneEffectC*>(effect);
-            ASSERT_NE(scene_effect, nullptr);
+            // Other effects (the 3D scenes) link no nested scene.
+            if (!scene_effect)
+                return;
             FileHandleC* file = scene_effect->scene()->get_file(0);
             ASSERT_NE(nested_scene(file), nullptr)
                 << scene->get_name() << "/" << effect->get_name() << " links no scene";
@@ -313,12 +364,23 @@ std::vector<float> boxes_at(const SceneC& scene, int time)
         const int local = time - on->get_start();
         if (!effect->get_active_range()->is_active(local))
             return;
-        auto* scene_effect = static_cast<SceneEffectC*>(effect);
+        // Only pictures and nested scenes place boxes; the 3D layers do not.
+        if (!dynamic_cast<ExtImageEffectC*>(effect) && !dynamic_cast<SceneEffectC*>(effect))
+            return;
         const int effect_time = local - effect->get_active_range()->get_start();
         Vec2fC position;
         Vec2fC scale;
-        scene_effect->position()->get_value(effect_time, position);
-        scene_effect->scale()->get_value(effect_time, scale);
+        if (auto* picture = dynamic_cast<ExtImageEffectC*>(effect)) {
+            ParamListGroupC* transform = picture->transform_group();
+            dynamic_cast<Vector2ParameterC*>(transform->get_param(ExtImageEffectC::POSITION))
+                ->get_value(effect_time, position);
+            dynamic_cast<Vector2ParameterC*>(transform->get_param(ExtImageEffectC::SCALE))
+                ->get_value(effect_time, scale);
+        } else {
+            auto* scene_effect = static_cast<SceneEffectC*>(effect);
+            scene_effect->position()->get_value(effect_time, position);
+            scene_effect->scale()->get_value(effect_time, scale);
+        }
         boxes.insert(boxes.end(), {position.x, position.y, scale.x, scale.y});
     });
     return boxes;

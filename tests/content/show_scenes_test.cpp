@@ -18,8 +18,13 @@
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/tick_clock.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_desc.h"
 #include "tests/content/content_output.h"
 #include "tests/device/opengl/device_test_support.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
 
 namespace {
 
@@ -31,6 +36,11 @@ public:
     {
         init(nullptr, 0);
         register_class(&m_oDevice);
+        register_class(&m_oPictureEffect);
+        register_class(jpg_importer_class_desc());
+        register_class(png_importer_class_desc());
+        register_class(krt_importer_class_desc());
+        register_class(krt_player_class_desc());
     }
 
     bool open()
@@ -62,6 +72,7 @@ public:
 
 private:
     OpenGLDriverDescC m_oDevice;
+    ExtImageDescC m_oPictureEffect;
 };
 
 struct ProbeS {
@@ -122,7 +133,13 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
     for (int l = 0; l < main->get_layer_count(); ++l) {
         LayerC* layer = main->get_layer(l);
         for (int e = 0; e < layer->get_effect_count(); ++e) {
+            // The pictures' layers are checked by the pictures' own test.
+            if (dynamic_cast<ExtImageEffectC*>(layer->get_effect(e)))
+                continue;
             auto* effect = dynamic_cast<SceneEffectC*>(layer->get_effect(e));
+            // The 3D layers link scenes of another importer.
+            if (!effect && layer->get_effect(e)->get_class_id() == ClassIdC(0x6660000A, 0x10))
+                continue;
             ASSERT_NE(effect, nullptr) << layer->get_name();
             EXPECT_NE(linked_scene(effect->scene()->get_file(0)), nullptr) << layer->get_name();
         }
@@ -136,12 +153,16 @@ TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
 
     // The start: the sea along the bottom, the sky above it with the
     // afterglow over the horizon, and the sun high on the right.
-    expect_probes(m_oPlayer.frame(0), {
-                                          {300, 90, {0.05f, 0.20f, 0.30f, 1}, "sea"},
-                                          {100, 250, {0.95f, 0.50f, 0.25f, 1}, "haze"},
-                                          {100, 450, {0.42f, 0.22f, 0.45f, 1}, "sky"},
-                                          {560, 540, {1.0f, 0.78f, 0.35f, 1}, "sun"},
-                                      });
+    const std::vector<unsigned char> start = m_oPlayer.frame(0);
+    expect_probes(start, {
+                             {300, 90, {0.05f, 0.20f, 0.30f, 1}, "sea"},
+                             {100, 250, {0.95f, 0.50f, 0.25f, 1}, "haze"},
+                             {100, 450, {0.42f, 0.22f, 0.45f, 1}, "sky"},
+                         });
+    // The sun high on the right, brightened by its glow.
+    const unsigned char* sun = device_test::pixel_at(start, SHOW_WIDTH, 560, 540);
+    EXPECT_EQ(sun[0], 255);
+    EXPECT_GT(sun[1], 0.78f * 255 + 20) << "the glow adds to the sun's own colour";
     // Near the end the night covers everything.
     const std::vector<unsigned char> end = m_oPlayer.frame(seconds(59.5));
     expect_probes(end, {
@@ -149,6 +170,43 @@ TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
                            {400, 300, {0.02f, 0.02f, 0.06f, 1}, "night"},
                            {795, 595, {0.02f, 0.02f, 0.06f, 1}, "night"},
                        });
+}
+
+}  // namespace
+
+namespace {
+
+bool brighter_than(const unsigned char* pixel, int floor)
+{
+    return pixel[0] > floor && pixel[1] > floor && pixel[2] > floor;
+}
+
+TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    device_test::pump_for(m_oPlayer.m_pDriver->get_hwnd(), 100);
+
+    // At 2 s the title card's keys hold scale 2.4 and a frame of 5: the
+    // 256 x 64 card spans (92.8, 283.2)-(707.2, 436.8), its frame 12 more.
+    const std::vector<unsigned char> title = m_oPlayer.frame(seconds(2));
+    expect_probes(title, {{86, 360, {0.85f, 0.45f, 0.25f, 1}, "the title's frame"}});
+    const unsigned char* plate = device_test::pixel_at(title, SHOW_WIDTH, 400, 300);
+    EXPECT_LT(plate[0] + plate[1] + plate[2], 150) << "the dark plate over the sky";
+    bool text = false;
+    for (int x = 100; x < 700 && !text; ++x)
+        text = brighter_than(device_test::pixel_at(title, SHOW_WIDTH, x, 360), 180);
+    EXPECT_TRUE(text) << "the title's letters across the card's middle";
+
+    // The glow rides on the sun, adding light.
+    const std::vector<unsigned char> setting = m_oPlayer.frame(seconds(20));
+    const unsigned char* glow = device_test::pixel_at(setting, SHOW_WIDTH, 520, 420);
+    EXPECT_EQ(glow[0], 255);
+    EXPECT_GT(glow[1], 0.78f * 255 + 20);
+
+    // At the end the moon stands over the night, near the end of its path.
+    const std::vector<unsigned char> night = m_oPlayer.frame(seconds(59.5));
+    EXPECT_TRUE(brighter_than(device_test::pixel_at(night, SHOW_WIDTH, 214, 518), 120)) << "the moon";
+    expect_probes(night, {{214, 420, {0.02f, 0.02f, 0.06f, 1}, "night below the moon"}});
 }
 
 }  // namespace

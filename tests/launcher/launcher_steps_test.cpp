@@ -266,10 +266,10 @@ TEST(BuiltinClasses, AreRegisteredInTheirOrderAndTheBuiltOnesCreateTheirClass)
     } expected[] = {
         {ClassIdC(0, 10000), 0x3000001, CLASS_TYPE_DEVICE_DRIVER, "OpenGL Device Driver", true},
         {ClassIdC(0x66600011, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT Extended Image", true},
-        {ClassIdC(0x66600004, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT JPG Image", false},
-        {ClassIdC(0x66600003, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT PNG Image", false},
+        {ClassIdC(0x66600004, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT JPG Image", true},
+        {ClassIdC(0x66600003, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT PNG Image", true},
         {ClassIdC(0x66600009, 0x10), 0x2000000, CLASS_TYPE_IMPORTER, "OKT KRT Scene", true},
-        {ClassIdC(0x6660000A, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT KRT Player", false},
+        {ClassIdC(0x6660000A, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT KRT Player", true},
     };
     ASSERT_EQ(registry->get_class_count(), static_cast<int>(std::size(expected)));
     for (int i = 0; i < registry->get_class_count(); ++i) {

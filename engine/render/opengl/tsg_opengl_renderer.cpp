@@ -63,6 +63,21 @@ void TsgOpenGLRenderer::InitCapabilities()
     m_iFragmentProgramLevel = HasGLExtension("GL_ARB_fragment_program") ? 10 : 0;
     m_iVertexProgramLevel = HasGLExtension("GL_ARB_vertex_program") ? 9 : 0;
     m_bBufferObjects = HasGLExtension("GL_ARB_vertex_buffer_object");
+    // Constants beyond a program's local parameters are not uploaded.
+    m_iMaxVertexLocals = 0;
+    m_iMaxFragmentLocals = 0;
+    if (glGetProgramivARB != nullptr) {
+        GLint iMax = 0;
+        if (m_iVertexProgramLevel > 0) {
+            glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB, &iMax);
+            m_iMaxVertexLocals = iMax;
+        }
+        iMax = 0;
+        if (m_iFragmentProgramLevel > 0) {
+            glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB, &iMax);
+            m_iMaxFragmentLocals = iMax;
+        }
+    }
 }
 
 void TsgOpenGLRenderer::EnableVertexArray() { glEnableClientState(GL_VERTEX_ARRAY); }
@@ -140,18 +155,9 @@ void TsgOpenGLRenderer::ClearAllBits() { clearIn(0, 0, m_iWidth, m_iHeight, clea
 
 bool TsgOpenGLRenderer::DrawSpatial(TsgSpatial* pSpatial)
 {
-    TsgSpatial::DrawIfVisible(this, pSpatial);
-    return true;
+    return TsgSpatial::DrawIfVisible(this, pSpatial);
 }
 
-void TsgOpenGLRenderer::BindShaders(TsgGeometry* pGeometry)
-{
-    // Shader programs are not bound yet: every geometry draws with the fixed
-    // pipeline, so both kinds are unbound.
-    (void)pGeometry;
-    BindVertexShader(nullptr);
-    BindPixelShader(nullptr);
-}
 
 void TsgOpenGLRenderer::ApplyDefaultStates()
 {

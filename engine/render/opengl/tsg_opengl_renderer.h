@@ -34,7 +34,48 @@ public:
     void ClearAllBits() override;
 
     bool DrawSpatial(TsgSpatial* pSpatial) override;
+    // Forgets the bound programs: each frame binds its own.
+    bool BeginDrawing() override;
+    // No client array stays enabled after a frame.
+    void EndDrawing() override;
+    void DrawTriMesh(TsgTriMesh* pMesh) override;
+    void DrawPolypoint(TsgPolypoint* pPolypoint) override;
+    void DrawPolyline(TsgPolyline* pPolyline) override;
+    void DrawParticles(TsgParticles* pParticles) override;
+    void DrawScreenPolygon(TsgScreenPolygon* pPolygon) override;
+    void DrawPixels(const std::uint8_t* pBgr) override;
     void BindShaders(TsgGeometry* pGeometry) override;
+    bool SupportsVertexShader(TsgObject* pShader) override;
+    bool SupportsPixelShader(TsgObject* pShader) override;
+    // A shader that cannot run (level, entry points, compile error) leaves
+    // that program kind disabled and answers false.
+    bool BindVertexShader(TsgVertexShader* pShader) override;
+    bool BindPixelShader(TsgPixelShader* pShader) override;
+    // Deletes the program and forgets it where it is the bound one.
+    void ReleaseShader(TsgObject* pShader) override;
+    void ReleaseTexture(TsgObject* pTexture) override;
+    void LoadVertexShaderConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry) override;
+    void LoadPixelShaderConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry) override;
+    // Adds the matrix types, read from the context.
+    void GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+                                std::int32_t iOption) override;
+    // For i below count: program-local parameter first + i = data + 4 i
+    // (registers past the program's limit are left out).
+    virtual void SetPixelProgramLocals(std::int32_t iFirst, const float* afData, std::int32_t iCount);
+    virtual void SetVertexProgramLocals(std::int32_t iFirst, const float* afData, std::int32_t iCount);
+    // Creates and loads the program; one that does not compile is reported
+    // once and marked, and never binds.
+    virtual void CompileShaderProgram(TsgShader* pShader);
+    // Option 0 transposed, 1 as read, 2 inverted then transposed, 3
+    // inverted, others as read; "as read" is OpenGL's column order.
+    static void applyMatrixOption(const float afGL[16], std::int32_t iOption, float afOut[16]);
+
+    // Also the window system's list.
+    bool HasGLOrWGLExtension(const char* sName) const;
+    const char* GetExtensionsString() const;
+    const char* GetVersionString() const;
+    const char* GetRendererString() const;
+    const char* GetVendorString() const;
 
     // The base states, then the fixed settings every scene starts from,
     // also while the override is set.
@@ -56,6 +97,21 @@ public:
 
 protected:
     TsgOpenGLRenderer(std::int32_t iWidth, std::int32_t iHeight) : TsgRenderer(iWidth, iHeight) {}
+
+    // The client arrays of the mesh's containers (absent ones off).
+    void SetMeshArrays(TsgTriMesh* pMesh);
+    // One pass: every effect of the mesh's chain, each from the mesh's arrays.
+    void DrawMeshEffects(TsgTriMesh* pMesh);
+    // The texture unit's sampling and environment from the texture; false
+    // when its image does not bind (the unit is then to be switched off).
+    bool ApplyTexture(std::int32_t iUnit, TsgTexture* pTexture);
+    void SwitchTextureUnitOff(std::int32_t iUnit);
+    bool BindProgram(TsgShader* pShader, bool bSupported, TsgObject*& pCurrent);
+    void SetProgramLocals(unsigned int eTarget, std::int32_t iFirst, const float* afData, std::int32_t iCount);
+    void LoadConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry, bool bVertex);
+
+    std::int32_t m_iMaxVertexLocals = 0;
+    std::int32_t m_iMaxFragmentLocals = 0;
 };
 
 // The renderer the player builds.

@@ -53,18 +53,16 @@ TEST(TsgQuatKeyTrack, LinearKeysSlerpAndLoop)
     ExpectQuat(pTrack->Evaluate(-25), AboutZ(67.5f));
 }
 
-TEST(TsgQuatKeyTrack, LinearKeysTakeTheLongArcOfANegativeDot)
+TEST(TsgQuatKeyTrack, LinearKeysTakeTheShortArcOfANegativeDot)
 {
-    // -AboutZ(10) is the same rotation as AboutZ(10), but from the identity
-    // it is reached the long way round.
+    // -AboutZ(10) is the same rotation as AboutZ(10); from the identity the
+    // turn goes the short way, 10 degrees, not 350.
     auto pTrack = Track(TsgQuatKeyTrack::LINEAR_KEYS, {{0, AboutZ(0)}, {100, -AboutZ(10)}});
     const TsgQuaternionf q = pTrack->Evaluate(50);
-    // Half of the long arc: 175 degrees from the identity, about -z.
-    float fAngle = 0.0f;
-    TsgVector3f kAxis{0, 0, 0};
-    q.ToAxisAngle(fAngle, kAxis);
-    EXPECT_NEAR(fAngle * 180.0f / TsgMath::PI, 175.0f, 1e-2f);
-    EXPECT_NEAR(kAxis.z, -1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(q.Dot(AboutZ(5))), 1.0f, 1e-6f);
+    for (std::int32_t t = 0; t <= 100; t += 10) {
+        EXPECT_GT(std::fabs(pTrack->Evaluate(t).w), std::cos(5.01f * TsgMath::PI / 180.0f)) << t;
+    }
 }
 
 TEST(TsgQuatKeyTrack, EaseShapesTheSegmentParameter)

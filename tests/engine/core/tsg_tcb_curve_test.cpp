@@ -238,3 +238,21 @@ TEST(TsgTcbCurve, SamplesEvenlySpacedPositions)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TsgTcbCurve, OneKeyHoldsItsPointAtEveryTime)
+{
+    auto pCurve = MakeCurve({{0.5f, {1, 2, 3}}});
+    for (const float t : {-1.0f, 0.5f, 7.0f}) {
+        const TsgVector3f p = pCurve->GetPosition(t);
+        EXPECT_EQ(p.x, 1.0f);
+        EXPECT_EQ(p.z, 3.0f);
+        EXPECT_EQ(pCurve->GetFirstDerivative(t).Length(), 0.0f);
+    }
+    TsgVector3f aOut[3];
+    pCurve->SamplePositions(0.0f, 1.0f, 3, aOut);
+    EXPECT_EQ(aOut[2].y, 2.0f);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // Fuzz target: loads arbitrary bytes as a scene stream of geometry (meshes,
-// polylines, point sets, particles, screen polygons and their containers),
+// level-of-detail meshes, terrain pages, polylines, point sets, particles,
+// screen polygons and their containers, shaders and their constants, CgFX
+// states and Model effects),
 // prepares it as a scene load does and runs one frame's passes and a pick
 // over every top-level geometry, then the operations that read the arrays.
 // Anything thrown out of these aborts the run; the shared frame checks the
@@ -9,12 +11,19 @@
 #include <vector>
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polyline.h"
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_screen_polygon.h"
+#include "engine/geometry/tsg_terrain_page.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/tsg_cgfx_state.h"
+#include "engine/render/tsg_shader.h"
+#include "engine/render/tsg_shader_constants.h"
 #include "tests/engine/core/stream_fuzz_target.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -36,6 +45,16 @@ void exercise(TsgStream& stream)
         pObject->CollectByName("n", aFound);
         pObject->BuildStringTree(true);
         pObject->GetHeapSize();
+        if (auto* pState = TsgObject::CastTo<TsgCgFXState>(pObject)) {
+            // No effect file can come from a stream: nothing may change.
+            pState->GetEffect();
+            pState->bindCgFXParameters();
+            TsgHostContext context(TsgHostContext::KIND_FRAME);
+            pState->UpdateMatrices(&context);
+            pState->PushParameterValues();
+            pState->FindExtraData(0);
+            pState->FindExtraData(0xFFFFFFFFu);
+        }
         if (auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(pObject)) {
             renderer.DrawScreenPolygonMesh(pPolygon);
         }
@@ -44,9 +63,31 @@ void exercise(TsgStream& stream)
             continue;
         }
         TsgSpatial::PropagateRenderState(nullptr, pGeometry);
+        // Every constant type with options in and out of the light slots.
+        for (std::int32_t iType = -1; iType <= 24; ++iType) {
+            for (std::int32_t iOption : {-1, 0, 3, 7, 8, 100}) {
+                float afValue[16] = {};
+                renderer.GetShaderConstantValue(afValue, pGeometry, iType, iOption);
+            }
+        }
+        renderer.LoadShaderConstants(pGeometry);
         pGeometry->UpdateWorldTransform(0.5f);
         pGeometry->RefreshWorldBound();
         TsgSpatial::DrawIfVisible(&renderer, pGeometry);
+        if (auto* pClod = TsgObject::CastTo<TsgClodMesh>(pGeometry)) {
+            pClod->SetTargetRecord(pClod->GetRecordQuantity() - 1);
+            pClod->Draw(&renderer);
+            pClod->SetTargetRecord(0);
+            pClod->Draw(&renderer);
+        }
+        if (auto* pPage = TsgObject::CastTo<TsgTerrainPage>(pGeometry)) {
+            for (int iPass = 0; iPass < 2; ++iPass) {
+                pPage->ResetQueue();
+                pPage->UpdateLod(&renderer, {0.5f, 0.5f, 3.0f}, {0, 0, -1}, iPass == 1);
+                pPage->Draw(&renderer);
+            }
+            pPage->SampleHeight(0.5f, 0.25f);
+        }
         TsgSpatial::PickArray aResults;
         pGeometry->Pick({0.25f, 0.25f, -10}, {0, 0, 1}, aResults);
         pGeometry->RefreshModelBound();

@@ -146,6 +146,27 @@ TEST(TsgImage, OwnImporterIsUpdatedAndBoundAndReportsTheFirstUpload)
     EXPECT_EQ(spImage->QueryData(), picture.m_aPixels);
 }
 
+TEST(TsgImage, AnImportableOfAnotherSuperClassIsNoPicture)
+{
+    // In the demo group's class-ID range, like the scene importer, and able
+    // to bind, but not of the image family.
+    class SceneLikeC : public FakeGLPicture {
+    public:
+        using FakeGLPicture::FakeGLPicture;
+        SuperClassIdC get_super_class_id() override { return SuperClassIdC(0x2000000); }
+    };
+    SceneLikeC importable(ClassIdC(0x66600009, 0x10), 64, 32, 24);
+    HostWithPicture host(&importable);
+    TsgSmartPointer<TsgImage> spImage = new TsgImage;
+    host.Expose(*spImage);
+    TsgHostContextScope scope(host.context);
+    std::uint8_t uUploaded = 7;
+    EXPECT_EQ(spImage->BindHostTexture(&uUploaded), TsgImage::NO_PICTURE);
+    EXPECT_EQ(importable.m_iBinds, 0);
+    EXPECT_TRUE(importable.m_aUpdates.empty());
+    EXPECT_EQ(spImage->QueryWidth(), 1);
+}
+
 TEST(TsgImage, UpdateTurnsSecondsIntoPlayerTicks)
 {
     TsgSmartPointer<TsgImage> spImage = new TsgImage;

@@ -1,5 +1,6 @@
 // Fuzz target: loads arbitrary bytes as a scene stream of hierarchy
-// classes (nodes, special nodes, cameras, lights, render states, effects)
+// classes (nodes, special nodes, BSP and region nodes, portals, level-of-
+// detail nodes, cameras, lights, render states, effects)
 // and runs one frame's passes over every top-level spatial: propagation,
 // controller passes, world update and its decomposition, bounds, draw and
 // pick. Aborts when a failed load leaves objects alive or a loaded scene
@@ -18,10 +19,15 @@
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_billboard_node.h"
+#include "engine/scene/tsg_bsp_tree.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_camera_target_node.h"
+#include "engine/scene/tsg_convex_region.h"
+#include "engine/scene/tsg_convex_region_manager.h"
+#include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_light_node.h"
 #include "engine/scene/tsg_light_target_node.h"
+#include "engine/scene/tsg_portal.h"
 #include "engine/scene/tsg_switch_node.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
 #include "tests/engine/core/stream_fuzz_target.h"

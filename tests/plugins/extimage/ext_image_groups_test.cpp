@@ -17,7 +17,7 @@
 #include "plugins/extimage/ext_image_effect.h"
 #include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/extimage/render_state_param_group.h"
-#include "plugins/extimage/shared_random.h"
+#include "engine/core/tsg_random.h"
 #include "tests/player/sdk/chunk_fixture.h"
 #include "tests/plugins/extimage/ext_image_fakes.h"
 
@@ -57,11 +57,11 @@ constexpr int TIME_ON = 1, ROT_ON = 7, MOVEX_ON = 14;
 
 TEST(SharedRandom, FollowsTheLinearCongruentialSequence)
 {
-    shared_srand(0);
-    EXPECT_EQ(shared_rand(), 38);
-    EXPECT_EQ(shared_rand(), 7719);
-    shared_srand(1);
-    EXPECT_EQ(shared_rand(), 41);
+    TsgSrand(0);
+    EXPECT_EQ(TsgRand(), 38);
+    EXPECT_EQ(TsgRand(), 7719);
+    TsgSrand(1);
+    EXPECT_EQ(TsgRand(), 41);
 }
 
 TEST(BlurGroup, DisabledGivesOneUntouchedCopy)
@@ -125,7 +125,7 @@ TEST(BlurGroup, RandomTimeStepDrawsFromTheSeededSequence)
     set_int(&blur, 3, 30000);  // Step
     set_int(&blur, 6, BlurParamGroupC::LINEAR);
     blur.read_state(0);
-    shared_srand(0);
+    TsgSrand(0);
     Transform2C t;
     ColorC c;
     int time = 0;
@@ -424,6 +424,25 @@ TEST(ExtImageEffect, ImageSizePositionPivotRotationAndBorder)
     expect_point(p[4], 66, -120);
     expect_point(p[6], -66, 140);
     delete image;
+}
+
+TEST(ExtImageEffect, AnImportableOfAnotherSuperClassIsNoImage)
+{
+    // An image in every other respect, but its family says otherwise.
+    class NotAnImageC : public FakeGlImageC {
+    public:
+        using FakeGlImageC::FakeGlImageC;
+        SuperClassIdC get_super_class_id() override { return SUPER_CLASS_IMPORTER; }
+    };
+    ExtImageEffectC effect;
+    NotAnImageC* importable = new NotAnImageC(256, 128, {});
+    FileHandleC handle;
+    handle.set_importable(importable);
+    effect.link_main_file(0, &handle);
+    effect.do_frame(0, nullptr, nullptr);
+    EXPECT_TRUE(importable->m_aUpdates.empty());
+    expect_point(effect.get_copies().at(0).points[2], 25, 25);
+    delete importable;
 }
 
 TEST(ExtImageEffect, HitTestUsesHalfOpenEdges)

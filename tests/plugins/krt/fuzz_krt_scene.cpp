@@ -1,12 +1,14 @@
-// Fuzz target: arbitrary bytes as the data of a scene file entry and as a
-// saved exposed-parameter table. The first byte picks which; the loaded
-// object is then saved again, so whatever a load leaves behind must hold up.
+// Fuzz target: arbitrary bytes as the data of a scene file entry, a saved
+// exposed-parameter table or a KRT Player effect. The first byte picks
+// which; the loaded object is then saved again, so whatever a load leaves
+// behind must hold up.
 #include <cstdint>
 #include <vector>
 
 #include "player/document/mem_chunk_writer.h"
 #include "player/sdk/chunk_reader.h"
 #include "engine/scene/tsg_camera_node.h"
+#include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "plugins/krt/krt_scene_params.h"
 
@@ -34,8 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
-    DocObjectI* object = (data[0] & 1) ? static_cast<DocObjectI*>(new KrtSceneImporterC())
-                                       : static_cast<DocObjectI*>(new KrtSceneParamsC());
+    DocObjectI* object = nullptr;
+    switch (data[0] % 3) {
+    case 0:
+        object = new KrtSceneParamsC();
+        break;
+    case 1:
+        object = new KrtSceneImporterC();
+        break;
+    default:
+        object = new KrtPlayerEffectC();
+        break;
+    }
     load_wrapped(*object, data + 1, size - 1);
     MemChunkWriterC writer;
     writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
@@ -47,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         importer->get_info();
         for (int i = 0; i < importer->get_camera_count(); ++i)
             importer->get_camera_node(i)->GetName();
+    }
+    if (auto* effect = dynamic_cast<KrtPlayerEffectC*>(object)) {
+        // The first notification after a load, with no file linked.
+        for (int i = 0; i < effect->get_gizmo_count(); ++i)
+            effect->get_gizmo(i);
     }
     object->release();
     return 0;

@@ -12,7 +12,10 @@ TEST(KrtStreamClasses, TheImporterRegistersClassesFromEveryEngineLibrary)
     ASSERT_NE(krt_importer_class_desc(), nullptr);
     for (const char* name : {"TsgNode", "TsgTriMesh", "TsgBezierMesh", "TsgTexture", "TsgImage", "TsgVertexShader",
                              "TsgShaderConstants", "TsgFloatKiroController", "TsgKeyframeController",
-                             "TsgSkinController", "TsgOpenGLCamera"}) {
+                             "TsgSkinController", "TsgOpenGLCamera",
+                             "TsgIKController", "TsgIKGoal", "TsgIKJoint", "TsgMorphKiroController",
+                             "TsgQuaternionKiroController", "TsgIVector3KiroController", "TsgEulerKiroController",
+                             "TsgEffectModel", "TsgEffectMetaballs", "TsgEffectTCBCurveMorph"}) {
         EXPECT_NE(findStreamFactory(name), nullptr) << name;
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/animation/geometry/tsg_ik_controller.h"
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
+#include "engine/animation/geometry/tsg_morph_kiro_controller.h"
 #include "engine/animation/geometry/tsg_particle_controller.h"
 #include "engine/animation/geometry/tsg_point_controller.h"
 #include "engine/animation/geometry/tsg_skin_controller.h"
@@ -10,8 +12,9 @@
 TEST(TsgControllerRecords, EveryControllerLoadsZeroFieldsAndSavesTheSameBytes)
 {
     for (const char* sName :
-         {"TsgKeyframeController", "TsgPointController", "TsgParticleController", "TsgSkinController"}) {
+         {"TsgKeyframeController", "TsgPointController", "TsgParticleController", "TsgSkinController",
+          "TsgIKController", "TsgIKGoal", "TsgIKJoint", "TsgMorphKiroController"}) {
         EXPECT_NE(findStreamFactory(sName), nullptr) << sName;
     }
-    EXPECT_GE(checkEveryStreamableClass(), 4);
+    EXPECT_GE(checkEveryStreamableClass(), 8);
 }

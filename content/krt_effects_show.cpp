@@ -1,0 +1,214 @@
+#include "content/krt_effects_show.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_smart_data_containers.h"
+#include "engine/effects/tsg_effect_billboard.h"
+#include "engine/effects/tsg_effect_billboard_with_trail.h"
+#include "engine/effects/tsg_effect_metaballs.h"
+#include "engine/effects/tsg_effect_spikes.h"
+#include "engine/effects/tsg_effect_stream.h"
+#include "engine/effects/tsg_effect_tcb_curve_field.h"
+#include "engine/effects/tsg_effect_tcb_curve_morph.h"
+#include "engine/effects/tsg_effect_tex_displacement.h"
+#include "engine/effects/tsg_effect_tex_transformer.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/scene/tsg_camera_node.h"
+#include "engine/scene/tsg_node.h"
+#include "player/document/layer.h"
+#include "plugins/krt/krt_player_effect.h"
+
+namespace {
+
+template <class T>
+T* named(T* object, const char* name)
+{
+    object->SetName(name);
+    return object;
+}
+
+TsgMaterialState* glowing(const TsgColorRGB& diffuse, const TsgColorRGB& emissive)
+{
+    auto* state = new TsgMaterialState;
+    state->SetEmissive(emissive);
+    state->SetAmbient({diffuse.r * 0.3f, diffuse.g * 0.3f, diffuse.b * 0.3f});
+    state->SetDiffuse(diffuse);
+    state->SetSpecular({0, 0, 0});
+    state->SetAlpha(1.0f);
+    return state;
+}
+
+// A mesh of points only: what the effects hang on; it draws nothing itself.
+TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
+                   const TsgColorRGB& glow)
+{
+    const auto n = static_cast<int>(at.size());
+    auto* vertices = new TsgSmartVector3fDataContainer(n);
+    auto* normals = new TsgSmartVector3fDataContainer(n);
+    for (int i = 0; i < n; ++i) {
+        vertices->GetArray()[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i)];
+        normals->GetArray()[static_cast<std::size_t>(i)] = {0, 0, 1};
+    }
+    auto* mesh = new TsgTriMesh(n, vertices, normals, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+    mesh->SetRenderState(glowing(colour, glow));
+    return named(mesh, name);
+}
+
+TsgNode* night_sky()
+{
+    auto* root = named(new TsgNode, "Night Sky");
+    auto* moon = named(new TsgDirectionalLight, "Moon");
+    moon->SetDirection({0.2f, -0.7f, -0.6f});
+    moon->SetDiffuse({0.55f, 0.60f, 0.85f});
+    moon->SetAmbient({0.12f, 0.12f, 0.20f});
+    moon->SetSpecular({0, 0, 0});
+    moon->SetIntensity(1.0f);
+    moon->SetOn(true);
+    auto* lights = new TsgLightState;
+    lights->AttachLight(moon);
+    root->SetRenderState(lights);
+
+    // The water, drawn through a texture transformer in place of its Model.
+    TsgTriMesh* water = show::box("Water", {0, -0.6f, -8}, {18, 0.5f, 16}, {0.05f, 0.12f, 0.24f});
+    water->DetachEffect(water->GetFirstEffect());
+    auto* ripple = named(new TsgEffectTexTransformer, "Ripple");
+    ripple->m_fRotateZ = 15.0f;
+    water->AttachEffect(ripple);
+    root->AttachChild(water);
+
+    // Stars: one billboard on every point of a loose band high up.
+    std::vector<TsgVector3f> stars;
+    for (int i = 0; i < 48; ++i) {
+        const float x = -16.0f + 32.0f * std::fmod(0.6180339f * static_cast<float>(i), 1.0f);
+        const float y = 5.0f + 4.0f * std::fmod(0.7548777f * static_cast<float>(i), 1.0f);
+        stars.push_back({x, y, -24.0f});
+    }
+    TsgTriMesh* star_points = points("Stars", stars, {1, 1, 0.9f}, {1, 1, 0.85f});
+    auto* twinkle = named(new TsgEffectBillboard, "Twinkle");
+    twinkle->m_fSizeX = twinkle->m_fSizeY = 0.18f;
+    twinkle->m_fAngle = 45.0f;
+    star_points->AttachEffect(twinkle);
+    root->AttachChild(star_points);
+
+    // A shooting star crossing twice, with its trail behind it.
+    auto* meteor = named(new TsgNode, "Meteor");
+    TsgTriMesh* head = points("Meteor Head", {{0, 0, 0}}, {1, 0.9f, 0.6f}, {1, 0.9f, 0.6f});
+    auto* trail = named(new TsgEffectBillboardWithTrail, "Meteor Trail");
+    trail->m_fSizeX = trail->m_fSizeY = 0.3f;
+    trail->m_kColor = {1.0f, 0.9f, 0.6f};
+    trail->m_fLineWidth = 2.0f;
+    trail->m_iTrailSteps = 12;
+    trail->m_fTrailLength = 0.5f;
+    head->AttachEffect(trail);
+    meteor->AttachChild(head);
+    show::follow_track(meteor, "Falling",
+                       {{0.0f, {-14, 9, -20}}, {3.0f, {10, 5, -20}}, {9.0f, {10, 5, -20}}, {9.125f, {14, 9, -20}},
+                        {12.0f, {-10, 4, -20}}});
+    root->AttachChild(meteor);
+
+    // A bank of cloud drifting across, five balls that merge.
+    auto* bank = named(new TsgNode, "Cloud Bank");
+    TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.45f, 0.42f, 0.60f}, {0.08f, 0.06f, 0.12f});
+    auto* puffs = named(new TsgEffectMetaballs, "Puffs");
+    puffs->m_fSizeX = 16.0f;
+    puffs->m_fSizeY = puffs->m_fSizeZ = 6.0f;
+    puffs->m_iMaximumX = puffs->m_iResolutionX = 32;
+    puffs->m_iMaximumY = puffs->m_iResolutionY = puffs->m_iMaximumZ = puffs->m_iResolutionZ = 12;
+    const float centres[5][2] = {{-5.0f, 0.0f}, {-2.2f, 0.6f}, {0.5f, 0.2f}, {3.0f, 0.7f}, {5.2f, -0.1f}};
+    for (int b = 0; b < 5; ++b) {
+        TsgEffectMetaballs::Ball& ball = puffs->GetBall(b);
+        ball.m_iEnabled = 1;
+        ball.m_fRadius = 1.6f + 0.2f * static_cast<float>(b % 2);
+        ball.m_afCentre[0] = centres[b][0];
+        ball.m_afCentre[1] = centres[b][1];
+    }
+    cloud->AttachEffect(puffs);
+    bank->AttachChild(cloud);
+    show::follow_track(bank, "Drift", {{0.0f, {-8, 7, -22}}, {18.0f, {8, 7.5f, -22}}});
+    root->AttachChild(bank);
+
+    // Glitter flowing towards the shore over the water.
+    TsgTriMesh* glitter_base = points("Glitter", {{0, 0, 0}}, {1.0f, 0.8f, 0.45f}, {0.9f, 0.7f, 0.35f});
+    glitter_base->SetLocalTranslate({0, -0.05f, -22});
+    auto* glitter = named(new TsgEffectStream, "Glitter Stream");
+    glitter->m_iFlares = 24;
+    glitter->m_fSpeed = 1.5f;
+    glitter->m_fSizeX = glitter->m_fSizeY = 0.12f;
+    glitter->m_fLength = 24.0f;
+    glitter->m_fRadius = 6.0f;
+    glitter->m_iThreads = 8;
+    glitter_base->AttachEffect(glitter);
+    root->AttachChild(glitter_base);
+
+    // A rock with spray standing off its corners.
+    TsgTriMesh* rock = show::box("Rock", {6, 0.1f, -9}, {0.9f, 0.6f, 0.8f}, {0.25f, 0.22f, 0.22f});
+    auto* spray = named(new TsgEffectSpikes, "Spray");
+    spray->m_fASizeX = spray->m_fASizeY = 0.35f;
+    spray->m_fBSizeX = spray->m_fBSizeY = 0.5f;
+    spray->m_fCSizeX = spray->m_fCSizeY = 0.5f;
+    spray->m_fAngle = 30.0f;
+    spray->m_bSmoothNormals = true;
+    rock->AttachEffect(spray);
+    root->AttachChild(rock);
+
+    // Wind lines fanning out over the water, and a kite string.
+    TsgTriMesh* wind_base = points("Wind", {{0, 0, 0}}, {0.7f, 0.8f, 1.0f}, {0.5f, 0.6f, 0.8f});
+    wind_base->SetLocalTranslate({-7, 2, -14});
+    auto* wind = named(new TsgEffectTCBCurveField, "Wind Lines");
+    wind->m_iMode = 1;
+    wind->m_iCurveCount = 12;
+    wind->m_fRangeX = 10.0f;
+    wind->m_fRangeY = wind->m_fRangeZ = 3.0f;
+    wind->m_iSeed = 1987;
+    wind->m_iSampleCount = 40;
+    wind->m_fLineWidth = 1.5f;
+    wind_base->AttachEffect(wind);
+    root->AttachChild(wind_base);
+    TsgTriMesh* kite_base = points("Kite", {{0, 0, 0}}, {1.0f, 0.5f, 0.4f}, {0.8f, 0.35f, 0.3f});
+    kite_base->SetLocalTranslate({4, 4, -14});
+    auto* kite = named(new TsgEffectTCBCurveMorph, "Kite String");
+    kite->m_iCurveCount = 6;
+    kite->m_fRangeX = kite->m_fRangeY = kite->m_fRangeZ = 3.0f;
+    kite->m_iSeed = 7;
+    kite->m_fMorph = 2.4f;
+    kite->m_fLineWidth = 2.0f;
+    kite_base->AttachEffect(kite);
+    root->AttachChild(kite_base);
+
+    // The jetty: a row of grey boxes standing up from the water.
+    TsgTriMesh* jetty = points("Jetty", {{0, 0, 0}}, {0.4f, 0.35f, 0.3f}, {0, 0, 0});
+    jetty->SetLocalTranslate({-3, -0.3f, -6});
+    TsgQuaternionf upright;
+    upright.FromAxisAngle(-1.5707963f, {1, 0, 0});
+    jetty->SetLocalRotate(upright);
+    auto* planks = named(new TsgEffectTexDisplacement, "Planks");
+    planks->m_fWidth = 5.0f;
+    planks->m_fHeight = 1.0f;
+    planks->m_iCellsX = 10;
+    planks->m_iCellsY = 2;
+    planks->m_fHeightScale = 0.6f;
+    planks->m_kColorScale = {0.9f, 0.7f, 0.5f};
+    jetty->AttachEffect(planks);
+    root->AttachChild(jetty);
+
+    root->AttachChild(show::camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
+    root->AttachChild(show::camera("Low", {-8, 0.8f, 6}, -0.45f, -0.1f, 55.0f));
+    return root;
+}
+
+}  // namespace
+
+void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
+{
+    using namespace show;
+    FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
+    const KrtShowPlaceS& p = KRT_NIGHT_SKY;
+    LayerC* layer = add_layer(&main, p.layer, p.start, p.end);
+    KrtPlayerEffectC* view = add_krt_player(layer, "Night Sky", file, p.x, p.y, p.width, p.height, 0, p.end - p.start);
+    cut_cameras(view, {0, 1, 0}, 8);
+}

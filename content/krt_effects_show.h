@@ -1,0 +1,11 @@
+#pragma once
+// The night sky over the harbour as a 3D scene of the engine's procedural
+// effects: stars, a shooting star with its trail, a bank of cloud, glitter
+// flowing over the water, spray on a rock, wind lines, a kite string and a
+// jetty of boxes.
+#include "content/krt_show.h"
+
+inline constexpr KrtShowPlaceS KRT_NIGHT_SKY{"Night Sky", 400, 460, 640, 220, seconds(36), seconds(54)};
+
+// Adds the night sky scene to the document and its layer to the main scene.
+void build_krt_effects_show(ShowDocumentC& document, SceneC& main);

@@ -1,0 +1,341 @@
+// Two small harbour scenes at dusk, made with the engine's own classes and
+// saved into the document through the scene importer: a lighthouse with its
+// lamp on a switch, a boat sailing along a Kiro track of the player's table,
+// and buoys under a spot of light, each seen through cameras that cut on
+// the beat.
+#include "content/krt_show.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/animation/tsg_float_kiro_controller.h"
+#include "engine/animation/tsg_kiro_raw_keys.h"
+#include "engine/animation/tsg_vector3_kiro_controller.h"
+#include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_point_light.h"
+#include "engine/core/tsg_smart_data_containers.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/opengl/tsg_opengl_camera.h"
+#include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/scene/tsg_camera_node.h"
+#include "engine/scene/tsg_camera_target_node.h"
+#include "engine/scene/tsg_light_node.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_switch_node.h"
+#include "player/document/layer.h"
+#include "player/sdk/active_range.h"
+#include "player/sdk/anim_controller.h"
+#include "player/sdk/anim_key.h"
+#include "player/sdk/int_parameter.h"
+#include "player/sdk/tick_clock.h"
+#include "player/sdk/vector2_parameter.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_player_groups.h"
+#include "plugins/krt/krt_scene_importer.h"
+
+namespace {
+
+// The parameter ID under which every spatial registers its translation.
+constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
+constexpr float PI = 3.14159265f;
+
+// An OpenGL camera that sets its frustum without a graphics context: the
+// tool has none. It streams as the camera it derives from.
+class ToolCamera : public TsgOpenGLCamera {
+public:
+    void UpdateFrustumPlanes() override { TsgCamera::UpdateFrustumPlanes(); }
+    void ApplyViewport() override {}
+};
+
+template <class T>
+T* named(T* object, const char* name)
+{
+    object->SetName(name);
+    return object;
+}
+
+TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive = {0, 0, 0})
+{
+    auto* state = new TsgMaterialState;
+    state->SetEmissive(emissive);
+    state->SetAmbient({diffuse.r * 0.3f, diffuse.g * 0.3f, diffuse.b * 0.3f});
+    state->SetDiffuse(diffuse);
+    state->SetSpecular({0, 0, 0});
+    state->SetAlpha(1.0f);
+    return state;
+}
+
+}  // namespace
+
+TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
+                      const TsgColorRGB& glow)
+{
+    struct Face {
+        TsgVector3f n, u, v;
+    };
+    const Face faces[6] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                           {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                           {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    auto* vertices = new TsgSmartVector3fDataContainer(24);
+    auto* normals = new TsgSmartVector3fDataContainer(24);
+    auto* indices = new TsgSmartIntDataContainer(36);
+    const float a[4] = {-1, 1, 1, -1};
+    const float b[4] = {-1, -1, 1, 1};
+    for (int f = 0; f < 6; ++f) {
+        for (int k = 0; k < 4; ++k) {
+            const TsgVector3f p = faces[f].n + faces[f].u * a[k] + faces[f].v * b[k];
+            vertices->GetArray()[4 * f + k] = TsgVector3f(centre.x + p.x * half.x, centre.y + p.y * half.y,
+                                                          centre.z + p.z * half.z);
+            normals->GetArray()[4 * f + k] = faces[f].n;
+        }
+        const int corner[6] = {0, 1, 2, 0, 2, 3};
+        for (int k = 0; k < 6; ++k)
+            indices->GetArray()[6 * f + k] = 4 * f + corner[k];
+    }
+    auto* mesh = new TsgTriMesh(24, vertices, normals, nullptr, nullptr, 12, indices, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+    mesh->AttachEffect(new TsgEffectModel);
+    mesh->SetRenderState(material(colour, glow));
+    return named(mesh, name);
+}
+
+TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
+{
+    auto* lens = named(new ToolCamera, name);
+    lens->SetFieldOfView(fov);
+    lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
+    lens->SetClipRange(0.5f, 200.0f);
+    auto* node = named(new TsgCameraNode(lens), name);
+    node->SetLocalTranslate(location);
+    TsgQuaternionf turn;
+    turn.FromAxisAngle(yaw, {0, 1, 0});
+    TsgQuaternionf tilt;
+    tilt.FromAxisAngle(-pitch, {1, 0, 0});
+    node->SetLocalRotate(turn * tilt);
+    return node;
+}
+
+namespace {
+
+TsgLightState* lights(std::initializer_list<TsgLight*> list)
+{
+    auto* state = new TsgLightState;
+    for (TsgLight* light : list)
+        state->AttachLight(light);
+    return state;
+}
+
+}  // namespace
+
+void show::follow_track(TsgSpatial* target, const char* name,
+                        std::initializer_list<std::pair<float, TsgVector3f>> keys)
+{
+    auto* controller = named(new TsgVector3KiroController, name);
+    controller->SetParamId(LOCAL_TRANSLATE_ID);
+    controller->SetFlag(1);
+    controller->SetExposed(true);
+    controller->SetType(TsgKiroController::KEY_LINEAR);
+    auto* raw = new TsgKiroRawKeys(TsgKiroValueShape::Vector3, TsgKiroController::KEY_LINEAR);
+    int i = 0;
+    for (const auto& key : keys) {
+        raw->AddRecord();
+        raw->SetTime(i, key.first);
+        raw->SetValue(i, 0, key.second.x);
+        raw->SetValue(i, 1, key.second.y);
+        raw->SetValue(i, 2, key.second.z);
+        ++i;
+    }
+    controller->SetRawKeys(raw);
+    controller->ComputeTimeRange();
+    target->AttachController(controller);
+}
+
+namespace {
+
+using show::box;
+using show::camera;
+using show::follow_track;
+
+// The harbour at dusk: sea, pier, lighthouse with its lamp on, a boat
+// sailing past. Cameras: wide (0), low by the pier (1), the tower (2, aimed
+// at a target node by the lamp).
+TsgNode* harbour()
+{
+    auto* root = named(new TsgNode, "Harbour");
+    auto* sun = named(new TsgDirectionalLight, "Sunset");
+    sun->SetDirection({-0.6f, -0.5f, -0.6f});
+    sun->SetDiffuse({1.0f, 0.62f, 0.38f});
+    sun->SetAmbient({0.18f, 0.12f, 0.22f});
+    sun->SetSpecular({0, 0, 0});
+    sun->SetIntensity(1.0f);
+    sun->SetOn(true);
+    auto* lamp_light = named(new TsgPointLight, "Lamp Light");
+    lamp_light->SetDiffuse({1.0f, 0.9f, 0.5f});
+    lamp_light->SetAmbient({0, 0, 0});
+    lamp_light->SetSpecular({0, 0, 0});
+    lamp_light->SetIntensity(0.8f);
+    lamp_light->SetOn(true);
+    root->SetRenderState(lights({sun, lamp_light}));
+
+    root->AttachChild(box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.10f, 0.28f, 0.40f}));
+    root->AttachChild(box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f}));
+    auto* tower = named(new TsgNode, "Lighthouse");
+    tower->SetLocalTranslate({3, 0, -3});
+    tower->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
+    tower->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    auto* lamp = named(new TsgSwitchNode, "Lamp");
+    lamp->AttachChild(box("Lamp Dark", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {0.2f, 0.2f, 0.2f}));
+    lamp->AttachChild(box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
+    lamp->SetActiveChild(1);
+    tower->AttachChild(lamp);
+    auto* lamp_node = named(new TsgLightNode(lamp_light), "Lamp Light");
+    lamp_node->SetLocalTranslate({0, 4.6f, 0});
+    tower->AttachChild(lamp_node);
+    root->AttachChild(tower);
+
+    auto* boat = named(new TsgNode, "Boat");
+    boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
+    boat->AttachChild(box("Sail", {0, 1.2f, 0}, {0.05f, 0.9f, 0.4f}, {0.95f, 0.92f, 0.85f}));
+    boat->SetLocalTranslate({-7, 0, -1});
+    follow_track(boat, "Sailing", {{0.0f, {-7, 0, -1}}, {11.0f, {7, 0, -2}}, {22.0f, {-7, 0, -3}}});
+    root->AttachChild(boat);
+
+    root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
+    root->AttachChild(camera("Pier", {-6, 1.2f, 4}, -0.55f, 0.0f, 60.0f));
+    // The tower camera aims at a target node up by the lamp; the target
+    // comes first so that the camera reads this frame's target.
+    auto* lens = named(new ToolCamera, "Tower");
+    lens->SetType(TsgCamera::TARGET);
+    lens->SetInheritTargetUp(true);
+    lens->SetFieldOfView(45.0f);
+    lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
+    lens->SetClipRange(0.5f, 200.0f);
+    auto* target = named(new TsgCameraTargetNode(lens), "Tower Target");
+    target->SetLocalTranslate({3, 3.5f, -3});
+    TsgQuaternionf upright;
+    upright.FromAxisAngle(-PI * 0.5f, {1, 0, 0});
+    target->SetLocalRotate(upright);
+    root->AttachChild(target);
+    auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
+    tower_camera->SetLocalTranslate({9, 5, 6});
+    root->AttachChild(tower_camera);
+    return root;
+}
+
+// Night buoys: a row of red and green buoys rocking on the swell, lit by a
+// warm point light. Cameras: front (0), side (1).
+TsgNode* buoys()
+{
+    auto* root = named(new TsgNode, "Buoys");
+    auto* moon = named(new TsgDirectionalLight, "Moon");
+    moon->SetDirection({0.3f, -0.8f, -0.5f});
+    moon->SetDiffuse({0.55f, 0.60f, 0.85f});
+    moon->SetAmbient({0.10f, 0.10f, 0.18f});
+    moon->SetSpecular({0, 0, 0});
+    moon->SetIntensity(1.0f);
+    moon->SetOn(true);
+    root->SetRenderState(lights({moon}));
+    root->AttachChild(box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f}));
+    for (int i = 0; i < 5; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "Buoy %d", i + 1);
+        auto* buoy = named(new TsgNode, name);
+        const float x = -6.0f + 3.0f * static_cast<float>(i);
+        buoy->SetLocalTranslate({x, 0, -4});
+        const TsgColorRGB colour = i % 2 == 0 ? TsgColorRGB{0.85f, 0.15f, 0.12f} : TsgColorRGB{0.15f, 0.75f, 0.25f};
+        buoy->AttachChild(box("Float", {0, 0.4f, 0}, {0.45f, 0.6f, 0.45f}, colour));
+        buoy->AttachChild(box("Light", {0, 1.2f, 0}, {0.15f, 0.15f, 0.15f}, {1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}));
+        // Each rides the swell a little out of step with the one before.
+        const float phase = 0.25f * static_cast<float>(i);
+        follow_track(buoy, "Swell",
+                     {{0.0f, {x, 0.3f * std::sin(phase * PI), -4}},
+                      {1.0f, {x, -0.3f * std::sin(phase * PI), -4}},
+                      {2.0f, {x, 0.3f * std::sin(phase * PI), -4}}});
+        root->AttachChild(buoy);
+    }
+    root->AttachChild(camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f));
+    root->AttachChild(camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f));
+    return root;
+}
+
+}  // namespace
+
+namespace show {
+
+FileHandleC* add_krt_scene(ShowDocumentC& document, const char* name, TsgNode* root)
+{
+    auto* importer = new KrtSceneImporterC();
+    importer->set_file_name(name);
+    *importer->get_root() = root;
+    importer->collect_cameras();
+    return document.files.add_importable(importer, 0);
+}
+
+KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* scene, float x, float y, float width,
+                                 float height, int start, int end)
+{
+    auto* effect = new KrtPlayerEffectC();
+    effect->set_name(name);
+    ActiveRangeC* range = effect->get_active_range();
+    range->set_start(start);
+    range->add_key(start);
+    range->add_key(end);
+    const Vec2fC position(x, y);
+    const Vec2fC size(width, height);
+    static_cast<Vector2ParameterC*>(effect->transform_group()->get_param(KrtTransformParamGroupC::POSITION))
+        ->set_value(0, &position);
+    static_cast<Vector2ParameterC*>(effect->attributes_group()->get_param(KrtAttributesParamGroupC::SIZE))
+        ->set_value(0, &size);
+    // The bind checks the Kiro keys against the show's frame grid.
+    shared_tick_clock() = TickClockC(SHOW_TEMPO, SHOW_BEATS, SHOW_ACCURACY);
+    effect->link_main_file(0, scene);
+    layer->insert_effect(effect);
+    return effect;
+}
+
+void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats)
+{
+    auto* camera = static_cast<IntParameterC*>(effect->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
+    camera->add_flags(ParameterI::FLAG_ANIMATED);
+    int i = 0;
+    for (int index : cameras) {
+        camera->set_value(beats(every_beats * i), &index);
+        ++i;
+    }
+    // The cycle closes on the first camera again, so that the last one keeps
+    // its full share before the track repeats.
+    if (cameras.size() > 0) {
+        const int first = *cameras.begin();
+        camera->set_value(beats(every_beats * i), &first);
+    }
+    AnimControllerC* track = camera->get_controller();
+    for (int k = 0; track && k < track->get_key_count(); ++k)
+        track->get_key(k)->set_flags(AnimKeyC::FLAG_STEP);
+    if (track) {
+        track->set_end_ort(AnimControllerC::MODE_REPEAT);
+        track->prepare();
+    }
+}
+
+}  // namespace show
+
+void build_krt_show(ShowDocumentC& document, SceneC& main)
+{
+    using namespace show;
+    FileHandleC* harbour_file = add_krt_scene(document, "harbour.krt", harbour());
+    FileHandleC* buoys_file = add_krt_scene(document, "buoys.krt", buoys());
+
+    const KrtShowPlaceS& h = KRT_HARBOUR;
+    LayerC* harbour_layer = add_layer(&main, h.layer, h.start, h.end);
+    KrtPlayerEffectC* harbour_view =
+        add_krt_player(harbour_layer, "Harbour", harbour_file, h.x, h.y, h.width, h.height, 0, h.end - h.start);
+    cut_cameras(harbour_view, {0, 1, 0, 2}, 8);
+
+    const KrtShowPlaceS& b = KRT_BUOYS;
+    LayerC* buoys_layer = add_layer(&main, b.layer, b.start, b.end);
+    KrtPlayerEffectC* buoys_view =
+        add_krt_player(buoys_layer, "Buoys", buoys_file, b.x, b.y, b.width, b.height, 0, b.end - b.start);
+    cut_cameras(buoys_view, {0, 1}, 4);
+}

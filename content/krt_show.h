@@ -1,0 +1,57 @@
+#pragma once
+// The show's 3D scenes: engine scenes saved into the document through the
+// scene importer and shown by KRT Player layers.
+#include <initializer_list>
+#include <utility>
+
+#include "content/show_builder.h"
+#include "engine/core/tsg_color_rgb.h"
+#include "engine/core/tsg_vector3f.h"
+
+class KrtPlayerEffectC;
+class TsgCameraNode;
+class TsgNode;
+class TsgSpatial;
+class TsgTriMesh;
+
+namespace show {
+
+// A KRT Scene file of the document holding the scene under `root`.
+FileHandleC* add_krt_scene(ShowDocumentC& document, const char* name, TsgNode* root);
+
+// A KRT Player effect showing the scene in a box of `width` x `height`
+// centred at (x, y), on during [start, end) ticks after its layer's start.
+// Linking the scene binds its Kiro tracks into the effect's table.
+KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* scene, float x, float y, float width,
+                                 float height, int start, int end);
+
+// A box of half sizes `half` centred at `centre`, one normal per face, lit
+// through a material of the colour (and glowing by `glow`).
+TsgTriMesh* box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
+                const TsgColorRGB& glow = {0, 0, 0});
+// A free camera node at `location` turned by `yaw` about the vertical and
+// tilted down by `pitch` (radians); unturned it looks along -z. Field of
+// view in degrees; clips at 0.5 and 200.
+TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov);
+// A Kiro track moving the spatial's translation through linear keys
+// (seconds, position); binding puts the keys into the player's table.
+void follow_track(TsgSpatial* target, const char* name, std::initializer_list<std::pair<float, TsgVector3f>> keys);
+
+// Cuts between the scene's cameras: camera cameras[i] from beat i × every,
+// over and over.
+void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats);
+
+}  // namespace show
+
+// Where the 3D layers sit and when they play; the content tests look there.
+struct KrtShowPlaceS {
+    const char* layer;
+    float x, y, width, height;
+    int start, end;
+};
+inline constexpr KrtShowPlaceS KRT_HARBOUR{"Harbour", 400, 240, 480, 300, seconds(8), seconds(30)};
+inline constexpr KrtShowPlaceS KRT_BUOYS{"Buoys", 400, 200, 560, 260, seconds(32), seconds(52)};
+
+// Adds the harbour and the buoys to the document and their layers to the
+// main scene, over the layers added before.
+void build_krt_show(ShowDocumentC& document, SceneC& main);

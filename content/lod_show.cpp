@@ -1,0 +1,115 @@
+#include "content/lod_show.h"
+
+#include <cmath>
+
+#include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_smart_data_containers.h"
+#include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/scene/tsg_camera_node.h"
+#include "engine/scene/tsg_dlod_node.h"
+#include "engine/scene/tsg_node.h"
+#include "plugins/krt/krt_player_effect.h"
+
+namespace {
+
+constexpr int GRID = 17;
+constexpr float SIDE = 8.0f;
+
+// Height of the rock over the sea: a round hill with a cliff face towards
+// the camera, roughened a little.
+float rockHeight(float x, float z)
+{
+    const float r2 = (x * x + z * z) / 9.0f;
+    const float fHill = 3.0f * std::exp(-r2);
+    const float fRough = 0.25f * std::sin(2.3f * x) * std::cos(1.7f * z);
+    return fHill + fRough * std::exp(-0.5f * r2) - 0.5f;
+}
+
+// One copy of the rock, its records computed from the grid, stored to show
+// the given fraction of its collapses.
+TsgClodMesh* rock(const char* name, float fCoarseness)
+{
+    auto* vertices = new TsgSmartVector3fDataContainer;
+    auto* normals = new TsgSmartVector3fDataContainer;
+    auto* indices = new TsgSmartIntDataContainer;
+    const float step = SIDE / static_cast<float>(GRID - 1);
+    for (int r = 0; r < GRID; ++r) {
+        for (int c = 0; c < GRID; ++c) {
+            const float x = -0.5f * SIDE + step * static_cast<float>(c);
+            const float z = -0.5f * SIDE + step * static_cast<float>(r);
+            vertices->GetArray().push_back({x, rockHeight(x, z), z});
+            const float e = 0.01f;
+            TsgVector3f n(rockHeight(x - e, z) - rockHeight(x + e, z), 2.0f * e,
+                          rockHeight(x, z - e) - rockHeight(x, z + e));
+            n.Normalize();
+            normals->GetArray().push_back(n);
+        }
+    }
+    // Counter-clockwise seen from above (+y).
+    for (int r = 0; r + 1 < GRID; ++r) {
+        for (int c = 0; c + 1 < GRID; ++c) {
+            const int i = c + GRID * r;
+            indices->GetArray().insert(indices->GetArray().end(), {i, i + GRID + 1, i + 1, i, i + GRID, i + GRID + 1});
+        }
+    }
+    auto* mesh = new TsgClodMesh(GRID * GRID, vertices, normals, nullptr, nullptr, 2 * (GRID - 1) * (GRID - 1),
+                                 indices);
+    mesh->SetTargetRecord(static_cast<std::int32_t>(fCoarseness * static_cast<float>(mesh->GetRecordQuantity() - 1)));
+    mesh->SetName(name);
+    mesh->AttachEffect(new TsgEffectModel);
+    auto* stone = new TsgMaterialState;
+    stone->SetEmissive({0, 0, 0});
+    stone->SetAmbient({0.16f, 0.13f, 0.14f});
+    stone->SetDiffuse({0.55f, 0.45f, 0.40f});
+    stone->SetSpecular({0, 0, 0});
+    stone->SetAlpha(1.0f);
+    mesh->SetRenderState(stone);
+    return mesh;
+}
+
+}  // namespace
+
+TsgNode* show::headland()
+{
+    auto* root = new TsgNode;
+    root->SetName("Headland");
+    auto* sun = new TsgDirectionalLight;
+    sun->SetName("Low Sun");
+    sun->SetDirection({-0.7f, -0.4f, -0.6f});
+    sun->SetDiffuse({1.0f, 0.6f, 0.4f});
+    sun->SetAmbient({0.2f, 0.14f, 0.24f});
+    sun->SetSpecular({0, 0, 0});
+    sun->SetIntensity(1.0f);
+    sun->SetOn(true);
+    auto* lights = new TsgLightState;
+    lights->AttachLight(sun);
+    root->SetRenderState(lights);
+
+    auto* levels = new TsgDlodNode(3, 1);
+    levels->SetName("Rock Levels");
+    levels->SetChild(0, rock("Rock Near", 0.0f));
+    levels->SetChild(1, rock("Rock Middle", 0.5f));
+    levels->SetChild(2, rock("Rock Far", 1.0f));
+    levels->SetRange(0, 0.0f, HEADLAND_NEAR);
+    levels->SetRange(1, HEADLAND_NEAR, HEADLAND_MIDDLE);
+    levels->SetRange(2, HEADLAND_MIDDLE, 1000.0f);
+    root->AttachChild(levels);
+
+    TsgCameraNode* eye = camera("Pull Back", {0, 4, 10}, 0.0f, 0.25f, 50.0f);
+    follow_track(eye, "Pull Back",
+                 {{0.0f, {0, 4, 10}}, {20.0f, {0, 7, 30}}, {40.0f, {0, 4, 10}}});
+    root->AttachChild(eye);
+    return root;
+}
+
+void build_lod_show(ShowDocumentC& document, SceneC& main)
+{
+    using namespace show;
+    FileHandleC* file = add_krt_scene(document, "headland.krt", headland());
+    const KrtShowPlaceS& p = KRT_HEADLAND;
+    LayerC* layer = add_layer(&main, p.layer, p.start, p.end);
+    add_krt_player(layer, "Headland", file, p.x, p.y, p.width, p.height, 0, p.end - p.start);
+}

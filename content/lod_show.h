@@ -1,0 +1,20 @@
+#pragma once
+// The headland: a rock rising from the sea whose detail falls away as the
+// camera pulls back, shown by a KRT Player layer in the sky's corner.
+#include "content/krt_show.h"
+
+class TsgNode;
+
+inline constexpr KrtShowPlaceS KRT_HEADLAND{"Headland", 140, 490, 240, 170, seconds(10), seconds(50)};
+// How far the camera goes: the distances at which the levels change.
+inline constexpr float HEADLAND_NEAR = 14.0f;
+inline constexpr float HEADLAND_MIDDLE = 26.0f;
+
+namespace show {
+// The headland's scene: a discrete level-of-detail node choosing among
+// three copies of one continuous level-of-detail rock, stored at full, half
+// and coarsest detail, and a camera on a Kiro track pulling away and back.
+TsgNode* headland();
+}  // namespace show
+
+void build_lod_show(ShowDocumentC& document, SceneC& main);

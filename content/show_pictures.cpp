@@ -1,0 +1,280 @@
+// Pictures over the dusk: the title card, the sun's glow, a painted haze
+// along the horizon and the rising moon. Times are ticks, keys count from
+// the start of their effect.
+#include "content/show_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "content/picture_writer.h"
+#include "content/show.h"
+#include "content/tiny_font.h"
+#include "player/document/layer.h"
+#include "player/sdk/active_range.h"
+#include "player/sdk/anim_controller.h"
+#include "player/sdk/color_parameter.h"
+#include "player/sdk/file_handle.h"
+#include "player/sdk/float_parameter.h"
+#include "player/sdk/int_parameter.h"
+#include "player/sdk/param_list_group.h"
+#include "player/sdk/vector2_parameter.h"
+#include "plugins/extimage/blur_param_group.h"
+#include "plugins/extimage/border_param_group.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/extimage/image_attributes_param_group.h"
+#include "plugins/extimage/render_state_param_group.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
+
+using namespace show;
+
+namespace {
+
+// Render group values: switches and the blend factors' list positions.
+constexpr int ON = 1;
+constexpr int SRC_ALPHA = 5;
+constexpr int DST_ONE = 1;
+constexpr int DST_ONE_MINUS_SRC_ALPHA = 5;
+// Blur parameters: the first of the Scale X and Scale Y blocks, and the
+// offsets of a block's switch, frame count, start, end and alpha step.
+constexpr int BLUR_ENABLED = 0;
+constexpr int BLUR_SCALE_X = 28;
+constexpr int BLUR_SCALE_Y = 35;
+enum BlurOffset { BLOCK_ON, BLOCK_FRAMES, BLOCK_START, BLOCK_END, BLOCK_STEP_TYPE, BLOCK_ALPHA_STEP };
+
+std::uint8_t byte_of(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+
+template <typename Paint>
+PaintedPictureS paint(int width, int height, int channels, Paint&& pixel)
+{
+    PaintedPictureS picture{width, height, channels, std::vector<std::uint8_t>(size_t(width) * height * channels)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixel(x, y, &picture.pixels[(size_t(y) * width + x) * channels]);
+    return picture;
+}
+
+// A warm glow fading out from its centre.
+PaintedPictureS sun_glow()
+{
+    return paint(128, 128, 4, [](int x, int y, std::uint8_t* p) {
+        const double d = std::min(1.0, std::hypot(x - 63.5, y - 63.5) / 64.0);
+        const double fall = (1.0 - d) * (1.0 - d);
+        p[0] = 255;
+        p[1] = byte_of(170 + 70 * fall);
+        p[2] = byte_of(90 + 80 * fall * fall);
+        p[3] = byte_of(255 * fall);
+    });
+}
+
+// The title in light grey on a dark plate.
+PaintedPictureS title_card()
+{
+    PaintedPictureS card = paint(256, 64, 1, [](int, int y, std::uint8_t* p) { p[0] = byte_of(14 + y * 0.4); });
+    const char* text = "Dusk over Tide";
+    const int scale = 3;
+    const int left = (256 - tiny_font_text_width(text) * scale) / 2;
+    tiny_font_draw(text, left, (64 - TINY_FONT_HEIGHT * scale) / 2, scale,
+                   [&](int x, int y) { card.pixels[size_t(y) * 256 + x] = 232; });
+    return card;
+}
+
+// Streaks of evening cloud over a violet-to-orange sky.
+PaintedPictureS painted_haze()
+{
+    return paint(256, 128, 3, [](int x, int y, std::uint8_t* p) {
+        const double t = y / 127.0;  // 0 on top, 1 at the horizon
+        const double streak = std::max(0.0, std::sin(x * 0.045 + y * 0.21) * std::sin(y * 0.13 + 1.0));
+        p[0] = byte_of(70 + 175 * t + 40 * streak);
+        p[1] = byte_of(30 + 95 * t + 30 * streak);
+        p[2] = byte_of(95 - 40 * t + 25 * streak);
+    });
+}
+
+// A grey moon with a few darker seas, transparent around its disc.
+PaintedPictureS moon()
+{
+    struct Sea {
+        double x, y, r, shade;
+    };
+    static const Sea SEAS[] = {{24, 22, 7, 40}, {40, 30, 9, 30}, {30, 42, 5, 45}, {44, 46, 4, 25}};
+    return paint(64, 64, 2, [](int x, int y, std::uint8_t* p) {
+        const double d = std::hypot(x - 31.5, y - 31.5);
+        double grey = 225 - d * 0.8;
+        for (const Sea& sea : SEAS)
+            if (std::hypot(x - sea.x, y - sea.y) < sea.r)
+                grey -= sea.shade;
+        p[0] = byte_of(grey);
+        p[1] = byte_of((28.5 - d) * 128);  // soft edge one pixel wide
+    });
+}
+
+FileHandleC* add_picture_file(ShowDocumentC& document, GLImageImporterC* importer, const char* name,
+                              std::vector<std::uint8_t> file)
+{
+    importer->set_file(name, std::move(file));
+    return document.files.add_importable(importer, 0);
+}
+
+ParameterI* named(ParamGroupI* group, const char* name)
+{
+    for (int i = 0; i < group->get_param_count(); ++i)
+        if (ParameterI* param = group->get_param(i); param && std::strcmp(param->get_name(), name) == 0)
+            return param;
+    return nullptr;
+}
+
+template <typename Param, typename Value>
+void set(ParameterI* param, Value value)
+{
+    if (auto* p = dynamic_cast<Param*>(param))
+        p->set_value(0, &value);
+}
+
+template <typename Value>
+struct KeyS {
+    int time;
+    Value value;
+};
+
+// Keys of any kind of parameter; with REPEAT the key span plays over and over.
+template <typename Param, typename Value>
+void keys(ParameterI* param, std::initializer_list<KeyS<Value>> list, AfterKeys after = AfterKeys::HOLD)
+{
+    auto* p = dynamic_cast<Param*>(param);
+    if (!p)
+        return;
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    for (const KeyS<Value>& key : list)
+        p->set_value(key.time, &key.value);
+    if (after == AfterKeys::REPEAT) {
+        AnimControllerC* track = p->get_controller();
+        track->set_end_ort(AnimControllerC::MODE_REPEAT);
+        track->prepare();
+    }
+}
+
+ExtImageEffectC* add_picture(LayerC* layer, const char* name, FileHandleC* file, float x, float y, int start,
+                             int end)
+{
+    auto* effect = new ExtImageEffectC();
+    effect->set_name(name);
+    ActiveRangeC* range = effect->get_active_range();
+    range->set_start(start);
+    range->add_key(start);
+    range->add_key(end);
+    set<Vector2ParameterC>(effect->transform_group()->get_param(ExtImageEffectC::POSITION), Vec2fC(x, y));
+    effect->link_main_file(0, file);
+    layer->insert_effect(effect);
+    return effect;
+}
+
+void blend(ExtImageEffectC* effect, int dst_factor)
+{
+    RenderStateParamGroupC* render = effect->render_group();
+    set<IntParameterC>(named(render, "Blending"), ON);
+    set<IntParameterC>(named(render, "Src Blend Factor"), SRC_ALPHA);
+    set<IntParameterC>(named(render, "Dst Blend Factor"), dst_factor);
+}
+
+ParameterI* fill(ExtImageEffectC* effect)
+{
+    return effect->attributes_group()->get_param(ImageAttributesParamGroupC::FILL_COLOR);
+}
+
+ParameterI* transform(ExtImageEffectC* effect, int which) { return effect->transform_group()->get_param(which); }
+
+// The title card fades in over the sky, its frame growing and settling.
+void add_title(ShowDocumentC& document, SceneC& main)
+{
+    FileHandleC* file = add_picture_file(document, new JpgImporterC(), "title.jpg", write_jpeg(title_card(), false));
+    LayerC* layer = add_layer(&main, "Title", 0, seconds(7));
+    ExtImageEffectC* title = add_picture(layer, "Title", file, 400, 360, 0, seconds(7));
+    blend(title, DST_ONE_MINUS_SRC_ALPHA);
+    keys<Vector2ParameterC, Vec2fC>(transform(title, ExtImageEffectC::SCALE),
+                                    {{0, {1.6f, 1.6f}}, {seconds(2), {2.4f, 2.4f}}, {seconds(7), {2.6f, 2.6f}}});
+    keys<ColorParameterC, ColorC>(fill(title), {{0, {1, 1, 1, 0}},
+                                                {seconds(1.5), {1, 0.95f, 0.85f, 0.9f}},
+                                                {seconds(5), {1, 0.95f, 0.85f, 0.9f}},
+                                                {seconds(6.5), {1, 1, 1, 0}}});
+    BorderParamGroupC* border = title->border_group();
+    keys<IntParameterC, int>(border->get_param(BorderParamGroupC::BORDER),
+                             {{beats(1), 0}, {beats(2), 1}, {beats(12), 0}});
+    set<ColorParameterC>(border->get_param(BorderParamGroupC::COLOR), ColorC(0.85f, 0.45f, 0.25f, 1.0f));
+    keys<IntParameterC, int>(border->get_param(BorderParamGroupC::SIZE),
+                             {{beats(2), 1}, {beats(4), 5}, {beats(6), 2}});
+}
+
+// The sun's glow follows the sun down, breathing on the beat; once the sun
+// touches the haze it stops adding light and only veils.
+void add_sun_glow(ShowDocumentC& document, SceneC& main)
+{
+    FileHandleC* file = add_picture_file(document, new PngImporterC(), "glow.png", write_png(sun_glow()));
+    LayerC* layer = add_layer(&main, "Sun Glow", 0, seconds(46));
+    ExtImageEffectC* glow = add_picture(layer, "Glow", file, 560, 540, 0, seconds(46));
+    blend(glow, DST_ONE);
+    keys<IntParameterC, int>(named(glow->render_group(), "Dst Blend Factor"),
+                             {{0, DST_ONE}, {seconds(36), DST_ONE_MINUS_SRC_ALPHA}});
+    keys<Vector2ParameterC, Vec2fC>(transform(glow, ExtImageEffectC::POSITION), {{0, {560, 540}},
+                                                                                 {seconds(20), {520, 420}},
+                                                                                 {seconds(40), {470, 290}},
+                                                                                 {seconds(52), {440, 170}}});
+    set<Vector2ParameterC>(transform(glow, ExtImageEffectC::SCALE), Vec2fC(2.2f, 2.2f));
+    keys<ColorParameterC, ColorC>(fill(glow), {{0, {1, 0.9f, 0.7f, 0.8f}},
+                                               {seconds(30), {1, 0.6f, 0.4f, 0.6f}},
+                                               {seconds(44), {1, 0.5f, 0.3f, 0}}});
+    BlurParamGroupC* blur = glow->blur_group();
+    set<IntParameterC>(blur->get_param(BLUR_ENABLED), ON);
+    for (int block : {BLUR_SCALE_X, BLUR_SCALE_Y}) {
+        set<IntParameterC>(blur->get_param(block + BLOCK_ON), ON);
+        set<IntParameterC>(blur->get_param(block + BLOCK_FRAMES), 3);
+        set<FloatParameterC>(blur->get_param(block + BLOCK_ALPHA_STEP), 0.3f);
+        keys<FloatParameterC, float>(blur->get_param(block + BLOCK_END),
+                                     {{0, 1.2f}, {beats(0.5), 1.7f}, {beats(1), 1.2f}}, AfterKeys::REPEAT);
+    }
+}
+
+// A painted haze along the horizon, drifting, gone when the night comes.
+void add_haze(ShowDocumentC& document, SceneC& main)
+{
+    FileHandleC* file =
+        add_picture_file(document, new JpgImporterC(), "haze.jpg", write_jpeg(painted_haze(), true));
+    LayerC* layer = add_layer(&main, "Painted Haze", 0, seconds(42));
+    ExtImageEffectC* haze = add_picture(layer, "Haze", file, 400, 245, 0, seconds(42));
+    blend(haze, DST_ONE_MINUS_SRC_ALPHA);
+    keys<Vector2ParameterC, Vec2fC>(transform(haze, ExtImageEffectC::POSITION),
+                                    {{0, {420, 245}}, {seconds(42), {370, 238}}});
+    set<Vector2ParameterC>(transform(haze, ExtImageEffectC::SCALE), Vec2fC(3.4f, 0.9f));
+    keys<ColorParameterC, ColorC>(fill(haze), {{0, {1, 1, 1, 0}},
+                                               {seconds(3), {1, 1, 1, 0.45f}},
+                                               {seconds(24), {1, 0.9f, 0.9f, 0.4f}},
+                                               {seconds(42), {0.5f, 0.5f, 0.7f, 0}}});
+}
+
+// The moon rises in the east as the night deepens, tilting slightly.
+void add_moon(ShowDocumentC& document, SceneC& main)
+{
+    FileHandleC* file = add_picture_file(document, new JpgImporterC(), "moon.jp2", write_jp2(moon()));
+    LayerC* layer = add_layer(&main, "Moon", seconds(36), SHOW_LENGTH);
+    ExtImageEffectC* rising = add_picture(layer, "Moon", file, 140, 330, 0, SHOW_LENGTH - seconds(36));
+    blend(rising, DST_ONE_MINUS_SRC_ALPHA);
+    keys<Vector2ParameterC, Vec2fC>(transform(rising, ExtImageEffectC::POSITION),
+                                    {{0, {140, 330}}, {seconds(24), {215, 520}}});
+    keys<FloatParameterC, float>(transform(rising, ExtImageEffectC::ROTATION), {{0, -12.0f}, {seconds(24), 8.0f}});
+    set<Vector2ParameterC>(transform(rising, ExtImageEffectC::SCALE), Vec2fC(1.3f, 1.3f));
+    keys<ColorParameterC, ColorC>(fill(rising), {{0, {1, 0.8f, 0.6f, 0}}, {seconds(6), {1, 0.97f, 0.88f, 1}}});
+}
+
+}  // namespace
+
+void add_show_pictures(ShowDocumentC& document, SceneC& main)
+{
+    // The glow goes over the title; the title's frame, drawn before any
+    // state of its own, then takes the haze's blending, which leaves it opaque.
+    add_sun_glow(document, main);
+    add_title(document, main);
+    add_haze(document, main);
+    add_moon(document, main);
+}

@@ -1,0 +1,190 @@
+#include "engine/animation/geometry/tsg_ik_controller.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_link.h"
+#include "engine/core/tsg_string_tree.h"
+
+TsgIKController::TsgIKController() = default;
+
+TsgIKController::TsgIKController(JointList aspJoints, GoalList aspGoals, std::int32_t iIterations, std::int32_t iOrder)
+    : m_aspJoints(std::move(aspJoints)), m_aspGoals(std::move(aspGoals)), m_iIterations(iIterations), m_iOrder(iOrder)
+{
+}
+
+const TsgTypeRecord* TsgIKController::getTypeRecord() const { return &TsgTypeOf<TsgIKController>; }
+
+float TsgIKController::GoalError() const
+{
+    float fError = 0.0f;
+    for (const auto& spGoal : m_aspGoals) {
+        if (spGoal && spGoal->IsComplete()) {
+            fError += spGoal->SquaredDistance();
+        }
+    }
+    return fError;
+}
+
+void TsgIKController::VisitJoint(TsgIKJoint& joint, float& fBest)
+{
+    if (joint.GetObject() == nullptr) {
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (joint.m_abAllowTranslation[k] && joint.TryTranslate(k, m_aspGoals, fBest)) {
+            joint.RefreshSubtree();
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (joint.m_abAllowRotation[k] && joint.TryRotate(k, m_aspGoals, fBest)) {
+            joint.RefreshSubtree();
+        }
+    }
+}
+
+bool TsgIKController::Update(float /*fTime*/)
+{
+    if (!m_bActive) {
+        return false;
+    }
+    // Each joint with what hangs below it, so that effectors which are not
+    // joints are current too.
+    for (const auto& spJoint : m_aspJoints) {
+        if (spJoint) {
+            spJoint->RefreshWorldScaled();
+            spJoint->RefreshSubtree();
+        }
+    }
+    float fBest = GoalError();
+    const std::int32_t iJoints = static_cast<std::int32_t>(m_aspJoints.size());
+    for (std::int32_t iPass = 0; iPass < m_iIterations; ++iPass) {
+        for (std::int32_t n = 0; n < iJoints; ++n) {
+            const std::int32_t i = m_iOrder == ROOT_TO_END ? n : iJoints - 1 - n;
+            if (TsgIKJoint* pJoint = m_aspJoints[static_cast<std::size_t>(i)].Get(); pJoint != nullptr) {
+                VisitJoint(*pJoint, fBest);
+            }
+        }
+    }
+    return false;
+}
+
+void TsgIKController::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgController::Load(stream, pLink);
+    const std::int32_t iJoints = stream.ReadCount(4);
+    const std::int32_t iGoals = stream.ReadCount(4);
+    m_iIterations = stream.ReadI32();
+    m_iOrder = stream.ReadI32();
+    if (stream.HasError()) {
+        return;
+    }
+    const std::int64_t iLinkBytes = 4 * (static_cast<std::int64_t>(iJoints) + iGoals);
+    if (iLinkBytes > stream.GetBytesLeft() || m_iIterations < 0 || m_iIterations > MAX_ITERATIONS) {
+        stream.SetError();
+        return;
+    }
+    m_aspJoints.assign(static_cast<std::size_t>(iJoints), nullptr);
+    m_aspGoals.assign(static_cast<std::size_t>(iGoals), nullptr);
+    for (std::int64_t i = 0; i < iJoints + iGoals; ++i) {
+        pLink->AddId(stream.ReadU32());
+    }
+}
+
+void TsgIKController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgController::ResolveLinks(stream, pLink);
+    for (auto& spJoint : m_aspJoints) {
+        spJoint = stream.GetFromMapAs<TsgIKJoint>(pLink->GetNextId());
+    }
+    for (auto& spGoal : m_aspGoals) {
+        spGoal = stream.GetFromMapAs<TsgIKGoal>(pLink->GetNextId());
+    }
+}
+
+bool TsgIKController::CollectForSave(TsgStream& stream)
+{
+    if (!TsgController::CollectForSave(stream)) {
+        return false;
+    }
+    for (const auto& spJoint : m_aspJoints) {
+        if (spJoint) {
+            spJoint->CollectForSave(stream);
+        }
+    }
+    for (const auto& spGoal : m_aspGoals) {
+        if (spGoal) {
+            spGoal->CollectForSave(stream);
+        }
+    }
+    return true;
+}
+
+void TsgIKController::Save(TsgStream& stream) const
+{
+    TsgController::Save(stream);
+    stream.WriteI32(static_cast<std::int32_t>(m_aspJoints.size()));
+    stream.WriteI32(static_cast<std::int32_t>(m_aspGoals.size()));
+    stream.WriteI32(m_iIterations);
+    stream.WriteI32(m_iOrder);
+    for (const auto& spJoint : m_aspJoints) {
+        stream.WriteLink(spJoint.Get());
+    }
+    for (const auto& spGoal : m_aspGoals) {
+        stream.WriteLink(spGoal.Get());
+    }
+}
+
+std::size_t TsgIKController::GetHeapSize() const
+{
+    const char* sName = GetName();
+    return sizeof(*this) + sizeof(TsgIKJoint*) * m_aspJoints.size() + sizeof(TsgIKGoal*) * m_aspGoals.size() +
+           (sName != nullptr ? std::strlen(sName) + 1 : 0);
+}
+
+std::size_t TsgIKController::GetStreamedSize() const
+{
+    return TsgController::GetStreamedSize() + 16 + 4 * (m_aspJoints.size() + m_aspGoals.size());
+}
+
+TsgStringTreePtr TsgIKController::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgIKController::ExpandStringTree, this, &TsgTypeOf<TsgIKController>);
+    }
+    const bool bNamedOrder = m_iOrder == END_TO_ROOT || m_iOrder == ROOT_TO_END;
+    auto pTree = std::make_unique<TsgStringTree>(bNamedOrder ? 5 : 4, 0, 3, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgIKController>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(static_cast<int>(m_aspJoints.size()), "joint quantity ="));
+    pTree->SetString(2, TsgFormatInt(static_cast<int>(m_aspGoals.size()), "goal quantity ="));
+    pTree->SetString(3, TsgFormatInt(m_iIterations, "iterations ="));
+    if (bNamedOrder) {
+        pTree->SetString(4, TsgCopyString(m_iOrder == END_TO_ROOT ? "order = END_TO_ROOT" : "order = ROOT_TO_END"));
+    }
+    pTree->SetChild(0, TsgController::BuildStringTree(false));
+    auto list = [](const char* sTitle, auto& aspEntries) {
+        int iCount = 0;
+        for (const auto& sp : aspEntries) {
+            iCount += sp ? 1 : 0;
+        }
+        auto pList = std::make_unique<TsgStringTree>(1, 0, iCount, 0);
+        pList->SetString(0, TsgCopyString(sTitle));
+        int i = 0;
+        for (const auto& sp : aspEntries) {
+            if (sp) {
+                pList->SetChild(i++, sp->BuildStringTree(false));
+            }
+        }
+        return pList;
+    };
+    pTree->SetChild(1, list("joints", m_aspJoints));
+    pTree->SetChild(2, list("goals", m_aspGoals));
+    return pTree;
+}
+
+TsgStringTreePtr TsgIKController::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pController = TsgObject::CastTo<TsgIKController>(pObject);
+    return pController == nullptr ? nullptr : pController->TsgIKController::BuildStringTree(bFull);
+}

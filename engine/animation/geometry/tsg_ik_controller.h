@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/animation/geometry/tsg_ik_goal.h"
+#include "engine/animation/geometry/tsg_ik_joint.h"
+#include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_smart_pointer.h"
+
+// Moves a chain of joints so that the goals' effectors approach their
+// targets: each update visits the joints a number of times and keeps every
+// single-axis translation or rotation step that lowers the summed squared
+// distance. The time is not used.
+class TsgIKController : public TsgController {
+public:
+    enum Order : std::int32_t { END_TO_ROOT = 0, ROOT_TO_END = 1 };
+    // More passes per update than any chain needs; beyond it a count is
+    // damage, not data.
+    static constexpr std::int32_t MAX_ITERATIONS = 4096;
+
+    using JointList = std::vector<TsgSmartPointer<TsgIKJoint>>;
+    using GoalList = TsgIKJoint::GoalList;
+
+    TsgIKController();
+    TsgIKController(JointList aspJoints, GoalList aspGoals, std::int32_t iIterations, std::int32_t iOrder);
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    // Joint and goal counts beyond the data, and iteration counts below 0
+    // or above MAX_ITERATIONS, fail the load.
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    // A link that names no joint (goal) leaves its entry empty.
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    bool CollectForSave(TsgStream& stream) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    // Empty entries, joints without a spatial and goals without both ends
+    // are skipped.
+    bool Update(float fTime) override;
+
+    // The summed squared distance of the complete goals.
+    float GoalError() const;
+
+    JointList& GetJoints() { return m_aspJoints; }
+    GoalList& GetGoals() { return m_aspGoals; }
+    std::int32_t GetIterations() const { return m_iIterations; }
+    void SetIterations(std::int32_t i) { m_iIterations = i; }
+    std::int32_t GetOrder() const { return m_iOrder; }
+    void SetOrder(std::int32_t i) { m_iOrder = i; }
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+private:
+    void VisitJoint(TsgIKJoint& joint, float& fBest);
+
+    JointList m_aspJoints;  // root to end
+    GoalList m_aspGoals;
+    std::int32_t m_iIterations = 0;
+    std::int32_t m_iOrder = END_TO_ROOT;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgIKController)

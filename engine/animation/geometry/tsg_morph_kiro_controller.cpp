@@ -1,0 +1,283 @@
+#include "engine/animation/geometry/tsg_morph_kiro_controller.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/animation/tsg_kiro_raw_keys.h"
+#include "engine/core/tsg_host_context.h"
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_link.h"
+#include "engine/core/tsg_string_tree.h"
+
+std::unique_ptr<TsgMorphRawKeys> TsgMorphRawKeys::Load(TsgStream& stream)
+{
+    auto pKeys = std::make_unique<TsgMorphRawKeys>();
+    const std::int32_t iCount = stream.ReadCount(FIXED_BYTES);
+    if (stream.HasError()) {
+        return nullptr;
+    }
+    pKeys->m_aKeys.reserve(static_cast<std::size_t>(iCount));
+    for (std::int32_t i = 0; i < iCount; ++i) {
+        Key& key = pKeys->AddKey();
+        for (float& f : key.afParams) {
+            f = stream.ReadF32();
+        }
+        key.fTime = stream.ReadF32();
+        const std::int32_t iWeights = stream.ReadCount(4);
+        if (stream.HasError()) {
+            return nullptr;
+        }
+        key.afWeights.resize(static_cast<std::size_t>(iWeights));
+        for (float& f : key.afWeights) {
+            f = stream.ReadF32();
+        }
+        if (stream.HasError()) {
+            return nullptr;
+        }
+    }
+    return pKeys;
+}
+
+void TsgMorphRawKeys::Save(TsgStream& stream) const
+{
+    stream.WriteI32(GetCount());
+    for (const Key& key : m_aKeys) {
+        for (float f : key.afParams) {
+            stream.WriteF32(f);
+        }
+        stream.WriteF32(key.fTime);
+        stream.WriteI32(static_cast<std::int32_t>(key.afWeights.size()));
+        for (float f : key.afWeights) {
+            stream.WriteF32(f);
+        }
+    }
+}
+
+std::size_t TsgMorphRawKeys::GetStreamedSize() const
+{
+    std::size_t uSize = 4;
+    for (const Key& key : m_aKeys) {
+        uSize += FIXED_BYTES + 4 * key.afWeights.size();
+    }
+    return uSize;
+}
+
+std::size_t TsgMorphRawKeys::GetHeapSize() const
+{
+    std::size_t uSize = 0;
+    for (const Key& key : m_aKeys) {
+        uSize += 48 + 4 * key.afWeights.size();
+    }
+    return uSize;
+}
+
+TsgMorphKiroController::TsgMorphKiroController() = default;
+
+TsgMorphKiroController::~TsgMorphKiroController()
+{
+    delete m_pRawKeys;
+    if (m_pTrack != nullptr) {
+        m_pTrack->Release();
+    }
+}
+
+const TsgTypeRecord* TsgMorphKiroController::getTypeRecord() const { return &TsgTypeOf<TsgMorphKiroController>; }
+
+bool TsgMorphKiroController::Update(float fTime)
+{
+    if (GetFlag() == 0 || m_pTrack == nullptr) {
+        return false;
+    }
+    const std::int32_t iTicks = timeToTicks(fTime);
+    TsgGeometry* pGeometry = TsgObject::CastTo<TsgGeometry>(m_pObject);
+    if (pGeometry == nullptr) {
+        return false;
+    }
+    m_apTargetVertices.clear();
+    for (const auto& spTarget : m_aspTargets) {
+        m_apTargetVertices.push_back(spTarget ? spTarget->GetVertexContainer() : nullptr);
+    }
+    m_pTrack->Evaluate(&m_apTargetVertices, pGeometry->GetVertexContainer(), pGeometry->GetVertexQuantity(),
+                       mapOutOfRangeTime(iTicks));
+    pGeometry->RecomputeModelNormals();
+    return false;
+}
+
+void TsgMorphKiroController::ComputeTimeRange()
+{
+    m_fMinTime = 0.0f;
+    m_fMaxTime = 0.0f;
+    if (m_pRawKeys == nullptr || m_pRawKeys->GetCount() == 0) {
+        return;
+    }
+    m_fMinTime = m_fMaxTime = m_pRawKeys->GetKey(0).fTime;
+    for (int i = 1; i < m_pRawKeys->GetCount(); ++i) {
+        m_fMinTime = std::min(m_fMinTime, m_pRawKeys->GetKey(i).fTime);
+        m_fMaxTime = std::max(m_fMaxTime, m_pRawKeys->GetKey(i).fTime);
+    }
+}
+
+int TsgMorphKiroController::BuildTrack()
+{
+    TsgHostContext* pContext = host_context_top();
+    if (m_pRawKeys == nullptr || pContext == nullptr) {
+        return 0;
+    }
+    if (m_pTrack != nullptr) {
+        m_pTrack->Release();
+        m_pTrack = nullptr;
+    }
+    if (m_pRawKeys->GetCount() == 0) {
+        return 1;
+    }
+    auto* pTrack = new TsgFloatKeyTrack(GetHostKeyFlags());
+    if (m_iOrtBefore >= 0 && m_iOrtBefore <= 3) {
+        pTrack->SetOrtBefore(m_iOrtBefore);
+    }
+    if (m_iOrtAfter >= 0 && m_iOrtAfter <= 3) {
+        pTrack->SetOrtAfter(m_iOrtAfter);
+    }
+    const bool bInSync = checkTimingSyncOf(m_pRawKeys, m_pRawKeys->GetCount(), [](const void* pKeys, int i) {
+        return static_cast<const TsgMorphRawKeys*>(pKeys)->GetKey(i).fTime;
+    });
+    if (bInSync) {
+        for (int i = 0; i < m_pRawKeys->GetCount(); ++i) {
+            const TsgMorphRawKeys::Key& raw = m_pRawKeys->GetKey(i);
+            TsgFloatKey* pKey = pTrack->AddKey();
+            if (pKey == nullptr) {
+                continue;  // the track's key type makes no keys
+            }
+            pKey->SetTime(timeToTicks(raw.fTime));
+            pKey->SetTension(raw.afParams[0]);
+            pKey->SetContinuity(raw.afParams[1]);
+            pKey->SetBias(raw.afParams[2]);
+            pKey->SetInA(raw.afParams[3]);
+            pKey->SetInB(raw.afParams[4]);
+            pKey->SetOutA(raw.afParams[5]);
+            pKey->SetOutB(raw.afParams[6]);
+            if (pTrack->GetKeyType() == TsgFloatKeyTrack::INDEX_KEYS) {
+                static_cast<TsgFloatIndexKey*>(pKey)->SetTargetIndex(
+                    raw.afWeights.empty() ? 0 : TsgTruncateToInt(raw.afWeights.front()));
+            } else {
+                static_cast<TsgFloatTcbKey*>(pKey)->GetWeights() = raw.afWeights;
+            }
+        }
+        pTrack->SortKeys();
+        pTrack->Prepare();
+    }
+    m_pTrack = pTrack;
+    return 1;
+}
+
+int TsgMorphKiroController::ResolveHostFiles(TsgHostContext*)
+{
+    if (GetFlag() == 0 || m_pRawKeys == nullptr) {
+        return 0;
+    }
+    return BuildTrack() == 0 ? 1 : 0;
+}
+
+void TsgMorphKiroController::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgKiroController::Load(stream, pLink);
+    const bool bHasKeys = stream.ReadU8() == 1;
+    if (stream.HasError()) {
+        return;
+    }
+    if (bHasKeys) {
+        delete m_pRawKeys;
+        m_pRawKeys = TsgMorphRawKeys::Load(stream).release();
+        if (m_pRawKeys == nullptr) {
+            return;
+        }
+    }
+    const std::int32_t iTargets = stream.ReadCount(4);
+    if (stream.HasError()) {
+        return;
+    }
+    m_aspTargets.assign(static_cast<std::size_t>(iTargets), nullptr);
+    for (std::int32_t i = 0; i < iTargets; ++i) {
+        pLink->AddId(stream.ReadU32());
+    }
+    const bool bHasTrack = stream.ReadU8() == 1;
+    if (stream.HasError() || !bHasTrack) {
+        return;
+    }
+    if (m_pTrack != nullptr) {
+        m_pTrack->Release();
+    }
+    m_pTrack = new TsgFloatKeyTrack(TsgFloatKeyTrack::WEIGHT_KEYS);
+    m_pTrack->Load(stream, pLink, iTargets);
+}
+
+void TsgMorphKiroController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgKiroController::ResolveLinks(stream, pLink);
+    for (auto& spTarget : m_aspTargets) {
+        spTarget = stream.GetFromMapAs<TsgGeometry>(pLink->GetNextId());
+    }
+    m_apTargetVertices.reserve(m_aspTargets.size());
+}
+
+bool TsgMorphKiroController::CollectForSave(TsgStream& stream)
+{
+    if (!TsgKiroController::CollectForSave(stream)) {
+        return false;
+    }
+    for (const auto& spTarget : m_aspTargets) {
+        if (spTarget) {
+            spTarget->CollectForSave(stream);
+        }
+    }
+    return true;
+}
+
+void TsgMorphKiroController::Save(TsgStream& stream) const
+{
+    TsgKiroController::Save(stream);
+    stream.WriteU8(m_pRawKeys != nullptr ? 1 : 0);
+    if (m_pRawKeys != nullptr) {
+        m_pRawKeys->Save(stream);
+    }
+    stream.WriteI32(GetWeightCount());
+    for (const auto& spTarget : m_aspTargets) {
+        stream.WriteLink(spTarget.Get());
+    }
+    stream.WriteU8(m_pTrack != nullptr ? 1 : 0);
+    if (m_pTrack != nullptr) {
+        m_pTrack->Save(stream, GetWeightCount());
+    }
+}
+
+std::size_t TsgMorphKiroController::GetHeapSize() const
+{
+    const char* sName = GetName();
+    return sizeof(*this) + (m_pRawKeys != nullptr ? m_pRawKeys->GetHeapSize() : 0) +
+           (m_pTrack != nullptr ? m_pTrack->GetHeapSize() : 0) + (sName != nullptr ? std::strlen(sName) + 1 : 0);
+}
+
+std::size_t TsgMorphKiroController::GetStreamedSize() const
+{
+    return TsgKiroController::GetStreamedSize() + 1 + (m_pRawKeys != nullptr ? m_pRawKeys->GetStreamedSize() : 0) +
+           4 + 4 * m_aspTargets.size() + 1 + (m_pTrack != nullptr ? m_pTrack->GetStreamedSize(GetWeightCount()) : 0);
+}
+
+TsgStringTreePtr TsgMorphKiroController::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgMorphKiroController::ExpandStringTree, this,
+                                               &TsgTypeOf<TsgMorphKiroController>);
+    }
+    auto pTree = std::make_unique<TsgStringTree>(3, 0, 1, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgMorphKiroController>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(m_pRawKeys == nullptr ? 0 : m_pRawKeys->GetCount(), "raw key count ="));
+    pTree->SetString(2, TsgFormatInt(m_pTrack == nullptr ? 0 : m_pTrack->GetKeyCount(), "kiro key count ="));
+    pTree->SetChild(0, TsgKiroController::BuildStringTree(false));
+    return pTree;
+}
+
+TsgStringTreePtr TsgMorphKiroController::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pController = TsgObject::CastTo<TsgMorphKiroController>(pObject);
+    return pController == nullptr ? nullptr : pController->TsgMorphKiroController::BuildStringTree(bFull);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/tsg_color_rgb.h"
+#include "engine/core/tsg_vector3f.h"
+
+class TsgEffectState;
+class TsgSpatial;
+class TsgTriMesh;
+
+// Pieces the effects share: the mesh target, the anchors (one per distinct
+// vertex position), the camera-facing basis and the material colour.
+
+// The target when it is a triangle mesh (or derives from one), else none.
+TsgTriMesh* TsgEffectMeshTarget(const TsgEffectState& effect);
+
+// Index of the first vertex of each distinct position, in vertex order;
+// positions are compared as bit patterns (0.0 and -0.0 differ).
+void TsgCollectAnchors(const TsgTriMesh& mesh, std::vector<std::int32_t>& aAnchors);
+
+// The mesh's current positions, none when it has none; iCount is how many
+// of them an anchor index may reach.
+const TsgVector3f* TsgMeshPositions(const TsgTriMesh& mesh, std::int32_t& iCount);
+
+// Right and up of the view in model space from a column-major model-view
+// matrix, and their cross product N (normalised with bUnitNormal), turned by
+// fAngle degrees about N when the angle is not 0.
+void TsgCameraBasis(const float* m, float fAngle, bool bUnitNormal, TsgVector3f& R, TsgVector3f& U, TsgVector3f& N);
+
+// Rotation of v about the axis by the quaternion (cos h, axis sin h),
+// h = half the angle in radians: the axis is used as given.
+TsgVector3f TsgRotateAbout(const TsgVector3f& v, const TsgVector3f& axis, float fDegrees);
+
+// The diffuse colour of the spatial's own material state, when it has one.
+bool TsgMaterialDiffuse(TsgSpatial* pSpatial, TsgColorRGB& kColor);
+
+// The current model-view matrix, column-major.
+void TsgReadModelView(float* m);
+
+// One vertex of the interleaved T2F_N3F_V3F arrays.
+struct TsgT2N3V3 {
+    float s, t;
+    TsgVector3f n;
+    TsgVector3f p;
+};
+static_assert(sizeof(TsgT2N3V3) == 32, "the GL_T2F_N3F_V3F layout");
+
+// Draws interleaved quads from the effect's own buffer and puts the client
+// arrays, and the array buffer binding, back as the mesh draw left them.
+void TsgDrawInterleavedQuads(const TsgT2N3V3* pVertices, std::int32_t iCount);

@@ -1,0 +1,73 @@
+// The renderer's operations that read nodes and geometry, which live above
+// the renderer's library.
+#include "engine/geometry/tsg_geometry.h"
+#include "engine/render/tsg_renderer.h"
+#include "engine/render/tsg_shader_constants.h"
+#include "engine/render/tsg_texture_state.h"
+#include "engine/scene/tsg_node.h"
+
+namespace {
+
+template <class Visit>
+void walk(TsgSpatial* pSpatial, Visit& visit)
+{
+    if (pSpatial == nullptr) {
+        return;
+    }
+    visit(pSpatial);
+    if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
+        for (std::int32_t i = 0; i < pNode->GetQuantity(); ++i) {
+            TsgSmartPointer<TsgSpatial> spChild = pNode->GetChild(i);
+            walk(spChild.Get(), visit);
+        }
+    }
+}
+
+}  // namespace
+
+void TsgRenderer::ReleaseAllShaderPrograms(TsgSpatial* pSubtree)
+{
+    auto visit = [this](TsgSpatial* pSpatial) {
+        if (auto* pGeometry = TsgObject::CastTo<TsgGeometry>(pSpatial)) {
+            if (pGeometry->GetVertexShader() != nullptr) {
+                ReleaseShader(pGeometry->GetVertexShader());
+            }
+            if (pGeometry->GetPixelShader() != nullptr) {
+                ReleaseShader(pGeometry->GetPixelShader());
+            }
+        }
+    };
+    walk(pSubtree, visit);
+}
+
+void TsgRenderer::ReleaseAllTextures(TsgSpatial* pSubtree)
+{
+    auto visit = [this](TsgSpatial* pSpatial) {
+        TsgSmartPointer<TsgRenderState> spState = pSpatial->GetRenderState(TsgRenderState::TEXTURE);
+        if (auto* pTextures = TsgObject::CastTo<TsgTextureState>(spState.Get())) {
+            for (std::int32_t i = 0; i < TsgTextureState::MAX_UNITS; ++i) {
+                if (TsgTexture* pTexture = pTextures->GetTexture(i)) {
+                    ReleaseTexture(pTexture);
+                }
+            }
+        }
+    };
+    walk(pSubtree, visit);
+}
+
+void TsgRenderer::LoadShaderConstants(TsgGeometry* pGeometry)
+{
+    if (pGeometry == nullptr || pGeometry->GetVertexShader() != m_pCurrentVertexShader ||
+        pGeometry->GetPixelShader() != m_pCurrentPixelShader) {
+        return;
+    }
+    if (m_pCurrentVertexShader != nullptr) {
+        LoadVertexShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetVertexShaderConstants()),
+                                  pGeometry);
+    }
+    if (m_pCurrentPixelShader != nullptr) {
+        LoadPixelShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetPixelShaderConstants()),
+                                 pGeometry);
+    }
+}
+

@@ -1,0 +1,68 @@
+#include "engine/render/opengl/tsg_effect_model.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+
+#include "engine/core/tsg_string_tree.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+
+TsgEffectModel::~TsgEffectModel() = default;
+
+const TsgTypeRecord* TsgEffectModel::getTypeRecord() const { return &TsgTypeOf<TsgEffectModel>; }
+
+bool TsgEffectModel::drawEffect()
+{
+    DrawMesh(GetTargetObject());
+    return true;
+}
+
+void TsgEffectModel::DrawMesh(TsgObject* pTarget)
+{
+    auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pTarget);
+    if (pMesh == nullptr || pMesh->GetTriangleQuantity() <= 0) {
+        return;
+    }
+    TsgSmartIntDataContainer* pIndices = pMesh->GetIndexContainer();
+    if (pIndices == nullptr) {
+        return;
+    }
+    const std::int64_t iTriangles = pMesh->GetTriangleQuantity();
+    std::int64_t iCount = 0;
+    GLenum eMode = GL_TRIANGLES;
+    if (pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLES) {
+        iCount = 3 * iTriangles;
+    } else if (pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLE_STRIP) {
+        iCount = iTriangles + 2;
+        eMode = GL_TRIANGLE_STRIP;
+    }
+    pIndices->BindBuffer();
+    // Never more indices than the container holds: OpenGL would read on.
+    if (iCount > 0 && iCount <= pIndices->GetCount()) {
+        glDrawElements(eMode, static_cast<GLsizei>(iCount), GL_UNSIGNED_INT, pIndices->GetDrawPointer());
+    }
+    pIndices->UnbindBuffer();
+}
+
+std::size_t TsgEffectModel::GetHeapSize() const
+{
+    const char* sName = GetName();
+    return sizeof(TsgEffectModel) + (sName != nullptr ? std::strlen(sName) + 1 : 0);
+}
+
+TsgStringTreePtr TsgEffectModel::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgEffectModel::ExpandStringTree, this, &TsgTypeOf<TsgEffectModel>);
+    }
+    auto pTree = std::make_unique<TsgStringTree>(1, 0, 1, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgEffectModel>.GetName(), GetName()));
+    pTree->SetChild(0, TsgEffectState::BuildStringTree(false));
+    return pTree;
+}
+
+TsgStringTreePtr TsgEffectModel::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pEffect = TsgObject::CastTo<TsgEffectModel>(pObject);
+    return pEffect == nullptr ? nullptr : pEffect->TsgEffectModel::BuildStringTree(bFull);
+}

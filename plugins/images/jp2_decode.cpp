@@ -1,0 +1,215 @@
+#include "plugins/images/jp2_decode.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t JP2_SIGNATURE[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+constexpr std::uint8_t CODESTREAM_START[] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr std::uint8_t JPEG_START[] = {0xFF, 0xD8, 0xFF};
+
+template <std::size_t N>
+bool starts_with(const std::uint8_t* pBytes, std::size_t uSize, const std::uint8_t (&aPrefix)[N])
+{
+    return pBytes != nullptr && uSize >= N && std::memcmp(pBytes, aPrefix, N) == 0;
+}
+
+struct MemoryStream {
+    const std::uint8_t* m_pBytes;
+    std::size_t m_uSize;
+    std::size_t m_uOffset;
+};
+
+OPJ_SIZE_T read_memory(void* pBuffer, OPJ_SIZE_T uCount, void* pUser)
+{
+    auto* pStream = static_cast<MemoryStream*>(pUser);
+    const std::size_t uLeft = pStream->m_uSize - pStream->m_uOffset;
+    if (uLeft == 0) {
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
+    const std::size_t uDone = std::min<std::size_t>(uCount, uLeft);
+    std::memcpy(pBuffer, pStream->m_pBytes + pStream->m_uOffset, uDone);
+    pStream->m_uOffset += uDone;
+    return uDone;
+}
+
+OPJ_OFF_T skip_memory(OPJ_OFF_T iCount, void* pUser)
+{
+    auto* pStream = static_cast<MemoryStream*>(pUser);
+    if (iCount < 0) {
+        return -1;
+    }
+    const std::size_t uLeft = pStream->m_uSize - pStream->m_uOffset;
+    const std::size_t uDone = std::min<std::size_t>(static_cast<std::size_t>(iCount), uLeft);
+    pStream->m_uOffset += uDone;
+    return static_cast<OPJ_OFF_T>(uDone);
+}
+
+OPJ_BOOL seek_memory(OPJ_OFF_T iPosition, void* pUser)
+{
+    auto* pStream = static_cast<MemoryStream*>(pUser);
+    if (iPosition < 0 || static_cast<std::uint64_t>(iPosition) > pStream->m_uSize) {
+        return OPJ_FALSE;
+    }
+    pStream->m_uOffset = static_cast<std::size_t>(iPosition);
+    return OPJ_TRUE;
+}
+
+void quiet(const char*, void*) {}
+
+// Everything the decode creates, released once whichever way it ends.
+struct Decoding {
+    opj_codec_t* m_pCodec = nullptr;
+    opj_stream_t* m_pStream = nullptr;
+    opj_image_t* m_pImage = nullptr;
+    ~Decoding()
+    {
+        if (m_pImage != nullptr) {
+            opj_image_destroy(m_pImage);
+        }
+        if (m_pStream != nullptr) {
+            opj_stream_destroy(m_pStream);
+        }
+        if (m_pCodec != nullptr) {
+            opj_destroy_codec(m_pCodec);
+        }
+    }
+};
+
+std::uint8_t clamp_byte(double dValue)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(dValue), 0L, 255L));
+}
+
+// Full-range YCbCr of the JPEG family to RGB.
+void ycc_to_rgb(int iY, int iCb, int iCr, std::uint8_t* pOut)
+{
+    const double dCb = iCb - 128.0;
+    const double dCr = iCr - 128.0;
+    pOut[0] = clamp_byte(iY + 1.402 * dCr);
+    pOut[1] = clamp_byte(iY - 0.344136 * dCb - 0.714136 * dCr);
+    pOut[2] = clamp_byte(iY + 1.772 * dCb);
+}
+
+// The header's promise checked before anything the size of the picture is
+// allocated: 1 to 4 unsigned 8-bit components of one size, within the limits.
+bool header_acceptable(const opj_image_t& image)
+{
+    if (image.numcomps < 1 || image.numcomps > 4 || image.comps == nullptr) {
+        return false;
+    }
+    const opj_image_comp_t& first = image.comps[0];
+    if (first.w == 0 || first.h == 0 || first.w > MAX_IMAGE_SIDE || first.h > MAX_IMAGE_SIDE ||
+        static_cast<std::uint64_t>(first.w) * first.h > MAX_IMAGE_PIXELS) {
+        return false;
+    }
+    for (OPJ_UINT32 k = 0; k < image.numcomps; ++k) {
+        const opj_image_comp_t& comp = image.comps[k];
+        if (comp.w != first.w || comp.h != first.h || comp.prec != 8 || comp.sgnd != 0) {
+            return false;
+        }
+    }
+    return image.color_space != OPJ_CLRSPC_CMYK && image.color_space != OPJ_CLRSPC_EYCC &&
+           image.color_space != OPJ_CLRSPC_UNKNOWN;
+}
+
+}  // namespace
+
+JpgFileKind jpg_file_kind(const std::uint8_t* pBytes, std::size_t uSize)
+{
+    if (starts_with(pBytes, uSize, JPEG_START)) {
+        return JpgFileKind::JPEG;
+    }
+    if (starts_with(pBytes, uSize, JP2_SIGNATURE)) {
+        return JpgFileKind::JP2;
+    }
+    if (starts_with(pBytes, uSize, CODESTREAM_START)) {
+        return JpgFileKind::CODESTREAM;
+    }
+    return JpgFileKind::NONE;
+}
+
+bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out)
+{
+    out = DecodedImage{};
+    const JpgFileKind kind = jpg_file_kind(pBytes, uSize);
+    if (kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) {
+        return false;
+    }
+    Decoding decoding;
+    decoding.m_pCodec = opj_create_decompress(kind == JpgFileKind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    if (decoding.m_pCodec == nullptr) {
+        return false;
+    }
+    opj_set_info_handler(decoding.m_pCodec, quiet, nullptr);
+    opj_set_warning_handler(decoding.m_pCodec, quiet, nullptr);
+    opj_set_error_handler(decoding.m_pCodec, quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(decoding.m_pCodec, &parameters) ||
+        // A cut codestream must fail, not come back as part of a picture.
+        !opj_decoder_set_strict_mode(decoding.m_pCodec, OPJ_TRUE)) {
+        return false;
+    }
+    MemoryStream memory{pBytes, uSize, 0};
+    decoding.m_pStream = opj_stream_create(64 * 1024, OPJ_TRUE);
+    if (decoding.m_pStream == nullptr) {
+        return false;
+    }
+    opj_stream_set_user_data(decoding.m_pStream, &memory, nullptr);
+    opj_stream_set_user_data_length(decoding.m_pStream, uSize);
+    opj_stream_set_read_function(decoding.m_pStream, read_memory);
+    opj_stream_set_skip_function(decoding.m_pStream, skip_memory);
+    opj_stream_set_seek_function(decoding.m_pStream, seek_memory);
+    if (!opj_read_header(decoding.m_pStream, decoding.m_pCodec, &decoding.m_pImage) || decoding.m_pImage == nullptr ||
+        !header_acceptable(*decoding.m_pImage)) {
+        return false;
+    }
+    if (!opj_decode(decoding.m_pCodec, decoding.m_pStream, decoding.m_pImage) ||
+        !opj_end_decompress(decoding.m_pCodec, decoding.m_pStream) || !header_acceptable(*decoding.m_pImage)) {
+        return false;
+    }
+    const opj_image_t& image = *decoding.m_pImage;
+    const int iComponents = static_cast<int>(image.numcomps);
+    for (int k = 0; k < iComponents; ++k) {
+        if (image.comps[k].data == nullptr) {
+            return false;
+        }
+    }
+    const int iWidth = static_cast<int>(image.comps[0].w);
+    const int iHeight = static_cast<int>(image.comps[0].h);
+    const bool bGrey = iComponents <= 2;
+    const bool bYcc = !bGrey && image.color_space == OPJ_CLRSPC_SYCC;
+    const bool bAlpha = iComponents == 2 || iComponents == 4;
+    const int iBytes = bAlpha ? 4 : 3;
+    std::vector<std::uint8_t> aPixels(static_cast<std::size_t>(iWidth) * iHeight * iBytes);
+    auto sample = [&](int k, std::size_t uIndex) { return std::clamp(image.comps[k].data[uIndex], 0, 255); };
+    std::uint8_t* pOut = aPixels.data();
+    for (int i = 0; i < iHeight; ++i) {
+        const std::size_t uRow = static_cast<std::size_t>(iHeight - 1 - i) * iWidth;
+        for (int j = 0; j < iWidth; ++j, pOut += iBytes) {
+            const std::size_t uIndex = uRow + j;
+            if (bGrey) {
+                pOut[0] = pOut[1] = pOut[2] = static_cast<std::uint8_t>(sample(0, uIndex));
+            } else if (bYcc) {
+                ycc_to_rgb(sample(0, uIndex), sample(1, uIndex), sample(2, uIndex), pOut);
+            } else {
+                for (int k = 0; k < 3; ++k) {
+                    pOut[k] = static_cast<std::uint8_t>(sample(k, uIndex));
+                }
+            }
+            if (bAlpha) {
+                pOut[3] = static_cast<std::uint8_t>(sample(iComponents - 1, uIndex));
+            }
+        }
+    }
+    out.m_aPixels = std::move(aPixels);
+    out.m_iWidth = iWidth;
+    out.m_iHeight = iHeight;
+    out.m_iBytesPerPixel = iBytes;
+    return true;
+}

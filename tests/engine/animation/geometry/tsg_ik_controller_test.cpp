@@ -1,0 +1,371 @@
+#include "engine/animation/geometry/tsg_ik_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/tsg_math.h"
+#include "engine/scene/tsg_node.h"
+#include "tests/engine/core/tsg_round_trip.h"
+#include "tests/engine/core/tsg_stream_bytes.h"
+
+namespace {
+
+TsgNode* child(TsgNode* pParent, const TsgVector3f& vAt, const char* sName)
+{
+    auto* pNode = new TsgNode;
+    pNode->SetName(sName);
+    pNode->SetLocalTranslate(vAt);
+    if (pParent != nullptr) {
+        pParent->AttachChild(pNode);
+    }
+    return pNode;
+}
+
+TsgQuaternionf aboutZ(float fRadians)
+{
+    TsgQuaternionf q;
+    q.FromAxisAngle(fRadians, {0, 0, 1});
+    return q;
+}
+
+float distance(const TsgVector3f& a, const TsgVector3f& b)
+{
+    const TsgVector3f d = a - b;
+    return std::sqrt(d.Dot(d));
+}
+
+// Root P at the origin; joint A at the origin, turned 90 degrees about z;
+// joint B 1.5 along A's x, its rotation never set (the zero quaternion);
+// effector E 1.5 along B's x, not a joint; target T at (2, 0, 0). Both
+// joints rotate about z with damping 0.5.
+struct Arm {
+    Arm()
+    {
+        spRoot = child(nullptr, {0, 0, 0}, "P");
+        pA = child(spRoot.Get(), {0, 0, 0}, "A");
+        pA->SetLocalRotate(aboutZ(TsgMath::HALF_PI));
+        pB = child(pA, {1.5f, 0, 0}, "B");
+        pE = child(pB, {1.5f, 0, 0}, "E");
+        pT = child(spRoot.Get(), {2, 0, 0}, "T");
+        for (TsgNode* p : {pA, pB}) {
+            auto* pJoint = new TsgIKJoint(p);
+            pJoint->m_abAllowRotation[2] = true;
+            pJoint->m_afDampRotation[2] = 0.5f;
+            aspJoints.push_back(pJoint);
+        }
+        aspGoals.push_back(new TsgIKGoal(pT, pE, 1.0f));
+        spRoot->UpdateWorldTransform(0.0f);
+    }
+    TsgIKController* Controller(std::int32_t iIterations, std::int32_t iOrder)
+    {
+        auto* p = new TsgIKController(aspJoints, aspGoals, iIterations, iOrder);
+        spRoot->AttachController(p);
+        return p;
+    }
+
+    TsgSmartPointer<TsgNode> spRoot;
+    TsgNode* pA;
+    TsgNode* pB;
+    TsgNode* pE;
+    TsgNode* pT;
+    TsgIKController::JointList aspJoints;
+    TsgIKController::GoalList aspGoals;
+};
+
+TEST(TsgIKController, TwoJointChainReachesTheTarget)
+{
+    for (std::int32_t iOrder : {TsgIKController::END_TO_ROOT, TsgIKController::ROOT_TO_END}) {
+        Arm arm;
+        EXPECT_NEAR(distance(arm.pE->GetWorldTranslate(), {0, 3, 0}), 0.0f, 1e-5f);
+        arm.Controller(32, iOrder);
+        // The controller runs inside the root's world update; the children's
+        // world matrices then follow the locals it wrote.
+        arm.spRoot->UpdateWorldTransform(0.0f);
+        EXPECT_LT(distance(arm.pE->GetWorldTranslate(), arm.pT->GetWorldTranslate()), 1e-3f) << iOrder;
+        const TsgMatrix4f& m = arm.pE->GetWorldMatrix();
+        EXPECT_LT(distance({m(0, 3), m(1, 3), m(2, 3)}, {2, 0, 0}), 1e-3f) << "the drawn transform follows";
+        for (TsgNode* p : {arm.pA, arm.pB}) {
+            const TsgQuaternionf& q = p->GetLocalRotate();
+            EXPECT_NEAR(q.Dot(q), 1.0f, 1e-5f) << p->GetName();
+        }
+    }
+}
+
+TEST(TsgIKController, ALimitedJointStaysWithinItsLimitsFrameAfterFrame)
+{
+    Arm arm;
+    // A may turn only to 0.6 rad about z from where it is (90 degrees), and
+    // no lower than 1.2; B is fixed. The target wants A at 0.
+    arm.aspJoints[0]->SetRotationLimits(2, 1.2f, TsgMath::HALF_PI + 0.6f);
+    arm.aspJoints[1]->m_abAllowRotation[2] = false;
+    arm.Controller(4, TsgIKController::END_TO_ROOT);
+    float fEuler[3];
+    for (int iFrame = 0; iFrame < 60; ++iFrame) {
+        arm.spRoot->UpdateWorldTransform(iFrame / 60.0f);
+        const TsgQuaternionf& q = arm.pA->GetLocalRotate();
+        ASSERT_NEAR(q.Dot(q), 1.0f, 1e-5f) << iFrame;
+        q.ToRotationMatrix().ToEulerAnglesZYX(fEuler[2], fEuler[1], fEuler[0]);
+        ASSERT_GE(fEuler[2], 1.2f - 1e-5f) << iFrame;
+        ASSERT_LE(fEuler[2], TsgMath::HALF_PI + 0.6f + 1e-5f) << iFrame;
+    }
+    // The best it can do is the lower limit.
+    EXPECT_NEAR(fEuler[2], 1.2f, 1e-4f);
+    const float fAngle = 1.2f;
+    const TsgVector3f vBest{3 * std::cos(fAngle), 3 * std::sin(fAngle), 0};
+    EXPECT_LT(distance(arm.pE->GetWorldTranslate(), vBest), 1e-3f);
+}
+
+TEST(TsgIKJoint, TranslationStepIsDampedClampedAndWritten)
+{
+    struct Case {
+        const char* sWhat;
+        float fMax;
+        float fExpectedLocal;
+        float fExpectedBest;
+    };
+    const Case aCases[] = {
+        {"free", FLT_MAX, 1.0f, 1.0f},
+        {"limited to 0.5", 0.5f, 0.5f, 2.25f},
+    };
+    for (const Case& c : aCases) {
+        TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+        TsgNode* pJ = child(spRoot.Get(), {0, 0, 0}, "J");
+        TsgNode* pT = child(spRoot.Get(), {2, 0, 0}, "T");
+        spRoot->UpdateWorldTransform(0.0f);
+        TsgIKJoint joint(pJ);
+        joint.m_abAllowTranslation[0] = true;
+        joint.m_afDampTranslation[0] = 0.5f;
+        joint.SetTranslationLimits(0, -FLT_MAX, c.fMax);
+        TsgIKJoint::GoalList aGoals{new TsgIKGoal(pT, pJ, 1.0f)};
+        float fBest = aGoals[0]->SquaredDistance();
+        EXPECT_FLOAT_EQ(fBest, 4.0f);
+        ASSERT_TRUE(joint.TryTranslate(0, aGoals, fBest)) << c.sWhat;
+        EXPECT_FLOAT_EQ(fBest, c.fExpectedBest) << c.sWhat;
+        EXPECT_FLOAT_EQ(pJ->GetLocalTranslate().x, c.fExpectedLocal) << c.sWhat;
+        // A step that would not lower the error is refused.
+        float fLow = 0.5f;
+        EXPECT_FALSE(joint.TryTranslate(0, aGoals, fLow));
+        EXPECT_FLOAT_EQ(fLow, 0.5f);
+    }
+}
+
+TEST(TsgIKJoint, TranslationIsAWorldDistanceUnderAScaledParent)
+{
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    spRoot->SetLocalScale({2, 2, 2});
+    TsgNode* pJ = child(spRoot.Get(), {0, 0, 0}, "J");
+    TsgNode* pT = child(nullptr, {4, 0, 0}, "T");
+    TsgSmartPointer<TsgNode> spKeepT = pT;
+    spRoot->UpdateWorldTransform(0.0f);
+    pT->UpdateWorldTransform(0.0f);
+    TsgIKJoint joint(pJ);
+    joint.m_abAllowTranslation[0] = true;
+    TsgIKJoint::GoalList aGoals{new TsgIKGoal(pT, pJ, 1.0f)};
+    float fBest = aGoals[0]->SquaredDistance();
+    ASSERT_TRUE(joint.TryTranslate(0, aGoals, fBest));
+    EXPECT_FLOAT_EQ(fBest, 0.0f);
+    EXPECT_FLOAT_EQ(pJ->GetLocalTranslate().x, 2.0f);
+    joint.RefreshSubtree();
+    EXPECT_FLOAT_EQ(pJ->GetWorldTranslate().x, 4.0f);
+}
+
+TEST(TsgIKJoint, AZeroWeightGoalCountsInTheErrorButDoesNotPull)
+{
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgNode* pJ = child(spRoot.Get(), {0, 0, 0}, "J");
+    TsgNode* pT1 = child(spRoot.Get(), {2, 0, 0}, "T1");
+    TsgNode* pT2 = child(spRoot.Get(), {3, 0, 0}, "T2");
+    spRoot->UpdateWorldTransform(0.0f);
+    TsgIKJoint joint(pJ);
+    joint.m_abAllowTranslation[0] = true;
+    TsgIKJoint::GoalList aGoals{new TsgIKGoal(pT1, pJ, 1.0f), new TsgIKGoal(pT2, pJ, 0.0f)};
+    float fBest = 4.0f + 9.0f;
+    ASSERT_TRUE(joint.TryTranslate(0, aGoals, fBest));
+    EXPECT_FLOAT_EQ(pJ->GetLocalTranslate().x, 2.0f);  // both weighted would give 2.5
+    EXPECT_FLOAT_EQ(fBest, 0.0f + 1.0f);
+    // Weights that cancel make no step.
+    aGoals[1]->SetWeight(-1.0f);
+    float fAny = 1000.0f;
+    EXPECT_FALSE(joint.TryTranslate(0, aGoals, fAny));
+}
+
+TEST(TsgIKJoint, WorldRefreshTakesTheLargestScaleAndParentAxes)
+{
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {1, 0, 0}, "P");
+    spRoot->SetLocalScale({2, 2, 2});
+    spRoot->SetLocalRotate(aboutZ(TsgMath::HALF_PI));
+    TsgNode* pJ = child(spRoot.Get(), {1, 0, 0}, "J");
+    pJ->SetLocalScale({1, 3, 2});
+    spRoot->UpdateWorldTransform(0.0f);
+    TsgIKJoint joint(pJ);
+    joint.RefreshWorldScaled();
+    EXPECT_FLOAT_EQ(pJ->GetWorldScale(), 6.0f);
+    EXPECT_NEAR(distance(pJ->GetWorldTranslate(), {1, 2, 0}), 0.0f, 1e-5f);
+    EXPECT_NEAR(distance(joint.ParentAxis(0), {0, 1, 0}), 0.0f, 1e-6f);
+    TsgIKJoint rootJoint(spRoot.Get());
+    EXPECT_NEAR(distance(rootJoint.ParentAxis(2), {0, 0, 1}), 0.0f, 0.0f) << "no parent: the world axes";
+}
+
+TEST(TsgIKController, MissingPartsAreSkippedAndZeroIterationsOnlyRefresh)
+{
+    Arm arm;
+    arm.aspJoints.push_back(nullptr);
+    arm.aspJoints.push_back(new TsgIKJoint(nullptr));
+    arm.aspJoints.back()->m_abAllowRotation[0] = true;
+    arm.aspGoals.push_back(nullptr);
+    arm.aspGoals.push_back(new TsgIKGoal(nullptr, arm.pE, 1.0f));
+    arm.aspGoals.push_back(new TsgIKGoal(arm.pT, nullptr, 1.0f));
+    TsgIKController* p = arm.Controller(0, TsgIKController::END_TO_ROOT);
+    // Moved since the last world update: iterations 0 only refreshes.
+    arm.pB->SetLocalTranslate({3, 0, 0});
+    p->Update(0.0f);
+    EXPECT_NEAR(distance(arm.pE->GetWorldTranslate(), {0, 4.5f, 0}), 0.0f, 1e-5f);
+    const float fBefore = p->GoalError();
+    p->SetIterations(10);
+    p->Update(0.0f);
+    EXPECT_LT(p->GoalError(), fBefore);  // it moved toward (2, 0, 0)
+    // The same joints and goals in a second controller: counted, so
+    // dropping both controllers frees each joint once.
+    TsgSmartPointer<TsgIKController> spOther = new TsgIKController(arm.aspJoints, arm.aspGoals, 1, 1);
+    EXPECT_EQ(arm.aspJoints[0]->GetReferenceCount(), 3);
+}
+
+TEST(TsgIKController, StreamRoundTripKeepsTheChain)
+{
+    Arm arm;
+    arm.aspJoints[0]->SetTranslationLimits(1, -2.0f, 3.0f);
+    arm.aspJoints[1]->m_abAllowTranslation[2] = true;
+    arm.aspGoals[0]->SetWeight(0.75f);
+    TsgIKController* p = arm.Controller(7, TsgIKController::ROOT_TO_END);
+    p->SetName("ik");
+    auto spLoaded = roundTrip(arm.spRoot.Get());
+    ASSERT_TRUE(spLoaded);
+    auto* pRoot = TsgObject::CastTo<TsgNode>(spLoaded.Get());
+    ASSERT_NE(pRoot, nullptr);
+    auto* pIK = TsgObject::CastTo<TsgIKController>(pRoot->GetFirstController());
+    ASSERT_NE(pIK, nullptr);
+    EXPECT_EQ(pIK->GetIterations(), 7);
+    EXPECT_EQ(pIK->GetOrder(), 1);
+    ASSERT_EQ(pIK->GetJoints().size(), 2u);
+    ASSERT_EQ(pIK->GetGoals().size(), 1u);
+    EXPECT_STREQ(pIK->GetJoints()[1]->GetObject()->GetName(), "B");
+    EXPECT_STREQ(pIK->GetGoals()[0]->GetEffector()->GetName(), "E");
+    EXPECT_STREQ(pIK->GetGoals()[0]->GetTarget()->GetName(), "T");
+    EXPECT_FLOAT_EQ(pIK->GetGoals()[0]->GetWeight(), 0.75f);
+    EXPECT_FLOAT_EQ(pIK->GetJoints()[0]->m_afMaxTranslation[1], 3.0f);
+    EXPECT_TRUE(pIK->GetJoints()[1]->m_abAllowTranslation[2]);
+    const TsgStringTreePtr pTree = pIK->BuildStringTree(true);
+    EXPECT_EQ(std::string(pTree->GetString(4)), "order = ROOT_TO_END");
+    EXPECT_EQ(pTree->GetChild(1)->GetChildCount(), 2);
+    const TsgStringTreePtr pJoint = pIK->GetJoints()[1]->BuildStringTree(true);
+    EXPECT_EQ(std::string(pJoint->GetString(1)), "allow trn = ( false false true )");
+    EXPECT_EQ(std::string(pJoint->GetString(5)), "allow rot = ( false false true )");
+    pIK->SetOrder(7);
+    EXPECT_EQ(pIK->BuildStringTree(true)->GetStringCount(), 4);
+}
+
+// A node record as the node saves it, at the address.
+StreamBytes& node(StreamBytes& bytes, std::uint32_t uAddress)
+{
+    TsgSmartPointer<TsgNode> spNode = new TsgNode(0, 1);
+    TsgStream saver;
+    saver.Insert(spNode.Get());
+    std::vector<std::uint8_t> a;
+    saver.SaveToBuffer(a);
+    // After the top-level marker, the class name and the address.
+    const std::size_t uSkip = TsgStream::TOP_LEVEL_MARKER_SIZE + 4 + std::strlen("TsgNode") + 4;
+    bytes.Str("TsgNode").U32(uAddress);
+    return bytes.Raw(a.data() + uSkip, a.size() - uSkip);
+}
+
+// Records from the layout tables, in the order and at the addresses a save
+// gives them: the controller (counts, iterations, order, links), a joint
+// (3 allow bytes, limits, damping, 3 allow bytes, limits, damping, spatial
+// link), the node it drives and a goal (weight, target, effector).
+StreamBytes ikRecords(std::int32_t iJoints, std::int32_t iIterations, std::uint32_t uGoalTarget = 3)
+{
+    StreamBytes bytes;
+    bytes.TopLevel().Object("TsgIKController", 1, "ik");
+    bytes.I32(0).F32(0).F32(0).F32(0).F32(1).I32(1).U32(0).U32(0);
+    bytes.I32(iJoints).I32(1).I32(iIterations).I32(0).U32(2).U32(4);
+    bytes.Object("TsgIKJoint", 2, "j");
+    bytes.U8(1).U8(0).U8(1);
+    bytes.F32(-1).F32(-2).F32(-3).F32(1).F32(2).F32(3).F32(0.5f).F32(1).F32(0.25f);
+    bytes.U8(0).U8(1).U8(0);
+    bytes.F32(-0.1f).F32(-0.2f).F32(-0.3f).F32(0.1f).F32(0.2f).F32(0.3f).F32(1).F32(0.75f).F32(1);
+    bytes.U32(3);
+    node(bytes.TopLevel(), 3);  // top-level: the joint's link does not hold it
+    bytes.Object("TsgIKGoal", 4, "g").F32(2.5f).U32(uGoalTarget).U32(3);
+    return bytes;
+}
+
+TEST(TsgIKController, RecordsFromTheLayoutTables)
+{
+    const StreamBytes bytes = ikRecords(1, 3);
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+    auto* pIK = TsgObject::CastTo<TsgIKController>(stream.GetObjectAt(0));
+    ASSERT_NE(pIK, nullptr);
+    EXPECT_EQ(pIK->GetIterations(), 3);
+    ASSERT_EQ(pIK->GetJoints().size(), 1u);
+    const TsgIKJoint* pJoint = pIK->GetJoints()[0].Get();
+    ASSERT_NE(pJoint, nullptr);
+    EXPECT_TRUE(pJoint->m_abAllowTranslation[0]);
+    EXPECT_FALSE(pJoint->m_abAllowTranslation[1]);
+    EXPECT_FLOAT_EQ(pJoint->m_afMinTranslation[2], -3.0f);
+    EXPECT_FLOAT_EQ(pJoint->m_afMaxTranslation[0], 1.0f);
+    EXPECT_FLOAT_EQ(pJoint->m_afDampTranslation[2], 0.25f);
+    EXPECT_TRUE(pJoint->m_abAllowRotation[1]);
+    EXPECT_FLOAT_EQ(pJoint->m_afMinRotation[1], -0.2f);
+    EXPECT_FLOAT_EQ(pJoint->m_afMaxRotation[2], 0.3f);
+    EXPECT_FLOAT_EQ(pJoint->m_afDampRotation[1], 0.75f);
+    ASSERT_NE(pJoint->GetObject(), nullptr);
+    const TsgIKGoal* pGoal = pIK->GetGoals()[0].Get();
+    ASSERT_NE(pGoal, nullptr);
+    EXPECT_FLOAT_EQ(pGoal->GetWeight(), 2.5f);
+    EXPECT_EQ(pGoal->GetTarget(), pJoint->GetObject());
+    std::vector<std::uint8_t> aSaved;
+    ASSERT_TRUE(stream.SaveToBuffer(aSaved));
+    EXPECT_EQ(aSaved, bytes.bytes());
+    pIK->Update(0.0f);  // a goal whose ends coincide: nothing to do, nothing breaks
+
+    // A goal end that is not a spatial links as none.
+    const StreamBytes wrong = ikRecords(1, 3, 2);
+    TsgStream wrongStream;
+    ASSERT_TRUE(wrongStream.LoadFromBuffer(0, wrong.size(), wrong.data()));
+    auto* pWrong = TsgObject::CastTo<TsgIKController>(wrongStream.GetObjectAt(0));
+    ASSERT_NE(pWrong, nullptr);
+    EXPECT_EQ(pWrong->GetGoals()[0]->GetTarget(), nullptr);
+    pWrong->Update(0.0f);
+}
+
+TEST(TsgIKController, MalformedRecordsFailTheLoad)
+{
+    struct Case {
+        const char* sWhat;
+        StreamBytes bytes;
+    };
+    std::vector<Case> aCases;
+    aCases.push_back({"joint count past the end", ikRecords(100000, 3)});
+    aCases.push_back({"negative joint count", ikRecords(-1, 3)});
+    aCases.push_back({"negative iterations", ikRecords(1, -5)});
+    aCases.push_back({"iterations beyond any chain", ikRecords(1, 0x7FFFFFFF)});
+    StreamBytes cutJoint;
+    cutJoint.TopLevel().Object("TsgIKJoint", 2, "j").U8(1).U8(0).U8(1).F32(0).F32(0);
+    aCases.push_back({"joint record cut", cutJoint});
+    StreamBytes cutGoal;
+    cutGoal.TopLevel().Object("TsgIKGoal", 3, "g").F32(1).U32(0);
+    aCases.push_back({"goal record cut", cutGoal});
+    for (Case& c : aCases) {
+        TsgStream stream;
+        EXPECT_FALSE(stream.LoadFromBuffer(0, c.bytes.size(), c.bytes.data())) << c.sWhat;
+        EXPECT_EQ(stream.GetObjectCount(), 0) << c.sWhat;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/tsg_host_context.h"
+#include "engine/render/opengl/tsg_opengl_camera.h"
+#include "engine/render/opengl/tsg_opengl_renderer.h"
+#include "engine/scene/tsg_camera_node.h"
+#include "engine/scene/tsg_node.h"
+#include "player/runtime/device_registry.h"
+#include "player/sdk/file_handle.h"
+#include "player/sdk/float_parameter.h"
+#include "player/sdk/int_parameter.h"
+#include "player/sdk/tick_clock.h"
+#include "player/sdk/vector2_parameter.h"
+#include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_player_groups.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "tests/device/opengl/device_test_support.h"
+
+using namespace device_test;
+
+namespace {
+
+constexpr int WIDTH = 200;
+constexpr int HEIGHT = 150;
+using Attr = KrtAttributesParamGroupC;
+using Xform = KrtTransformParamGroupC;
+
+// What the scene's root saw of the frame while it was drawn.
+struct Seen {
+    int draws = 0;
+    int kind = -1;
+    float projection[16] = {};
+    float view[16] = {};
+    float camera[4] = {};
+    float depth_range[2] = {};
+    int viewport[4] = {};
+    bool normalize = false;
+    bool reverse_cull = false;
+    std::vector<float> times;
+};
+
+// A root that records the frame instead of drawing.
+class ProbeNode : public TsgNode {
+public:
+    explicit ProbeNode(Seen* seen) : m_pSeen(seen) {}
+    void UpdateWorldTransform(float fTime) override
+    {
+        m_pSeen->times.push_back(fTime);
+        TsgNode::UpdateWorldTransform(fTime);
+    }
+    void Draw(TsgRenderer* renderer) override
+    {
+        ++m_pSeen->draws;
+        TsgHostContext* top = host_context_top();
+        m_pSeen->kind = top ? top->m_iKind : -1;
+        if (top) {
+            std::copy(top->m_afProjectionGL, top->m_afProjectionGL + 16, m_pSeen->projection);
+            std::copy(top->m_afViewGL, top->m_afViewGL + 16, m_pSeen->view);
+            std::copy(top->m_afCameraPosition, top->m_afCameraPosition + 4, m_pSeen->camera);
+        }
+        glGetFloatv(GL_DEPTH_RANGE, m_pSeen->depth_range);
+        glGetIntegerv(GL_VIEWPORT, m_pSeen->viewport);
+        m_pSeen->normalize = glIsEnabled(GL_NORMALIZE) == GL_TRUE;
+        m_pSeen->reverse_cull = renderer->GetReverseCull();
+        TsgNode::Draw(renderer);
+    }
+
+private:
+    Seen* m_pSeen;
+};
+
+// A camera whose clip and frustum distances the test sets.
+class TestCamera : public TsgOpenGLCamera {
+public:
+    TestCamera()
+    {
+        SetFieldOfView(90.0f);
+        set_clip(1.0f, 100.0f);
+        m_fNear = 1.0f;
+        m_fFar = 100.0f;
+    }
+    void set_clip(float fNear, float fFar)
+    {
+        m_fClipNear = fNear;
+        m_fClipFar = fFar;
+    }
+    void set_frustum_depth(float fNear, float fFar)
+    {
+        m_fNear = fNear;
+        m_fFar = fFar;
+    }
+};
+
+class KrtPlayerFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DriverPtr driver = windowed_driver(WIDTH, HEIGHT);
+        ASSERT_TRUE(driver);
+        m_pDriver = driver.release();
+        m_oDevices.add_device(m_pDriver);
+        pump_for(m_pDriver->get_hwnd(), 50);
+        m_pDriver->activate();
+        m_oEffect.initialize(1, &m_oDevices, &m_oClock);
+
+        m_pImporter = new KrtSceneImporterC();
+        TsgSmartPointer<TsgNode> root = new ProbeNode(&m_oSeen);
+        m_pCamera = new TestCamera();
+        m_spCamera = m_pCamera;
+        auto* node = new TsgCameraNode(m_pCamera);
+        node->SetName("Main");
+        root->AttachChild(node);
+        *m_pImporter->get_root() = root;
+        m_pImporter->collect_cameras();
+        m_oFile.set_importable(m_pImporter);
+        m_oEffect.link_main_file(0, &m_oFile);
+        // The box fills the window.
+        set_vec(m_oEffect.transform_group(), Xform::POSITION, Vec2fC(100, 75));
+        set_vec(m_oEffect.attributes_group(), Attr::SIZE, Vec2fC(WIDTH, HEIGHT));
+    }
+    void TearDown() override
+    {
+        if (m_pDriver)
+            m_pDriver->activate();
+        m_oEffect.link_main_file(0, nullptr);
+        DataObjectI::release(m_pImporter);
+    }
+
+    static void set_vec(ParamGroupI* group, int id, Vec2fC value)
+    {
+        static_cast<Vector2ParameterC*>(group->get_param(id))->set_value(0, &value);
+    }
+    static void set_float(ParamGroupI* group, int id, float value)
+    {
+        static_cast<FloatParameterC*>(group->get_param(id))->set_value(0, &value);
+    }
+    static void set_int(ParamGroupI* group, int id, int value)
+    {
+        static_cast<IntParameterC*>(group->get_param(id))->set_value(0, &value);
+    }
+
+    // One frame as the player brackets it; `before` runs just before the effect.
+    void draw_frame(int time = 0, const std::function<void()>& before = {})
+    {
+        m_oSeen = Seen();
+        m_pDriver->activate();
+        m_pDriver->begin_frame();
+        const ColorC black(0, 0, 0, 1);
+        m_pDriver->clear(15, &black, 1.0f, 0);
+        m_pDriver->begin_draw();
+        if (before)
+            before();
+        m_oEffect.do_frame(time, &m_oDevices, &m_oClock);
+        m_pDriver->end_draw();
+        m_pDriver->end_frame();
+        m_pDriver->flush();
+    }
+
+    DeviceRegistryC m_oDevices;
+    OpenGLDriverC* m_pDriver = nullptr;
+    KrtPlayerEffectC m_oEffect;
+    KrtSceneImporterC* m_pImporter = nullptr;
+    TestCamera* m_pCamera = nullptr;
+    // Kept alive when a case takes it off its node.
+    TsgSmartPointer<TestCamera> m_spCamera;
+    FileHandleC m_oFile;
+    TickClockC m_oClock{120, 8, 4};
+    Seen m_oSeen;
+};
+
+TEST_F(KrtPlayerFrameTest, ScaleGivesThePerspectiveItsAspect)
+{
+    draw_frame();
+    ASSERT_EQ(m_oSeen.draws, 1);
+    EXPECT_EQ(m_oSeen.kind, TsgHostContext::KIND_FRAME);
+    // x scale over y scale of the frustum: window height over width times the aspect.
+    EXPECT_NEAR(m_oSeen.projection[0] / m_oSeen.projection[5], 0.75f, 1e-4f);
+    EXPECT_FLOAT_EQ(m_oEffect.get_aspect(), 1.0f);
+
+    set_vec(m_oEffect.transform_group(), Xform::SCALE, Vec2fC(2, 1));
+    set_vec(m_oEffect.attributes_group(), Attr::SIZE, Vec2fC(WIDTH / 2, HEIGHT));
+    draw_frame();
+    ASSERT_EQ(m_oSeen.draws, 1);
+    EXPECT_FLOAT_EQ(m_oEffect.get_aspect(), 2.0f);
+    EXPECT_NEAR(m_oSeen.projection[0] / m_oSeen.projection[5], 1.5f, 1e-4f);
+
+    set_vec(m_oEffect.transform_group(), Xform::SCALE, Vec2fC(0, 1));
+    draw_frame();
+    EXPECT_FLOAT_EQ(m_oEffect.get_aspect(), 1.0f);
+    EXPECT_EQ(m_oSeen.draws, 0) << "a box of no width shows nothing";
+    EXPECT_EQ(host_context_top(), nullptr);
+}
+
+TEST_F(KrtPlayerFrameTest, OrthographicCameraSpansTargetDistanceAcrossTheBox)
+{
+    m_pCamera->SetOrthographic(true);
+    m_pCamera->SetTargetDistance(10.0f);
+    set_vec(m_oEffect.attributes_group(), Attr::SIZE, Vec2fC(320, 200));
+    draw_frame();
+    ASSERT_EQ(m_oSeen.draws, 1);
+    // -10 .. 10 across the box's 320 units, -6.25 .. 6.25 across its 200;
+    // the box is centred on the window.
+    EXPECT_NEAR(m_oSeen.projection[0], 2.0f / 20.0f * 320.0f / WIDTH, 1e-5f);
+    EXPECT_NEAR(m_oSeen.projection[5], 2.0f / 12.5f * 200.0f / HEIGHT, 1e-5f);
+    EXPECT_NEAR(m_oSeen.projection[12], 0.0f, 1e-5f);
+    EXPECT_NEAR(m_oSeen.projection[13], 0.0f, 1e-5f);
+}
+
+TEST_F(KrtPlayerFrameTest, DepthRangeComesFromTheClipDistances)
+{
+    const struct {
+        float frustum_near, frustum_far, clip_near, clip_far;
+        float low, high;
+    } cases[] = {
+        {1.0f, 101.0f, 11.0f, 51.0f, 0.1f, 0.5f},
+        // Far equal to near: the distances are taken as they are.
+        {0.5f, 0.5f, 0.6f, 0.9f, 0.1f, 0.4f},
+    };
+    for (const auto& c : cases) {
+        m_pCamera->set_frustum_depth(c.frustum_near, c.frustum_far);
+        m_pCamera->set_clip(c.clip_near, c.clip_far);
+        draw_frame();
+        ASSERT_EQ(m_oSeen.draws, 1);
+        EXPECT_NEAR(m_oSeen.depth_range[0], c.low, 1e-5f);
+        EXPECT_NEAR(m_oSeen.depth_range[1], c.high, 1e-5f);
+    }
+}
+
+TEST_F(KrtPlayerFrameTest, OverrideStateSkipsTheDefaultStates)
+{
+    draw_frame(0, [] { glDisable(GL_NORMALIZE); });
+    EXPECT_TRUE(m_oSeen.normalize) << "the default states switch normalising on";
+    set_int(m_oEffect.attributes_group(), Attr::OVERRIDE_STATE, 1);
+    draw_frame(0, [] { glDisable(GL_NORMALIZE); });
+    ASSERT_EQ(m_oSeen.draws, 1);
+    EXPECT_FALSE(m_oSeen.normalize);
+}
+
+TEST_F(KrtPlayerFrameTest, SceneTimeIsScaledThenShifted)
+{
+    const struct {
+        float scale, shift;
+        int ticks;
+        float expected;
+    } cases[] = {
+        {1.0f, 0.0f, 4096, 1.0f},
+        {2.0f, 1.5f, 4096, 3.5f},
+        {0.0f, 2.0f, 8192, 2.0f},
+        {1.0f, 0.25f, 0, 0.25f},
+    };
+    for (const auto& c : cases) {
+        set_float(m_oEffect.transform_group(), Xform::TIME_SCALE, c.scale);
+        set_float(m_oEffect.transform_group(), Xform::TIME_SHIFT, c.shift);
+        draw_frame(c.ticks);
+        ASSERT_FALSE(m_oSeen.times.empty());
+        EXPECT_FLOAT_EQ(m_oSeen.times.front(), c.expected) << c.scale << " " << c.shift;
+        EXPECT_EQ(m_oEffect.get_last_frame_time(), c.ticks);
+    }
+}
+
+TEST_F(KrtPlayerFrameTest, CameraScreenSizeNeverSetsTheLayersViewport)
+{
+    for (float size : {320.0f, 0.0f}) {
+        m_pCamera->SetScreenSize(size, size * 200.0f / 320.0f);
+        draw_frame();
+        ASSERT_EQ(m_oSeen.draws, 1) << size;
+        EXPECT_EQ(std::vector<int>(m_oSeen.viewport, m_oSeen.viewport + 4), (std::vector<int>{0, 0, WIDTH, HEIGHT}))
+            << size;
+    }
+}
+
+TEST_F(KrtPlayerFrameTest, ContextIsBalancedOnEveryPath)
+{
+    TsgHostContext outer(TsgHostContext::KIND_NONE);
+    TsgHostContextScope scope(outer);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool drawn;
+    } cases[] = {
+        {"drawn", [] {}, true},
+        {"camera past the list", [this] { m_oEffect.attributes_group()->get_param(Attr::CAMERA)->set_flags(0x280);
+                                          set_int(m_oEffect.attributes_group(), Attr::CAMERA, 5); }, false},
+        {"camera node without camera", [this] { m_pImporter->get_camera_node(0)->SetCamera(nullptr); }, false},
+        {"clip near at 0", [this] { m_pCamera->set_clip(0.0f, 10.0f); }, false},
+        {"clip near equals far", [this] { m_pCamera->set_clip(4.0f, 4.0f); }, false},
+        {"no root", [this] { m_pImporter->get_root()->Reset(); }, false},
+        {"no scene", [this] { m_oEffect.link_main_file(0, nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        draw_frame();
+        EXPECT_EQ(m_oSeen.draws, c.drawn ? 1 : 0) << c.what;
+        EXPECT_EQ(host_context_top(), &outer) << c.what;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+    }
+}
+
+TEST_F(KrtPlayerFrameTest, LeavesTheStateItFoundForLaterLayers)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, WIDTH, 0, HEIGHT, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(3, 4, 0);
+    GLfloat projection[16], modelview[16], after[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    m_pDriver->begin_frame();
+    glScissor(1, 2, 30, 40);
+    const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+    m_oEffect.do_frame(0, &m_oDevices, &m_oClock);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, scissor);
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{1, 2, 30, 40}));
+    glGetFloatv(GL_PROJECTION_MATRIX, after);
+    EXPECT_EQ(std::vector<float>(after, after + 16), std::vector<float>(projection, projection + 16));
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    EXPECT_EQ(std::vector<float>(after, after + 16), std::vector<float>(modelview, modelview + 16));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    GLfloat range[2];
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    EXPECT_FLOAT_EQ(range[0], 0.0f);
+    EXPECT_FLOAT_EQ(range[1], 1.0f);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_EQ(gl_viewport(), (std::vector<int>{0, 0, WIDTH, HEIGHT}));
+    m_pDriver->end_frame();
+}
+
+TEST_F(KrtPlayerFrameTest, MirroredAxisFlipsTheProjectionAndTheWinding)
+{
+    draw_frame();
+    const float plain_x = m_oSeen.projection[0];
+    const float plain_y = m_oSeen.projection[5];
+    EXPECT_FALSE(m_oSeen.reverse_cull);
+    const struct {
+        Vec2fC scale;
+        float sign_x, sign_y;
+        bool reverse;
+    } cases[] = {
+        {Vec2fC(-1, 1), -1, 1, true},
+        {Vec2fC(1, -1), 1, -1, true},
+        {Vec2fC(-1, -1), -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        set_vec(m_oEffect.transform_group(), Xform::SCALE, c.scale);
+        draw_frame();
+        ASSERT_EQ(m_oSeen.draws, 1);
+        EXPECT_NEAR(m_oSeen.projection[0], c.sign_x * plain_x, 1e-4f);
+        EXPECT_NEAR(m_oSeen.projection[5], c.sign_y * plain_y, 1e-4f);
+        EXPECT_EQ(m_oSeen.reverse_cull, c.reverse);
+        const Vec2fC inside(150, 100);
+        EXPECT_TRUE(m_oEffect.hit_test(&inside));
+    }
+    EXPECT_FALSE(m_oEffect.get_renderer()->GetReverseCull());
+}
+
+}  // namespace
