@@ -5,6 +5,7 @@
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_math.h"
+#include "engine/geometry/tsg_terrain_page.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
@@ -92,6 +93,8 @@ void KrtPlayerEffectC::do_frame(int time, DeviceRegistryC* devices, TickClockC* 
     ImportableI* linked = m_pAttributes->get_scene(time);
     set_current_scene(linked);
     KrtSceneImporterC* scene = as_krt_scene(linked);
+    if (!scene && m_spTerrainRoot)
+        collect_terrain_pages(nullptr);
     if (!scene || !devices || !time_context)
         return;
     DevicePartC* part = devices->get_by_class_id(CLASS_ID_OPENGL_DRIVER);
@@ -150,6 +153,8 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     TsgHostContextScope scope(context);
 
     TsgSmartPointer<TsgNode> root = *scene->get_root();
+    if (!(m_spTerrainRoot == root.Get()))
+        collect_terrain_pages(root.Get());
     if (!root)
         return;
     const float scene_time =
@@ -244,6 +249,11 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
         m_spRenderer->SetStateOverride(false);
         m_spRenderer->ApplyDefaultStates();
     }
+    // The pages show only the triangles their camera pass made, so the pass
+    // runs under this frame's camera, after the world update and before
+    // the draw.
+    if (!m_apTerrainPages.empty())
+        TsgTerrainPage::UpdateLodFromCamera(m_apTerrainPages, m_spRenderer.Get(), false);
     if (m_spRenderer->BeginDrawing()) {
         m_spRenderer->DrawSpatial(root.Get());
         m_spRenderer->EndDrawing();
@@ -254,6 +264,29 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     m_spRenderer->AttachCamera(nullptr, previous);
     previous.Reset();
     glDepthRange(0.0, 1.0);
+}
+
+void KrtPlayerEffectC::collect_terrain_pages(TsgNode* root)
+{
+    m_spTerrainRoot = root;
+    m_aspTerrainPages.clear();
+    m_apTerrainPages.clear();
+    if (!root)
+        return;
+    std::vector<TsgNode*> pending{root};
+    while (!pending.empty()) {
+        TsgNode* node = pending.back();
+        pending.pop_back();
+        for (std::int32_t i = 0; i < node->GetQuantity(); ++i) {
+            TsgSmartPointer<TsgSpatial> child = node->GetChild(i);
+            if (auto* page = TsgObject::CastTo<TsgTerrainPage>(child.Get())) {
+                m_aspTerrainPages.emplace_back(page);
+                m_apTerrainPages.push_back(page);
+            } else if (auto* inner = TsgObject::CastTo<TsgNode>(child.Get())) {
+                pending.push_back(inner);
+            }
+        }
+    }
 }
 
 void KrtPlayerEffectC::load_camera_view(const TsgCamera& camera)
