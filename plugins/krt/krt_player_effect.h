@@ -81,8 +81,8 @@ public:
         m_bJustLoaded = false;
     }
 
-    // The terrain pages under the scene root the frame last drew, found when
-    // that root changed; their camera pass runs every frame.
+    // The terrain pages under the scene root the frame last drew, found (and
+    // neighbours linked) when that root changed; their pass runs every frame.
     const std::vector<TsgTerrainPage*>& terrain_pages() const { return m_apTerrainPages; }
 
     // Multiplies the camera's view onto the current GL matrix.
@@ -110,6 +110,13 @@ private:
     TsgSmartPointer<TsgNode> m_spTerrainRoot;
     std::vector<TsgSmartPointer<TsgTerrainPage>> m_aspTerrainPages;
     std::vector<TsgTerrainPage*> m_apTerrainPages;
+    // The links the collection made between neighbouring pages.
+    struct TerrainLinkS {
+        TsgTerrainPage* first;
+        TsgTerrainPage* second;
+        bool right;
+    };
+    std::vector<TerrainLinkS> m_aTerrainLinks;
 };
 
 // The descriptor of "OKT KRT Player".

@@ -441,4 +441,41 @@ TEST_F(KrtPlayerFrameTest, TerrainPagesOfTheSceneGetTheirCameraPass)
     EXPECT_EQ(host_context_top(), &outer);
 }
 
+// Links are not stored with the pages; the frame links a grid's neighbours
+// and undoes it when it lets the pages go.
+TEST_F(KrtPlayerFrameTest, NeighbouringPagesAreLinkedWhileTheSceneIsShown)
+{
+    const std::vector<std::uint16_t> heights(9 * 9, 100);
+    const auto make = [&](float x, float y, float spacing) {
+        TsgSmartPointer<TsgTerrainPage> page = new TsgTerrainPage(9, heights, x, y, -6.0f, -5.0f, spacing);
+        page->AttachEffect(new TsgEffectModel);
+        (*m_pImporter->get_root())->AttachChild(page.Get());
+        return page;
+    };
+    TsgSmartPointer<TsgTerrainPage> a = make(-2.0f, -2.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> right = make(2.0f, -2.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> below = make(-2.0f, 2.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> apart = make(2.0f, 2.0f, 0.25f);  // another grid's spacing
+    draw_frame();
+    ASSERT_EQ(m_oEffect.terrain_pages().size(), 4u);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(a->GetVertexRecord(8, i).m_pDependent[1], &right->GetVertexRecord(0, i)) << i;
+        EXPECT_EQ(right->GetVertexRecord(0, i).m_pDependent[0], &a->GetVertexRecord(8, i)) << i;
+        EXPECT_EQ(a->GetVertexRecord(i, 8).m_pDependent[0], &below->GetVertexRecord(i, 0)) << i;
+        EXPECT_EQ(below->GetVertexRecord(i, 0).m_pDependent[1], &a->GetVertexRecord(i, 8)) << i;
+        EXPECT_EQ(right->GetVertexRecord(i, 8).m_pDependent[0], nullptr) << "not a neighbour of another grid";
+        EXPECT_EQ(apart->GetVertexRecord(0, i).m_pDependent[0], nullptr);
+    }
+
+    m_oEffect.link_main_file(0, nullptr);
+    draw_frame();
+    EXPECT_TRUE(m_oEffect.terrain_pages().empty());
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(a->GetVertexRecord(8, i).m_pDependent[1], nullptr) << i;
+        EXPECT_EQ(right->GetVertexRecord(0, i).m_pDependent[0], nullptr) << i;
+        EXPECT_EQ(a->GetVertexRecord(i, 8).m_pDependent[0], nullptr) << i;
+        EXPECT_EQ(below->GetVertexRecord(i, 0).m_pDependent[1], nullptr) << i;
+    }
+}
+
 }  // namespace
