@@ -8,6 +8,7 @@
 #include "content/krt_effects_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
+#include "content/terrain_show.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
@@ -91,6 +92,8 @@ void build_show(ShowDocumentC& document)
     build_krt_effects_show(document, main);
     // The headland in the sky's corner, its rock coarsening as the camera goes.
     build_lod_show(document, main);
+    // The coast in the sky's other corner, flown along by a camera.
+    build_terrain_show(document, main);
 
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
