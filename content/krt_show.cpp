@@ -12,22 +12,30 @@
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/animation/tsg_vector3_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
+#include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_image.h"
+#include "engine/render/tsg_texture.h"
+#include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_camera_target_node.h"
 #include "engine/scene/tsg_light_node.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_switch_node.h"
+#include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
+#include "player/sdk/file_handle.h"
+#include "player/sdk/importable.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
 #include "player/sdk/vector2_parameter.h"
@@ -69,8 +77,12 @@ TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissi
 
 }  // namespace
 
-TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
-                      const TsgColorRGB& glow)
+namespace {
+
+// With `coords`, each face carries texture coordinates 0 to 1 along its
+// two sides.
+TsgTriMesh* make_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
+                     const TsgColorRGB& glow, bool coords)
 {
     struct Face {
         TsgVector3f n, u, v;
@@ -81,6 +93,7 @@ TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVect
     auto* vertices = new TsgSmartVector3fDataContainer(24);
     auto* normals = new TsgSmartVector3fDataContainer(24);
     auto* indices = new TsgSmartIntDataContainer(36);
+    auto* texels = coords ? new TsgSmartVector2fDataContainer(24) : nullptr;
     const float a[4] = {-1, 1, 1, -1};
     const float b[4] = {-1, -1, 1, 1};
     for (int f = 0; f < 6; ++f) {
@@ -89,16 +102,58 @@ TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVect
             vertices->GetArray()[4 * f + k] = TsgVector3f(centre.x + p.x * half.x, centre.y + p.y * half.y,
                                                           centre.z + p.z * half.z);
             normals->GetArray()[4 * f + k] = faces[f].n;
+            if (texels)
+                texels->GetArray()[4 * f + k] = TsgVector2f((b[k] + 1) * 0.5f, (a[k] + 1) * 0.5f);
         }
         const int corner[6] = {0, 1, 2, 0, 2, 3};
         for (int k = 0; k < 6; ++k)
             indices->GetArray()[6 * f + k] = 4 * f + corner[k];
     }
-    auto* mesh = new TsgTriMesh(24, vertices, normals, nullptr, nullptr, 12, indices, nullptr, nullptr, nullptr,
+    auto* mesh = new TsgTriMesh(24, vertices, normals, nullptr, texels, 12, indices, nullptr, nullptr, nullptr,
                                 nullptr, nullptr, nullptr, nullptr);
     mesh->AttachEffect(new TsgEffectModel);
     mesh->SetRenderState(material(colour, glow));
     return named(mesh, name);
+}
+
+// The document's files by name, as the scene's image references look them up.
+class DocumentFilesC : public HostFileListI {
+public:
+    explicit DocumentFilesC(const FileListC& files) : m_oFiles(files) {}
+    FileHandleC* find_file(const char* name, const ClassIdC&, const SuperClassIdC& super_class) override
+    {
+        FileHandleC* file = m_oFiles.find_file(name);
+        ImportableI* importable = file ? file->get_importable() : nullptr;
+        if (!importable || importable->get_super_class_id().get_value() != super_class.get_value())
+            return nullptr;
+        return file;
+    }
+
+private:
+    const FileListC& m_oFiles;
+};
+
+}  // namespace
+
+TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
+                      const TsgColorRGB& glow)
+{
+    return make_box(name, centre, half, colour, glow, false);
+}
+
+TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half,
+                              const TsgColorRGB& colour, const char* picture)
+{
+    TsgTriMesh* mesh = make_box(name, centre, half, colour, {0, 0, 0}, true);
+    auto* texture = named(new TsgTexture, name);
+    texture->m_iApplyMode = TsgTexture::MODULATE;
+    texture->m_iFilter = TsgTexture::FILTER_LINEAR;
+    texture->m_iMipmap = TsgTexture::LINEAR_LINEAR;
+    texture->SetImage(new TsgImage(picture));
+    auto* textures = new TsgTextureState;
+    textures->SetTexture(0, texture);
+    mesh->SetRenderState(textures);
+    return mesh;
 }
 
 TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
@@ -155,6 +210,7 @@ void show::follow_track(TsgSpatial* target, const char* name,
 namespace {
 
 using show::box;
+using show::picture_box;
 using show::camera;
 using show::follow_track;
 
@@ -179,7 +235,8 @@ TsgNode* harbour()
     lamp_light->SetOn(true);
     root->SetRenderState(lights({sun, lamp_light}));
 
-    root->AttachChild(box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.10f, 0.28f, 0.40f}));
+    // The water mirrors the painted evening sky, the horizon's colours far out.
+    root->AttachChild(picture_box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.85f, 0.9f, 1.0f}, SEA_PICTURE));
     root->AttachChild(box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f}));
     auto* tower = named(new TsgNode, "Lighthouse");
     tower->SetLocalTranslate({3, 0, -3});
@@ -270,6 +327,14 @@ FileHandleC* add_krt_scene(ShowDocumentC& document, const char* name, TsgNode* r
     importer->set_file_name(name);
     *importer->get_root() = root;
     importer->collect_cameras();
+    // Image references find their pictures now, so that the link's bind
+    // enters the files in the effect's table.
+    DocumentFilesC files(document.files);
+    TsgHostContext context(&files, &shared_tick_clock());
+    TsgHostContextScope scope(context);
+    TsgStream stream;
+    stream.Insert(root);
+    stream.ResolveHostFiles(&context);
     return document.files.add_importable(importer, 0);
 }
 

@@ -29,6 +29,10 @@ KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* s
 // through a material of the colour (and glowing by `glow`).
 TsgTriMesh* box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
                 const TsgColorRGB& glow = {0, 0, 0});
+// A box as above, untinted by glow, whose faces carry the document's
+// picture file `picture` as a texture, modulating the lit material.
+TsgTriMesh* picture_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half,
+                        const TsgColorRGB& colour, const char* picture);
 // A free camera node at `location` turned by `yaw` about the vertical and
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.
@@ -49,6 +53,8 @@ struct KrtShowPlaceS {
     float x, y, width, height;
     int start, end;
 };
+// The picture the harbour's sea (mesh "Sea") wears; a file of the show's pictures.
+inline constexpr const char* SEA_PICTURE = "haze.jpg";
 inline constexpr KrtShowPlaceS KRT_HARBOUR{"Harbour", 400, 240, 480, 300, seconds(8), seconds(30)};
 inline constexpr KrtShowPlaceS KRT_BUOYS{"Buoys", 400, 200, 560, 260, seconds(32), seconds(52)};
 

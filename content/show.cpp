@@ -9,6 +9,7 @@
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
+#include "content/terrain_show.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
@@ -92,6 +93,8 @@ void build_show(ShowDocumentC& document)
     build_krt_effects_show(document, main);
     // The headland in the sky's corner, its rock coarsening as the camera goes.
     build_lod_show(document, main);
+    // The coast in the sky's other corner, flown along by a camera.
+    build_terrain_show(document, main);
     // The lighthouse mirrored in the calm sea, between the harbour and the night.
     build_krt_mirror_show(document, main);
 

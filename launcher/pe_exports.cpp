@@ -1,9 +1,47 @@
+#include <cstdint>
 #include <cstring>
 
 #include "launcher/pe_mapper.h"
 #include "launcher/pe_view.h"
 
 namespace {
+
+// The mapped block is protected as its sections ask, so a read there must
+// stay in the headers or inside one readable section, or it may fault: the
+// end of the readable run that holds rva, or 0 when rva is in none.
+uint64_t readable_end(const PeViewC& view, uint64_t rva)
+{
+    if (rva < view.size_of_headers()) {
+        return view.size_of_headers();
+    }
+    const IMAGE_SECTION_HEADER* section = view.find_section(rva);
+    if (!section || !(section->Characteristics & IMAGE_SCN_MEM_READ)) {
+        return 0;
+    }
+    // The extent the mapper protects.
+    const uint64_t extent =
+        section->VirtualSize > section->SizeOfRawData ? section->VirtualSize : section->SizeOfRawData;
+    return uint64_t(section->VirtualAddress) + extent;
+}
+
+const BYTE* readable_at(const PeViewC& view, uint64_t rva, uint64_t length)
+{
+    const uint64_t end = readable_end(view, rva);
+    if (end <= rva || length > end - rva) {
+        return nullptr;
+    }
+    return view.in_view(rva, length);
+}
+
+const char* readable_string(const PeViewC& view, uint64_t rva)
+{
+    const uint64_t end = readable_end(view, rva);
+    const BYTE* start = end > rva ? view.in_view(rva, end - rva) : nullptr;
+    if (!start || !std::memchr(start, 0, size_t(end - rva))) {
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(start);
+}
 
 // The export address table's entry index as an address in the block; null
 // beyond the table or when its RVA lies in no section.
@@ -12,7 +50,7 @@ FARPROC export_at(const PeViewC& view, const BYTE* pBlock, const IMAGE_EXPORT_DI
     if (index >= exports.NumberOfFunctions) {
         return nullptr;
     }
-    const BYTE* entry = view.at(uint64_t(exports.AddressOfFunctions) + index * sizeof(DWORD), sizeof(DWORD));
+    const BYTE* entry = readable_at(view, uint64_t(exports.AddressOfFunctions) + index * sizeof(DWORD), sizeof(DWORD));
     if (!entry) {
         return nullptr;
     }
@@ -21,7 +59,7 @@ FARPROC export_at(const PeViewC& view, const BYTE* pBlock, const IMAGE_EXPORT_DI
     if (!view.find_section(rva)) {
         return nullptr;
     }
-    return reinterpret_cast<FARPROC>(pBlock + rva);
+    return reinterpret_cast<FARPROC>(reinterpret_cast<uintptr_t>(pBlock + rva));
 }
 
 } // namespace
@@ -33,7 +71,8 @@ FARPROC find_pe_export(const BYTE* pBlock, size_t uBlockSize, LPCSTR name_or_ind
         return nullptr;
     }
     const IMAGE_DATA_DIRECTORY directory = view.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
-    const BYTE* header = directory.VirtualAddress ? view.at(directory.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY)) : nullptr;
+    const BYTE* header =
+        directory.VirtualAddress ? readable_at(view, directory.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY)) : nullptr;
     if (!header) {
         return nullptr;
     }
@@ -44,15 +83,16 @@ FARPROC find_pe_export(const BYTE* pBlock, size_t uBlockSize, LPCSTR name_or_ind
     if (index < 0x400) {
         return export_at(view, pBlock, exports, index);
     }
-    const BYTE* names = view.at(exports.AddressOfNames, uint64_t(exports.NumberOfNames) * sizeof(DWORD));
-    const BYTE* ordinals = view.at(exports.AddressOfNameOrdinals, uint64_t(exports.NumberOfNames) * sizeof(WORD));
+    const BYTE* names = readable_at(view, exports.AddressOfNames, uint64_t(exports.NumberOfNames) * sizeof(DWORD));
+    const BYTE* ordinals =
+        readable_at(view, exports.AddressOfNameOrdinals, uint64_t(exports.NumberOfNames) * sizeof(WORD));
     if (!names || !ordinals) {
         return nullptr;
     }
     for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
         DWORD name_rva = 0;
         std::memcpy(&name_rva, names + uint64_t(i) * sizeof(DWORD), sizeof name_rva);
-        const char* name = view.string_at(name_rva);
+        const char* name = readable_string(view, name_rva);
         if (name && std::strcmp(name, name_or_index) == 0) {
             WORD ordinal = 0;
             std::memcpy(&ordinal, ordinals + uint64_t(i) * sizeof(WORD), sizeof ordinal);

@@ -176,10 +176,12 @@ bool read_at(int fd, uint64_t offset, void* out, size_t size)
     return true;
 }
 
+}  // namespace
+
 // The system loader maps segments past the end of a file cut short and the
 // process dies of SIGBUS on first touch: a module file must be an object of
 // this process's kind whose every segment's bytes lie inside the file.
-bool module_file_is_whole(const std::string& path)
+bool platform::module_file_is_whole(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -207,8 +209,6 @@ bool module_file_is_whole(const std::string& path)
     return whole;
 }
 
-}  // namespace
-
 HMODULE WINAPI LoadLibraryA(LPCSTR file_name)
 {
     if (!file_name || !*file_name)
@@ -226,7 +226,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR file_name)
             continue;
         // The first file found is the module, as on Win32: no fallback past a
         // file that fails to load.
-        if (!module_file_is_whole(path))
+        if (!platform::module_file_is_whole(path))
             return nullptr;
         return reinterpret_cast<HMODULE>(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
     }

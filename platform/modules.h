@@ -13,3 +13,12 @@
 HMODULE WINAPI LoadLibraryA(LPCSTR file_name);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name);
 BOOL WINAPI FreeLibrary(HMODULE module);
+
+#include <string>
+
+namespace platform {
+// True when the file is an object of this process's kind whose header,
+// segment table and every segment's bytes lie inside it: LoadLibraryA loads
+// nothing else, so a file cut short fails to load instead of crashing.
+bool module_file_is_whole(const std::string& path);
+}  // namespace platform

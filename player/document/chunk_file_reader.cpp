@@ -152,7 +152,15 @@ int ChunkFileReaderC::read(void* buffer, uint32_t byte_count)
         m_iState = CHUNK_ERROR;
         return CHUNK_ERROR;
     }
-    std::memcpy(buffer, m_pData + m_uPosition, byte_count);
+    const uint8_t* from = m_pData + m_uPosition;
+    // Most reads are single fields: copied inline rather than by a call.
+    if (byte_count <= 8) {
+        auto* to = static_cast<uint8_t*>(buffer);
+        for (uint32_t i = 0; i < byte_count; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(buffer, from, byte_count);
+    }
     m_uPosition += byte_count;
     return CHUNK_OK;
 }

@@ -303,8 +303,10 @@ AnimKeyC* AnimControllerC::add_key(int time)
 
 void AnimControllerC::sort_keys()
 {
-    std::stable_sort(m_aKeys.begin(), m_aKeys.end(),
-                     [](const AnimKeyC* a, const AnimKeyC* b) { return a->get_time() < b->get_time(); });
+    const auto earlier = [](const AnimKeyC* a, const AnimKeyC* b) { return a->get_time() < b->get_time(); };
+    // Loaded keys are stored in order already.
+    if (!std::is_sorted(m_aKeys.begin(), m_aKeys.end(), earlier))
+        std::stable_sort(m_aKeys.begin(), m_aKeys.end(), earlier);
     m_iTies = -1;
 }
 

@@ -45,6 +45,10 @@ bool decode_jpeg(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& ou
         return false;
     }
     jpeg_create_decompress(&info);
+    // A few hundred bytes of progressive file can declare the largest sides
+    // and ask for gigabytes of coefficients: past this the decode fails
+    // instead of exhausting memory.
+    info.mem->max_memory_to_use = MAX_JPEG_WORKING_MEMORY;
     jpeg_mem_src(&info, pBytes, static_cast<unsigned long>(uSize));
     jpeg_read_header(&info, TRUE);
     if (info.image_width == 0 || info.image_height == 0 || info.image_width > MAX_IMAGE_SIDE ||

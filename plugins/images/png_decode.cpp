@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
+
 struct MemoryCursor {
     const std::uint8_t* m_pBytes;
     std::size_t m_uSize;
@@ -25,12 +27,32 @@ void png_read_from_memory(png_structp pPng, png_bytep pOut, png_size_t uCount)
 
 void png_warn_silently(png_structp, png_const_charp) {}
 
+// libpng allocates a chunk's stored length before it reads the chunk, so
+// every chunk up to the end marker must fit in the bytes there first.
+bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize)
+{
+    std::size_t uAt = 0;
+    while (uSize - uAt >= 12) {
+        const std::uint32_t uLength = std::uint32_t(pBytes[uAt]) << 24 | std::uint32_t(pBytes[uAt + 1]) << 16 |
+                                      std::uint32_t(pBytes[uAt + 2]) << 8 | pBytes[uAt + 3];
+        if (uLength > uSize - uAt - 12) {
+            return false;
+        }
+        if (std::memcmp(pBytes + uAt + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        uAt += 12 + std::size_t(uLength);
+    }
+    // Cut short: libpng reports where.
+    return true;
+}
+
 }  // namespace
 
 bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out)
 {
     out = DecodedImage{};
-    if (pBytes == nullptr || uSize == 0) {
+    if (pBytes == nullptr || uSize == 0 || !chunks_fit(pBytes, uSize)) {
         return false;
     }
     png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warn_silently);
@@ -58,6 +80,7 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     png_read_info(pPng, pInfo);
     const png_uint_32 uWidth = png_get_image_width(pPng, pInfo);
     const png_uint_32 uHeight = png_get_image_height(pPng, pInfo);
+    const std::uint64_t uStoredChannels = png_get_channels(pPng, pInfo);
     out.m_iBitDepth = png_get_bit_depth(pPng, pInfo);
     out.m_iColorType = png_get_color_type(pPng, pInfo);
     // Deflate expands a byte to at most 1032, so a header that promises more
@@ -80,6 +103,13 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::size_t uRowBytes = png_get_rowbytes(pPng, pInfo);
     if (uWidth == 0 || uHeight == 0 || uRowBytes == 0 || uRowBytes % uWidth != 0) {
         png_error(pPng, "empty image");
+    }
+    // Deflate packs at most 1032 bytes into one, so rows that could not come
+    // out of the bytes there are fail before the picture is allocated.
+    const std::uint64_t uStoredRow =
+        (std::uint64_t(uWidth) * uStoredChannels * std::uint64_t(out.m_iBitDepth) + 7) / 8 + 1;
+    if (uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
+        png_error(pPng, "more rows than the data holds");
     }
     pPixels->resize(uRowBytes * uHeight);
     aRows.resize(uHeight);

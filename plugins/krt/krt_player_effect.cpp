@@ -1,6 +1,8 @@
 #include "plugins/krt/krt_player_effect.h"
 
+#include "engine/geometry/tsg_terrain_page.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
+#include "engine/scene/tsg_node.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/vector2_parameter.h"
@@ -36,6 +38,7 @@ KrtPlayerEffectC::KrtPlayerEffectC(DocObjectI* source) : EffectI(source) { m_oTr
 
 KrtPlayerEffectC::~KrtPlayerEffectC()
 {
+    collect_terrain_pages(nullptr);
     // A snapshot shares the live effect's groups and table.
     if (m_pSource)
         return;

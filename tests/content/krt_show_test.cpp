@@ -3,6 +3,8 @@
 // 3D scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "player/runtime/document_writer.h"
 #include "player/runtime/nested_scene.h"
 #include "player/sdk/anim_controller.h"
+#include "plugins/krt/krt_param_group.h"
 #include "plugins/krt/krt_scene_params.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
@@ -34,6 +37,7 @@
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
 #include "plugins/extimage/ext_image_effect.h"
+#include "plugins/images/gl_image_importer.h"
 #include "plugins/images/jpg_importer.h"
 #include "plugins/images/png_importer.h"
 #include "plugins/krt/krt_player_effect.h"
@@ -79,6 +83,20 @@ public:
         m_pDriver->clear(15, m_pScene->get_clear_color(), 1.0f, 0);
         m_pDriver->begin_draw();
         draw_scene_layers(m_pScene, time, m_pDeviceRegistry, m_pTimeContext);
+        m_pDriver->end_draw();
+        m_pDriver->end_frame();
+        std::vector<unsigned char> pixels = device_test::read_back(W, H);
+        m_pDriver->flush();
+        return pixels;
+    }
+    // The effect alone, `local` ticks after its start, over the clear colour.
+    std::vector<unsigned char> effect_frame(EffectI* effect, int local)
+    {
+        m_pDriver->activate();
+        m_pDriver->begin_frame();
+        m_pDriver->clear(15, m_pScene->get_clear_color(), 1.0f, 0);
+        m_pDriver->begin_draw();
+        effect->do_frame(local, m_pDeviceRegistry, m_pTimeContext);
         m_pDriver->end_draw();
         m_pDriver->end_frame();
         std::vector<unsigned char> pixels = device_test::read_back(W, H);
@@ -241,8 +259,9 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     KrtPlayerEffectC* buoys = m_oPlayer.krt_effect(KRT_BUOYS.layer);
     ASSERT_NE(harbour, nullptr);
     ASSERT_NE(buoys, nullptr);
-    // The boat's track and the five buoys' swell came with the document.
-    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 1);
+    // The boat's track, the sea's picture and the five buoys' swell came
+    // with the document.
+    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 2);
     EXPECT_EQ(buoys->scene_params()->get_entry_count(), 5);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);
@@ -290,6 +309,75 @@ TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
         const unsigned char* b = device_test::pixel_at(without, W, 2, H - 3);
         EXPECT_EQ(std::vector<int>(a, a + 3), std::vector<int>(b, b + 3)) << m.place.layer;
     }
+}
+
+// The harbour's sea wears one of the show's pictures: with the picture
+// unlinked the sea shows its lit material M, with it M × T for texels T of
+// the picture, so textured / untextured gives back the picture's colours.
+TEST_F(KrtShowTest, TheHarboursSeaWearsTheShowsPicture)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    KrtSceneParamsC* params = harbour->scene_params();
+    auto* image = dynamic_cast<FileParameterC*>(params->get_parameter(params->group_for_name("Sea"), 0));
+    ASSERT_NE(image, nullptr) << "the sea's texture exposes its image";
+    FileHandleC* file = image->get_file(0);
+    ASSERT_NE(file, nullptr) << "the image names a file of the document";
+    auto* picture = dynamic_cast<GLImageImporterC*>(file->get_importable());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_STREQ(picture->get_file_name(), SEA_PICTURE);
+    ASSERT_NE(picture->get_data(), nullptr);
+    ASSERT_EQ(picture->get_bytes_per_pixel(), 3);
+    const auto* texels = static_cast<const unsigned char*>(picture->get_data());
+    const int texel_count = picture->get_data_width() * picture->get_data_height();
+
+    // Two seconds in, the wide camera: the sea fills the lower part of the box.
+    const int local = seconds(2);
+    const std::vector<unsigned char> textured = m_oPlayer.effect_frame(harbour, local);
+    image->set_value(0, static_cast<FileHandleC*>(nullptr));
+    const std::vector<unsigned char> plain = m_oPlayer.effect_frame(harbour, local);
+    image->set_value(0, file);
+
+    // How far a colour ratio lies from the nearest texel of the picture.
+    auto distance_to_picture = [&](const float ratio[3]) {
+        float best = 1e9f;
+        for (int i = 0; i < texel_count; ++i) {
+            float d = 0.0f;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::fabs(ratio[c] - texels[3 * i + c] / 255.0f));
+            best = std::min(best, d);
+        }
+        return best;
+    };
+    const int x0 = static_cast<int>(KRT_HARBOUR.x - KRT_HARBOUR.width / 2);
+    const int y0 = static_cast<int>(KRT_HARBOUR.y - KRT_HARBOUR.height / 2);
+    int measured = 0, on_picture = 0, changed = 0;
+    for (int y = y0 + 2; y < y0 + KRT_HARBOUR.height - 2; y += 6) {
+        for (int x = x0 + 2; x < x0 + KRT_HARBOUR.width - 2; x += 6) {
+            const unsigned char* t = device_test::pixel_at(textured, W, x, y);
+            const unsigned char* p = device_test::pixel_at(plain, W, x, y);
+            const int difference = std::abs(t[0] - p[0]) + std::abs(t[1] - p[1]) + std::abs(t[2] - p[2]);
+            if (difference > 12)
+                ++changed;
+            // Dark material pixels give no useful ratio.
+            if (difference <= 12 || std::min({p[0], p[1], p[2]}) < 48)
+                continue;
+            ++measured;
+            const float ratio[3] = {t[0] / float(p[0]), t[1] / float(p[1]), t[2] / float(p[2])};
+            if (distance_to_picture(ratio) < 0.08f)
+                ++on_picture;
+            else
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << int(t[0]) << "," << int(t[1]) << "," << int(t[2])
+                              << " over " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+            if (HasFailure() && measured > on_picture + 5)
+                return;
+        }
+    }
+    const int samples = static_cast<int>((KRT_HARBOUR.width / 6) * (KRT_HARBOUR.height / 6));
+    EXPECT_GT(changed, samples / 4) << "the picture covers the sea";
+    EXPECT_GT(measured, samples / 5) << measured << " of " << samples;
+    EXPECT_EQ(on_picture, measured);
 }
 
 }  // namespace

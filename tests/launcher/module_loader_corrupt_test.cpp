@@ -202,4 +202,29 @@ TEST_F(CorruptImageTest, DamagedExportTablesFindNothing)
     }
 }
 
+// The mapped block is protected as the sections ask: an export table in a
+// section that may not be read is never read (it would fault), so nothing is
+// found there; by name or by index.
+TEST_F(CorruptImageTest, ExportsInAnUnreadableSectionFindNothing)
+{
+    TestPeImage image = make(m_options);
+    std::vector<BYTE> file = image.file();
+    // Section 1 is .rdata, which holds the export directory and its tables.
+    set32(file, section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, Characteristics)), 0x00000040);
+    HMODULE module = load_exact(file);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(get_module_proc(module, "get_classdesc"), nullptr);
+    EXPECT_EQ(get_module_proc(module, reinterpret_cast<LPCSTR>(uintptr_t(1))), nullptr);
+    EXPECT_TRUE(free_module_memory(module));
+
+    // Readable again: the same image finds its exports.
+    set32(file, section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, Characteristics)), 0x40000040);
+    module = load_exact(file);
+    ASSERT_NE(module, nullptr);
+    FARPROC proc = get_module_proc(module, "get_classdesc");
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc(), 101);
+    EXPECT_TRUE(free_module_memory(module));
+}
+
 } // namespace

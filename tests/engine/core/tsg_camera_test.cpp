@@ -231,6 +231,70 @@ TEST(TsgCamera, RecordRoundTrip)
     EXPECT_EQ(pCopy->GetClipFar(), 300.0f);
 }
 
+// Every stored field with a value of its own, each checked after the load;
+// two cases, so that exchanging any two of the four one-byte fields in the
+// save or the load shows in one of them.
+TEST(TsgCamera, RecordRoundTripKeepsEveryFieldApart)
+{
+    struct Flags {
+        bool bOrthographic;
+        std::uint8_t uAxis;
+        bool bFlip;
+        bool bInherit;
+    };
+    for (const Flags& f : {Flags{true, 2, false, true}, Flags{false, 1, true, false}}) {
+        SCOPED_TRACE(static_cast<int>(f.uAxis));
+        TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
+        spCamera->SetFrustum(0.5f, 300.0f, -0.4f, 0.45f, 0.3f, -0.35f);
+        spCamera->SetViewport(0.1f, 0.9f, 0.8f, 0.2f);
+        spCamera->SetFrame({1, 2, 3}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+        spCamera->PushPlane({{0, 1, 0}, 4.0f});
+        spCamera->SetType(TsgCamera::TARGET);
+        spCamera->SetFieldOfView(45.0f);
+        spCamera->SetTargetDistance(12.0f);
+        spCamera->SetOrthographic(f.bOrthographic);
+        spCamera->SetViewAxis(f.uAxis);
+        spCamera->SetViewFlip(f.bFlip);
+        spCamera->SetInheritTargetUp(f.bInherit);
+        const float fClipNear = spCamera->GetClipNear();
+        const float fClipFar = spCamera->GetClipFar();
+
+        TsgSmartPointer<TsgObject> spLoaded = roundTrip(spCamera.Get());
+        auto* pCopy = TsgObject::CastTo<TsgCamera>(spLoaded.Get());
+        ASSERT_NE(pCopy, nullptr);
+        float n, fa, l, r, t, b;
+        pCopy->GetFrustum(n, fa, l, r, t, b);
+        EXPECT_EQ(n, 0.5f);
+        EXPECT_EQ(fa, 300.0f);
+        EXPECT_EQ(l, -0.4f);
+        EXPECT_EQ(r, 0.45f);
+        EXPECT_EQ(t, 0.3f);
+        EXPECT_EQ(b, -0.35f);
+        pCopy->GetViewport(l, r, t, b);
+        EXPECT_EQ(l, 0.1f);
+        EXPECT_EQ(r, 0.9f);
+        EXPECT_EQ(t, 0.8f);
+        EXPECT_EQ(b, 0.2f);
+        EXPECT_EQ(pCopy->GetLocation().x, 1.0f);
+        EXPECT_EQ(pCopy->GetLocation().y, 2.0f);
+        EXPECT_EQ(pCopy->GetLocation().z, 3.0f);
+        EXPECT_EQ(pCopy->GetLeft().x, 1.0f);
+        EXPECT_EQ(pCopy->GetUp().z, 1.0f);
+        EXPECT_EQ(pCopy->GetDirection().y, -1.0f);
+        EXPECT_EQ(pCopy->GetPlaneCount(), 7);
+        EXPECT_EQ(pCopy->GetPlane(6).m_fConstant, 4.0f);
+        EXPECT_EQ(pCopy->GetType(), TsgCamera::TARGET);
+        EXPECT_EQ(pCopy->GetFieldOfView(), 45.0f);
+        EXPECT_EQ(pCopy->GetTargetDistance(), 12.0f);
+        EXPECT_EQ(pCopy->IsOrthographic(), f.bOrthographic);
+        EXPECT_EQ(pCopy->GetViewAxis(), f.uAxis);
+        EXPECT_EQ(pCopy->GetViewFlip(), f.bFlip);
+        EXPECT_EQ(pCopy->GetInheritTargetUp(), f.bInherit);
+        EXPECT_EQ(pCopy->GetClipNear(), fClipNear);
+        EXPECT_EQ(pCopy->GetClipFar(), fClipFar);
+    }
+}
+
 // A camera record with the given plane count and that many planes.
 StreamBytes cameraRecord(std::int32_t iCount, std::int32_t iPlanesWritten)
 {

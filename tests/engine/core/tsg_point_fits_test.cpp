@@ -237,6 +237,40 @@ TEST(TsgPointFits, LozengeOfAFlatSquareSpansItsSides)
     expectVector(0.5f * (lozenge.m_vOrigin + vFar), {2, 2, 1}, 1e-5f, "rectangle middle");
 }
 
+// Points whose axes are x, y and z (no cross terms, mean 0): the thin axis
+// is z with radius 1, the rectangle from the side points is [-3, 3] x
+// [-1, 1]. (3.8, 1.8, 0) lies beyond its corner by (0.8, 0.8): worked by
+// hand, the corner moves towards it by the factor 1 - 1/sqrt(1.28), to
+// (3.8 - 0.5 sqrt 2, 1.8 - 0.5 sqrt 2), where the point is exactly the
+// radius away; (-3.8, -1.8, 0) moves the opposite corner alike. Pulled the
+// other way the corner would reach x = 4.507.
+TEST(TsgPointFits, LozengeCornersReachThePointsBeyondThem)
+{
+    const std::vector<TsgVector3f> aPoints = {
+        {4, 0, 0},   {-4, 0, 0},  {0, 2, 0},     {0, -2, 0},    {0, 0, 1},    {0, 0, -1},   {3.8f, 1.8f, 0},
+        {-3.8f, -1.8f, 0}, {-3, 1, 0}, {-3, 1, 0}, {3, -1, 0}, {3, -1, 0}, {-0.84f, 1, 0}, {0.84f, -1, 0}};
+    const std::vector<unsigned char> aMask(aPoints.size(), 1);
+    TsgLozenge lozenge;
+    ASSERT_TRUE(fitLozengeToPoints(aPoints.data(), static_cast<int>(aPoints.size()), aMask.data(), lozenge));
+    const float fHalfRoot2 = 0.70710678f;
+    const float fX = 3.8f - fHalfRoot2;
+    const float fY = 1.8f - fHalfRoot2;
+    EXPECT_NEAR(lozenge.m_fRadius, 1.0f, 1e-5f);
+    EXPECT_NEAR(lozenge.m_avEdge[0].Length(), 2.0f * fX, 1e-4f);
+    EXPECT_NEAR(std::fabs(lozenge.m_avEdge[0].x), 2.0f * fX, 1e-4f);
+    EXPECT_NEAR(lozenge.m_avEdge[1].Length(), 2.0f * fY, 1e-4f);
+    EXPECT_NEAR(std::fabs(lozenge.m_avEdge[1].y), 2.0f * fY, 1e-4f);
+    // The rectangle's corners, whatever the axes' signs.
+    const TsgVector3f vFar = lozenge.m_vOrigin + lozenge.m_avEdge[0] + lozenge.m_avEdge[1];
+    expectVector(0.5f * (lozenge.m_vOrigin + vFar), {0, 0, 0}, 1e-4f, "rectangle middle");
+    EXPECT_NEAR(std::fabs(lozenge.m_vOrigin.x), fX, 1e-4f);
+    EXPECT_NEAR(std::fabs(lozenge.m_vOrigin.y), fY, 1e-4f);
+    EXPECT_NEAR(lozenge.m_vOrigin.z, 0.0f, 1e-5f);
+    // The corner point lies on the surface.
+    const TsgVector3f vCorner = {fX, fY, 0};
+    EXPECT_NEAR((TsgVector3f{3.8f, 1.8f, 0} - vCorner).Length(), 1.0f, 1e-4f);
+}
+
 // Every fitted volume holds every marked point, and stays finite.
 TEST(TsgPointFits, FittedVolumesHoldTheirPoints)
 {

@@ -47,6 +47,30 @@ TEST(TsgStreamMalformed, EveryCutOfAValidStreamFailsUnlessItEndsAtARecord)
     }
 }
 
+// A string whose last byte is the buffer's last byte loads; with the buffer
+// one byte shorter (or the length one more than is left) the load fails.
+TEST(TsgStreamMalformed, AStringMayEndExactlyAtTheEndOfTheBuffer)
+{
+    StreamBytes bytes;
+    bytes.TopLevel().Object("TsgTestText", 1).Str("tide");
+    {
+        TsgStream stream;
+        ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+        ASSERT_EQ(stream.GetObjectCount(), 1);
+        EXPECT_EQ(static_cast<TsgTestText*>(stream.GetObjectAt(0))->m_sText, "tide");
+    }
+    {
+        TsgStream stream;
+        EXPECT_FALSE(stream.LoadFromBuffer(0, bytes.size() - 1, bytes.data()));
+        EXPECT_EQ(stream.GetObjectCount(), 0);
+    }
+    StreamBytes longer;
+    longer.TopLevel().Object("TsgTestText", 1).I32(5).Raw("tide", 4);
+    TsgStream stream;
+    EXPECT_FALSE(stream.LoadFromBuffer(0, longer.size(), longer.data()));
+    EXPECT_EQ(stream.GetObjectCount(), 0);
+}
+
 TEST(TsgStreamMalformed, BadCountsAndLengthsFailBeforeAnythingIsAllocated)
 {
     struct Case {

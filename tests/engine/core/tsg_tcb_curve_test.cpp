@@ -124,6 +124,20 @@ TEST(TsgTcbCurve, VelocityIsContinuousAcrossKeysWithoutContinuityParameter)
     EXPECT_GT(std::fabs(pCorner->GetSegmentSpeed(1, 2.0f) - pCorner->GetSegmentSpeed(2, 0.0f)), 0.1f);
 }
 
+// Continuity 0.5 at the middle key of (0, 0, 0) at 0, (2, 0, 0) at 1 and
+// (2, 4, 0) at 3, worked by hand in segment-parameter units:
+//   incoming (end of segment 0): 2/3 x ((1 + C)/2 x (P2 - P1) + (1 - C)/2 x (P1 - P0)) = (1/3, 2, 0)
+//   outgoing (start of segment 1): 4/3 x ((1 - C)/2 x (P2 - P1) + (1 + C)/2 x (P1 - P0)) = (2, 4/3, 0)
+// With the sign of C turned, the incoming tangent would be (1, 2/3, 0).
+TEST(TsgTcbCurve, ContinuityShapesTheIncomingAndOutgoingTangents)
+{
+    std::vector<Key> aKeys = {{0.0f, {0, 0, 0}}, {1.0f, {2, 0, 0}}, {3.0f, {2, 4, 0}}};
+    aKeys[1].fContinuity = 0.5f;
+    auto pCurve = MakeCurve(aKeys);
+    ExpectNear(pCurve->GetFirstDerivative(std::nextafter(1.0f, 0.0f)), {1.0f / 3.0f, 2.0f, 0.0f}, 1e-4f);
+    ExpectNear(pCurve->GetFirstDerivative(1.0f), {2.0f, 4.0f / 3.0f, 0.0f}, 1e-5f);
+}
+
 TEST(TsgTcbCurve, DerivativesMatchDifferencesOfPositions)
 {
     auto pCurve = MakeCurve(BentKeys());

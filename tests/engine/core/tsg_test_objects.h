@@ -3,13 +3,18 @@
 // and one plain link, as every engine class with references has.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_stream.h"
 
 class TsgTestHolder;
+class TsgTestText;
 template <>
 inline constexpr TsgTypeRecord TsgTypeOf<TsgTestHolder>{&TsgTypeOf<TsgObject>, "TsgTestHolder"};
+template <>
+inline constexpr TsgTypeRecord TsgTypeOf<TsgTestText>{&TsgTypeOf<TsgObject>, "TsgTestText"};
 
 class TsgTestHolder : public TsgObject {
 public:
@@ -58,3 +63,29 @@ public:
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgTestHolder)
+
+// A record whose last field is a string.
+class TsgTestText : public TsgObject {
+public:
+    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgTestText>; }
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override
+    {
+        TsgObject::Load(stream, pLink);
+        std::unique_ptr<char[]> sText;
+        if (stream.ReadString(sText) && sText) {
+            m_sText = sText.get();
+        }
+    }
+    void Save(TsgStream& stream) const override
+    {
+        TsgObject::Save(stream);
+        stream.WriteString(m_sText.c_str());
+    }
+    std::size_t GetStreamedSize() const override
+    {
+        return TsgObject::GetStreamedSize() + TsgStream::GetStringSize(m_sText.c_str());
+    }
+    std::string m_sText;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgTestText)

@@ -203,17 +203,20 @@ TEST(TsgGeometryStream, LoadedLinesAndPointsClampTheirActiveQuantity)
     };
     for (const Case& c : {Case{9, 3}, Case{-1, 0}, Case{2, 2}, Case{3, 3}}) {
         SCOPED_TRACE(c.iStored);
-        TsgStream stream;
-        ASSERT_TRUE(loads(polyline(3, 3, 3, c.iStored), stream));
-        auto* pLine = TsgObject::CastTo<TsgPolyline>(stream.GetObjectAt(0));
+        TsgStream lines;
+        ASSERT_TRUE(loads(polyline(3, 3, 3, c.iStored), lines));
+        auto* pLine = TsgObject::CastTo<TsgPolyline>(lines.GetObjectAt(0));
         ASSERT_NE(pLine, nullptr);
         EXPECT_EQ(pLine->GetActiveQuantity(), c.iLoaded);
-        ASSERT_TRUE(loads(polypoint(3, 3, c.iStored), stream));
-        auto* pPoints = TsgObject::CastTo<TsgPolypoint>(stream.GetObjectAt(0));
+        TsgStream points;
+        ASSERT_TRUE(loads(polypoint(3, 3, c.iStored), points));
+        auto* pPoints = TsgObject::CastTo<TsgPolypoint>(points.GetObjectAt(0));
         ASSERT_NE(pPoints, nullptr);
         EXPECT_EQ(pPoints->GetActiveQuantity(), c.iLoaded);
         pLine->SetActiveQuantity(c.iStored);
         pPoints->SetActiveQuantity(c.iStored);
+        EXPECT_EQ(pLine->GetActiveQuantity(), c.iLoaded);
+        EXPECT_EQ(pPoints->GetActiveQuantity(), c.iLoaded);
     }
     TsgSmartPointer<TsgPolypoint> spPoints = new TsgPolypoint;
     spPoints->SetActiveQuantity(5);

@@ -12,11 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_file.h"
 #include "player/sdk/chunk_reader.h"
 
 namespace {
 
-const char* const kPath = "fuzz_chunk_readers.dmo";
+// One file in memory for the whole run, rewritten for every input: the file
+// reader reads it by its path, and nothing touches the disk.
+MemoryFile* document_file()
+{
+    static MemoryFile* s_pFile = create_memory_file("fuzz_chunk_readers.dmo", nullptr, 0);
+    return s_pFile;
+}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -147,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         doc.assign(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE + DOCUMENT_SIGNATURE_LENGTH);
     doc.insert(doc.end(), data + 1, data + size);
 
-    std::FILE* f = std::fopen(kPath, "wb");
-    if (!f || std::fwrite(doc.data(), 1, doc.size(), f) != doc.size() || std::fclose(f) != 0)
+    MemoryFile* path_file = document_file();
+    if (!path_file || !rewrite_memory_file(path_file, doc.data(), doc.size()))
         fail("cannot write the document file");
 
     // Its own copy, so a read past the block is caught by the sanitizer.
@@ -159,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChunkFileReaderC file;
     const int a = mem.open_memory(block, uint32_t(doc.size()), DOCUMENT_SIGNATURE,
                                   DOCUMENT_SIGNATURE_LENGTH);
-    const int b = file.open(kPath, DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
+    const int b = file.open(memory_file_path(path_file), DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
     if (a != b)
         fail("readers opened differently");
     LockStep steps(mem, file, uint32_t(doc.size()));

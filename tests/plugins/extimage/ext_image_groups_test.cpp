@@ -540,18 +540,23 @@ TEST(ExtImageEffect, TruncatedChunksFailTheLoad)
 {
     ExtImageEffectC source;
     const std::vector<uint8_t> whole = save_document(&source);
-    // Cut the document at many points: every load ends with a code and no
-    // read past the data.
-    int failures = 0;
-    for (size_t cut = 40; cut + 1 < whole.size(); cut += 97) {
+    {
+        FixtureReaderC reader(whole);
+        ExtImageEffectC target;
+        ASSERT_EQ(reader.open_result(), CHUNK_OK);
+        ASSERT_EQ(target.load(&reader), CHUNK_OK);
+    }
+    // Every cut of the document, from an empty one to one byte short, fails
+    // to open or to load, and no load reads past the data.
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
         std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
         FixtureReaderC reader(bytes);
         ExtImageEffectC target;
         const int result = reader.open_result() == CHUNK_OK ? target.load(&reader) : reader.open_result();
-        if (result != CHUNK_OK)
-            ++failures;
+        EXPECT_NE(result, CHUNK_OK) << "cut at " << cut << " of " << whole.size();
+        if (result == CHUNK_OK)
+            break;
     }
-    EXPECT_GT(failures, 0);
 }
 
 TEST(ExtImageDesc, DescribesTheEffect)

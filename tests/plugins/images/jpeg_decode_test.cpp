@@ -11,7 +11,7 @@
 namespace {
 
 // A JPEG whose top half is dark and bottom half bright.
-std::vector<std::uint8_t> writeJpeg(int iWidth, int iHeight, int iComponents)
+std::vector<std::uint8_t> writeJpeg(int iWidth, int iHeight, int iComponents, bool bProgressive = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -26,6 +26,8 @@ std::vector<std::uint8_t> writeJpeg(int iWidth, int iHeight, int iComponents)
     info.in_color_space = iComponents == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (bProgressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> aRow(static_cast<std::size_t>(iWidth) * iComponents);
     while (info.next_scanline < info.image_height) {
@@ -66,6 +68,31 @@ TEST(JpegDecode, CorruptAndTruncatedDataFailCleanly)
     std::vector<std::uint8_t> aNotJpeg(64, 0x42);
     EXPECT_FALSE(decode_jpeg(aNotJpeg.data(), aNotJpeg.size(), image));
     EXPECT_FALSE(decode_jpeg(nullptr, 0, image));
+}
+
+// A small progressive file whose frame header claims the largest sides: its
+// coefficients alone would take 1.5 GB. The decoder's buffers stop at
+// MAX_JPEG_WORKING_MEMORY, so it fails cleanly instead.
+TEST(JpegDecode, HugeDeclaredProgressiveFrameFailsWithinTheMemoryBound)
+{
+    std::vector<std::uint8_t> aFile = writeJpeg(16, 16, 3, true);
+    bool bPatched = false;
+    for (std::size_t i = 0; i + 9 < aFile.size(); ++i) {
+        if (aFile[i] == 0xFF && aFile[i + 1] == 0xC2) {
+            // Marker, length (2), precision (1), then height and width.
+            aFile[i + 5] = 0x40;
+            aFile[i + 6] = 0x00;
+            aFile[i + 7] = 0x40;
+            aFile[i + 8] = 0x00;
+            bPatched = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(bPatched);
+    DecodedImage image;
+    EXPECT_FALSE(decode_jpeg(aFile.data(), aFile.size(), image));
+    EXPECT_TRUE(image.m_aPixels.empty());
+    static_assert(MAX_JPEG_WORKING_MEMORY < 1024L * 1024 * 1024);
 }
 
 }  // namespace

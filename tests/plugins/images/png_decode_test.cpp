@@ -1,6 +1,8 @@
 #include "plugins/images/png_decode.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 #include <png.h>
 
 #include <vector>
@@ -103,6 +105,90 @@ TEST(PngDecode, CorruptAndTruncatedDataFailCleanly)
     std::vector<std::uint8_t> aHuge = writePng(1, 1, PNG_COLOR_TYPE_RGB, 3);
     aHuge[16] = 0x7F;  // width's top byte
     EXPECT_FALSE(decodeFile(aHuge, image));
+}
+
+// A valid picture of 1 x 1 whose header is rewritten to claim other sides,
+// with the header's checksum made right again.
+std::vector<std::uint8_t> claimSides(std::uint32_t uWidth, std::uint32_t uHeight)
+{
+    std::vector<std::uint8_t> aFile = writePng(1, 1, PNG_COLOR_TYPE_RGB, 3);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            aFile[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(16, uWidth);
+    put32(20, uHeight);
+    std::uint32_t uCrc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 29; ++i) {  // the chunk type and its 13 bytes
+        uCrc ^= aFile[i];
+        for (int k = 0; k < 8; ++k)
+            uCrc = (uCrc >> 1) ^ (0xEDB88320u & (0u - (uCrc & 1u)));
+    }
+    put32(29, ~uCrc);
+    return aFile;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A file of a few dozen bytes that claims 16,384 x 16,384 pixels (768 MB)
+// cannot hold them: deflate packs at most 1,032 bytes into one, so the
+// decode fails before the picture is allocated. A picture packed tightly
+// still decodes.
+TEST(PngDecode, RowsTheDataCannotHoldFailBeforeTheAllocation)
+{
+    DecodedImage image;
+    ASSERT_TRUE(decodeFile(claimSides(1, 1), image)) << "the checksum is right";
+    const long iBefore = peakKilobytes();
+    EXPECT_FALSE(decodeFile(claimSides(16384, 16384), image));
+    EXPECT_TRUE(image.m_aPixels.empty());
+    EXPECT_LT(peakKilobytes() - iBefore, 200 * 1024) << "the picture was allocated";
+
+    std::vector<std::uint8_t> aTight;
+    {
+        png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop pInfo = png_create_info_struct(pPng);
+        ASSERT_EQ(setjmp(png_jmpbuf(pPng)), 0);
+        png_set_write_fn(pPng, &aTight, appendBytes, nullptr);
+        png_set_compression_level(pPng, 9);
+        png_set_IHDR(pPng, pInfo, 1500, 1500, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(pPng, pInfo);
+        std::vector<std::uint8_t> aRow(1500 * 3, 77);
+        for (int r = 0; r < 1500; ++r)
+            png_write_row(pPng, aRow.data());
+        png_write_end(pPng, pInfo);
+        png_destroy_write_struct(&pPng, &pInfo);
+    }
+    ASSERT_TRUE(decodeFile(aTight, image));
+    EXPECT_EQ(image.m_iWidth, 1500);
+    EXPECT_EQ(image.m_aPixels[0], 77);
+}
+
+// libpng allocates a chunk's stored length before reading it: a chunk that
+// claims more bytes than are left (here 750 MB after the picture's data)
+// fails the decode up front.
+TEST(PngDecode, ChunksLongerThanTheDataFail)
+{
+    const std::vector<std::uint8_t> aFile = writePng(2, 2, PNG_COLOR_TYPE_RGB, 3);
+    DecodedImage image;
+    ASSERT_TRUE(decodeFile(aFile, image));
+    const std::size_t uEnd = aFile.size() - 12;  // where IEND starts
+    for (std::uint32_t uLength : {0x2D000000u, 13u}) {
+        SCOPED_TRACE(uLength);
+        std::vector<std::uint8_t> aLong(aFile.begin(), aFile.begin() + static_cast<std::ptrdiff_t>(uEnd));
+        for (int i = 0; i < 4; ++i)
+            aLong.push_back(static_cast<std::uint8_t>(uLength >> (24 - 8 * i)));
+        for (char c : {'t', 'E', 'X', 't', 'a', '\0', 'b'})
+            aLong.push_back(static_cast<std::uint8_t>(c));
+        aLong.insert(aLong.end(), aFile.begin() + static_cast<std::ptrdiff_t>(uEnd), aFile.end());
+        EXPECT_FALSE(decodeFile(aLong, image));
+        EXPECT_TRUE(image.m_aPixels.empty());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/tsg_host_context.h"
+#include "engine/geometry/tsg_terrain_page.h"
+#include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/scene/tsg_camera_node.h"
@@ -362,6 +364,118 @@ TEST_F(KrtPlayerFrameTest, MirroredAxisFlipsTheProjectionAndTheWinding)
         EXPECT_TRUE(m_oEffect.hit_test(&inside));
     }
     EXPECT_FALSE(m_oEffect.get_renderer()->GetReverseCull());
+}
+
+// A page drawn only by the frame: nothing else runs its camera pass.
+TEST_F(KrtPlayerFrameTest, TerrainPagesOfTheSceneGetTheirCameraPass)
+{
+    TsgHostContext outer(TsgHostContext::KIND_NONE);
+    TsgHostContextScope scope(outer);
+    // 17 x 17 over x, y in [-2, 2] a little below z = -4; the camera at the
+    // origin looks down -z with a 90 degree field.
+    std::vector<std::uint16_t> heights(17 * 17);
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        heights[i] = static_cast<std::uint16_t>((i * 2654435761u) >> 16);
+    TsgSmartPointer<TsgTerrainPage> page = new TsgTerrainPage(17, heights, -2.0f, -2.0f, -4.5f, -4.0f, 0.25f);
+    page->AttachEffect(new TsgEffectModel);
+    // Under an inner node, so the search goes below the root's children.
+    TsgSmartPointer<TsgNode> ground = new TsgNode;
+    ground->AttachChild(page.Get());
+    TsgSmartPointer<TsgNode> root = *m_pImporter->get_root();
+    root->AttachChild(ground.Get());
+
+    const auto frame = [this] {
+        m_oSeen = Seen();
+        m_pDriver->activate();
+        m_pDriver->begin_frame();
+        const ColorC black(0, 0, 0, 1);
+        m_pDriver->clear(15, &black, 1.0f, 0);
+        m_pDriver->begin_draw();
+        m_oEffect.do_frame(0, &m_oDevices, &m_oClock);
+        m_pDriver->end_draw();
+        m_pDriver->end_frame();
+        std::vector<unsigned char> pixels = read_back(WIDTH, HEIGHT);
+        m_pDriver->flush();
+        return pixels;
+    };
+    const auto lit = [](const std::vector<unsigned char>& pixels) {
+        int count = 0;
+        for (int y = 5; y < HEIGHT; y += 10) {
+            for (int x = 5; x < WIDTH; x += 10) {
+                const unsigned char* p = pixel_at(pixels, WIDTH, x, y);
+                count += p[0] + p[1] + p[2] > 300 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int samples = (WIDTH / 10) * (HEIGHT / 10);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<unsigned char> pixels = frame();
+        EXPECT_EQ(m_oSeen.draws, 1);
+        ASSERT_EQ(m_oEffect.terrain_pages().size(), 1u);
+        EXPECT_EQ(m_oEffect.terrain_pages()[0], page.Get());
+        EXPECT_GT(page->GetTriangleQuantity(), 2);
+        // The page spans about the middle half of the box.
+        EXPECT_GT(lit(pixels), samples / 5) << "frame " << pass;
+        const unsigned char* centre = pixel_at(pixels, WIDTH, WIDTH / 2, HEIGHT / 2);
+        EXPECT_GT(centre[0] + centre[1] + centre[2], 300) << "frame " << pass;
+        const unsigned char* corner = pixel_at(pixels, WIDTH, 3, 3);
+        EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "frame " << pass;
+        EXPECT_EQ(host_context_top(), &outer);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // Another scene root: the list follows it and lets the old pages go.
+    TsgSmartPointer<TsgNode> other = new ProbeNode(&m_oSeen);
+    other->AttachChild(new TsgCameraNode(m_spCamera.Get()));
+    *m_pImporter->get_root() = other;
+    m_pImporter->collect_cameras();
+    root.Reset();
+    ground.Reset();
+    const std::vector<unsigned char> empty = frame();
+    EXPECT_EQ(m_oSeen.draws, 1);
+    EXPECT_TRUE(m_oEffect.terrain_pages().empty());
+    EXPECT_EQ(lit(empty), 0);
+    EXPECT_EQ(page->GetReferenceCount(), 1) << "only the test holds the page";
+    EXPECT_EQ(host_context_top(), &outer);
+}
+
+// Links are not stored with the pages; the frame links a grid's neighbours
+// and undoes it when it lets the pages go.
+TEST_F(KrtPlayerFrameTest, NeighbouringPagesAreLinkedWhileTheSceneIsShown)
+{
+    const std::vector<std::uint16_t> heights(9 * 9, 100);
+    const auto make = [&](float x, float y, float spacing) {
+        TsgSmartPointer<TsgTerrainPage> page = new TsgTerrainPage(9, heights, x, y, -6.0f, -5.0f, spacing);
+        page->AttachEffect(new TsgEffectModel);
+        (*m_pImporter->get_root())->AttachChild(page.Get());
+        return page;
+    };
+    TsgSmartPointer<TsgTerrainPage> a = make(-2.0f, -2.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> right = make(2.0f, -2.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> below = make(-2.0f, 2.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> apart = make(2.0f, 2.0f, 0.25f);  // another grid's spacing
+    draw_frame();
+    ASSERT_EQ(m_oEffect.terrain_pages().size(), 4u);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(a->GetVertexRecord(8, i).m_pDependent[1], &right->GetVertexRecord(0, i)) << i;
+        EXPECT_EQ(right->GetVertexRecord(0, i).m_pDependent[0], &a->GetVertexRecord(8, i)) << i;
+        EXPECT_EQ(a->GetVertexRecord(i, 8).m_pDependent[0], &below->GetVertexRecord(i, 0)) << i;
+        EXPECT_EQ(below->GetVertexRecord(i, 0).m_pDependent[1], &a->GetVertexRecord(i, 8)) << i;
+        EXPECT_EQ(right->GetVertexRecord(i, 8).m_pDependent[0], nullptr) << "not a neighbour of another grid";
+        EXPECT_EQ(apart->GetVertexRecord(0, i).m_pDependent[0], nullptr);
+    }
+
+    m_oEffect.link_main_file(0, nullptr);
+    draw_frame();
+    EXPECT_TRUE(m_oEffect.terrain_pages().empty());
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(a->GetVertexRecord(8, i).m_pDependent[1], nullptr) << i;
+        EXPECT_EQ(right->GetVertexRecord(0, i).m_pDependent[0], nullptr) << i;
+        EXPECT_EQ(a->GetVertexRecord(i, 8).m_pDependent[0], nullptr) << i;
+        EXPECT_EQ(below->GetVertexRecord(i, 0).m_pDependent[1], nullptr) << i;
+    }
 }
 
 }  // namespace

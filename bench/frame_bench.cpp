@@ -1,0 +1,86 @@
+// The device's part of every frame of the player (activate, begin frame,
+// clear, begin and end draw, end frame, flush) against a bare clear and
+// swap in the same window. Needs a display (run it under xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "device/opengl/opengl_driver.h"
+#include "platform/gl_context.h"
+#include "platform/message_queue.h"
+#include "player/sdk/box2f.h"
+#include "player/sdk/color.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+struct ReleaseDriver {
+    void operator()(OpenGLDriverC* driver) const { DataObjectI::release(driver); }
+};
+using Driver = std::unique_ptr<OpenGLDriverC, ReleaseDriver>;
+
+Driver make_driver()
+{
+    Driver driver(new OpenGLDriverC());
+    const Box2fC box(Vec2fC(0, 0), Vec2fC(800, 600));
+    driver->get_view_area()->set_layout(box);
+    driver->get_view_area()->set_viewport(box);
+    if (!driver->init_device(nullptr, nullptr, 1, DEVICE_MODE_WINDOW, 800, 600, 0, nullptr))
+        return nullptr;
+    return driver;
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void BM_PlayerFrameOnDevice(benchmark::State& state)
+{
+    Driver driver = make_driver();
+    if (!driver) {
+        state.SkipWithError("no GL window (no display?)");
+        return;
+    }
+    const ColorC clear(0.1f, 0.2f, 0.3f, 1.0f);
+    for (auto _ : state) {
+        driver->activate();
+        driver->begin_frame();
+        driver->clear(DEVICE_CLEAR_COLOR | DEVICE_CLEAR_DEPTH | DEVICE_CLEAR_STENCIL, &clear, 1.0f, 0);
+        driver->begin_draw();
+        driver->end_draw();
+        driver->end_frame();
+        driver->flush();
+        glFinish();
+        pump();
+    }
+}
+BENCHMARK(BM_PlayerFrameOnDevice)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Reference: the same window's context made current once, then only a clear
+// and a swap per frame.
+void BM_BareClearAndSwap(benchmark::State& state)
+{
+    Driver driver = make_driver();
+    if (!driver) {
+        state.SkipWithError("no GL window (no display?)");
+        return;
+    }
+    driver->activate();
+    HDC hdc = wglGetCurrentDC();
+    for (auto _ : state) {
+        glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        SwapBuffers(hdc);
+        glFinish();
+        pump();
+    }
+}
+BENCHMARK(BM_BareClearAndSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

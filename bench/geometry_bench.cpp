@@ -1,0 +1,126 @@
+// Mesh preparation per triangle at three sizes, and a scene-stream load of a
+// large mesh against reading its bytes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+
+namespace {
+
+// A unit square of n x n cells, two triangles each, in one smoothing group.
+// With split corners every triangle has its own three vertices, as meshes
+// with smoothing groups are stored; otherwise the grid's vertices are shared.
+TsgSmartPointer<TsgTriMesh> make_grid(int triangles, bool split)
+{
+    const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(triangles / 2.0))));
+    auto* pPoints = new TsgSmartVector3fDataContainer;
+    auto* pIndices = new TsgSmartIntDataContainer;
+    auto* pGroups = new TsgSmartIntDataContainer;
+    auto& aP = pPoints->GetArray();
+    auto& aI = pIndices->GetArray();
+    auto at = [n](int x, int y) {
+        const float s = 1.0f / static_cast<float>(n);
+        return TsgVector3f{x * s, y * s, 0.1f * std::sin(static_cast<float>(x + 3 * y))};
+    };
+    if (!split) {
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x)
+                aP.push_back(at(x, y));
+    }
+    auto corner = [&](int x, int y) {
+        if (!split)
+            return y * (n + 1) + x;
+        aP.push_back(at(x, y));
+        return static_cast<int>(aP.size()) - 1;
+    };
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            for (int c : {corner(x, y), corner(x + 1, y), corner(x, y + 1)})
+                aI.push_back(c);
+            for (int c : {corner(x + 1, y), corner(x + 1, y + 1), corner(x, y + 1)})
+                aI.push_back(c);
+        }
+    }
+    const int iTriangles = static_cast<int>(aI.size() / 3);
+    pGroups->GetArray().assign(static_cast<size_t>(iTriangles), 1);
+    return new TsgTriMesh(static_cast<int>(aP.size()), pPoints, nullptr, nullptr, nullptr, iTriangles, pIndices,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, pGroups);
+}
+
+void BM_MeshPrepare(benchmark::State& state)
+{
+    TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), true);
+    for (auto _ : state) {
+        sp->BuildSmoothingLists();
+        sp->RecomputeModelNormals();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * sp->GetTriangleQuantity());
+    state.counters["triangles"] = sp->GetTriangleQuantity();
+}
+BENCHMARK(BM_MeshPrepare)->Arg(5000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The stored form of a 1,000,000-triangle mesh with normals and texture
+// coordinates.
+const std::vector<std::uint8_t>& stored_mesh()
+{
+    static const std::vector<std::uint8_t> s_aBytes = [] {
+        TsgSmartPointer<TsgTriMesh> sp = make_grid(1000000, false);
+        const int iVertices = sp->GetVertexQuantity();
+        auto* pTex = new TsgSmartVector2fDataContainer(iVertices);
+        auto* pNormals = new TsgSmartVector3fDataContainer(iVertices);
+        for (int v = 0; v < iVertices; ++v) {
+            const TsgVector3f& p = sp->GetVertexContainer()->GetArray()[static_cast<size_t>(v)];
+            pTex->GetArray()[static_cast<size_t>(v)] = TsgVector2f{p.x, p.y};
+            pNormals->GetArray()[static_cast<size_t>(v)] = TsgVector3f{-p.z, 0.0f, 1.0f};
+        }
+        // Normals are saved only without smoothing groups.
+        sp->SetData(iVertices, sp->GetVertexContainer(), pNormals, nullptr, pTex, sp->GetTriangleQuantity(),
+                    sp->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        TsgStream out;
+        out.Insert(sp.Get());
+        std::vector<std::uint8_t> aBytes;
+        out.SaveToBuffer(aBytes);
+        return aBytes;
+    }();
+    return s_aBytes;
+}
+
+void BM_StreamLoadMesh(benchmark::State& state)
+{
+    const auto& aBytes = stored_mesh();
+    for (auto _ : state) {
+        auto pStream = std::make_unique<TsgStream>();
+        const bool bLoaded =
+            pStream->LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data());
+        benchmark::DoNotOptimize(bLoaded);
+        if (!bLoaded)
+            state.SkipWithError("the mesh did not load");
+        state.PauseTiming();
+        pStream.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(aBytes.size()));
+}
+BENCHMARK(BM_StreamLoadMesh)->Unit(benchmark::kMillisecond);
+
+// Reference: the same bytes copied once.
+void BM_StreamReadBytes(benchmark::State& state)
+{
+    const auto& aBytes = stored_mesh();
+    std::unique_ptr<std::uint8_t[]> aCopy(new std::uint8_t[aBytes.size()]);
+    for (auto _ : state) {
+        std::memcpy(aCopy.get(), aBytes.data(), aBytes.size());
+        benchmark::DoNotOptimize(aCopy.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(aBytes.size()));
+}
+BENCHMARK(BM_StreamReadBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The coast: cliffs over a bay, four linked terrain pages flown along by a
+// camera, shown by a KRT Player layer in the sky's right corner.
+#include "content/krt_show.h"
+
+class TsgNode;
+
+inline constexpr KrtShowPlaceS KRT_COAST{"Coast", 680, 490, 200, 160, seconds(2), seconds(34)};
+// Grid of the pages: COAST_PAGES x COAST_PAGES pages of COAST_SIZE samples.
+inline constexpr int COAST_PAGES = 2;
+inline constexpr int COAST_SIZE = 33;
+
+namespace show {
+// The coast's scene: the pages under a node of their own, water, a low sun,
+// haze, and a camera on a Kiro track flying along the shore.
+TsgNode* coast();
+}  // namespace show
+
+void build_terrain_show(ShowDocumentC& document, SceneC& main);
