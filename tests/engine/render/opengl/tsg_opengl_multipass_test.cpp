@@ -439,3 +439,80 @@ TEST_F(TsgOpenGLMultipassGL, ProjectedTextureTakesTheHighestFreeUnit)
 }
 
 }  // namespace
+
+namespace {
+
+// A renderer with capabilities taken away, as an older context would have.
+class LimitedRenderer : public TsgKiroOGLRenderer {
+public:
+    LimitedRenderer() : TsgKiroOGLRenderer(64, 64) {}
+    void Limit(bool bStencilAndBlendColor, bool bStencil, bool bDot3)
+    {
+        m_bStencilAndBlendColor = bStencilAndBlendColor;
+        m_bStencil = bStencil;
+        m_bDot3BumpMapping = bDot3;
+    }
+};
+
+TEST_F(TsgOpenGLMultipassGL, WithoutTheCapabilitiesEveryNodeDrawsPlainly)
+{
+    TsgSmartPointer<LimitedRenderer> spLimited = new LimitedRenderer;
+    spLimited->InitCapabilities();
+    spLimited->Limit(false, false, false);
+    TsgSmartPointer<TsgCamera> spPrevious;
+    m_spRenderer->AttachCamera(nullptr, spPrevious);
+    spLimited->AttachCamera(m_spCamera.Get(), spPrevious);
+    spLimited->SetSize(SIZE, SIZE);
+    m_spRenderer = spLimited.Get();
+
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kBlue(0, 0, 1);
+    const TsgColorRGB kWhite(1, 1, 1);
+    // Reflection: mirror and square as they are, no reflection.
+    {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                     TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                    &kRed);
+        TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
+        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), 0.5f);
+        pNode->AttachChild(spSquare.Get());
+        pNode->AttachChild(spMirror.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0}));
+        EXPECT_TRUE(Near(Pixel(36, 12), {0, 0, 255})) << "the mirror's own colour, no reflection";
+        ExpectPassStateRestored("reflection without the capability");
+    }
+    // Shadow: caster and receiver, no silhouette.
+    {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 0.3f, -2.5f, -3.5f, kRed);
+        TsgSmartPointer<TsgTriMesh> spFloor = Floor(-0.5f, -2.0f, 2.0f, -1.2f, -6.0f, kWhite);
+        TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+        auto* pNode = new TsgPlanarShadow(spTile.Get(), spFloor.Get(), spSun.Get());
+        pNode->AttachChild(spTile.Get());
+        pNode->AttachChild(spFloor.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 21), {255, 255, 255})) << "no silhouette without stencil bits";
+        EXPECT_TRUE(Near(Pixel(32, 27), {255, 0, 0}));
+        ExpectPassStateRestored("shadow without the capability");
+    }
+    // Bump map: the child once, with its own colours.
+    {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spQuad =
+            Quad({TsgVector3f(-1, -1, -2), TsgVector3f(1, -1, -2), TsgVector3f(1, 1, -2), TsgVector3f(-1, 1, -2)},
+                 &kRed);
+        TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, 0, -1});
+        auto* pNode = new TsgBumpMap(spQuad.Get(), new TsgTexture, spSun.Get(), false);
+        pNode->AttachChild(spQuad.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "its own colour, no light vectors";
+        ExpectPassStateRestored("bump map without the capability");
+    }
+}
+
+}  // namespace
