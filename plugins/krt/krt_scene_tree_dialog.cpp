@@ -50,7 +50,7 @@ SceneGraphTreeView* view_of(HWND hDialog)
 
 }  // namespace
 
-SceneGraphTreeView::SceneGraphTreeView(HINSTANCE, HWND hDialog, TsgNode* pRoot, const char* sTitle)
+SceneGraphTreeView::SceneGraphTreeView(HINSTANCE hInstance, HWND hDialog, TsgNode* pRoot, const char* sTitle)
     : m_hDialog(hDialog), m_sTitle(sTitle ? sTitle : "")
 {
     HWND hCombo = GetDlgItem(hDialog, COMBO_ID);
