@@ -51,7 +51,7 @@ SceneGraphTreeView* view_of(HWND hDialog)
 }  // namespace
 
 SceneGraphTreeView::SceneGraphTreeView(HINSTANCE hInstance, HWND hDialog, TsgNode* pRoot, const char* sTitle)
-    : m_hInstance(hInstance), m_hDialog(hDialog), m_sTitle(sTitle ? sTitle : "")
+    : m_hDialog(hDialog), m_sTitle(sTitle ? sTitle : "")
 {
     HWND hCombo = GetDlgItem(hDialog, COMBO_ID);
     SendMessageA(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(VIEW_NAME));

@@ -37,7 +37,6 @@ private:
     void FillItem(TsgStringTree* pNode, HTREEITEM hItem, int iLevel);
     HTREEITEM InsertText(const char* sText, HTREEITEM hParent, int iIcon, LPARAM lParam);
 
-    HINSTANCE m_hInstance;
     HWND m_hDialog;
     HWND m_hTree = nullptr;
     HIMAGELIST m_hImages = nullptr;
