@@ -6,6 +6,7 @@
 #include "content/show_pictures.h"
 
 #include "content/krt_effects_show.h"
+#include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
 #include "content/terrain_show.h"
@@ -94,6 +95,8 @@ void build_show(ShowDocumentC& document)
     build_lod_show(document, main);
     // The coast in the sky's other corner, flown along by a camera.
     build_terrain_show(document, main);
+    // The lighthouse mirrored in the calm sea, between the harbour and the night.
+    build_krt_mirror_show(document, main);
 
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);

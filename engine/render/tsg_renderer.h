@@ -9,6 +9,8 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/render/tsg_render_state.h"
 
+struct TsgProjectedTexture;
+
 // The renderer through which a scene graph reaches the graphics library:
 // spatials, geometry and nodes draw themselves by calling it. The classes it
 // draws live above this library and are only named here. Every renderer in
@@ -134,17 +136,22 @@ public:
 
     // The passes of the multi-pass nodes; the base draws nothing, so a
     // renderer without them takes the nodes' single-pass fallbacks.
-    virtual void beginTextureProjection(TsgObject*) {}
+    virtual void beginTextureProjection(TsgProjectedTexture*) {}
     virtual void drawStencilPass(TsgPlanarShadow*) {}
     virtual void DrawPlanarReflection(TsgPlanarReflection*) {}
     virtual void DrawGlossMap(TsgGlossMap*) {}
     virtual void DrawBumpMap(TsgBumpMap*) {}
     // While a bump map's light-vector pass runs, the mesh draw asks it for
-    // the per-vertex light vectors (written into the mesh's colours) and
-    // for the texture state to apply; the bump-map code overrides these.
+    // the per-vertex light vectors (3 floats per vertex, in the bump map's
+    // own array; none draws the mesh's colours) and for the texture state to
+    // apply; the bump-map code overrides these.
     void SetCurrentBumpMap(TsgBumpMap* pBumpMap) { m_pCurrentBumpMap = pBumpMap; }
     TsgBumpMap* GetCurrentBumpMap() const { return m_pCurrentBumpMap; }
-    virtual void computeLightVectors(TsgBumpMap*, TsgTriMesh*) {}
+    // The bump map's second pass: its light vectors are still the meshes'
+    // colours, nothing else of the first pass applies.
+    void SetLightVectorColors(TsgBumpMap* pBumpMap) { m_pLightVectorColors = pBumpMap; }
+    TsgBumpMap* GetLightVectorColors() const { return m_pLightVectorColors; }
+    virtual const float* computeLightVectors(TsgBumpMap*, TsgTriMesh*) { return nullptr; }
     virtual TsgTextureState* GetBumpMapTextureState(TsgBumpMap*) { return nullptr; }
     // The polygon mesh's shaders and states when a propagation filled its
     // set, then DrawScreenPolygon. It reads the polygon, so it is defined
@@ -191,6 +198,10 @@ public:
     bool GetReverseCull() const { return m_bReverseCull; }
     void SetReflectionPass(bool bOn) { m_bReflectionPass = bOn; }
     bool GetReflectionPass() const { return m_bReflectionPass; }
+    // Set while a multi-pass node redraws geometry already in the depth
+    // buffer: every z-buffer state then compares LEQUAL without writing.
+    void SetRedrawPass(bool bOn) { m_bRedrawPass = bOn; }
+    bool GetRedrawPass() const { return m_bRedrawPass; }
     TsgCgFXState* GetCurrentCgFXState() const { return m_pCurrentCgFXState; }
 
     // The live renderers, newest first.
@@ -231,11 +242,13 @@ protected:
     bool m_bStateOverride = false;
     bool m_bReverseCull = false;
     bool m_bReflectionPass = false;
+    bool m_bRedrawPass = false;
     bool m_bSkipAlpha = false;
     bool m_bSkipBlending = false;
     bool m_bSkipTexture = false;
     std::int32_t m_iPassMode = PASS_NORMAL;
     TsgBumpMap* m_pCurrentBumpMap = nullptr;
+    TsgBumpMap* m_pLightVectorColors = nullptr;
     TsgCgFXState* m_pCurrentCgFXState = nullptr;
     TsgObject* m_pCurrentPixelShader = nullptr;
     TsgObject* m_pCurrentVertexShader = nullptr;

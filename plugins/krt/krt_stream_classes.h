@@ -87,3 +87,7 @@
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
+#include "engine/multipass/tsg_bump_map.h"
+#include "engine/multipass/tsg_gloss_map.h"
+#include "engine/multipass/tsg_planar_reflection.h"
+#include "engine/multipass/tsg_planar_shadow.h"

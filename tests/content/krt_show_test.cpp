@@ -12,6 +12,7 @@
 
 #include "content/content_files.h"
 #include "content/krt_effects_show.h"
+#include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/show.h"
 #include "device/opengl/opengl_driver.h"
@@ -277,7 +278,7 @@ TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
         const KrtShowPlaceS& place;
         double at;
     } moments[] = {{KRT_HARBOUR, 10.0}, {KRT_HARBOUR, 25.0}, {KRT_BUOYS, 40.0}, {KRT_NIGHT_SKY, 38.0},
-                   {KRT_NIGHT_SKY, 47.0}};
+                   {KRT_NIGHT_SKY, 47.0}, {KRT_MIRROR, 33.0}};
     for (const auto& m : moments) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(m.place.layer);
         ASSERT_NE(effect, nullptr);

@@ -61,10 +61,17 @@ void TsgOpenGLRenderer::SetMeshArrays(TsgTriMesh* pMesh)
     }
 
     TsgSmartDataContainer* pColors = pMesh->GetColorContainer();
-    if (isPresent(pColors, iQuantity)) {
-        if (m_pCurrentBumpMap != nullptr) {
-            computeLightVectors(m_pCurrentBumpMap, pMesh);
+    TsgBumpMap* pVectors = m_pCurrentBumpMap != nullptr ? m_pCurrentBumpMap : m_pLightVectorColors;
+    const float* pLightVectors = pVectors != nullptr ? computeLightVectors(pVectors, pMesh) : nullptr;
+    if (pLightVectors != nullptr) {
+        // The bump map's own array: the mesh's colours (maybe shared with
+        // other meshes) stay as they are.
+        glEnableClientState(GL_COLOR_ARRAY);
+        if (m_bBufferObjects) {
+            tsg_gl::bindBuffer(GL_ARRAY_BUFFER, 0);
         }
+        glColorPointer(3, GL_FLOAT, 0, pLightVectors);
+    } else if (isPresent(pColors, iQuantity)) {
         glEnableClientState(GL_COLOR_ARRAY);
         pointArray(pColors, [](const void* p) { glColorPointer(3, GL_FLOAT, 0, p); });
     } else {

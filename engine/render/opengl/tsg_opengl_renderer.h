@@ -44,6 +44,17 @@ public:
     void DrawParticles(TsgParticles* pParticles) override;
     void DrawScreenPolygon(TsgScreenPolygon* pPolygon) override;
     void DrawPixels(const std::uint8_t* pBgr) override;
+    // The multi-pass nodes' passes; each leaves the GL state as it found it.
+    void DrawPlanarReflection(TsgPlanarReflection* pNode) override;
+    void drawStencilPass(TsgPlanarShadow* pNode) override;
+    void DrawBumpMap(TsgBumpMap* pNode) override;
+    void DrawGlossMap(TsgGlossMap* pNode) override;
+    void beginTextureProjection(TsgProjectedTexture* pProjected) override;
+    const float* computeLightVectors(TsgBumpMap* pBumpMap, TsgTriMesh* pMesh) override;
+    TsgTextureState* GetBumpMapTextureState(TsgBumpMap* pBumpMap) override;
+    // The stencil reference of a node's value: 1 to 2^bits - 1, since 0 is
+    // the cleared buffer.
+    static std::int32_t StencilReference(std::int32_t iValue, std::int32_t iStencilBits);
     void BindShaders(TsgGeometry* pGeometry) override;
     bool SupportsVertexShader(TsgObject* pShader) override;
     bool SupportsPixelShader(TsgObject* pShader) override;

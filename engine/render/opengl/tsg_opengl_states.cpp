@@ -332,6 +332,13 @@ void TsgOpenGLRenderer::ApplyZBufferState(TsgZBufferState* pState)
     if (pState == nullptr) {
         return;
     }
+    if (m_bRedrawPass) {
+        // LESS would reject every fragment of the redrawn geometry.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        return;
+    }
     if (pState->IsEnabled()) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(pick(COMPARE_FUNCTIONS, pState->GetCompareFunction()));

@@ -15,7 +15,8 @@ TEST(KrtStreamClasses, TheImporterRegistersClassesFromEveryEngineLibrary)
                              "TsgSkinController", "TsgOpenGLCamera",
                              "TsgIKController", "TsgIKGoal", "TsgIKJoint", "TsgMorphKiroController",
                              "TsgQuaternionKiroController", "TsgIVector3KiroController", "TsgEulerKiroController",
-                             "TsgEffectModel", "TsgEffectMetaballs", "TsgEffectTCBCurveMorph"}) {
+                             "TsgEffectModel", "TsgEffectMetaballs", "TsgEffectTCBCurveMorph",
+                             "TsgPlanarReflection", "TsgPlanarShadow", "TsgBumpMap", "TsgGlossMap"}) {
         EXPECT_NE(findStreamFactory(name), nullptr) << name;
     }
 }

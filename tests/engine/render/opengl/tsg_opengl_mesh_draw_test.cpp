@@ -453,9 +453,10 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
 class BumpHookRenderer : public TsgKiroOGLRenderer {
 public:
     BumpHookRenderer() : TsgKiroOGLRenderer(64, 64) {}
-    void computeLightVectors(TsgBumpMap* pBumpMap, TsgTriMesh* pMesh) override
+    const float* computeLightVectors(TsgBumpMap* pBumpMap, TsgTriMesh* pMesh) override
     {
         m_aLightVectorCalls.push_back({pBumpMap, pMesh});
+        return nullptr;
     }
     TsgTextureState* GetBumpMapTextureState(TsgBumpMap*) override { return m_spBumpTextures.Get(); }
     void ApplyTextureState(TsgTextureState* pState) override

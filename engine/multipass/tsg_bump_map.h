@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/tsg_color_rgb.h"
+#include "engine/core/tsg_light.h"
+#include "engine/multipass/tsg_hidden_link.h"
+#include "engine/render/tsg_blending_state.h"
+#include "engine/render/tsg_texture.h"
+#include "engine/render/tsg_texture_state.h"
+#include "engine/scene/tsg_node.h"
+
+class TsgTriMesh;
+
+// Per-pixel diffuse light from a normal map: the renderer draws the subtree
+// once with every vertex coloured by the light direction in its tangent
+// space (combined with the normal map by a dot3 stage), then once more with
+// its own textures multiplied onto the first.
+class TsgBumpMap : public TsgNode {
+public:
+    TsgBumpMap();
+    TsgBumpMap(TsgSpatial* pChild, TsgTexture* pNormalMap, TsgLight* pLight, bool bModulated);
+    ~TsgBumpMap() override;
+
+    const TsgTypeRecord* getTypeRecord() const override;
+    void Load(TsgStream& stream, TsgStreamLink* pLink) override;
+    void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
+    bool CollectForSave(TsgStream& stream) override;
+    void Save(TsgStream& stream) const override;
+    TsgStringTreePtr BuildStringTree(bool bFull) override;
+    std::size_t GetHeapSize() const override;
+    std::size_t GetStreamedSize() const override;
+    TsgObject* FindByName(const char* sName) override;
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void Draw(TsgRenderer* pRenderer) override;
+    // The child's world bound.
+    void RefreshWorldBound() override;
+
+    static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+    // The light direction at every vertex of the mesh in its tangent space,
+    // encoded as a colour ((v + 1) / 2 per component), written into this
+    // node's own scratch array: none when the mesh lacks positions, normals
+    // or unit-0 coordinates for all its vertices, has a corner outside them,
+    // or the light has no position or direction (no light, ambient).
+    const TsgColorRGB* ComputeLightVectors(const TsgTriMesh* pMesh);
+    // The texture state of the light-vector pass.
+    TsgTextureState* GetPassTextureState() const
+    {
+        return m_bModulated ? m_spModulatedState.Get() : m_spPlainState.Get();
+    }
+    // The combiner stages' constants: unit 1 the light's diffuse colour
+    // (and unit 2 too with at most 2 units), unit 2 its ambient colour,
+    // scaled component by component.
+    void ScaleDiffuseColor(const TsgVector3f& vScale, std::int32_t iUnitCount);
+    void ScaleAmbientColor(const TsgVector3f& vScale);
+
+    TsgSpatial* GetChild() const { return m_kChild.Get(); }
+    TsgTexture* GetNormalMap() const { return m_spNormalMap.Get(); }
+    TsgTextureState* GetPlainState() const { return m_spPlainState.Get(); }
+    TsgTextureState* GetModulatedState() const { return m_spModulatedState.Get(); }
+    TsgLight* GetLight() const { return m_spLight.Get(); }
+    TsgBlendingState* GetBlendingState() const { return m_spBlending.Get(); }
+    bool IsModulated() const { return m_bModulated; }
+    bool GetSavedChildCull() const { return m_kChild.GetSavedCull(); }
+
+    // Bytes of the record after the node's.
+    static constexpr std::size_t RECORD_SIZE = 25;
+    // Encodes a light vector straight up the normal: (0, 0, 1).
+    static constexpr TsgColorRGB UP_COLOR{0.5f, 0.5f, 1.0f};
+
+private:
+    TsgHiddenLink<TsgSpatial> m_kChild;
+    TsgSmartPointer<TsgTexture> m_spNormalMap;
+    TsgSmartPointer<TsgTextureState> m_spPlainState;
+    TsgSmartPointer<TsgTextureState> m_spModulatedState;
+    TsgSmartPointer<TsgLight> m_spLight;
+    TsgSmartPointer<TsgBlendingState> m_spBlending;
+    bool m_bModulated = false;
+    bool m_bBusy = false;
+    // Grows to the largest mesh drawn; never shared with a mesh.
+    std::vector<TsgColorRGB> m_aLightVectors;
+};
+
+TSG_REGISTER_STREAM_CLASS(TsgBumpMap)

@@ -1,0 +1,169 @@
+#include "engine/multipass/tsg_gloss_map.h"
+
+#include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/render/tsg_renderer.h"
+
+namespace {
+
+bool isUnit(std::int32_t iUnit) { return iUnit >= 0 && iUnit < TsgRenderer::MAX_TEXTURE_UNITS; }
+
+}  // namespace
+
+TsgGlossMap::TsgGlossMap() : TsgNode(1, 1) {}
+
+TsgGlossMap::TsgGlossMap(TsgSpatial* pChild, TsgTexture* pGloss, std::int32_t iUnit)
+    : TsgNode(1, 1),
+      m_spTextureState(new TsgTextureState),
+      m_spBlending(new TsgBlendingState),
+      m_iUnit(isUnit(iUnit) ? iUnit : 0)
+{
+    m_kChild.Take(pChild);
+    m_spTextureState->SetTexture(m_iUnit, pGloss);
+    m_spBlending->SetEnabled(true);
+    m_spBlending->SetSrcFactor(TsgBlendingState::ONE);
+    m_spBlending->SetDstFactor(TsgBlendingState::SRC_ALPHA);
+    m_spBlending->SetSrcAlphaFactor(TsgBlendingState::ONE);
+    m_spBlending->SetDstAlphaFactor(TsgBlendingState::SRC_ALPHA);
+}
+
+TsgGlossMap::~TsgGlossMap() { m_kChild.Release(); }
+
+const TsgTypeRecord* TsgGlossMap::getTypeRecord() const { return &TsgTypeOf<TsgGlossMap>; }
+
+void TsgGlossMap::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgNode::Load(stream, pLink);
+    m_iUnit = stream.ReadI32();
+    if (!isUnit(m_iUnit)) {
+        m_iUnit = 0;
+        stream.SetError();
+    }
+    for (int i = 0; i < 3; ++i) {
+        pLink->AddId(stream.ReadU32());
+    }
+}
+
+void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgNode::ResolveLinks(stream, pLink);
+    TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pChild != nullptr && TsgMultipassReaches(pChild, this)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pChild = nullptr;
+    }
+    m_spTextureState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
+    m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
+    m_kChild.Take(pChild);
+}
+
+bool TsgGlossMap::CollectForSave(TsgStream& stream)
+{
+    if (!TsgNode::CollectForSave(stream)) {
+        return false;
+    }
+    TsgObject* apLinked[] = {m_kChild.Get(), m_spTextureState.Get(), m_spBlending.Get()};
+    for (TsgObject* p : apLinked) {
+        if (p != nullptr) {
+            p->CollectForSave(stream);
+        }
+    }
+    return true;
+}
+
+void TsgGlossMap::Save(TsgStream& stream) const
+{
+    TsgNode::Save(stream);
+    stream.WriteI32(m_iUnit);
+    stream.WriteLink(m_kChild.Get());
+    stream.WriteLink(m_spTextureState.Get());
+    stream.WriteLink(m_spBlending.Get());
+}
+
+TsgStringTreePtr TsgGlossMap::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgGlossMap::ExpandStringTree, this, &TsgTypeOf<TsgGlossMap>);
+    }
+    TsgObject* apLinked[] = {m_kChild.Get(), m_spTextureState.Get(), m_spBlending.Get()};
+    int iChildren = 1;
+    for (TsgObject* p : apLinked) {
+        iChildren += p != nullptr ? 1 : 0;
+    }
+    auto pTree = std::make_unique<TsgStringTree>(2, 0, iChildren, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgGlossMap>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatInt(m_iUnit, "texture unit ="));
+    int iChild = 0;
+    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
+    for (TsgObject* p : apLinked) {
+        if (p != nullptr) {
+            pTree->SetChild(iChild++, p->BuildStringTree(false));
+        }
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgGlossMap::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pNode = TsgObject::CastTo<TsgGlossMap>(pObject);
+    return pNode == nullptr ? nullptr : pNode->TsgGlossMap::BuildStringTree(bFull);
+}
+
+std::size_t TsgGlossMap::GetHeapSize() const
+{
+    return TsgNode::GetHeapSize() + (sizeof(TsgGlossMap) - sizeof(TsgNode));
+}
+
+std::size_t TsgGlossMap::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
+
+TsgObject* TsgGlossMap::FindByName(const char* sName)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return nullptr;
+    }
+    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
+        return pFound;
+    }
+    if (m_spTextureState) {
+        if (TsgObject* pFound = m_spTextureState->FindByName(sName)) {
+            return pFound;
+        }
+    }
+    return m_spBlending ? m_spBlending->FindByName(sName) : nullptr;
+}
+
+void TsgGlossMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    TsgNode::CollectByName(sName, aFound);
+    if (m_spTextureState) {
+        m_spTextureState->CollectByName(sName, aFound);
+    }
+    if (m_spBlending) {
+        m_spBlending->CollectByName(sName, aFound);
+    }
+}
+
+void TsgGlossMap::Draw(TsgRenderer* pRenderer)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    m_kChild.Show();
+    pRenderer->DrawGlossMap(this);
+    m_kChild.Hide();
+}
+
+void TsgGlossMap::RefreshWorldBound()
+{
+    if (m_kChild) {
+        m_kWorldBound = m_kChild.Get()->GetWorldBound();
+    }
+}

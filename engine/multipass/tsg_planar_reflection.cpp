@@ -1,0 +1,167 @@
+#include "engine/multipass/tsg_planar_reflection.h"
+
+#include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
+#include "engine/core/tsg_stream_values.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/multipass/tsg_mesh_plane.h"
+#include "engine/render/tsg_renderer.h"
+
+TsgPlanarReflection::TsgPlanarReflection() : TsgNode(1, 1) {}
+
+TsgPlanarReflection::TsgPlanarReflection(TsgSpatial* pSubtree, TsgTriMesh* pMirror, float fReflectance)
+    : TsgNode(1, 1), m_fReflectance(fReflectance), m_iStencilValue(ms_iNextStencilValue++)
+{
+    m_kSubtree.Take(pSubtree);
+    m_kMirror.Take(pMirror);
+    TsgFirstTrianglePlane(pMirror, m_vNormal, m_vPoint);
+}
+
+TsgPlanarReflection::~TsgPlanarReflection()
+{
+    m_kSubtree.Release();
+    m_kMirror.Release();
+}
+
+const TsgTypeRecord* TsgPlanarReflection::getTypeRecord() const { return &TsgTypeOf<TsgPlanarReflection>; }
+
+void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgNode::Load(stream, pLink);
+    m_vNormal = TsgReadVector3f(stream);
+    m_vPoint = TsgReadVector3f(stream);
+    m_iStencilValue = stream.ReadI32();
+    m_fReflectance = stream.ReadF32();
+    pLink->AddId(stream.ReadU32());
+    pLink->AddId(stream.ReadU32());
+}
+
+void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgNode::ResolveLinks(stream, pLink);
+    TsgSpatial* pSubtree = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pSubtree != nullptr && TsgMultipassReaches(pSubtree, this)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pSubtree = nullptr;
+    }
+    m_kSubtree.Take(pSubtree);
+    m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
+}
+
+bool TsgPlanarReflection::CollectForSave(TsgStream& stream)
+{
+    if (!TsgNode::CollectForSave(stream)) {
+        return false;
+    }
+    if (m_kSubtree) {
+        m_kSubtree.Get()->CollectForSave(stream);
+    }
+    if (m_kMirror) {
+        m_kMirror.Get()->CollectForSave(stream);
+    }
+    return true;
+}
+
+void TsgPlanarReflection::Save(TsgStream& stream) const
+{
+    TsgNode::Save(stream);
+    TsgWriteVector3f(stream, m_vNormal);
+    TsgWriteVector3f(stream, m_vPoint);
+    stream.WriteI32(m_iStencilValue);
+    stream.WriteF32(m_fReflectance);
+    stream.WriteLink(m_kSubtree.Get());
+    stream.WriteLink(m_kMirror.Get());
+}
+
+TsgStringTreePtr TsgPlanarReflection::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgPlanarReflection::ExpandStringTree, this,
+                                               &TsgTypeOf<TsgPlanarReflection>);
+    }
+    const int iChildren = 1 + (m_kSubtree ? 1 : 0) + (m_kMirror ? 1 : 0);
+    auto pTree = std::make_unique<TsgStringTree>(5, 0, iChildren, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgPlanarReflection>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatVector3f(m_vNormal, "normal ="));
+    pTree->SetString(2, TsgFormatVector3f(m_vPoint, "point on plane ="));
+    pTree->SetString(3, TsgFormatInt(m_iStencilValue, "stencil value ="));
+    pTree->SetString(4, TsgFormatFloat("reflectance = ", m_fReflectance));
+    int iChild = 0;
+    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
+    if (m_kSubtree) {
+        pTree->SetChild(iChild++, m_kSubtree.Get()->BuildStringTree(false));
+    }
+    if (m_kMirror) {
+        pTree->SetChild(iChild++, m_kMirror.Get()->BuildStringTree(false));
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgPlanarReflection::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pNode = TsgObject::CastTo<TsgPlanarReflection>(pObject);
+    return pNode == nullptr ? nullptr : pNode->TsgPlanarReflection::BuildStringTree(bFull);
+}
+
+std::size_t TsgPlanarReflection::GetHeapSize() const
+{
+    return TsgNode::GetHeapSize() + (sizeof(TsgPlanarReflection) - sizeof(TsgNode));
+}
+
+std::size_t TsgPlanarReflection::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
+
+TsgObject* TsgPlanarReflection::FindByName(const char* sName)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return nullptr;
+    }
+    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
+        return pFound;
+    }
+    return m_kMirror ? m_kMirror.Get()->FindByName(sName) : nullptr;
+}
+
+void TsgPlanarReflection::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    TsgNode::CollectByName(sName, aFound);
+    if (m_kMirror) {
+        m_kMirror.Get()->CollectByName(sName, aFound);
+    }
+}
+
+void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    m_kSubtree.Show();
+    m_kMirror.Show();
+    if (m_kSubtree) {
+        pRenderer->DrawPlanarReflection(this);
+    } else {
+        DrawIfVisible(pRenderer, m_kMirror.Get());
+    }
+    m_kSubtree.Hide();
+    m_kMirror.Hide();
+}
+
+void TsgPlanarReflection::RefreshWorldBound()
+{
+    if (!m_kSubtree) {
+        if (m_kMirror) {
+            m_kWorldBound = m_kMirror.Get()->GetWorldBound();
+        }
+        return;
+    }
+    m_kWorldBound = m_kSubtree.Get()->GetWorldBound();
+    if (m_kMirror) {
+        sphereMerge(m_kMirror.Get()->GetWorldBound(), m_kWorldBound);
+    }
+}

@@ -1,0 +1,185 @@
+#include "engine/multipass/tsg_planar_shadow.h"
+
+#include "engine/core/tsg_stream.h"
+#include "engine/multipass/tsg_multipass_links.h"
+#include "engine/core/tsg_stream_values.h"
+#include "engine/core/tsg_string_tree.h"
+#include "engine/multipass/tsg_mesh_plane.h"
+#include "engine/render/tsg_renderer.h"
+
+TsgPlanarShadow::TsgPlanarShadow() : TsgNode(1, 1) {}
+
+TsgPlanarShadow::TsgPlanarShadow(TsgSpatial* pCaster, TsgTriMesh* pReceiver, TsgLight* pLight)
+    : TsgNode(1, 1), m_spLight(pLight), m_iStencilValue(ms_iNextStencilValue++)
+{
+    m_kCaster.Take(pCaster);
+    m_kReceiver.Take(pReceiver);
+    TsgFirstTrianglePlane(pReceiver, m_vNormal, m_vPoint);
+}
+
+TsgPlanarShadow::~TsgPlanarShadow()
+{
+    m_kCaster.Release();
+    m_kReceiver.Release();
+    m_spLight = nullptr;
+}
+
+const TsgTypeRecord* TsgPlanarShadow::getTypeRecord() const { return &TsgTypeOf<TsgPlanarShadow>; }
+
+void TsgPlanarShadow::Load(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgNode::Load(stream, pLink);
+    m_vNormal = TsgReadVector3f(stream);
+    m_vPoint = TsgReadVector3f(stream);
+    m_iStencilValue = stream.ReadI32();
+    pLink->AddId(stream.ReadU32());
+    pLink->AddId(stream.ReadU32());
+    pLink->AddId(stream.ReadU32());
+}
+
+void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
+{
+    TsgNode::ResolveLinks(stream, pLink);
+    TsgSpatial* pCaster = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pCaster != nullptr && TsgMultipassReaches(pCaster, this)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        pCaster = nullptr;
+    }
+    m_kCaster.Take(pCaster);
+    m_kReceiver.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
+    m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
+}
+
+bool TsgPlanarShadow::CollectForSave(TsgStream& stream)
+{
+    if (!TsgNode::CollectForSave(stream)) {
+        return false;
+    }
+    if (m_kCaster) {
+        m_kCaster.Get()->CollectForSave(stream);
+    }
+    if (m_kReceiver) {
+        m_kReceiver.Get()->CollectForSave(stream);
+    }
+    if (m_spLight) {
+        m_spLight->CollectForSave(stream);
+    }
+    return true;
+}
+
+void TsgPlanarShadow::Save(TsgStream& stream) const
+{
+    TsgNode::Save(stream);
+    TsgWriteVector3f(stream, m_vNormal);
+    TsgWriteVector3f(stream, m_vPoint);
+    stream.WriteI32(m_iStencilValue);
+    stream.WriteLink(m_kCaster.Get());
+    stream.WriteLink(m_kReceiver.Get());
+    stream.WriteLink(m_spLight.Get());
+}
+
+TsgStringTreePtr TsgPlanarShadow::BuildStringTree(bool bFull)
+{
+    if (!bFull) {
+        return std::make_unique<TsgStringTree>(&TsgPlanarShadow::ExpandStringTree, this, &TsgTypeOf<TsgPlanarShadow>);
+    }
+    const int iChildren = 1 + (m_kCaster ? 1 : 0) + (m_kReceiver ? 1 : 0) + (m_spLight ? 1 : 0);
+    auto pTree = std::make_unique<TsgStringTree>(4, 0, iChildren, 0);
+    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgPlanarShadow>.GetName(), GetName()));
+    pTree->SetString(1, TsgFormatVector3f(m_vNormal, "normal ="));
+    pTree->SetString(2, TsgFormatVector3f(m_vPoint, "point on plane ="));
+    pTree->SetString(3, TsgFormatInt(m_iStencilValue, "stencil value ="));
+    int iChild = 0;
+    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
+    if (m_kCaster) {
+        pTree->SetChild(iChild++, m_kCaster.Get()->BuildStringTree(false));
+    }
+    if (m_kReceiver) {
+        pTree->SetChild(iChild++, m_kReceiver.Get()->BuildStringTree(false));
+    }
+    if (m_spLight) {
+        pTree->SetChild(iChild++, m_spLight->BuildStringTree(false));
+    }
+    return pTree;
+}
+
+TsgStringTreePtr TsgPlanarShadow::ExpandStringTree(TsgObject* pObject, bool bFull)
+{
+    auto* pNode = TsgObject::CastTo<TsgPlanarShadow>(pObject);
+    return pNode == nullptr ? nullptr : pNode->TsgPlanarShadow::BuildStringTree(bFull);
+}
+
+std::size_t TsgPlanarShadow::GetHeapSize() const
+{
+    return TsgNode::GetHeapSize() + (sizeof(TsgPlanarShadow) - sizeof(TsgNode));
+}
+
+std::size_t TsgPlanarShadow::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
+
+TsgObject* TsgPlanarShadow::FindByName(const char* sName)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return nullptr;
+    }
+    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
+        return pFound;
+    }
+    if (m_kReceiver) {
+        if (TsgObject* pFound = m_kReceiver.Get()->FindByName(sName)) {
+            return pFound;
+        }
+    }
+    return m_spLight ? m_spLight->FindByName(sName) : nullptr;
+}
+
+void TsgPlanarShadow::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    TsgNode::CollectByName(sName, aFound);
+    if (m_kReceiver) {
+        m_kReceiver.Get()->CollectByName(sName, aFound);
+    }
+    if (m_spLight) {
+        m_spLight->CollectByName(sName, aFound);
+    }
+}
+
+void TsgPlanarShadow::Draw(TsgRenderer* pRenderer)
+{
+    TsgWalkGuard guard(m_bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    m_kCaster.Show();
+    m_kReceiver.Show();
+    if (!m_kCaster) {
+        DrawIfVisible(pRenderer, m_kReceiver.Get());
+    } else if (m_spLight && m_spLight->GetKind() != TsgLight::AMBIENT) {
+        pRenderer->drawStencilPass(this);
+    } else {
+        // No light to cast from (ambient or none): both drawn plainly.
+        DrawIfVisible(pRenderer, m_kCaster.Get());
+        DrawIfVisible(pRenderer, m_kReceiver.Get());
+    }
+    m_kCaster.Hide();
+    m_kReceiver.Hide();
+}
+
+void TsgPlanarShadow::RefreshWorldBound()
+{
+    if (!m_kCaster) {
+        if (m_kReceiver) {
+            m_kWorldBound = m_kReceiver.Get()->GetWorldBound();
+        }
+        return;
+    }
+    m_kWorldBound = m_kCaster.Get()->GetWorldBound();
+    if (m_kReceiver) {
+        sphereMerge(m_kReceiver.Get()->GetWorldBound(), m_kWorldBound);
+    }
+}

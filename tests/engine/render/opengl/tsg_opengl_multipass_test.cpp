@@ -1,0 +1,518 @@
+// The multi-pass nodes drawn by the OpenGL renderer into real pixels: the
+// stencil-masked reflection, the shadow on its receiver, dot3 bump lighting
+// and the gloss-weighted highlight, and the GL state each leaves behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/tsg_directional_light.h"
+#include "engine/multipass/tsg_bump_map.h"
+#include "engine/multipass/tsg_gloss_map.h"
+#include "engine/multipass/tsg_planar_reflection.h"
+#include "engine/multipass/tsg_planar_shadow.h"
+#include "engine/multipass/tsg_projected_texture.h"
+#include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
+#include "mesh_scene_fixture.h"
+#include "tests/engine/scene/scene_test_objects.h"
+
+namespace {
+
+// A 2 x 1 RGBA picture with its own GL texture.
+class FlatPicture : public FakePictureT<GLImageImportableI> {
+public:
+    FlatPicture(std::array<unsigned char, 4> aLeft, std::array<unsigned char, 4> aRight)
+        : FakePictureT(ClassIdC(TsgImage::OWN_IMPORTER_FIRST, 2), 2, 1, 32)
+    {
+        for (int i = 0; i < 4; ++i) {
+            m_aTexels[i] = aLeft[i];
+            m_aTexels[4 + i] = aRight[i];
+        }
+    }
+    unsigned int bind(GraphicsDriverC*, unsigned char* pUploaded) override
+    {
+        *pUploaded = 0;
+        if (m_uName == 0) {
+            glGenTextures(1, &m_uName);
+            glBindTexture(GL_TEXTURE_2D, m_uName);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_aTexels);
+            *pUploaded = 1;
+        }
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, m_uName);
+        return m_uName;
+    }
+    void delete_texture() override {}
+    unsigned char m_aTexels[8] = {};
+    GLuint m_uName = 0;
+};
+
+// A quad of the four corners (counter-clockwise seen from its front) in
+// one colour, u along the first edge and v along the last, with the same
+// coordinates on units 0 and 1 and in the bump set.
+TsgSmartPointer<TsgTriMesh> Quad(const std::array<TsgVector3f, 4>& aCorners, const TsgColorRGB* pColor)
+{
+    auto* pVertices = new TsgSmartVector3fDataContainer(4);
+    auto* pNormals = new TsgSmartVector3fDataContainer(4);
+    auto* pCoords = new TsgSmartVector2fDataContainer(4);
+    const TsgVector3f vNormal = (aCorners[1] - aCorners[0]).UnitCross(aCorners[3] - aCorners[0]);
+    const float afU[4] = {0, 1, 1, 0};
+    const float afV[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        pVertices->GetArray()[i] = aCorners[i];
+        pNormals->GetArray()[i] = vNormal;
+        pCoords->GetArray()[i] = TsgVector2f(afU[i], afV[i]);
+    }
+    TsgSmartColorRGBDataContainer* pColors = nullptr;
+    if (pColor != nullptr) {
+        pColors = new TsgSmartColorRGBDataContainer(4);
+        for (auto& k : pColors->GetArray()) {
+            k = *pColor;
+        }
+    }
+    auto* pIndices = new TsgSmartIntDataContainer(6);
+    const std::int32_t ai[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) {
+        pIndices->GetArray()[i] = ai[i];
+    }
+    TsgSmartPointer<TsgTriMesh> spMesh = new TsgTriMesh(4, pVertices, pNormals, pColors, pCoords, 2, pIndices, pCoords,
+                                                        nullptr, nullptr, pCoords, nullptr, nullptr, nullptr);
+    spMesh->AttachEffect(new TsgEffectModel);
+    return spMesh;
+}
+
+// A floor quad at height y facing up, x from x0 to x1, z from zNear to zFar.
+TsgSmartPointer<TsgTriMesh> Floor(float fY, float fX0, float fX1, float fNear, float fFar, const TsgColorRGB& k)
+{
+    return Quad({TsgVector3f(fX0, fY, fNear), TsgVector3f(fX1, fY, fNear), TsgVector3f(fX1, fY, fFar),
+                 TsgVector3f(fX0, fY, fFar)},
+                &k);
+}
+
+TsgZBufferState* Depth(std::int32_t iCompare)
+{
+    auto* p = new TsgZBufferState;
+    p->SetEnabled(true);
+    p->SetWrite(true);
+    p->SetCompareFunction(iCompare);
+    return p;
+}
+constexpr std::int32_t LESS = 1;
+
+TsgDirectionalLight* Sun(const TsgVector3f& vDirection)
+{
+    auto* pLight = new TsgDirectionalLight;
+    pLight->SetDirection(vDirection);
+    pLight->SetDiffuse({1, 1, 1});
+    pLight->SetAmbient({0, 0, 0});
+    pLight->SetSpecular({1, 1, 1});
+    pLight->SetIntensity(1.0f);
+    pLight->SetOn(true);
+    return pLight;
+}
+
+class TsgOpenGLMultipassGL : public MeshSceneGL {
+protected:
+    void ExposeFile(TsgImage* pImage, FileHandleC& file)
+    {
+        FileParameterC* pParam = FileParameterC::create(nullptr, "Image", SuperClassIdC(0), ClassIdC(0, 0), 0, 8, true);
+        pParam->set_value(0, &file);
+        m_params.add_exposed_param(pImage->GetId(), 0, 1, pParam, true);
+    }
+    // A texture of the picture, nearest texels, exposed to the host.
+    TsgTexture* PictureTexture(FlatPicture& picture, FileHandleC& file, const char* sName)
+    {
+        file.set_name(sName);
+        file.set_importable(&picture);
+        auto* pTexture = new TsgTexture;
+        pTexture->m_iFilter = TsgTexture::FILTER_NEAREST;
+        auto* pImage = new TsgImage(sName);
+        pTexture->SetImage(pImage);
+        ExposeFile(pImage, file);
+        return pTexture;
+    }
+    // A frame as the player draws it, with or without the state override.
+    void Frame(TsgSpatial* pRoot, bool bOverride)
+    {
+        pRoot->UpdateFromRoot(0.0f);
+        TsgSpatial::PropagateRenderState(nullptr, pRoot);
+        m_spRenderer->SetBackgroundColor(TsgColorRGB(0.0f, 0.0f, 0.0f));
+        m_spRenderer->ClearAllBits();
+        m_spRenderer->EnableVertexArray();
+        m_spRenderer->SetStateOverride(false);
+        m_spRenderer->ApplyDefaultStates();
+        m_spRenderer->SetStateOverride(bOverride);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (m_spRenderer->BeginDrawing()) {
+            m_spRenderer->DrawSpatial(pRoot);
+            m_spRenderer->EndDrawing();
+        }
+        m_spRenderer->SetStateOverride(false);
+        m_spRenderer->UnbindShaders();
+    }
+    static int Stencil(int iX, int iY)
+    {
+        GLubyte u = 0;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(iX, iY, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &u);
+        return u;
+    }
+    void ExpectPassStateRestored(const char* sWhat)
+    {
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << sWhat;
+        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << sWhat;
+        EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0)) << sWhat;
+        GLfloat af[2] = {};
+        glGetFloatv(GL_DEPTH_RANGE, af);
+        EXPECT_NEAR(af[0], 0.0f, 1e-6f) << sWhat;
+        EXPECT_NEAR(af[1], 1.0f, 1e-6f) << sWhat;
+        GLboolean abMask[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, abMask);
+        EXPECT_TRUE(abMask[0] && abMask[1] && abMask[2] && abMask[3]) << sWhat;
+        EXPECT_EQ(integer(GL_FRONT_FACE), GL_CCW) << sWhat;
+        EXPECT_EQ(m_spRenderer->GetPassMode(), TsgRenderer::PASS_NORMAL) << sWhat;
+        EXPECT_FALSE(m_spRenderer->GetSkipBlending()) << sWhat;
+        EXPECT_FALSE(m_spRenderer->GetSkipTexture()) << sWhat;
+        EXPECT_FALSE(m_spRenderer->GetRedrawPass()) << sWhat;
+        EXPECT_FALSE(m_spRenderer->GetReverseCull()) << sWhat;
+        EXPECT_FALSE(m_spRenderer->GetReflectionPass()) << sWhat;
+        EXPECT_EQ(m_spRenderer->GetCurrentBumpMap(), nullptr) << sWhat;
+    }
+};
+
+TEST_F(TsgOpenGLMultipassGL, ContextHasStencilAndTheDot3Path)
+{
+    EXPECT_GE(integer(GL_STENCIL_BITS), 8);
+    EXPECT_TRUE(m_spRenderer->HasStencil());
+    EXPECT_TRUE(m_spRenderer->HasStencilAndBlendColor());
+    EXPECT_TRUE(m_spRenderer->HasDot3BumpMapping());
+    EXPECT_NE(glBlendColor, nullptr);
+}
+
+TEST_F(TsgOpenGLMultipassGL, StencilReferencesStayInsideTheBuffer)
+{
+    const struct {
+        std::int32_t m_iValue;
+        std::int32_t m_iBits;
+        std::int32_t m_iReference;
+    } aCases[] = {{1, 8, 1}, {255, 8, 255}, {256, 8, 1}, {0, 8, 255}, {-1, 8, 254}, {510, 8, 255}, {3, 1, 1}};
+    for (const auto& c : aCases) {
+        EXPECT_EQ(TsgOpenGLRenderer::StencilReference(c.m_iValue, c.m_iBits), c.m_iReference)
+            << c.m_iValue << " with " << c.m_iBits << " bits";
+    }
+}
+
+// A red square standing on a floor mirror that covers only x >= 0.
+TEST_F(TsgOpenGLMultipassGL, ReflectionShowsInTheMirrorOnly)
+{
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kBlue(0, 0, 1);
+    const struct {
+        bool m_bOverride;
+        float m_fReflectance;
+        std::array<int, 3> m_aMirrored;
+    } aCases[] = {
+        {false, 0.5f, {128, 0, 128}},
+        {true, 0.5f, {128, 0, 128}},
+        {false, 0.0f, {0, 0, 255}},
+        {false, 1.0f, {255, 0, 0}},
+    };
+    for (const auto& c : aCases) {
+        const bool bOverride = c.m_bOverride;
+        SCOPED_TRACE(::testing::Message() << (bOverride ? "state override" : "states applied") << ", reflectance "
+                                          << c.m_fReflectance);
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                     TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                    &kRed);
+        TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
+        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), c.m_fReflectance);
+        pNode->AttachChild(spSquare.Get());
+        pNode->AttachChild(spMirror.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), bOverride);
+
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "the square itself";
+        EXPECT_TRUE(Near(Pixel(36, 12), c.m_aMirrored, 8)) << "reflection blended into the mirror";
+        EXPECT_TRUE(Near(Pixel(28, 12), {0, 0, 0})) << "no reflection outside the mirror";
+        EXPECT_TRUE(Near(Pixel(55, 12), {0, 0, 255})) << "the mirror's own colour";
+        EXPECT_TRUE(Near(Pixel(36, 24), {0, 0, 0})) << "nothing beyond the mirror's far edge";
+        ExpectPassStateRestored("reflection");
+    }
+}
+
+TEST_F(TsgOpenGLMultipassGL, ReflectionWithoutPlaneOrMirrorDrawsPlainly)
+{
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kBlue(0, 0, 1);
+    TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                 TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                &kRed);
+    TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    auto* pNode = new TsgPlanarReflection(spSquare.Get(), nullptr, 0.5f);
+    pNode->AttachChild(spSquare.Get());
+    spRoot->AttachChild(pNode);
+    Frame(spRoot.Get(), false);
+    EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "no mirror: the subtree alone";
+    EXPECT_TRUE(Near(Pixel(36, 12), {0, 0, 0}));
+    ExpectPassStateRestored("no mirror");
+}
+
+TEST_F(TsgOpenGLMultipassGL, ShadowDarkensTheReceiverUnderTheCaster)
+{
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kWhite(1, 1, 1);
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    // A horizontal red tile above a white floor, the sun straight above.
+    TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 0.3f, -2.5f, -3.5f, kRed);
+    TsgSmartPointer<TsgTriMesh> spFloor = Floor(-0.5f, -2.0f, 2.0f, -1.2f, -6.0f, kWhite);
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+    auto* pNode = new TsgPlanarShadow(spTile.Get(), spFloor.Get(), spSun.Get());
+    pNode->AttachChild(spTile.Get());
+    pNode->AttachChild(spFloor.Get());
+    spRoot->AttachChild(pNode);
+    Frame(spRoot.Get(), false);
+
+    const int iShadow = static_cast<int>(255 * TsgPlanarShadow::SHADOW_FACTOR + 0.5f);
+    EXPECT_TRUE(Near(Pixel(32, 21), {iShadow, iShadow, iShadow})) << "the silhouette on the floor";
+    EXPECT_TRUE(Near(Pixel(10, 21), {255, 255, 255})) << "the floor's own colour beside it";
+    EXPECT_TRUE(Near(Pixel(32, 27), {255, 0, 0})) << "the caster itself";
+    EXPECT_EQ(Stencil(32, 21), 0) << "no mark left under the shadow";
+    EXPECT_EQ(Stencil(10, 21), 0) << "no mark left on the receiver";
+    ExpectPassStateRestored("shadow");
+}
+
+// A quad filling the view, a flat normal map (straight up) and the sun at
+// two angles: the dot3 stage gives N . L per pixel.
+TEST_F(TsgOpenGLMultipassGL, BumpMapLightsPerPixelFromTheLightDirection)
+{
+    const float s = std::sqrt(3.0f) / 2.0f;
+    // The first pass gives N . L; the second multiplies the light vector's
+    // colour ((L + 1) / 2) onto it, since the meshes keep it as colour.
+    const struct {
+        const char* m_sWhat;
+        TsgVector3f m_vDirection;
+        std::array<int, 3> m_aExpected;
+    } aCases[] = {
+        // L = (0, 0, 1): 1 x (0.5, 0.5, 1).
+        {"light along the normal", {0, 0, -1}, {128, 128, 255}},
+        // L = (sin 60, 0, cos 60): 0.5 x (0.933, 0.5, 0.75).
+        {"light at 60 degrees", {-s, 0, -0.5f}, {119, 64, 96}},
+    };
+    FlatPicture normals({128, 128, 255, 255}, {128, 128, 255, 255});
+    FileHandleC file;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.m_sWhat);
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spQuad =
+            Quad({TsgVector3f(-1, -1, -2), TsgVector3f(1, -1, -2), TsgVector3f(1, 1, -2), TsgVector3f(-1, 1, -2)},
+                 nullptr);
+        // LESS would hide the second pass were its depth compare kept.
+        spQuad->SetRenderState(Depth(LESS));
+        TsgSmartPointer<TsgDirectionalLight> spSun = Sun(c.m_vDirection);
+        auto* pNode = new TsgBumpMap(spQuad.Get(), PictureTexture(normals, file, "normals.png"), spSun.Get(), false);
+        pNode->AttachChild(spQuad.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), c.m_aExpected, 8));
+        EXPECT_TRUE(Near(Pixel(5, 60), c.m_aExpected, 8));
+        for (const TsgColorRGB& k : spQuad->GetColorContainer()->GetArray()) {
+            EXPECT_EQ(k.r + k.g + k.b, 0.0f) << "the light vectors stay in the node's array";
+        }
+        // Outside the node the mesh draws with its own (black) colours.
+        TsgSmartPointer<TsgNode> spPlain = new TsgNode;
+        pNode->DetachChild(spQuad.Get());
+        spPlain->AttachChild(spQuad.Get());
+        spQuad->SetForceCull(false);
+        Frame(spPlain.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), {0, 0, 0}));
+        ExpectPassStateRestored("bump map");
+    }
+}
+
+// Diffuse 0.25 and specular 0.5 under a white sun; the gloss texture's alpha
+// is 0 on the left and 1 on the right.
+TEST_F(TsgOpenGLMultipassGL, GlossMapWeighsTheHighlightByTheGlossTexture)
+{
+    FlatPicture gloss({255, 255, 255, 0}, {255, 255, 255, 255});
+    FileHandleC file;
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgSmartPointer<TsgTriMesh> spQuad =
+        Quad({TsgVector3f(-1, -1, -2), TsgVector3f(1, -1, -2), TsgVector3f(1, 1, -2), TsgVector3f(-1, 1, -2)}, nullptr);
+    auto* pMaterial = new TsgMaterialState;
+    pMaterial->SetEmissive({0, 0, 0});
+    pMaterial->SetAmbient({0, 0, 0});
+    pMaterial->SetDiffuse({0.25f, 0.25f, 0.25f});
+    pMaterial->SetSpecular({0.5f, 0.5f, 0.5f});
+    pMaterial->SetShininess(0.0f);
+    pMaterial->SetAlpha(1.0f);
+    spQuad->SetRenderState(pMaterial);
+    spQuad->SetRenderState(Depth(LESS));
+    auto* pLights = new TsgLightState;
+    pLights->AttachLight(Sun({0, 0, -1}));
+    spRoot->SetRenderState(pLights);
+    TsgTexture* pGloss = PictureTexture(gloss, file, "gloss.png");
+    pGloss->m_iApplyMode = TsgTexture::MODULATE;
+    auto* pNode = new TsgGlossMap(spQuad.Get(), pGloss, 1);
+    pNode->AttachChild(spQuad.Get());
+    spRoot->AttachChild(pNode);
+    // Another user's unit stays its own.
+    ASSERT_EQ(m_spRenderer->ReserveTextureUnit(2), 2);
+    Frame(spRoot.Get(), false);
+
+    EXPECT_TRUE(Near(Pixel(16, 32), {64, 64, 64}, 8)) << "no highlight where the gloss map is dark";
+    EXPECT_TRUE(Near(Pixel(48, 32), {191, 191, 191}, 8)) << "diffuse plus the highlight where it is bright";
+    EXPECT_FALSE(m_spRenderer->IsTextureUnitReserved(1)) << "its unit is free again";
+    EXPECT_TRUE(m_spRenderer->IsTextureUnitReserved(2));
+    m_spRenderer->FreeTextureUnit(2);
+    ExpectPassStateRestored("gloss map");
+}
+
+TEST_F(TsgOpenGLMultipassGL, GlossMapFreesOnlyAUnitItReserved)
+{
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgSmartPointer<TsgTriMesh> spQuad =
+        Quad({TsgVector3f(-1, -1, -2), TsgVector3f(1, -1, -2), TsgVector3f(1, 1, -2), TsgVector3f(-1, 1, -2)}, nullptr);
+    auto* pNode = new TsgGlossMap(spQuad.Get(), new TsgTexture, 3);
+    pNode->AttachChild(spQuad.Get());
+    spRoot->AttachChild(pNode);
+    Frame(spRoot.Get(), false);
+    EXPECT_EQ(m_spRenderer->ReserveTextureUnit(3), 3) << "unit 3 free again after the node's pass";
+    Frame(spRoot.Get(), false);
+    EXPECT_TRUE(m_spRenderer->IsTextureUnitReserved(3)) << "the node did not free a unit it could not have";
+    m_spRenderer->FreeTextureUnit(3);
+}
+
+TEST_F(TsgOpenGLMultipassGL, ProjectedTextureTakesTheHighestFreeUnit)
+{
+    ASSERT_GE(m_spRenderer->GetTextureUnitCount(), 4);
+    TsgSmartPointer<TsgTriMesh> spQuad =
+        Quad({TsgVector3f(-1, -1, -2), TsgVector3f(1, -1, -2), TsgVector3f(1, 1, -2), TsgVector3f(-1, 1, -2)}, nullptr);
+    TsgProjectedTexture projected;
+    projected.m_spSubtree = spQuad.Get();
+    projected.m_spProjector = new TsgOpenGLCamera;
+    projected.m_spProjector->SetFrustum(1.0f, 10.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+    projected.m_spTexture = new TsgTexture;
+    projected.m_spTextureState = new TsgTextureState;
+
+    ASSERT_EQ(m_spRenderer->ReserveTextureUnit(3), 3);
+    // What the subtree's draw sees: unit 2 taken and generating coordinates.
+    bool bDrawn = false;
+    bool bUnitTwo = false;
+    bool bGenerating = false;
+    TsgSmartPointer<TsgSceneTestLeaf> spLeaf = new TsgSceneTestLeaf;
+    spLeaf->m_onDraw = [&](TsgRenderer* pRenderer) {
+        bDrawn = true;
+        bUnitTwo = pRenderer->IsTextureUnitReserved(2);
+        glActiveTexture(GL_TEXTURE2);
+        bGenerating = glIsEnabled(GL_TEXTURE_GEN_S) && glIsEnabled(GL_TEXTURE_GEN_Q);
+        glActiveTexture(GL_TEXTURE0);
+    };
+    projected.m_spSubtree = spLeaf.Get();
+    m_spRenderer->beginTextureProjection(&projected);
+    EXPECT_TRUE(bDrawn);
+    EXPECT_TRUE(bUnitTwo);
+    EXPECT_TRUE(bGenerating);
+    EXPECT_FALSE(m_spRenderer->IsTextureUnitReserved(2)) << "unit 2 given back";
+    EXPECT_TRUE(m_spRenderer->IsTextureUnitReserved(3)) << "the other user's unit kept";
+    glActiveTexture(GL_TEXTURE2);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_Q));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+
+    for (int i = 0; i < 3; ++i) {
+        m_spRenderer->ReserveTextureUnit(i);
+    }
+    bDrawn = false;
+    m_spRenderer->beginTextureProjection(&projected);
+    EXPECT_FALSE(bDrawn) << "all units taken: nothing drawn";
+    EXPECT_EQ(m_spRenderer->GetReservedTextureUnits(), 0xFu) << "nothing freed";
+    for (int i = 0; i < 4; ++i) {
+        m_spRenderer->FreeTextureUnit(i);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A renderer with capabilities taken away, as an older context would have.
+class LimitedRenderer : public TsgKiroOGLRenderer {
+public:
+    LimitedRenderer() : TsgKiroOGLRenderer(64, 64) {}
+    void Limit(bool bStencilAndBlendColor, bool bStencil, bool bDot3)
+    {
+        m_bStencilAndBlendColor = bStencilAndBlendColor;
+        m_bStencil = bStencil;
+        m_bDot3BumpMapping = bDot3;
+    }
+};
+
+TEST_F(TsgOpenGLMultipassGL, WithoutTheCapabilitiesEveryNodeDrawsPlainly)
+{
+    TsgSmartPointer<LimitedRenderer> spLimited = new LimitedRenderer;
+    spLimited->InitCapabilities();
+    spLimited->Limit(false, false, false);
+    TsgSmartPointer<TsgCamera> spPrevious;
+    m_spRenderer->AttachCamera(nullptr, spPrevious);
+    spLimited->AttachCamera(m_spCamera.Get(), spPrevious);
+    spLimited->SetSize(SIZE, SIZE);
+    m_spRenderer = spLimited.Get();
+
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kBlue(0, 0, 1);
+    const TsgColorRGB kWhite(1, 1, 1);
+    // Reflection: mirror and square as they are, no reflection.
+    {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                     TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                    &kRed);
+        TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
+        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), 0.5f);
+        pNode->AttachChild(spSquare.Get());
+        pNode->AttachChild(spMirror.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0}));
+        EXPECT_TRUE(Near(Pixel(36, 12), {0, 0, 255})) << "the mirror's own colour, no reflection";
+        ExpectPassStateRestored("reflection without the capability");
+    }
+    // Shadow: caster and receiver, no silhouette.
+    {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 0.3f, -2.5f, -3.5f, kRed);
+        TsgSmartPointer<TsgTriMesh> spFloor = Floor(-0.5f, -2.0f, 2.0f, -1.2f, -6.0f, kWhite);
+        TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+        auto* pNode = new TsgPlanarShadow(spTile.Get(), spFloor.Get(), spSun.Get());
+        pNode->AttachChild(spTile.Get());
+        pNode->AttachChild(spFloor.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 21), {255, 255, 255})) << "no silhouette without stencil bits";
+        EXPECT_TRUE(Near(Pixel(32, 27), {255, 0, 0}));
+        ExpectPassStateRestored("shadow without the capability");
+    }
+    // Bump map: the child once, with its own colours.
+    {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spQuad =
+            Quad({TsgVector3f(-1, -1, -2), TsgVector3f(1, -1, -2), TsgVector3f(1, 1, -2), TsgVector3f(-1, 1, -2)},
+                 &kRed);
+        TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, 0, -1});
+        auto* pNode = new TsgBumpMap(spQuad.Get(), new TsgTexture, spSun.Get(), false);
+        pNode->AttachChild(spQuad.Get());
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "its own colour, no light vectors";
+        ExpectPassStateRestored("bump map without the capability");
+    }
+}
+
+}  // namespace
