@@ -118,15 +118,25 @@ struct Loaded {
 
 bool loaded_ok(int result) { return result == CHUNK_OK || result == CHUNK_END || result == CHUNK_NONE; }
 
+// Reference: the document's bytes read from its file as the loader's file
+// path reads them (size by seek, a fresh buffer, one fread, released after).
 void BM_DocumentReadBytes(benchmark::State& state)
 {
     const Document& doc = document();
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[doc.bytes.size()]);
     for (auto _ : state) {
         std::FILE* f = std::fopen(doc.path.c_str(), "rb");
-        const size_t got = f ? std::fread(buffer.get(), 1, doc.bytes.size(), f) : 0;
-        if (f)
-            std::fclose(f);
+        long size = -1;
+        if (f && std::fseek(f, 0, SEEK_END) == 0)
+            size = std::ftell(f);
+        if (!f || size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+            if (f)
+                std::fclose(f);
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]);
+        const size_t got = std::fread(buffer.get(), 1, size_t(size), f);
+        std::fclose(f);
         if (got != doc.bytes.size())
             state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.get());

@@ -1,6 +1,7 @@
 #include "player/sdk/anim_key.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/file_handle.h"
@@ -143,7 +144,39 @@ int FloatAnimKeyC::load(ChunkFileReaderC* reader)
     if (in.result() != CHUNK_OK || version > KEY_VERSION)
         return in.result();
     in(count);
-    // The key has room for its own count; stored values beyond it are dropped.
+    if (in.result() != CHUNK_OK)
+        return in.result();
+    // The rest of the record: the values, time, flags byte and five floats.
+    const uint32_t record_size = count * 4u + 4u + 1u + 5u * 4u;
+    if (reader->get_chunk_bytes_left() >= record_size) {
+        // It fits: one bounded copy, then the fields from it.
+        uint8_t record[255 * 4 + 25];
+        const int result = reader->read(record, record_size);
+        if (result != CHUNK_OK)
+            return result;
+        const uint8_t* at = record;
+        const auto take = [&at](auto& field) {
+            std::memcpy(&field, at, sizeof field);
+            at += sizeof field;
+        };
+        for (int i = 0; i < count; ++i) {
+            float value;
+            take(value);
+            if (i < m_iCount)
+                m_aValues[i] = value;
+        }
+        uint8_t flags;
+        take(m_iTime);
+        take(flags);
+        take(m_fEaseIn);
+        take(m_fEaseOut);
+        take(m_fTension);
+        take(m_fContinuity);
+        take(m_fBias);
+        m_iFlags = flags;
+        return CHUNK_OK;
+    }
+    // Short record: field by field, so the fields read whole keep their values.
     for (int i = 0; i < count; ++i) {
         float value = 0.0f;
         in(value);

@@ -66,6 +66,13 @@ public:
 
     // Convenience for loaders that keep names as std::string.
     int read_string(std::string& out, size_t capacity);
+    // Bytes a read can still take from the innermost chunk; 0 when nothing
+    // is open or after an error. Lets a loader read a whole record in one
+    // copy when it fits, and field by field otherwise.
+    uint32_t get_chunk_bytes_left() const
+    {
+        return m_iState || !m_pData || m_aStack.empty() ? 0 : m_aStack.back().end - m_uPosition;
+    }
 
 protected:
     struct ChunkEntry {

@@ -268,6 +268,48 @@ TEST(AnimKeyChunks, RawFormatsOfEveryVersion)
     }
 }
 
+TEST(AnimKeyChunks, ValueKeyReadsItsWholeRecordAndDropsValuesBeyondItsCount)
+{
+    ChunkFixtureC f;
+    f.u8(2).u8(3).f32(1.5f).f32(2.5f).f32(9.0f).i32(-40).u8(0x06);
+    f.f32(0.1f).f32(0.2f).f32(0.3f).f32(0.4f).f32(0.5f);
+    Owned<FloatAnimKeyC> key(new FloatAnimKeyC(2));
+    ASSERT_EQ(load_document(f.finish(), key.get()), CHUNK_OK);
+    float values[2] = {};
+    key->get_value(values);
+    EXPECT_EQ(values[0], 1.5f);
+    EXPECT_EQ(values[1], 2.5f);
+    EXPECT_EQ(key->get_time(), -40);
+    EXPECT_EQ(key->get_flags(), 0x06);
+    EXPECT_EQ(key->get_ease_in(), 0.1f);
+    EXPECT_EQ(key->get_ease_out(), 0.2f);
+    EXPECT_EQ(key->get_tension(), 0.3f);
+    EXPECT_EQ(key->get_continuity(), 0.4f);
+    EXPECT_EQ(key->get_bias(), 0.5f);
+}
+
+TEST(AnimKeyChunks, CutValueKeyKeepsTheFieldsReadWholeAndTheRestUntouched)
+{
+    // Cut inside the tension: values, time, flags and eases were read whole.
+    ChunkFixtureC f;
+    f.u8(2).u8(1).f32(3.0f).i32(77).u8(0x04).f32(0.5f).f32(0.25f).u8(0).u8(0);
+    Owned<FloatAnimKeyC> key(new FloatAnimKeyC(1));
+    key->set_tension(0.75f);
+    key->set_bias(-0.5f);
+    EXPECT_EQ(load_document(f.finish(), key.get()), CHUNK_ERROR);
+    float value = 0.0f;
+    key->get_value(&value);
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_EQ(key->get_time(), 77);
+    // The flags are taken only from a whole record.
+    EXPECT_EQ(key->get_flags(), AnimKeyC::FLAG_LINEAR);
+    EXPECT_EQ(key->get_ease_in(), 0.5f);
+    EXPECT_EQ(key->get_ease_out(), 0.25f);
+    EXPECT_EQ(key->get_tension(), 0.75f);
+    EXPECT_EQ(key->get_continuity(), 0.0f);
+    EXPECT_EQ(key->get_bias(), -0.5f);
+}
+
 TEST(AnimKeyChunks, SelectedFlagIsNeverStored)
 {
     Owned<AnimKeyC> key(new AnimKeyC(-77, 0x05));
