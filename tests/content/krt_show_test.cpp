@@ -16,9 +16,7 @@
 #include "content/show.h"
 #include "device/opengl/opengl_driver.h"
 #include "engine/core/tsg_host_context.h"
-#include "engine/core/tsg_directional_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
-#include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/document/layer.h"
@@ -35,6 +33,7 @@
 #include "plugins/images/gl_image_importer.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
+#include "tests/content/krt_cube_scene.h"
 #include "tests/content/show_frame_player.h"
 #include "tests/device/opengl/device_test_support.h"
 
@@ -60,33 +59,6 @@ int red_centre(const std::vector<unsigned char>& pixels, int y)
     return count ? static_cast<int>(sum / count) : -1;
 }
 
-// One red cube of side 1 at the origin, sliding from x = -2 (0 s) to +2
-// (4 s) along a Kiro track; camera 0 at (0, 0, 6), camera 1 at (2, 0, 6),
-// both looking down -z with a field of view of 60 degrees.
-TsgNode* cube_scene()
-{
-    auto* root = new TsgNode;
-    root->SetName("Cube Scene");
-    // Lit, so that the cube shows its material: a glow of pure red.
-    auto* light = new TsgDirectionalLight;
-    light->SetDirection({0, 0, -1});
-    light->SetDiffuse({0, 0, 0});
-    light->SetAmbient({0, 0, 0});
-    light->SetSpecular({0, 0, 0});
-    light->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(light);
-    root->SetRenderState(lights);
-    auto* holder = new TsgNode;
-    holder->SetName("Slider");
-    holder->AttachChild(show::box("Cube", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {1, 0, 0}));
-    show::follow_track(holder, "Slide", {{0.0f, {-2, 0, 0}}, {4.0f, {2, 0, 0}}});
-    root->AttachChild(holder);
-    root->AttachChild(show::camera("Straight", {0, 0, 6}, 0, 0, 60));
-    root->AttachChild(show::camera("Aside", {2, 0, 6}, 0, 0, 60));
-    return root;
-}
-
 // A document of one scene: the KRT Player layer over the whole screen and,
 // drawn after it, a green nested scene in the lower left corner.
 std::vector<uint8_t> cube_document(const std::function<void(KrtPlayerEffectC*)>& tune)
@@ -94,7 +66,7 @@ std::vector<uint8_t> cube_document(const std::function<void(KrtPlayerEffectC*)>&
     ShowDocumentC document;
     document.devices.add_device(new OpenGLDriverC());
     FileHandleC* corner = show::add_scene_file(document, "Corner", 100, 100, seconds(10), {0, 1, 0, 1});
-    FileHandleC* cube = show::add_krt_scene(document, "cube.krt", cube_scene());
+    FileHandleC* cube = show::add_krt_scene(document, "cube.krt", krt_cube_scene());
     show::set_scene(document.scene, "Cube", W, H, seconds(10), {0, 0, 0.2f, 1});
     // Layers are drawn last first: the corner, added first, comes after the cube.
     LayerC* over = show::add_layer(&document.scene, "Corner", 0, seconds(10));
