@@ -39,12 +39,7 @@ void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pSubtree = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pSubtree != nullptr && TsgMultipassReaches(pSubtree, this)) {
-        // Holding itself or a node above it would keep the node alive for good.
-        stream.DropLastLink();
-        pSubtree = nullptr;
-    }
+    TsgSpatial* pSubtree = TsgResolveHeldSpatial(stream, pLink, this);
     m_kSubtree.Take(pSubtree);
     m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
 }
@@ -54,12 +49,7 @@ bool TsgPlanarReflection::CollectForSave(TsgStream& stream)
     if (!TsgNode::CollectForSave(stream)) {
         return false;
     }
-    if (m_kSubtree) {
-        m_kSubtree.Get()->CollectForSave(stream);
-    }
-    if (m_kMirror) {
-        m_kMirror.Get()->CollectForSave(stream);
-    }
+    TsgCollectLinkedForSave(stream, {m_kSubtree.Get(), m_kMirror.Get()});
     return true;
 }
 
@@ -120,7 +110,7 @@ TsgObject* TsgPlanarReflection::FindByName(const char* sName)
     if (TsgObject* pFound = TsgNode::FindByName(sName)) {
         return pFound;
     }
-    return m_kMirror ? m_kMirror.Get()->FindByName(sName) : nullptr;
+    return TsgFindInLinked(sName, {m_kMirror.Get()});
 }
 
 void TsgPlanarReflection::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
@@ -130,9 +120,7 @@ void TsgPlanarReflection::CollectByName(const char* sName, std::vector<TsgObject
         return;
     }
     TsgNode::CollectByName(sName, aFound);
-    if (m_kMirror) {
-        m_kMirror.Get()->CollectByName(sName, aFound);
-    }
+    TsgCollectInLinked(sName, {m_kMirror.Get()}, aFound);
 }
 
 void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
@@ -154,14 +142,5 @@ void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
 
 void TsgPlanarReflection::RefreshWorldBound()
 {
-    if (!m_kSubtree) {
-        if (m_kMirror) {
-            m_kWorldBound = m_kMirror.Get()->GetWorldBound();
-        }
-        return;
-    }
-    m_kWorldBound = m_kSubtree.Get()->GetWorldBound();
-    if (m_kMirror) {
-        sphereMerge(m_kMirror.Get()->GetWorldBound(), m_kWorldBound);
-    }
+    TsgHeldWorldBound(m_kWorldBound, m_kSubtree.Get(), m_kMirror.Get());
 }
