@@ -157,39 +157,22 @@ std::size_t TsgBumpMap::GetStreamedSize() const { return TsgNode::GetStreamedSiz
 
 TsgObject* TsgBumpMap::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    return TsgFindInLinked(sName, {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(),
-                                   m_spLight.Get(), m_spBlending.Get()});
+    return TsgFindByName(*this, m_bBusy, sName,
+                         {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
+                          m_spBlending.Get()});
 }
 
 void TsgBumpMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    TsgCollectInLinked(sName,
-                       {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
-                        m_spBlending.Get()},
-                       aFound);
+    TsgCollectByName(*this, m_bBusy, sName,
+                     {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
+                      m_spBlending.Get()},
+                     aFound);
 }
 
 void TsgBumpMap::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kChild.Show();
-    pRenderer->DrawBumpMap(this);
-    m_kChild.Hide();
+    TsgDrawShown(m_bBusy, [&] { pRenderer->DrawBumpMap(this); }, m_kChild);
 }
 
 void TsgBumpMap::RefreshWorldBound()

@@ -110,35 +110,17 @@ std::size_t TsgGlossMap::GetStreamedSize() const { return TsgNode::GetStreamedSi
 
 TsgObject* TsgGlossMap::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    return TsgFindInLinked(sName, {m_spTextureState.Get(), m_spBlending.Get()});
+    return TsgFindByName(*this, m_bBusy, sName, {m_spTextureState.Get(), m_spBlending.Get()});
 }
 
 void TsgGlossMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    TsgCollectInLinked(sName, {m_spTextureState.Get(), m_spBlending.Get()}, aFound);
+    TsgCollectByName(*this, m_bBusy, sName, {m_spTextureState.Get(), m_spBlending.Get()}, aFound);
 }
 
 void TsgGlossMap::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kChild.Show();
-    pRenderer->DrawGlossMap(this);
-    m_kChild.Hide();
+    TsgDrawShown(m_bBusy, [&] { pRenderer->DrawGlossMap(this); }, m_kChild);
 }
 
 void TsgGlossMap::RefreshWorldBound()

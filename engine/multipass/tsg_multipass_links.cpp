@@ -5,6 +5,7 @@
 
 #include "engine/multipass/tsg_bump_map.h"
 #include "engine/multipass/tsg_gloss_map.h"
+#include "engine/multipass/tsg_hidden_link.h"
 #include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/multipass/tsg_planar_shadow.h"
 #include "engine/core/tsg_stream.h"
@@ -71,8 +72,15 @@ void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*
     }
 }
 
-TsgObject* TsgFindInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked)
+TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked)
 {
+    TsgWalkGuard guard(bBusy);
+    if (!guard.Entered()) {
+        return nullptr;
+    }
+    if (TsgObject* pFound = kNode.TsgNode::FindByName(sName)) {
+        return pFound;
+    }
     for (TsgObject* p : apLinked) {
         if (p != nullptr) {
             if (TsgObject* pFound = p->FindByName(sName)) {
@@ -83,9 +91,14 @@ TsgObject* TsgFindInLinked(const char* sName, std::initializer_list<TsgObject*> 
     return nullptr;
 }
 
-void TsgCollectInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked,
-                        std::vector<TsgObject*>& aFound)
+void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked,
+                      std::vector<TsgObject*>& aFound)
 {
+    TsgWalkGuard guard(bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    kNode.TsgNode::CollectByName(sName, aFound);
     for (TsgObject* p : apLinked) {
         if (p != nullptr) {
             p->CollectByName(sName, aFound);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+class TsgNode;
 class TsgObject;
 class TsgSpatial;
 class TsgSphere;
@@ -20,9 +21,11 @@ TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSp
 
 // The node's linked objects, skipping the missing ones.
 void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*> apLinked);
-TsgObject* TsgFindInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked);
-void TsgCollectInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked,
-                        std::vector<TsgObject*>& aFound);
+// A multi-pass node's name search: its node part's, then its linked
+// objects' in order; once per walk, so that a loop back to it ends there.
+TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked);
+void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked,
+                      std::vector<TsgObject*>& aFound);
 
 // The main held spatial's bound merged with the other's; the other's alone
 // without a main one, and kBound left as it is without either.

@@ -103,41 +103,26 @@ std::size_t TsgPlanarReflection::GetStreamedSize() const { return TsgNode::GetSt
 
 TsgObject* TsgPlanarReflection::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    return TsgFindInLinked(sName, {m_kMirror.Get()});
+    return TsgFindByName(*this, m_bBusy, sName, {m_kMirror.Get()});
 }
 
 void TsgPlanarReflection::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    TsgCollectInLinked(sName, {m_kMirror.Get()}, aFound);
+    TsgCollectByName(*this, m_bBusy, sName, {m_kMirror.Get()}, aFound);
 }
 
 void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kSubtree.Show();
-    m_kMirror.Show();
-    if (m_kSubtree) {
-        pRenderer->DrawPlanarReflection(this);
-    } else {
-        DrawIfVisible(pRenderer, m_kMirror.Get());
-    }
-    m_kSubtree.Hide();
-    m_kMirror.Hide();
+    TsgDrawShown(
+        m_bBusy,
+        [&] {
+            if (m_kSubtree) {
+                pRenderer->DrawPlanarReflection(this);
+            } else {
+                DrawIfVisible(pRenderer, m_kMirror.Get());
+            }
+        },
+        m_kSubtree, m_kMirror);
 }
 
 void TsgPlanarReflection::RefreshWorldBound()

@@ -106,45 +106,30 @@ std::size_t TsgPlanarShadow::GetStreamedSize() const { return TsgNode::GetStream
 
 TsgObject* TsgPlanarShadow::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    return TsgFindInLinked(sName, {m_kReceiver.Get(), m_spLight.Get()});
+    return TsgFindByName(*this, m_bBusy, sName, {m_kReceiver.Get(), m_spLight.Get()});
 }
 
 void TsgPlanarShadow::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    TsgCollectInLinked(sName, {m_kReceiver.Get(), m_spLight.Get()}, aFound);
+    TsgCollectByName(*this, m_bBusy, sName, {m_kReceiver.Get(), m_spLight.Get()}, aFound);
 }
 
 void TsgPlanarShadow::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kCaster.Show();
-    m_kReceiver.Show();
-    if (!m_kCaster) {
-        DrawIfVisible(pRenderer, m_kReceiver.Get());
-    } else if (m_spLight && m_spLight->GetKind() != TsgLight::AMBIENT) {
-        pRenderer->drawStencilPass(this);
-    } else {
-        // No light to cast from (ambient or none): both drawn plainly.
-        DrawIfVisible(pRenderer, m_kCaster.Get());
-        DrawIfVisible(pRenderer, m_kReceiver.Get());
-    }
-    m_kCaster.Hide();
-    m_kReceiver.Hide();
+    TsgDrawShown(
+        m_bBusy,
+        [&] {
+            if (!m_kCaster) {
+                DrawIfVisible(pRenderer, m_kReceiver.Get());
+            } else if (m_spLight && m_spLight->GetKind() != TsgLight::AMBIENT) {
+                pRenderer->drawStencilPass(this);
+            } else {
+                // No light to cast from (ambient or none): both drawn plainly.
+                DrawIfVisible(pRenderer, m_kCaster.Get());
+                DrawIfVisible(pRenderer, m_kReceiver.Get());
+            }
+        },
+        m_kCaster, m_kReceiver);
 }
 
 void TsgPlanarShadow::RefreshWorldBound()
