@@ -22,25 +22,9 @@
 #include "player/document/layer.h"
 #include "plugins/krt/krt_player_effect.h"
 
+using show::named;
+
 namespace {
-
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->SetName(name);
-    return object;
-}
-
-TsgMaterialState* glowing(const TsgColorRGB& diffuse, const TsgColorRGB& emissive)
-{
-    auto* state = new TsgMaterialState;
-    state->SetEmissive(emissive);
-    state->SetAmbient({diffuse.r * 0.3f, diffuse.g * 0.3f, diffuse.b * 0.3f});
-    state->SetDiffuse(diffuse);
-    state->SetSpecular({0, 0, 0});
-    state->SetAlpha(1.0f);
-    return state;
-}
 
 // A mesh of points only: what the effects hang on; it draws nothing itself.
 TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
@@ -55,7 +39,7 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
     }
     auto* mesh = new TsgTriMesh(n, vertices, normals, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                                 nullptr, nullptr, nullptr, nullptr);
-    mesh->SetRenderState(glowing(colour, glow));
+    mesh->SetRenderState(show::material(colour, glow));
     return named(mesh, name);
 }
 

@@ -56,13 +56,7 @@ TsgTriMesh* surface(const char* name, float y, float x0, float x1, float z_near,
                                 nullptr, nullptr, nullptr);
     mesh->SetName(name);
     mesh->AttachEffect(new TsgEffectModel);
-    auto* state = new TsgMaterialState;
-    state->SetEmissive({0, 0, 0});
-    state->SetAmbient({c.r * 0.3f, c.g * 0.3f, c.b * 0.3f});
-    state->SetDiffuse(c);
-    state->SetSpecular({0, 0, 0});
-    state->SetAlpha(1.0f);
-    mesh->SetRenderState(state);
+    mesh->SetRenderState(show::material(c));
     return mesh;
 }
 

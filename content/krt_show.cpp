@@ -57,14 +57,12 @@ public:
     void ApplyViewport() override {}
 };
 
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->SetName(name);
-    return object;
-}
+}  // namespace
 
-TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive = {0, 0, 0})
+using show::material;
+using show::named;
+
+TsgMaterialState* show::material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive)
 {
     auto* state = new TsgMaterialState;
     state->SetEmissive(emissive);
@@ -74,8 +72,6 @@ TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissi
     state->SetAlpha(1.0f);
     return state;
 }
-
-}  // namespace
 
 namespace {
 

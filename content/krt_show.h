@@ -13,6 +13,7 @@ class TsgCameraNode;
 class TsgDirectionalLight;
 class TsgLight;
 class TsgLightState;
+class TsgMaterialState;
 class TsgNode;
 class TsgSpatial;
 class TsgTriMesh;
@@ -43,6 +44,17 @@ TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, 
 // A Kiro track moving the spatial's translation through linear keys
 // (seconds, position); binding puts the keys into the player's table.
 void follow_track(TsgSpatial* target, const char* name, std::initializer_list<std::pair<float, TsgVector3f>> keys);
+
+// The object, named.
+template <class T>
+T* named(T* object, const char* name)
+{
+    object->SetName(name);
+    return object;
+}
+// A material of the colour with a little ambient of it, glowing by
+// `emissive`, without highlights.
+TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive = {0, 0, 0});
 
 // A directional light of no specular colour (unless given), switched on at
 // full intensity.
