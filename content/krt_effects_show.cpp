@@ -22,25 +22,9 @@
 #include "player/document/layer.h"
 #include "plugins/krt/krt_player_effect.h"
 
+using show::named;
+
 namespace {
-
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->SetName(name);
-    return object;
-}
-
-TsgMaterialState* glowing(const TsgColorRGB& diffuse, const TsgColorRGB& emissive)
-{
-    auto* state = new TsgMaterialState;
-    state->SetEmissive(emissive);
-    state->SetAmbient({diffuse.r * 0.3f, diffuse.g * 0.3f, diffuse.b * 0.3f});
-    state->SetDiffuse(diffuse);
-    state->SetSpecular({0, 0, 0});
-    state->SetAlpha(1.0f);
-    return state;
-}
 
 // A mesh of points only: what the effects hang on; it draws nothing itself.
 TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
@@ -55,23 +39,15 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
     }
     auto* mesh = new TsgTriMesh(n, vertices, normals, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                                 nullptr, nullptr, nullptr, nullptr);
-    mesh->SetRenderState(glowing(colour, glow));
+    mesh->SetRenderState(show::material(colour, glow));
     return named(mesh, name);
 }
 
 TsgNode* night_sky()
 {
     auto* root = named(new TsgNode, "Night Sky");
-    auto* moon = named(new TsgDirectionalLight, "Moon");
-    moon->SetDirection({0.2f, -0.7f, -0.6f});
-    moon->SetDiffuse({0.55f, 0.60f, 0.85f});
-    moon->SetAmbient({0.12f, 0.12f, 0.20f});
-    moon->SetSpecular({0, 0, 0});
-    moon->SetIntensity(1.0f);
-    moon->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(moon);
-    root->SetRenderState(lights);
+    auto* moon = show::sunlight("Moon", {0.2f, -0.7f, -0.6f}, {0.55f, 0.60f, 0.85f}, {0.12f, 0.12f, 0.20f});
+    root->SetRenderState(show::lights({moon}));
 
     // The water, drawn through a texture transformer in place of its Model.
     TsgTriMesh* water = show::box("Water", {0, -0.6f, -8}, {18, 0.5f, 16}, {0.05f, 0.12f, 0.24f});
@@ -207,8 +183,5 @@ void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
-    const KrtShowPlaceS& p = KRT_NIGHT_SKY;
-    LayerC* layer = add_layer(&main, p.layer, p.start, p.end);
-    KrtPlayerEffectC* view = add_krt_player(layer, "Night Sky", file, p.x, p.y, p.width, p.height, 0, p.end - p.start);
-    cut_cameras(view, {0, 1, 0}, 8);
+    cut_cameras(add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file), {0, 1, 0}, 8);
 }

@@ -56,13 +56,7 @@ TsgTriMesh* surface(const char* name, float y, float x0, float x1, float z_near,
                                 nullptr, nullptr, nullptr);
     mesh->SetName(name);
     mesh->AttachEffect(new TsgEffectModel);
-    auto* state = new TsgMaterialState;
-    state->SetEmissive({0, 0, 0});
-    state->SetAmbient({c.r * 0.3f, c.g * 0.3f, c.b * 0.3f});
-    state->SetDiffuse(c);
-    state->SetSpecular({0, 0, 0});
-    state->SetAlpha(1.0f);
-    mesh->SetRenderState(state);
+    mesh->SetRenderState(show::material(c));
     return mesh;
 }
 
@@ -116,18 +110,10 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
 {
     auto* root = new TsgNode;
     root->SetName("Mirror Sea");
-    auto* sun = new TsgDirectionalLight;
-    sun->SetName("Low Sun");
-    sun->SetDirection({-0.5f, -0.6f, -0.6f});
-    sun->SetDiffuse({1.0f, 0.72f, 0.45f});
-    sun->SetAmbient({0.25f, 0.18f, 0.22f});
-    // Only the glint's material reflects it.
-    sun->SetSpecular({1.0f, 0.8f, 0.55f});
-    sun->SetIntensity(1.0f);
-    sun->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(sun);
-    root->SetRenderState(lights);
+    // Only the glint's material reflects the sun's specular colour.
+    auto* sun = show::sunlight("Low Sun", {-0.5f, -0.6f, -0.6f}, {1.0f, 0.72f, 0.45f}, {0.25f, 0.18f, 0.22f},
+                               {1.0f, 0.8f, 0.55f});
+    root->SetRenderState(show::lights({sun}));
 
     // The tower stands on the water line; the sea mirrors it at 45 %.
     auto* tower = new TsgNode;
@@ -194,9 +180,7 @@ void build_krt_mirror_show(ShowDocumentC& document, SceneC& main)
     std::vector<TsgImage*> ripple_images;
     std::vector<TsgImage*> glint_images;
     FileHandleC* file = add_krt_scene(document, "mirror.krt", mirror_sea(ripple_images, glint_images));
-    const KrtShowPlaceS& m = KRT_MIRROR;
-    LayerC* layer = add_layer(&main, m.layer, m.start, m.end);
-    KrtPlayerEffectC* effect = add_krt_player(layer, "Mirror", file, m.x, m.y, m.width, m.height, 0, m.end - m.start);
+    KrtPlayerEffectC* effect = add_krt_place(main, KRT_MIRROR, "Mirror", file);
 
     // The link exposed every image's "Image" parameter; each names its picture.
     auto* ripples_importer = new PngImporterC();

@@ -57,14 +57,12 @@ public:
     void ApplyViewport() override {}
 };
 
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->SetName(name);
-    return object;
-}
+}  // namespace
 
-TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive = {0, 0, 0})
+using show::material;
+using show::named;
+
+TsgMaterialState* show::material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive)
 {
     auto* state = new TsgMaterialState;
     state->SetEmissive(emissive);
@@ -74,8 +72,6 @@ TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissi
     state->SetAlpha(1.0f);
     return state;
 }
-
-}  // namespace
 
 namespace {
 
@@ -172,17 +168,26 @@ TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float
     return node;
 }
 
-namespace {
+TsgDirectionalLight* show::sunlight(const char* name, const TsgVector3f& direction, const TsgColorRGB& diffuse,
+                                    const TsgColorRGB& ambient, const TsgColorRGB& specular)
+{
+    auto* light = named(new TsgDirectionalLight, name);
+    light->SetDirection(direction);
+    light->SetDiffuse(diffuse);
+    light->SetAmbient(ambient);
+    light->SetSpecular(specular);
+    light->SetIntensity(1.0f);
+    light->SetOn(true);
+    return light;
+}
 
-TsgLightState* lights(std::initializer_list<TsgLight*> list)
+TsgLightState* show::lights(std::initializer_list<TsgLight*> list)
 {
     auto* state = new TsgLightState;
     for (TsgLight* light : list)
         state->AttachLight(light);
     return state;
 }
-
-}  // namespace
 
 void show::follow_track(TsgSpatial* target, const char* name,
                         std::initializer_list<std::pair<float, TsgVector3f>> keys)
@@ -220,20 +225,14 @@ using show::follow_track;
 TsgNode* harbour()
 {
     auto* root = named(new TsgNode, "Harbour");
-    auto* sun = named(new TsgDirectionalLight, "Sunset");
-    sun->SetDirection({-0.6f, -0.5f, -0.6f});
-    sun->SetDiffuse({1.0f, 0.62f, 0.38f});
-    sun->SetAmbient({0.18f, 0.12f, 0.22f});
-    sun->SetSpecular({0, 0, 0});
-    sun->SetIntensity(1.0f);
-    sun->SetOn(true);
+    auto* sun = show::sunlight("Sunset", {-0.6f, -0.5f, -0.6f}, {1.0f, 0.62f, 0.38f}, {0.18f, 0.12f, 0.22f});
     auto* lamp_light = named(new TsgPointLight, "Lamp Light");
     lamp_light->SetDiffuse({1.0f, 0.9f, 0.5f});
     lamp_light->SetAmbient({0, 0, 0});
     lamp_light->SetSpecular({0, 0, 0});
     lamp_light->SetIntensity(0.8f);
     lamp_light->SetOn(true);
-    root->SetRenderState(lights({sun, lamp_light}));
+    root->SetRenderState(show::lights({sun, lamp_light}));
 
     // The water mirrors the painted evening sky, the horizon's colours far out.
     root->AttachChild(picture_box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.85f, 0.9f, 1.0f}, SEA_PICTURE));
@@ -286,14 +285,8 @@ TsgNode* harbour()
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
-    auto* moon = named(new TsgDirectionalLight, "Moon");
-    moon->SetDirection({0.3f, -0.8f, -0.5f});
-    moon->SetDiffuse({0.55f, 0.60f, 0.85f});
-    moon->SetAmbient({0.10f, 0.10f, 0.18f});
-    moon->SetSpecular({0, 0, 0});
-    moon->SetIntensity(1.0f);
-    moon->SetOn(true);
-    root->SetRenderState(lights({moon}));
+    auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
+    root->SetRenderState(show::lights({moon}));
     root->AttachChild(box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f}));
     for (int i = 0; i < 5; ++i) {
         char name[16];
@@ -384,6 +377,12 @@ void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, d
     }
 }
 
+KrtPlayerEffectC* add_krt_place(SceneC& main, const KrtShowPlaceS& place, const char* name, FileHandleC* scene)
+{
+    LayerC* layer = add_layer(&main, place.layer, place.start, place.end);
+    return add_krt_player(layer, name, scene, place.x, place.y, place.width, place.height, 0, place.end - place.start);
+}
+
 }  // namespace show
 
 void build_krt_show(ShowDocumentC& document, SceneC& main)
@@ -392,15 +391,6 @@ void build_krt_show(ShowDocumentC& document, SceneC& main)
     FileHandleC* harbour_file = add_krt_scene(document, "harbour.krt", harbour());
     FileHandleC* buoys_file = add_krt_scene(document, "buoys.krt", buoys());
 
-    const KrtShowPlaceS& h = KRT_HARBOUR;
-    LayerC* harbour_layer = add_layer(&main, h.layer, h.start, h.end);
-    KrtPlayerEffectC* harbour_view =
-        add_krt_player(harbour_layer, "Harbour", harbour_file, h.x, h.y, h.width, h.height, 0, h.end - h.start);
-    cut_cameras(harbour_view, {0, 1, 0, 2}, 8);
-
-    const KrtShowPlaceS& b = KRT_BUOYS;
-    LayerC* buoys_layer = add_layer(&main, b.layer, b.start, b.end);
-    KrtPlayerEffectC* buoys_view =
-        add_krt_player(buoys_layer, "Buoys", buoys_file, b.x, b.y, b.width, b.height, 0, b.end - b.start);
-    cut_cameras(buoys_view, {0, 1}, 4);
+    cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
+    cut_cameras(add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file), {0, 1}, 4);
 }

@@ -10,6 +10,10 @@
 
 class KrtPlayerEffectC;
 class TsgCameraNode;
+class TsgDirectionalLight;
+class TsgLight;
+class TsgLightState;
+class TsgMaterialState;
 class TsgNode;
 class TsgSpatial;
 class TsgTriMesh;
@@ -41,6 +45,24 @@ TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, 
 // (seconds, position); binding puts the keys into the player's table.
 void follow_track(TsgSpatial* target, const char* name, std::initializer_list<std::pair<float, TsgVector3f>> keys);
 
+// The object, named.
+template <class T>
+T* named(T* object, const char* name)
+{
+    object->SetName(name);
+    return object;
+}
+// A material of the colour with a little ambient of it, glowing by
+// `emissive`, without highlights.
+TsgMaterialState* material(const TsgColorRGB& diffuse, const TsgColorRGB& emissive = {0, 0, 0});
+
+// A directional light of no specular colour (unless given), switched on at
+// full intensity.
+TsgDirectionalLight* sunlight(const char* name, const TsgVector3f& direction, const TsgColorRGB& diffuse,
+                              const TsgColorRGB& ambient, const TsgColorRGB& specular = {0, 0, 0});
+// A light state holding the lights.
+TsgLightState* lights(std::initializer_list<TsgLight*> list);
+
 // Cuts between the scene's cameras: camera cameras[i] from beat i × every,
 // over and over.
 void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats);
@@ -57,6 +79,12 @@ struct KrtShowPlaceS {
 inline constexpr const char* SEA_PICTURE = "haze.jpg";
 inline constexpr KrtShowPlaceS KRT_HARBOUR{"Harbour", 400, 240, 480, 300, seconds(8), seconds(30)};
 inline constexpr KrtShowPlaceS KRT_BUOYS{"Buoys", 400, 200, 560, 260, seconds(32), seconds(52)};
+
+namespace show {
+// A layer at the place, on while it plays, with a KRT Player effect showing
+// the scene over the place's box for the layer's whole time.
+KrtPlayerEffectC* add_krt_place(SceneC& main, const KrtShowPlaceS& place, const char* name, FileHandleC* scene);
+}  // namespace show
 
 // Adds the harbour and the buoys to the document and their layers to the
 // main scene, over the layers added before.

@@ -76,17 +76,7 @@ TsgNode* show::headland()
 {
     auto* root = new TsgNode;
     root->SetName("Headland");
-    auto* sun = new TsgDirectionalLight;
-    sun->SetName("Low Sun");
-    sun->SetDirection({-0.7f, -0.4f, -0.6f});
-    sun->SetDiffuse({1.0f, 0.6f, 0.4f});
-    sun->SetAmbient({0.2f, 0.14f, 0.24f});
-    sun->SetSpecular({0, 0, 0});
-    sun->SetIntensity(1.0f);
-    sun->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(sun);
-    root->SetRenderState(lights);
+    root->SetRenderState(lights({sunlight("Low Sun", {-0.7f, -0.4f, -0.6f}, {1.0f, 0.6f, 0.4f}, {0.2f, 0.14f, 0.24f})}));
 
     auto* levels = new TsgDlodNode(3, 1);
     levels->SetName("Rock Levels");
@@ -109,7 +99,5 @@ void build_lod_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "headland.krt", headland());
-    const KrtShowPlaceS& p = KRT_HEADLAND;
-    LayerC* layer = add_layer(&main, p.layer, p.start, p.end);
-    add_krt_player(layer, "Headland", file, p.x, p.y, p.width, p.height, 0, p.end - p.start);
+    add_krt_place(main, KRT_HEADLAND, "Headland", file);
 }

@@ -73,17 +73,8 @@ TsgNode* show::coast()
 {
     auto* root = new TsgNode;
     root->SetName("Coast");
-    auto* sun = new TsgDirectionalLight;
-    sun->SetName("Low Sun");
-    sun->SetDirection({0.5f, -0.6f, -0.6f});
-    sun->SetDiffuse({1.0f, 0.62f, 0.42f});
-    sun->SetAmbient({0.24f, 0.16f, 0.26f});
-    sun->SetSpecular({0, 0, 0});
-    sun->SetIntensity(1.0f);
-    sun->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(sun);
-    root->SetRenderState(lights);
+    root->SetRenderState(
+        lights({sunlight("Low Sun", {0.5f, -0.6f, -0.6f}, {1.0f, 0.62f, 0.42f}, {0.24f, 0.16f, 0.26f})}));
     // The far cliffs fade into the evening haze.
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
@@ -120,7 +111,5 @@ void build_terrain_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "coast.krt", coast());
-    const KrtShowPlaceS& p = KRT_COAST;
-    LayerC* layer = add_layer(&main, p.layer, p.start, p.end);
-    add_krt_player(layer, "Coast", file, p.x, p.y, p.width, p.height, 0, p.end - p.start);
+    add_krt_place(main, KRT_COAST, "Coast", file);
 }

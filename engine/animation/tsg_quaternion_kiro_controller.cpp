@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/animation/tsg_kiro_raw_keys.h"
+#include "engine/animation/tsg_kiro_track_build.h"
 #include "engine/animation/tsg_quat_key_track.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
@@ -63,28 +64,11 @@ void TsgQuaternionKiroController::ComputeTimeRange() { computeTimeRangeOf(m_pRaw
 
 int TsgQuaternionKiroController::BuildTrack()
 {
-    TsgHostContext* pContext = host_context_top();
-    if (m_pRawKeys == nullptr || pContext == nullptr) {
-        return 0;
-    }
-    if (m_pTrack != nullptr) {
-        m_pTrack->Release();
-        m_pTrack = nullptr;
-    }
-    if (m_pRawKeys->GetCount() == 0) {
-        return 1;
-    }
-    auto* pTrack = new TsgQuatKeyTrack(GetHostKeyFlags());
-    if (m_iOrtBefore >= 0 && m_iOrtBefore <= 3) {
-        pTrack->SetOrtBefore(m_iOrtBefore);
-    }
-    if (m_iOrtAfter >= 0 && m_iOrtAfter <= 3) {
-        pTrack->SetOrtAfter(m_iOrtAfter);
-    }
-    if (checkTimingSync(m_pRawKeys)) {
-        for (int i = 0; i < m_pRawKeys->GetCount(); ++i) {
+    return TsgBuildKiroTrack(
+        *this, m_pRawKeys, m_pTrack, [&] { return checkTimingSync(m_pRawKeys); },
+        [&](TsgQuatKeyTrack& kTrack, int i) {
             const std::uint8_t* p = m_pRawKeys->GetRecord(i);
-            TsgQuatKey* pKey = pTrack->AddKey();
+            TsgQuatKey* pKey = kTrack.AddKey();
             pKey->SetTime(timeToTicks(m_pRawKeys->GetTime(i)));
             if (m_iKeyType == KEY_TCB) {
                 pKey->SetEaseIn(fieldAt<float>(p, AT_EASE_IN));
@@ -96,12 +80,7 @@ int TsgQuaternionKiroController::BuildTrack()
             pKey->SetValue({fieldAt<float>(p, AT_VALUE), fieldAt<float>(p, AT_VALUE + 4),
                             fieldAt<float>(p, AT_VALUE + 8), fieldAt<float>(p, AT_VALUE + 12)});
             pKey->SetSpins(fieldAt<std::int32_t>(p, AT_SPINS));
-        }
-        pTrack->SortKeys();
-        pTrack->Prepare();
-    }
-    m_pTrack = pTrack;
-    return 1;
+        });
 }
 
 int TsgQuaternionKiroController::ResolveHostFiles(TsgHostContext*)

@@ -86,12 +86,7 @@ void TsgBumpMap::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pChild != nullptr && TsgMultipassReaches(pChild, this)) {
-        // Holding itself or a node above it would keep the node alive for good.
-        stream.DropLastLink();
-        pChild = nullptr;
-    }
+    TsgSpatial* pChild = TsgResolveHeldSpatial(stream, pLink, this);
     m_spNormalMap = stream.GetFromMapAs<TsgTexture>(pLink->GetNextId());
     m_spPlainState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
     m_spModulatedState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
@@ -105,13 +100,8 @@ bool TsgBumpMap::CollectForSave(TsgStream& stream)
     if (!TsgNode::CollectForSave(stream)) {
         return false;
     }
-    TsgObject* apLinked[] = {m_kChild.Get(),          m_spNormalMap.Get(), m_spPlainState.Get(),
-                             m_spModulatedState.Get(), m_spLight.Get(),     m_spBlending.Get()};
-    for (TsgObject* p : apLinked) {
-        if (p != nullptr) {
-            p->CollectForSave(stream);
-        }
-    }
+    TsgCollectLinkedForSave(stream, {m_kChild.Get(), m_spNormalMap.Get(), m_spPlainState.Get(),
+                                     m_spModulatedState.Get(), m_spLight.Get(), m_spBlending.Get()});
     return true;
 }
 
@@ -167,57 +157,27 @@ std::size_t TsgBumpMap::GetStreamedSize() const { return TsgNode::GetStreamedSiz
 
 TsgObject* TsgBumpMap::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    TsgObject* apLinked[] = {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
-                             m_spBlending.Get()};
-    for (TsgObject* p : apLinked) {
-        if (p != nullptr) {
-            if (TsgObject* pFound = p->FindByName(sName)) {
-                return pFound;
-            }
-        }
-    }
-    return nullptr;
+    return TsgFindByName(*this, m_bBusy, sName,
+                         {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
+                          m_spBlending.Get()});
 }
 
 void TsgBumpMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    TsgObject* apLinked[] = {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
-                             m_spBlending.Get()};
-    for (TsgObject* p : apLinked) {
-        if (p != nullptr) {
-            p->CollectByName(sName, aFound);
-        }
-    }
+    TsgCollectByName(*this, m_bBusy, sName,
+                     {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
+                      m_spBlending.Get()},
+                     aFound);
 }
 
 void TsgBumpMap::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kChild.Show();
-    pRenderer->DrawBumpMap(this);
-    m_kChild.Hide();
+    TsgDrawShown(m_bBusy, [&] { pRenderer->DrawBumpMap(this); }, m_kChild);
 }
 
 void TsgBumpMap::RefreshWorldBound()
 {
-    if (m_kChild) {
-        m_kWorldBound = m_kChild.Get()->GetWorldBound();
-    }
+    TsgHeldWorldBound(m_kWorldBound, m_kChild.Get(), nullptr);
 }
 
 void TsgBumpMap::ScaleDiffuseColor(const TsgVector3f& vScale, std::int32_t iUnitCount)

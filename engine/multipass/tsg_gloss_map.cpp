@@ -48,12 +48,7 @@ void TsgGlossMap::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pChild != nullptr && TsgMultipassReaches(pChild, this)) {
-        // Holding itself or a node above it would keep the node alive for good.
-        stream.DropLastLink();
-        pChild = nullptr;
-    }
+    TsgSpatial* pChild = TsgResolveHeldSpatial(stream, pLink, this);
     m_spTextureState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
     m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
     m_kChild.Take(pChild);
@@ -64,12 +59,7 @@ bool TsgGlossMap::CollectForSave(TsgStream& stream)
     if (!TsgNode::CollectForSave(stream)) {
         return false;
     }
-    TsgObject* apLinked[] = {m_kChild.Get(), m_spTextureState.Get(), m_spBlending.Get()};
-    for (TsgObject* p : apLinked) {
-        if (p != nullptr) {
-            p->CollectForSave(stream);
-        }
-    }
+    TsgCollectLinkedForSave(stream, {m_kChild.Get(), m_spTextureState.Get(), m_spBlending.Get()});
     return true;
 }
 
@@ -120,50 +110,20 @@ std::size_t TsgGlossMap::GetStreamedSize() const { return TsgNode::GetStreamedSi
 
 TsgObject* TsgGlossMap::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    if (m_spTextureState) {
-        if (TsgObject* pFound = m_spTextureState->FindByName(sName)) {
-            return pFound;
-        }
-    }
-    return m_spBlending ? m_spBlending->FindByName(sName) : nullptr;
+    return TsgFindByName(*this, m_bBusy, sName, {m_spTextureState.Get(), m_spBlending.Get()});
 }
 
 void TsgGlossMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    if (m_spTextureState) {
-        m_spTextureState->CollectByName(sName, aFound);
-    }
-    if (m_spBlending) {
-        m_spBlending->CollectByName(sName, aFound);
-    }
+    TsgCollectByName(*this, m_bBusy, sName, {m_spTextureState.Get(), m_spBlending.Get()}, aFound);
 }
 
 void TsgGlossMap::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kChild.Show();
-    pRenderer->DrawGlossMap(this);
-    m_kChild.Hide();
+    TsgDrawShown(m_bBusy, [&] { pRenderer->DrawGlossMap(this); }, m_kChild);
 }
 
 void TsgGlossMap::RefreshWorldBound()
 {
-    if (m_kChild) {
-        m_kWorldBound = m_kChild.Get()->GetWorldBound();
-    }
+    TsgHeldWorldBound(m_kWorldBound, m_kChild.Get(), nullptr);
 }

@@ -67,3 +67,17 @@ private:
     bool& m_bBusy;
     bool m_bEntered;
 };
+
+// A multi-pass node's draw: the held spatials shown around `draw` and hidden
+// again, once per walk, so that a loop back to the node draws nothing more.
+template <class DrawT, class... LinkT>
+void TsgDrawShown(bool& bBusy, DrawT draw, const LinkT&... links)
+{
+    TsgWalkGuard guard(bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    (links.Show(), ...);
+    draw();
+    (links.Hide(), ...);
+}

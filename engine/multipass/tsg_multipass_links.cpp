@@ -5,8 +5,11 @@
 
 #include "engine/multipass/tsg_bump_map.h"
 #include "engine/multipass/tsg_gloss_map.h"
+#include "engine/multipass/tsg_hidden_link.h"
 #include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/multipass/tsg_planar_shadow.h"
+#include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_link.h"
 #include "engine/scene/tsg_node.h"
 
 bool TsgMultipassReaches(TsgSpatial* pFrom, const TsgSpatial* pTarget)
@@ -47,4 +50,72 @@ bool TsgMultipassReaches(TsgSpatial* pFrom, const TsgSpatial* pTarget)
         }
     }
     return false;
+}
+
+TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder)
+{
+    TsgSpatial* pHeld = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+    if (pHeld != nullptr && TsgMultipassReaches(pHeld, pHolder)) {
+        // Holding itself or a node above it would keep the node alive for good.
+        stream.DropLastLink();
+        return nullptr;
+    }
+    return pHeld;
+}
+
+void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*> apLinked)
+{
+    for (TsgObject* p : apLinked) {
+        if (p != nullptr) {
+            p->CollectForSave(stream);
+        }
+    }
+}
+
+TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked)
+{
+    TsgWalkGuard guard(bBusy);
+    if (!guard.Entered()) {
+        return nullptr;
+    }
+    if (TsgObject* pFound = kNode.TsgNode::FindByName(sName)) {
+        return pFound;
+    }
+    for (TsgObject* p : apLinked) {
+        if (p != nullptr) {
+            if (TsgObject* pFound = p->FindByName(sName)) {
+                return pFound;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked,
+                      std::vector<TsgObject*>& aFound)
+{
+    TsgWalkGuard guard(bBusy);
+    if (!guard.Entered()) {
+        return;
+    }
+    kNode.TsgNode::CollectByName(sName, aFound);
+    for (TsgObject* p : apLinked) {
+        if (p != nullptr) {
+            p->CollectByName(sName, aFound);
+        }
+    }
+}
+
+void TsgHeldWorldBound(TsgSphere& kBound, const TsgSpatial* pMain, const TsgSpatial* pOther)
+{
+    if (pMain == nullptr) {
+        if (pOther != nullptr) {
+            kBound = pOther->GetWorldBound();
+        }
+        return;
+    }
+    kBound = pMain->GetWorldBound();
+    if (pOther != nullptr) {
+        sphereMerge(pOther->GetWorldBound(), kBound);
+    }
 }

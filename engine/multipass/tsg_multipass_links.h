@@ -1,8 +1,32 @@
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
+class TsgNode;
+class TsgObject;
 class TsgSpatial;
+class TsgSphere;
+class TsgStream;
+class TsgStreamLink;
 
 // Whether pTarget is pFrom or lies below it, through node children and the
 // spatials that multi-pass nodes hold: a node may not hold what reaches back
 // to it, which would keep it alive for good and draw it inside itself.
 bool TsgMultipassReaches(TsgSpatial* pFrom, const TsgSpatial* pTarget);
+
+// The spatial of the next stored link, for pHolder to hold; none (and the
+// link dropped) when it reaches back to pHolder.
+TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder);
+
+// The node's linked objects, skipping the missing ones.
+void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*> apLinked);
+// A multi-pass node's name search: its node part's, then its linked
+// objects' in order; once per walk, so that a loop back to it ends there.
+TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked);
+void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked,
+                      std::vector<TsgObject*>& aFound);
+
+// The main held spatial's bound merged with the other's; the other's alone
+// without a main one, and kBound left as it is without either.
+void TsgHeldWorldBound(TsgSphere& kBound, const TsgSpatial* pMain, const TsgSpatial* pOther);

@@ -39,12 +39,7 @@ void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pSubtree = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pSubtree != nullptr && TsgMultipassReaches(pSubtree, this)) {
-        // Holding itself or a node above it would keep the node alive for good.
-        stream.DropLastLink();
-        pSubtree = nullptr;
-    }
+    TsgSpatial* pSubtree = TsgResolveHeldSpatial(stream, pLink, this);
     m_kSubtree.Take(pSubtree);
     m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
 }
@@ -54,12 +49,7 @@ bool TsgPlanarReflection::CollectForSave(TsgStream& stream)
     if (!TsgNode::CollectForSave(stream)) {
         return false;
     }
-    if (m_kSubtree) {
-        m_kSubtree.Get()->CollectForSave(stream);
-    }
-    if (m_kMirror) {
-        m_kMirror.Get()->CollectForSave(stream);
-    }
+    TsgCollectLinkedForSave(stream, {m_kSubtree.Get(), m_kMirror.Get()});
     return true;
 }
 
@@ -113,55 +103,29 @@ std::size_t TsgPlanarReflection::GetStreamedSize() const { return TsgNode::GetSt
 
 TsgObject* TsgPlanarReflection::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    return m_kMirror ? m_kMirror.Get()->FindByName(sName) : nullptr;
+    return TsgFindByName(*this, m_bBusy, sName, {m_kMirror.Get()});
 }
 
 void TsgPlanarReflection::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    if (m_kMirror) {
-        m_kMirror.Get()->CollectByName(sName, aFound);
-    }
+    TsgCollectByName(*this, m_bBusy, sName, {m_kMirror.Get()}, aFound);
 }
 
 void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kSubtree.Show();
-    m_kMirror.Show();
-    if (m_kSubtree) {
-        pRenderer->DrawPlanarReflection(this);
-    } else {
-        DrawIfVisible(pRenderer, m_kMirror.Get());
-    }
-    m_kSubtree.Hide();
-    m_kMirror.Hide();
+    TsgDrawShown(
+        m_bBusy,
+        [&] {
+            if (m_kSubtree) {
+                pRenderer->DrawPlanarReflection(this);
+            } else {
+                DrawIfVisible(pRenderer, m_kMirror.Get());
+            }
+        },
+        m_kSubtree, m_kMirror);
 }
 
 void TsgPlanarReflection::RefreshWorldBound()
 {
-    if (!m_kSubtree) {
-        if (m_kMirror) {
-            m_kWorldBound = m_kMirror.Get()->GetWorldBound();
-        }
-        return;
-    }
-    m_kWorldBound = m_kSubtree.Get()->GetWorldBound();
-    if (m_kMirror) {
-        sphereMerge(m_kMirror.Get()->GetWorldBound(), m_kWorldBound);
-    }
+    TsgHeldWorldBound(m_kWorldBound, m_kSubtree.Get(), m_kMirror.Get());
 }

@@ -40,12 +40,7 @@ void TsgPlanarShadow::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pCaster = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pCaster != nullptr && TsgMultipassReaches(pCaster, this)) {
-        // Holding itself or a node above it would keep the node alive for good.
-        stream.DropLastLink();
-        pCaster = nullptr;
-    }
+    TsgSpatial* pCaster = TsgResolveHeldSpatial(stream, pLink, this);
     m_kCaster.Take(pCaster);
     m_kReceiver.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
     m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
@@ -56,15 +51,7 @@ bool TsgPlanarShadow::CollectForSave(TsgStream& stream)
     if (!TsgNode::CollectForSave(stream)) {
         return false;
     }
-    if (m_kCaster) {
-        m_kCaster.Get()->CollectForSave(stream);
-    }
-    if (m_kReceiver) {
-        m_kReceiver.Get()->CollectForSave(stream);
-    }
-    if (m_spLight) {
-        m_spLight->CollectForSave(stream);
-    }
+    TsgCollectLinkedForSave(stream, {m_kCaster.Get(), m_kReceiver.Get(), m_spLight.Get()});
     return true;
 }
 
@@ -119,67 +106,33 @@ std::size_t TsgPlanarShadow::GetStreamedSize() const { return TsgNode::GetStream
 
 TsgObject* TsgPlanarShadow::FindByName(const char* sName)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-        return pFound;
-    }
-    if (m_kReceiver) {
-        if (TsgObject* pFound = m_kReceiver.Get()->FindByName(sName)) {
-            return pFound;
-        }
-    }
-    return m_spLight ? m_spLight->FindByName(sName) : nullptr;
+    return TsgFindByName(*this, m_bBusy, sName, {m_kReceiver.Get(), m_spLight.Get()});
 }
 
 void TsgPlanarShadow::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    TsgNode::CollectByName(sName, aFound);
-    if (m_kReceiver) {
-        m_kReceiver.Get()->CollectByName(sName, aFound);
-    }
-    if (m_spLight) {
-        m_spLight->CollectByName(sName, aFound);
-    }
+    TsgCollectByName(*this, m_bBusy, sName, {m_kReceiver.Get(), m_spLight.Get()}, aFound);
 }
 
 void TsgPlanarShadow::Draw(TsgRenderer* pRenderer)
 {
-    TsgWalkGuard guard(m_bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    m_kCaster.Show();
-    m_kReceiver.Show();
-    if (!m_kCaster) {
-        DrawIfVisible(pRenderer, m_kReceiver.Get());
-    } else if (m_spLight && m_spLight->GetKind() != TsgLight::AMBIENT) {
-        pRenderer->drawStencilPass(this);
-    } else {
-        // No light to cast from (ambient or none): both drawn plainly.
-        DrawIfVisible(pRenderer, m_kCaster.Get());
-        DrawIfVisible(pRenderer, m_kReceiver.Get());
-    }
-    m_kCaster.Hide();
-    m_kReceiver.Hide();
+    TsgDrawShown(
+        m_bBusy,
+        [&] {
+            if (!m_kCaster) {
+                DrawIfVisible(pRenderer, m_kReceiver.Get());
+            } else if (m_spLight && m_spLight->GetKind() != TsgLight::AMBIENT) {
+                pRenderer->drawStencilPass(this);
+            } else {
+                // No light to cast from (ambient or none): both drawn plainly.
+                DrawIfVisible(pRenderer, m_kCaster.Get());
+                DrawIfVisible(pRenderer, m_kReceiver.Get());
+            }
+        },
+        m_kCaster, m_kReceiver);
 }
 
 void TsgPlanarShadow::RefreshWorldBound()
 {
-    if (!m_kCaster) {
-        if (m_kReceiver) {
-            m_kWorldBound = m_kReceiver.Get()->GetWorldBound();
-        }
-        return;
-    }
-    m_kWorldBound = m_kCaster.Get()->GetWorldBound();
-    if (m_kReceiver) {
-        sphereMerge(m_kReceiver.Get()->GetWorldBound(), m_kWorldBound);
-    }
+    TsgHeldWorldBound(m_kWorldBound, m_kCaster.Get(), m_kReceiver.Get());
 }

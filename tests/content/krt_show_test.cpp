@@ -10,22 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "content/content_files.h"
 #include "content/krt_effects_show.h"
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/show.h"
 #include "device/opengl/opengl_driver.h"
-#include "device/opengl/opengl_driver_desc.h"
 #include "engine/core/tsg_host_context.h"
-#include "engine/core/tsg_directional_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
-#include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/document/layer.h"
 #include "player/document/mem_chunk_writer.h"
-#include "player/runtime/demo_player.h"
 #include "player/runtime/document_writer.h"
 #include "player/runtime/nested_scene.h"
 #include "player/sdk/anim_controller.h"
@@ -35,94 +30,17 @@
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
-#include "player/sdk/tick_clock.h"
-#include "plugins/extimage/ext_image_effect.h"
 #include "plugins/images/gl_image_importer.h"
-#include "plugins/images/jpg_importer.h"
-#include "plugins/images/png_importer.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
-#include "plugins/krt/krt_scene_desc.h"
-#include "tests/content/content_output.h"
+#include "tests/content/krt_cube_scene.h"
+#include "tests/content/show_frame_player.h"
 #include "tests/device/opengl/device_test_support.h"
 
 namespace {
 
 constexpr int W = SHOW_WIDTH;
 constexpr int H = SHOW_HEIGHT;
-
-// The player with the launcher's device and the KRT classes, drawing single
-// frames into its window.
-class KrtFramePlayerC : public DemoPlayerC {
-public:
-    KrtFramePlayerC()
-    {
-        init(nullptr, 0);
-        register_class(&m_oDevice);
-        register_class(&m_oPictureEffect);
-        register_class(jpg_importer_class_desc());
-        register_class(png_importer_class_desc());
-        register_class(krt_importer_class_desc());
-        register_class(krt_player_class_desc());
-    }
-    bool open()
-    {
-        m_pTimeContext = new TickClockC(m_pScene->get_tempo(), m_pScene->get_beats(), m_pScene->get_accuracy());
-        if (!open_devices())
-            return false;
-        init_effects(EffectI::INIT_PLAYBACK);
-        m_pDriver = static_cast<OpenGLDriverC*>(m_pDeviceRegistry->get_by_super_class(SUPER_CLASS_GRAPHICS_DRIVER));
-        if (m_pDriver)
-            device_test::pump_for(m_pDriver->get_hwnd(), 100);
-        return m_pDriver != nullptr;
-    }
-    std::vector<unsigned char> frame(int time)
-    {
-        m_pDriver->activate();
-        m_pDriver->begin_frame();
-        m_pDriver->clear(15, m_pScene->get_clear_color(), 1.0f, 0);
-        m_pDriver->begin_draw();
-        draw_scene_layers(m_pScene, time, m_pDeviceRegistry, m_pTimeContext);
-        m_pDriver->end_draw();
-        m_pDriver->end_frame();
-        std::vector<unsigned char> pixels = device_test::read_back(W, H);
-        m_pDriver->flush();
-        return pixels;
-    }
-    // The effect alone, `local` ticks after its start, over the clear colour.
-    std::vector<unsigned char> effect_frame(EffectI* effect, int local)
-    {
-        m_pDriver->activate();
-        m_pDriver->begin_frame();
-        m_pDriver->clear(15, m_pScene->get_clear_color(), 1.0f, 0);
-        m_pDriver->begin_draw();
-        effect->do_frame(local, m_pDeviceRegistry, m_pTimeContext);
-        m_pDriver->end_draw();
-        m_pDriver->end_frame();
-        std::vector<unsigned char> pixels = device_test::read_back(W, H);
-        m_pDriver->flush();
-        return pixels;
-    }
-    KrtPlayerEffectC* krt_effect(const char* layer_name)
-    {
-        for (int l = 0; l < m_pScene->get_layer_count(); ++l) {
-            LayerC* layer = m_pScene->get_layer(l);
-            if (std::string(layer->get_name()) != layer_name)
-                continue;
-            for (int e = 0; e < layer->get_effect_count(); ++e) {
-                if (auto* effect = dynamic_cast<KrtPlayerEffectC*>(layer->get_effect(e)))
-                    return effect;
-            }
-        }
-        return nullptr;
-    }
-
-    OpenGLDriverC* m_pDriver = nullptr;
-
-private:
-    OpenGLDriverDescC m_oDevice;
-    ExtImageDescC m_oPictureEffect;
-};
 
 bool is_red(const unsigned char* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
 bool is_green(const unsigned char* p) { return p[1] > 200 && p[0] < 40 && p[2] < 40; }
@@ -141,33 +59,6 @@ int red_centre(const std::vector<unsigned char>& pixels, int y)
     return count ? static_cast<int>(sum / count) : -1;
 }
 
-// One red cube of side 1 at the origin, sliding from x = -2 (0 s) to +2
-// (4 s) along a Kiro track; camera 0 at (0, 0, 6), camera 1 at (2, 0, 6),
-// both looking down -z with a field of view of 60 degrees.
-TsgNode* cube_scene()
-{
-    auto* root = new TsgNode;
-    root->SetName("Cube Scene");
-    // Lit, so that the cube shows its material: a glow of pure red.
-    auto* light = new TsgDirectionalLight;
-    light->SetDirection({0, 0, -1});
-    light->SetDiffuse({0, 0, 0});
-    light->SetAmbient({0, 0, 0});
-    light->SetSpecular({0, 0, 0});
-    light->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(light);
-    root->SetRenderState(lights);
-    auto* holder = new TsgNode;
-    holder->SetName("Slider");
-    holder->AttachChild(show::box("Cube", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {1, 0, 0}));
-    show::follow_track(holder, "Slide", {{0.0f, {-2, 0, 0}}, {4.0f, {2, 0, 0}}});
-    root->AttachChild(holder);
-    root->AttachChild(show::camera("Straight", {0, 0, 6}, 0, 0, 60));
-    root->AttachChild(show::camera("Aside", {2, 0, 6}, 0, 0, 60));
-    return root;
-}
-
 // A document of one scene: the KRT Player layer over the whole screen and,
 // drawn after it, a green nested scene in the lower left corner.
 std::vector<uint8_t> cube_document(const std::function<void(KrtPlayerEffectC*)>& tune)
@@ -175,7 +66,7 @@ std::vector<uint8_t> cube_document(const std::function<void(KrtPlayerEffectC*)>&
     ShowDocumentC document;
     document.devices.add_device(new OpenGLDriverC());
     FileHandleC* corner = show::add_scene_file(document, "Corner", 100, 100, seconds(10), {0, 1, 0, 1});
-    FileHandleC* cube = show::add_krt_scene(document, "cube.krt", cube_scene());
+    FileHandleC* cube = show::add_krt_scene(document, "cube.krt", krt_cube_scene());
     show::set_scene(document.scene, "Cube", W, H, seconds(10), {0, 0, 0.2f, 1});
     // Layers are drawn last first: the corner, added first, comes after the cube.
     LayerC* over = show::add_layer(&document.scene, "Corner", 0, seconds(10));
@@ -227,7 +118,7 @@ TEST(KrtPlayerDocument, CubeAppearsWhereTheCameraAndTheSceneTimePutIt)
             static_cast<IntParameterC*>(effect->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA))
                 ->set_value(0, &c.camera);
         });
-        KrtFramePlayerC player;
+        ShowFramePlayerC player;
         ASSERT_EQ(player.load_document_memory(bytes.data(), static_cast<int>(bytes.size())), 0) << c.what;
         ASSERT_TRUE(player.open()) << c.what;
         const std::vector<unsigned char> pixels = player.frame(c.time);
@@ -241,17 +132,7 @@ TEST(KrtPlayerDocument, CubeAppearsWhereTheCameraAndTheSceneTimePutIt)
     }
 }
 
-class KrtShowTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_aBytes = read_content_file(CONTENT_DEMO_FILE);
-        ASSERT_FALSE(m_aBytes.empty()) << content_path(CONTENT_DEMO_FILE);
-        ASSERT_EQ(m_oPlayer.load_document_memory(m_aBytes.data(), static_cast<int>(m_aBytes.size())), 0);
-    }
-    std::vector<uint8_t> m_aBytes;
-    KrtFramePlayerC m_oPlayer;
-};
+class KrtShowTest : public ShowDocumentTest {};
 
 TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
 {
@@ -283,25 +164,10 @@ TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(m.place.layer);
         ASSERT_NE(effect, nullptr);
         const std::vector<unsigned char> with = m_oPlayer.frame(seconds(m.at));
-        auto* link = effect->attributes_group()->get_param(KrtAttributesParamGroupC::SCENE);
-        FileHandleC* file = nullptr;
-        int local = 0;
-        static_cast<FileParameterC*>(link)->get_value(0, file, local);
+        FileHandleC* file = krt_scene_file(effect);
         ASSERT_NE(file, nullptr);
-        effect->link_main_file(0, nullptr);
-        const std::vector<unsigned char> without = m_oPlayer.frame(seconds(m.at));
-        effect->link_main_file(0, file);
-        int changed = 0;
-        const int x0 = static_cast<int>(m.place.x - m.place.width / 2);
-        const int y0 = static_cast<int>(m.place.y - m.place.height / 2);
-        for (int y = y0; y < y0 + m.place.height; y += 4) {
-            for (int x = x0; x < x0 + m.place.width; x += 4) {
-                const unsigned char* a = device_test::pixel_at(with, W, x, y);
-                const unsigned char* b = device_test::pixel_at(without, W, x, y);
-                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30)
-                    ++changed;
-            }
-        }
+        const std::vector<unsigned char> without = frame_without(m_oPlayer, effect, file, seconds(m.at));
+        const int changed = changed_in_box(with, without, m.place, 4);
         const int samples = static_cast<int>(m.place.width / 4 * m.place.height / 4);
         EXPECT_GT(changed, samples / 5) << m.place.layer << " at " << m.at;
         // Outside the box nothing changes.

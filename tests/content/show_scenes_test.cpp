@@ -4,76 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "content/content_files.h"
 #include "content/show.h"
 #include "content/show_builder.h"
-#include "device/opengl/opengl_driver.h"
-#include "device/opengl/opengl_driver_desc.h"
 #include "player/document/layer.h"
-#include "player/runtime/demo_player.h"
 #include "player/runtime/device_registry.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_importer.h"
 #include "player/sdk/file_handle.h"
-#include "player/sdk/file_parameter.h"
-#include "player/sdk/tick_clock.h"
-#include "plugins/krt/krt_player_effect.h"
-#include "plugins/krt/krt_scene_desc.h"
-#include "tests/content/content_output.h"
+#include "tests/content/show_frame_player.h"
 #include "tests/device/opengl/device_test_support.h"
 #include "plugins/extimage/ext_image_effect.h"
-#include "plugins/images/jpg_importer.h"
-#include "plugins/images/png_importer.h"
 
 namespace {
-
-// The player as the launcher sets it up, with its own Scene classes and the
-// OpenGL driver, drawing single frames of the show into a window.
-class ShowFramePlayerC : public DemoPlayerC {
-public:
-    ShowFramePlayerC()
-    {
-        init(nullptr, 0);
-        register_class(&m_oDevice);
-        register_class(&m_oPictureEffect);
-        register_class(jpg_importer_class_desc());
-        register_class(png_importer_class_desc());
-        register_class(krt_importer_class_desc());
-        register_class(krt_player_class_desc());
-    }
-
-    bool open()
-    {
-        m_pTimeContext = new TickClockC(m_pScene->get_tempo(), m_pScene->get_beats(), m_pScene->get_accuracy());
-        if (!open_devices())
-            return false;
-        init_effects(EffectI::INIT_PLAYBACK);
-        m_pDriver = static_cast<OpenGLDriverC*>(m_pDeviceRegistry->get_by_super_class(SUPER_CLASS_GRAPHICS_DRIVER));
-        return m_pDriver != nullptr;
-    }
-
-    // One frame as the player's loop draws it, read back before the swap.
-    std::vector<unsigned char> frame(int time)
-    {
-        m_pDriver->activate();
-        m_pDriver->begin_frame();
-        m_pDriver->clear(15, m_pScene->get_clear_color(), 1.0f, 0);
-        m_pDriver->begin_draw();
-        draw_scene_layers(m_pScene, time, m_pDeviceRegistry, m_pTimeContext);
-        m_pDriver->end_draw();
-        m_pDriver->end_frame();
-        std::vector<unsigned char> pixels = device_test::read_back(SHOW_WIDTH, SHOW_HEIGHT);
-        m_pDriver->flush();
-        return pixels;
-    }
-
-    OpenGLDriverC* m_pDriver = nullptr;
-
-private:
-    OpenGLDriverDescC m_oDevice;
-    ExtImageDescC m_oPictureEffect;
-};
 
 struct ProbeS {
     int x, y;
@@ -94,18 +37,7 @@ void expect_probes(const std::vector<unsigned char>& pixels, std::initializer_li
     }
 }
 
-class ShowScenesTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_aBytes = read_content_file(CONTENT_DEMO_FILE);
-        ASSERT_FALSE(m_aBytes.empty()) << content_path(CONTENT_DEMO_FILE);
-        ASSERT_EQ(m_oPlayer.load_document_memory(m_aBytes.data(), static_cast<int>(m_aBytes.size())), 0);
-    }
-
-    std::vector<uint8_t> m_aBytes;
-    ShowFramePlayerC m_oPlayer;
-};
+class ShowScenesTest : public ShowDocumentTest {};
 
 TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
 {
@@ -149,7 +81,6 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
 TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
 {
     ASSERT_TRUE(m_oPlayer.open());
-    device_test::pump_for(m_oPlayer.m_pDriver->get_hwnd(), 100);
 
     // The start: the sea along the bottom, the sky above it with the
     // afterglow over the horizon, and the sun high on the right.
@@ -184,7 +115,6 @@ bool brighter_than(const unsigned char* pixel, int floor)
 TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
 {
     ASSERT_TRUE(m_oPlayer.open());
-    device_test::pump_for(m_oPlayer.m_pDriver->get_hwnd(), 100);
 
     // At 2 s the title card's keys hold scale 2.4 and a frame of 5: the
     // 256 x 64 card spans (92.8, 283.2)-(707.2, 436.8), its frame 12 more.

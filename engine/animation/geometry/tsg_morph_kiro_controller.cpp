@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/animation/tsg_kiro_raw_keys.h"
+#include "engine/animation/tsg_kiro_track_build.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
@@ -119,33 +120,18 @@ void TsgMorphKiroController::ComputeTimeRange()
 
 int TsgMorphKiroController::BuildTrack()
 {
-    TsgHostContext* pContext = host_context_top();
-    if (m_pRawKeys == nullptr || pContext == nullptr) {
-        return 0;
-    }
-    if (m_pTrack != nullptr) {
-        m_pTrack->Release();
-        m_pTrack = nullptr;
-    }
-    if (m_pRawKeys->GetCount() == 0) {
-        return 1;
-    }
-    auto* pTrack = new TsgFloatKeyTrack(GetHostKeyFlags());
-    if (m_iOrtBefore >= 0 && m_iOrtBefore <= 3) {
-        pTrack->SetOrtBefore(m_iOrtBefore);
-    }
-    if (m_iOrtAfter >= 0 && m_iOrtAfter <= 3) {
-        pTrack->SetOrtAfter(m_iOrtAfter);
-    }
-    const bool bInSync = checkTimingSyncOf(m_pRawKeys, m_pRawKeys->GetCount(), [](const void* pKeys, int i) {
-        return static_cast<const TsgMorphRawKeys*>(pKeys)->GetKey(i).fTime;
-    });
-    if (bInSync) {
-        for (int i = 0; i < m_pRawKeys->GetCount(); ++i) {
+    return TsgBuildKiroTrack(
+        *this, m_pRawKeys, m_pTrack,
+        [&] {
+            return checkTimingSyncOf(m_pRawKeys, m_pRawKeys->GetCount(), [](const void* pKeys, int i) {
+                return static_cast<const TsgMorphRawKeys*>(pKeys)->GetKey(i).fTime;
+            });
+        },
+        [&](TsgFloatKeyTrack& kTrack, int i) {
             const TsgMorphRawKeys::Key& raw = m_pRawKeys->GetKey(i);
-            TsgFloatKey* pKey = pTrack->AddKey();
+            TsgFloatKey* pKey = kTrack.AddKey();
             if (pKey == nullptr) {
-                continue;  // the track's key type makes no keys
+                return;  // the track's key type makes no keys
             }
             pKey->SetTime(timeToTicks(raw.fTime));
             pKey->SetTension(raw.afParams[0]);
@@ -155,18 +141,13 @@ int TsgMorphKiroController::BuildTrack()
             pKey->SetInB(raw.afParams[4]);
             pKey->SetOutA(raw.afParams[5]);
             pKey->SetOutB(raw.afParams[6]);
-            if (pTrack->GetKeyType() == TsgFloatKeyTrack::INDEX_KEYS) {
+            if (kTrack.GetKeyType() == TsgFloatKeyTrack::INDEX_KEYS) {
                 static_cast<TsgFloatIndexKey*>(pKey)->SetTargetIndex(
                     raw.afWeights.empty() ? 0 : TsgTruncateToInt(raw.afWeights.front()));
             } else {
                 static_cast<TsgFloatTcbKey*>(pKey)->GetWeights() = raw.afWeights;
             }
-        }
-        pTrack->SortKeys();
-        pTrack->Prepare();
-    }
-    m_pTrack = pTrack;
-    return 1;
+        });
 }
 
 int TsgMorphKiroController::ResolveHostFiles(TsgHostContext*)

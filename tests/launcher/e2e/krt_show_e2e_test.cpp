@@ -16,13 +16,12 @@
 #include "content/mp3_writer.h"
 #include "content/music_synth.h"
 #include "device/opengl/opengl_driver.h"
-#include "engine/core/tsg_directional_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
-#include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/document/file_chunk_writer.h"
 #include "player/runtime/document_writer.h"
+#include "tests/content/krt_cube_scene.h"
 #include "tests/launcher/e2e/launched_program.h"
 #include "tests/launcher/e2e/window_capture.h"
 #include "tests/platform/temp_folder.h"
@@ -35,31 +34,6 @@ constexpr int W = 800;
 constexpr int H = 600;
 constexpr double LENGTH = 4.0;
 
-// The cube slides from x = -2 at 0 s to +2 at 4 s; camera 0 sits at
-// (0, 0, 6), camera 1 at (2, 0, 6), both looking down -z, 60 degrees wide.
-TsgNode* cube_scene()
-{
-    auto* root = new TsgNode;
-    root->SetName("Cube Scene");
-    auto* light = new TsgDirectionalLight;
-    light->SetDirection({0, 0, -1});
-    light->SetDiffuse({0, 0, 0});
-    light->SetAmbient({0, 0, 0});
-    light->SetSpecular({0, 0, 0});
-    light->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(light);
-    root->SetRenderState(lights);
-    auto* slider = new TsgNode;
-    slider->SetName("Slider");
-    slider->AttachChild(show::box("Cube", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {1, 0, 0}));
-    show::follow_track(slider, "Slide", {{0.0f, {-2, 0, 0}}, {4.0f, {2, 0, 0}}});
-    root->AttachChild(slider);
-    root->AttachChild(show::camera("Straight", {0, 0, 6}, 0, 0, 60));
-    root->AttachChild(show::camera("Aside", {2, 0, 6}, 0, 0, 60));
-    return root;
-}
-
 // demo.dmo and music.mp3 in the folder; empty on success.
 std::string write_cube_show(const std::filesystem::path& folder)
 {
@@ -67,7 +41,7 @@ std::string write_cube_show(const std::filesystem::path& folder)
     document.devices.add_device(new OpenGLDriverC());
     document.music_file_name = "music.mp3";
     FileHandleC* backdrop = show::add_scene_file(document, "Backdrop", W, H, seconds(LENGTH), {0.1f, 0.2f, 0.4f, 1});
-    FileHandleC* cube = show::add_krt_scene(document, "cube.krt", cube_scene());
+    FileHandleC* cube = show::add_krt_scene(document, "cube.krt", krt_cube_scene());
     show::set_scene(document.scene, "Cube Show", W, H, seconds(LENGTH), {0, 0, 0, 1});
     LayerC* layer = show::add_layer(&document.scene, "Cube", 0, seconds(LENGTH));
     KrtPlayerEffectC* effect = show::add_krt_player(layer, "Cube", cube, W / 2, H / 2, W, H, 0, seconds(LENGTH));
