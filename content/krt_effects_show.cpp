@@ -1,8 +1,12 @@
 #include "content/krt_effects_show.h"
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "engine/animation/tsg_float_kiro_controller.h"
+#include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_billboard.h"
@@ -26,6 +30,13 @@ using show::named;
 
 namespace {
 
+// The texture transformer's parameter IDs: translation along s, rotation
+// about the axis facing the texture, scales of s and t.
+constexpr std::uint32_t RIPPLE_TRANSLATE_X = 10243;
+constexpr std::uint32_t RIPPLE_ROTATE_Z = 10248;
+constexpr std::uint32_t RIPPLE_SCALE_X = 10249;
+constexpr std::uint32_t RIPPLE_SCALE_Y = 10250;
+
 // A mesh of points only: what the effects hang on; it draws nothing itself.
 TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
                    const TsgColorRGB& glow)
@@ -43,17 +54,62 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
     return named(mesh, name);
 }
 
+// A Kiro track of one of an effect's fields through linear keys (seconds,
+// value); binding puts the keys into the player's table.
+void field_track(TsgEffectState* effect, const char* name, std::uint32_t param,
+                 const std::vector<std::pair<float, float>>& keys)
+{
+    auto* controller = named(new TsgFloatKiroController, name);
+    controller->SetParamId(param);
+    controller->SetFlag(1);
+    controller->SetExposed(true);
+    controller->SetType(TsgKiroController::KEY_LINEAR);
+    auto* raw = new TsgKiroRawKeys(TsgKiroValueShape::Scalar, TsgKiroController::KEY_LINEAR);
+    int i = 0;
+    for (const auto& [time, value] : keys) {
+        raw->AddRecord();
+        raw->SetTime(i, time);
+        raw->SetValue(i, 0, value);
+        ++i;
+    }
+    controller->SetRawKeys(raw);
+    controller->ComputeTimeRange();
+    effect->AttachController(controller);
+}
+
+// The ripple's motion over the layer's 18 s: the picture drifts with the
+// tide, sways every bar and swells on every beat (tempo 120: a beat is
+// half a second).
+void ripple_with_the_music(TsgEffectTexTransformer* ripple)
+{
+    constexpr int BEATS = 36;
+    std::vector<std::pair<float, float>> sway;
+    for (int bar = 0; bar <= BEATS / 4; ++bar)
+        sway.push_back({2.0f * static_cast<float>(bar), bar % 2 == 0 ? 12.0f : -12.0f});
+    std::vector<std::pair<float, float>> swell;
+    for (int beat = 0; beat < BEATS; ++beat) {
+        swell.push_back({0.5f * static_cast<float>(beat), 1.2f});
+        swell.push_back({0.5f * static_cast<float>(beat) + 0.375f, 1.0f});
+    }
+    field_track(ripple, "Tide", RIPPLE_TRANSLATE_X, {{0.0f, 0.0f}, {18.0f, 2.25f}});
+    field_track(ripple, "Sway", RIPPLE_ROTATE_Z, sway);
+    field_track(ripple, "Swell S", RIPPLE_SCALE_X, swell);
+    field_track(ripple, "Swell T", RIPPLE_SCALE_Y, swell);
+}
+
 TsgNode* night_sky()
 {
     auto* root = named(new TsgNode, "Night Sky");
     auto* moon = show::sunlight("Moon", {0.2f, -0.7f, -0.6f}, {0.55f, 0.60f, 0.85f}, {0.12f, 0.12f, 0.20f});
     root->SetRenderState(show::lights({moon}));
 
-    // The water, drawn through a texture transformer in place of its Model.
-    TsgTriMesh* water = show::box("Water", {0, -0.6f, -8}, {18, 0.5f, 16}, {0.05f, 0.12f, 0.24f});
+    // The water keeps the evening's streaks, tiled, drawn through a texture
+    // transformer in place of its Model so that they move with the music.
+    TsgTriMesh* water =
+        show::picture_box(NIGHT_WATER, {0, -0.6f, -8}, {18, 0.5f, 16}, {0.8f, 0.8f, 1.0f}, NIGHT_WATER_PICTURE, 3);
     water->DetachEffect(water->GetFirstEffect());
     auto* ripple = named(new TsgEffectTexTransformer, "Ripple");
-    ripple->m_fRotateZ = 15.0f;
+    ripple_with_the_music(ripple);
     water->AttachEffect(ripple);
     root->AttachChild(water);
 

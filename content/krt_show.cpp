@@ -75,10 +75,10 @@ TsgMaterialState* show::material(const TsgColorRGB& diffuse, const TsgColorRGB& 
 
 namespace {
 
-// With `coords`, each face carries texture coordinates 0 to 1 along its
-// two sides.
+// With `coords`, each face carries texture coordinates 0 to `repeat` along
+// its two sides.
 TsgTriMesh* make_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
-                     const TsgColorRGB& glow, bool coords)
+                     const TsgColorRGB& glow, bool coords, float repeat = 1.0f)
 {
     struct Face {
         TsgVector3f n, u, v;
@@ -99,7 +99,7 @@ TsgTriMesh* make_box(const char* name, const TsgVector3f& centre, const TsgVecto
                                                           centre.z + p.z * half.z);
             normals->GetArray()[4 * f + k] = faces[f].n;
             if (texels)
-                texels->GetArray()[4 * f + k] = TsgVector2f((b[k] + 1) * 0.5f, (a[k] + 1) * 0.5f);
+                texels->GetArray()[4 * f + k] = TsgVector2f((b[k] + 1) * 0.5f * repeat, (a[k] + 1) * 0.5f * repeat);
         }
         const int corner[6] = {0, 1, 2, 0, 2, 3};
         for (int k = 0; k < 6; ++k)
@@ -138,10 +138,12 @@ TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVect
 }
 
 TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half,
-                              const TsgColorRGB& colour, const char* picture)
+                              const TsgColorRGB& colour, const char* picture, float repeat)
 {
-    TsgTriMesh* mesh = make_box(name, centre, half, colour, {0, 0, 0}, true);
+    TsgTriMesh* mesh = make_box(name, centre, half, colour, {0, 0, 0}, true, repeat);
     auto* texture = named(new TsgTexture, name);
+    if (repeat != 1.0f)
+        texture->m_iUvMode = TsgTexture::WRAP_S_WRAP_T;
     texture->m_iApplyMode = TsgTexture::MODULATE;
     texture->m_iFilter = TsgTexture::FILTER_LINEAR;
     texture->m_iMipmap = TsgTexture::LINEAR_LINEAR;

@@ -34,9 +34,10 @@ KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* s
 TsgTriMesh* box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
                 const TsgColorRGB& glow = {0, 0, 0});
 // A box as above, untinted by glow, whose faces carry the document's
-// picture file `picture` as a texture, modulating the lit material.
+// picture file `picture` as a texture, modulating the lit material; other
+// than 1, `repeat` tiles the picture that many times across each face.
 TsgTriMesh* picture_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half,
-                        const TsgColorRGB& colour, const char* picture);
+                        const TsgColorRGB& colour, const char* picture, float repeat = 1.0f);
 // A free camera node at `location` turned by `yaw` about the vertical and
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.

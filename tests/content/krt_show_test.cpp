@@ -246,4 +246,63 @@ TEST_F(KrtShowTest, TheHarboursSeaWearsTheShowsPicture)
     EXPECT_EQ(on_picture, measured);
 }
 
+// The night sky's water wears one of the show's pictures through the
+// texture transformer: unlinked, the water shows its plain material; linked,
+// its picture moves with the transformer's tracks, so two moments of one
+// camera differ on the water where the plain frames agree.
+TEST_F(KrtShowTest, TheNightWatersPictureMovesWithTheMusic)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* night = m_oPlayer.krt_effect(KRT_NIGHT_SKY.layer);
+    ASSERT_NE(night, nullptr);
+    KrtSceneParamsC* params = night->scene_params();
+    auto* image = dynamic_cast<FileParameterC*>(params->get_parameter(params->group_for_name(NIGHT_WATER), 0));
+    ASSERT_NE(image, nullptr) << "the water's texture exposes its image";
+    FileHandleC* file = image->get_file(0);
+    ASSERT_NE(file, nullptr) << "the image names a file of the document";
+    auto* picture = dynamic_cast<GLImageImporterC*>(file->get_importable());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_STREQ(picture->get_file_name(), NIGHT_WATER_PICTURE);
+    // The transformer's tracks came with the document into the table.
+    KrtParamGroupC* ripple = params->find_group(params->group_for_name("Ripple"));
+    ASSERT_NE(ripple, nullptr);
+    EXPECT_EQ(ripple->get_param_count(), 4) << "drift, sway and the two swells";
+
+    // Both moments within the first camera's 8 beats.
+    const int moments[2] = {seconds(1), seconds(3.25)};
+    std::vector<unsigned char> textured[2], plain[2];
+    for (int i = 0; i < 2; ++i)
+        textured[i] = m_oPlayer.effect_frame(night, moments[i]);
+    image->set_value(0, static_cast<FileHandleC*>(nullptr));
+    for (int i = 0; i < 2; ++i)
+        plain[i] = m_oPlayer.effect_frame(night, moments[i]);
+    image->set_value(0, file);
+    auto difference = [](const unsigned char* a, const unsigned char* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    const int x0 = static_cast<int>(KRT_NIGHT_SKY.x - KRT_NIGHT_SKY.width / 2);
+    const int y0 = static_cast<int>(KRT_NIGHT_SKY.y - KRT_NIGHT_SKY.height / 2);
+    int water = 0, still = 0, moved = 0;
+    for (int y = y0 + 2; y < y0 + KRT_NIGHT_SKY.height - 2; y += 3) {
+        for (int x = x0 + 2; x < x0 + KRT_NIGHT_SKY.width - 2; x += 3) {
+            const unsigned char* p0 = device_test::pixel_at(plain[0], W, x, y);
+            const unsigned char* p1 = device_test::pixel_at(plain[1], W, x, y);
+            const unsigned char* t0 = device_test::pixel_at(textured[0], W, x, y);
+            const unsigned char* t1 = device_test::pixel_at(textured[1], W, x, y);
+            // The picture shows where it changes the plain water, and only
+            // the picture may change between the moments.
+            if (difference(t0, p0) <= 12 || difference(p0, p1) != 0)
+                continue;
+            ++water;
+            if (difference(t0, t1) > 12)
+                ++moved;
+            else
+                ++still;
+        }
+    }
+    const int samples = static_cast<int>((KRT_NIGHT_SKY.width / 3) * (KRT_NIGHT_SKY.height / 3));
+    EXPECT_GT(water, samples / 10) << "the picture covers the water";
+    EXPECT_GT(moved, water / 2) << moved << " of " << water << " water pixels moved";
+}
+
 }  // namespace
