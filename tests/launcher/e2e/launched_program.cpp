@@ -94,7 +94,18 @@ bool LaunchedProgram::running()
     m_bEnded = true;
     if (done == m_iPid && WIFEXITED(status))
         m_oExitCode = WEXITSTATUS(status);
+    if (done == m_iPid && WIFSIGNALED(status))
+        m_iSignal = WTERMSIG(status);
     return false;
+}
+
+std::string LaunchedProgram::end_text()
+{
+    if (running())
+        return "running";
+    if (m_oExitCode)
+        return "exit " + std::to_string(*m_oExitCode);
+    return "signal " + std::to_string(m_iSignal);
 }
 
 std::optional<int> LaunchedProgram::wait(std::chrono::milliseconds limit)

@@ -34,11 +34,15 @@ public:
     bool running();
     // What the process wrote on its standard error so far.
     std::string error_text() const;
+    // How the process ended ("running", "exit N", "signal N"), for failure
+    // messages.
+    std::string end_text();
 
 private:
     int m_iPid = -1;
     bool m_bEnded = false;
     std::optional<int> m_oExitCode;
+    int m_iSignal = 0;
     std::filesystem::path m_oErrorFile;
 };
 

@@ -64,7 +64,7 @@ protected:
     void answer_setup(LaunchedProgram& run, const std::vector<std::string>& keys)
     {
         const unsigned long dialog = e2e::wait_for_window(run, kTitle, 20s);
-        ASSERT_NE(dialog, 0u) << run.error_text();
+        ASSERT_NE(dialog, 0u) << run.end_text() << ": " << run.error_text();
         ASSERT_TRUE(e2e::press_keys(dialog, keys));
     }
 
