@@ -326,9 +326,9 @@ TsgObject* TsgStream::FindChainRoot(TsgObject* pObject)
     return pRoot;
 }
 
-TsgObject* TsgStream::ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress)
+TsgObject* TsgStream::ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress, const TsgTypeRecord* pRecord)
 {
-    TsgObject* pController = GetFromMapOfType(uAddress, &TsgTypeOf<TsgController>);
+    TsgObject* pController = GetFromMapOfType(uAddress, pRecord != nullptr ? pRecord : &TsgTypeOf<TsgController>);
     if (pController == nullptr || pHolder == nullptr) {
         return nullptr;
     }

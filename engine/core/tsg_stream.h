@@ -74,10 +74,11 @@ public:
     TsgObject* GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const;
     // Enters a saved address unless present (address 0 never enters).
     bool InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink);
-    // The controller saved at the address as the next link of pHolder's
-    // chain: none unless it is a controller that no chain holds yet and that
-    // would not close a loop back to pHolder.
-    TsgObject* ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress);
+    // The object saved at the address as the next link of pHolder's chain
+    // (controllers by default, or effect states): none unless it is of that
+    // type, no chain holds it yet and it would not close a loop back to
+    // pHolder.
+    TsgObject* ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress, const TsgTypeRecord* pRecord = nullptr);
     TsgStreamLink* CreateLink(TsgObject* pObject);
 
     // Reads at the position. Past the end of the data a read answers 0 and

@@ -25,17 +25,10 @@ void TsgEffectState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     // whose chain holds it (set as the chain is linked), so that spatial's
     // end clears it and it never points at one that is gone.
     pLink->GetNextId();
-    TsgEffectState* pNext = stream.GetFromMapAs<TsgEffectState>(pLink->GetNextId());
-    // A next link back into this effect's own chain would keep the chain
-    // alive through itself forever.
-    for (TsgEffectState* p = pNext; p != nullptr; p = p->GetNext()) {
-        if (p == this) {
-            pNext = nullptr;
-            stream.DropLastLink();
-            break;
-        }
-    }
-    m_spNext = pNext;
+    // One holder per effect and no loops: a next link back into this
+    // effect's own chain would keep the chain alive through itself forever.
+    m_spNext = static_cast<TsgEffectState*>(
+        stream.ResolveChainLink(this, pLink->GetNextId(), &TsgTypeOf<TsgEffectState>));
     ShareTargetAlongChain();
 }
 

@@ -85,7 +85,10 @@ void TsgSpatial::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgSpatial::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
-    m_spFirstEffect = stream.GetFromMapAs<TsgEffectState>(pLink->GetNextId());
+    // One holder per effect chain, as for controllers: a chain linked from
+    // two places would take the target of whichever resolved last.
+    m_spFirstEffect = static_cast<TsgEffectState*>(
+        stream.ResolveChainLink(this, pLink->GetNextId(), &TsgTypeOf<TsgEffectState>));
     // The holder of a chain is its effects' target, whichever of the
     // chain's links resolve first.
     if (m_spFirstEffect) {
