@@ -122,23 +122,11 @@ TsgStringTreePtr TsgBumpMap::BuildStringTree(bool bFull)
     if (!bFull) {
         return std::make_unique<TsgStringTree>(&TsgBumpMap::ExpandStringTree, this, &TsgTypeOf<TsgBumpMap>);
     }
-    TsgObject* apLinked[] = {m_kChild.Get(),          m_spNormalMap.Get(), m_spPlainState.Get(),
-                             m_spModulatedState.Get(), m_spLight.Get(),     m_spBlending.Get()};
-    int iChildren = 1;
-    for (TsgObject* p : apLinked) {
-        iChildren += p != nullptr ? 1 : 0;
-    }
-    auto pTree = std::make_unique<TsgStringTree>(2, 0, iChildren, 0);
-    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgBumpMap>.GetName(), GetName()));
-    pTree->SetString(1, TsgFormatBool(m_bModulated, "modulated ="));
-    int iChild = 0;
-    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
-    for (TsgObject* p : apLinked) {
-        if (p != nullptr) {
-            pTree->SetChild(iChild++, p->BuildStringTree(false));
-        }
-    }
-    return pTree;
+    return TsgMultipassTree({TsgFormatTypeName(TsgTypeOf<TsgBumpMap>.GetName(), GetName()),
+                             TsgFormatBool(m_bModulated, "modulated =")},
+                            TsgNode::BuildStringTree(false),
+                            {m_kChild.Get(), m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(),
+                             m_spLight.Get(), m_spBlending.Get()});
 }
 
 TsgStringTreePtr TsgBumpMap::ExpandStringTree(TsgObject* pObject, bool bFull)

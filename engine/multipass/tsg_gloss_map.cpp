@@ -77,22 +77,10 @@ TsgStringTreePtr TsgGlossMap::BuildStringTree(bool bFull)
     if (!bFull) {
         return std::make_unique<TsgStringTree>(&TsgGlossMap::ExpandStringTree, this, &TsgTypeOf<TsgGlossMap>);
     }
-    TsgObject* apLinked[] = {m_kChild.Get(), m_spTextureState.Get(), m_spBlending.Get()};
-    int iChildren = 1;
-    for (TsgObject* p : apLinked) {
-        iChildren += p != nullptr ? 1 : 0;
-    }
-    auto pTree = std::make_unique<TsgStringTree>(2, 0, iChildren, 0);
-    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgGlossMap>.GetName(), GetName()));
-    pTree->SetString(1, TsgFormatInt(m_iUnit, "texture unit ="));
-    int iChild = 0;
-    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
-    for (TsgObject* p : apLinked) {
-        if (p != nullptr) {
-            pTree->SetChild(iChild++, p->BuildStringTree(false));
-        }
-    }
-    return pTree;
+    return TsgMultipassTree({TsgFormatTypeName(TsgTypeOf<TsgGlossMap>.GetName(), GetName()),
+                             TsgFormatInt(m_iUnit, "texture unit =")},
+                            TsgNode::BuildStringTree(false),
+                            {m_kChild.Get(), m_spTextureState.Get(), m_spBlending.Get()});
 }
 
 TsgStringTreePtr TsgGlossMap::ExpandStringTree(TsgObject* pObject, bool bFull)

@@ -119,3 +119,24 @@ void TsgHeldWorldBound(TsgSphere& kBound, const TsgSpatial* pMain, const TsgSpat
         sphereMerge(pOther->GetWorldBound(), kBound);
     }
 }
+
+TsgStringTreePtr TsgMultipassTree(TsgText* aLines, int iLineCount, TsgStringTreePtr pNodePart,
+                                  std::initializer_list<TsgObject*> apLinked)
+{
+    int iChildren = 1;
+    for (TsgObject* p : apLinked) {
+        iChildren += p != nullptr ? 1 : 0;
+    }
+    auto pTree = std::make_unique<TsgStringTree>(iLineCount, 0, iChildren, 0);
+    for (int i = 0; i < iLineCount; ++i) {
+        pTree->SetString(i, std::move(aLines[i]));
+    }
+    int iChild = 0;
+    pTree->SetChild(iChild++, std::move(pNodePart));
+    for (TsgObject* p : apLinked) {
+        if (p != nullptr) {
+            pTree->SetChild(iChild++, p->BuildStringTree(false));
+        }
+    }
+    return pTree;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
+
+#include "engine/core/tsg_string_tree.h"
 
 class TsgNode;
 class TsgObject;
@@ -30,3 +33,14 @@ void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initi
 // The main held spatial's bound merged with the other's; the other's alone
 // without a main one, and kBound left as it is without either.
 void TsgHeldWorldBound(TsgSphere& kBound, const TsgSpatial* pMain, const TsgSpatial* pOther);
+
+// A node's full debug tree: its lines, then the node part and each linked
+// object that is there, in order.
+TsgStringTreePtr TsgMultipassTree(TsgText* aLines, int iLineCount, TsgStringTreePtr pNodePart,
+                                  std::initializer_list<TsgObject*> apLinked);
+template <int N>
+TsgStringTreePtr TsgMultipassTree(TsgText (&&aLines)[N], TsgStringTreePtr pNodePart,
+                                  std::initializer_list<TsgObject*> apLinked)
+{
+    return TsgMultipassTree(aLines, N, std::move(pNodePart), apLinked);
+}

@@ -70,22 +70,13 @@ TsgStringTreePtr TsgPlanarReflection::BuildStringTree(bool bFull)
         return std::make_unique<TsgStringTree>(&TsgPlanarReflection::ExpandStringTree, this,
                                                &TsgTypeOf<TsgPlanarReflection>);
     }
-    const int iChildren = 1 + (m_kSubtree ? 1 : 0) + (m_kMirror ? 1 : 0);
-    auto pTree = std::make_unique<TsgStringTree>(5, 0, iChildren, 0);
-    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgPlanarReflection>.GetName(), GetName()));
-    pTree->SetString(1, TsgFormatVector3f(m_vNormal, "normal ="));
-    pTree->SetString(2, TsgFormatVector3f(m_vPoint, "point on plane ="));
-    pTree->SetString(3, TsgFormatInt(m_iStencilValue, "stencil value ="));
-    pTree->SetString(4, TsgFormatFloat("reflectance = ", m_fReflectance));
-    int iChild = 0;
-    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
-    if (m_kSubtree) {
-        pTree->SetChild(iChild++, m_kSubtree.Get()->BuildStringTree(false));
-    }
-    if (m_kMirror) {
-        pTree->SetChild(iChild++, m_kMirror.Get()->BuildStringTree(false));
-    }
-    return pTree;
+    return TsgMultipassTree({TsgFormatTypeName(TsgTypeOf<TsgPlanarReflection>.GetName(), GetName()),
+                             TsgFormatVector3f(m_vNormal, "normal ="),
+                             TsgFormatVector3f(m_vPoint, "point on plane ="),
+                             TsgFormatInt(m_iStencilValue, "stencil value ="),
+                             TsgFormatFloat("reflectance = ", m_fReflectance)},
+                            TsgNode::BuildStringTree(false),
+                            {m_kSubtree.Get(), m_kMirror.Get()});
 }
 
 TsgStringTreePtr TsgPlanarReflection::ExpandStringTree(TsgObject* pObject, bool bFull)

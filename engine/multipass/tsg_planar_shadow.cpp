@@ -71,24 +71,12 @@ TsgStringTreePtr TsgPlanarShadow::BuildStringTree(bool bFull)
     if (!bFull) {
         return std::make_unique<TsgStringTree>(&TsgPlanarShadow::ExpandStringTree, this, &TsgTypeOf<TsgPlanarShadow>);
     }
-    const int iChildren = 1 + (m_kCaster ? 1 : 0) + (m_kReceiver ? 1 : 0) + (m_spLight ? 1 : 0);
-    auto pTree = std::make_unique<TsgStringTree>(4, 0, iChildren, 0);
-    pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgPlanarShadow>.GetName(), GetName()));
-    pTree->SetString(1, TsgFormatVector3f(m_vNormal, "normal ="));
-    pTree->SetString(2, TsgFormatVector3f(m_vPoint, "point on plane ="));
-    pTree->SetString(3, TsgFormatInt(m_iStencilValue, "stencil value ="));
-    int iChild = 0;
-    pTree->SetChild(iChild++, TsgNode::BuildStringTree(false));
-    if (m_kCaster) {
-        pTree->SetChild(iChild++, m_kCaster.Get()->BuildStringTree(false));
-    }
-    if (m_kReceiver) {
-        pTree->SetChild(iChild++, m_kReceiver.Get()->BuildStringTree(false));
-    }
-    if (m_spLight) {
-        pTree->SetChild(iChild++, m_spLight->BuildStringTree(false));
-    }
-    return pTree;
+    return TsgMultipassTree({TsgFormatTypeName(TsgTypeOf<TsgPlanarShadow>.GetName(), GetName()),
+                             TsgFormatVector3f(m_vNormal, "normal ="),
+                             TsgFormatVector3f(m_vPoint, "point on plane ="),
+                             TsgFormatInt(m_iStencilValue, "stencil value =")},
+                            TsgNode::BuildStringTree(false),
+                            {m_kCaster.Get(), m_kReceiver.Get(), m_spLight.Get()});
 }
 
 TsgStringTreePtr TsgPlanarShadow::ExpandStringTree(TsgObject* pObject, bool bFull)
