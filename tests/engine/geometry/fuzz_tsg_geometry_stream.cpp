@@ -93,9 +93,14 @@ void exercise(TsgStream& stream)
         pGeometry->RefreshModelBound();
         if (auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pGeometry)) {
             pMesh->RecomputeModelNormals();
-            for (std::int32_t t = 0; t < pMesh->GetTriangleQuantity() && t < 64; ++t) {
-                TsgVector3f a, b, c;
-                pMesh->GetTriangle(t, a, b, c);
+            // Corners outside a short index or position array are told to
+            // the caller.
+            try {
+                for (std::int32_t t = 0; t < pMesh->GetTriangleQuantity() && t < 64; ++t) {
+                    TsgVector3f a, b, c;
+                    pMesh->GetTriangle(t, a, b, c);
+                }
+            } catch (const std::out_of_range&) {
             }
         }
         if (auto* pParticles = TsgObject::CastTo<TsgParticles>(pGeometry)) {
