@@ -149,18 +149,26 @@ bool TsgTriMesh::IsConsistent() const
 void TsgTriMesh::FreeSmoothingLists()
 {
     // The lists stay counted, each one empty.
-    std::fill(m_aLists.m_aOffsets.begin(), m_aLists.m_aOffsets.end(), 0);
-    m_aLists.m_aIndices.clear();
+    std::vector<std::int32_t> aSlots = std::move(m_aLists.m_aSlots);
+    std::fill(aSlots.begin(), aSlots.end(), SmoothingLists::NONE);
+    m_aLists.clear();
+    m_aLists.m_aSlots = std::move(aSlots);
 }
 
 namespace {
-// The vertices of a mesh grouped by (position, smoothing group), found in
-// expected constant time. Positions compare as floats do: -0 matches +0 and
-// a NaN coordinate matches nothing, so such vertices are left out.
+// The keyed vertices of a mesh (those whose own group is not 0) grouped by
+// (position, group), found in expected constant time. Positions compare as
+// floats do: -0 matches +0 and a NaN coordinate matches nothing, so such
+// vertices are left out. Keys are numbered in order of first appearance in
+// vertex order, so per-key arrays follow the mesh's own locality.
 class PositionGroups {
 public:
-    PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup)
-        : m_aVertexGroup(aVertexGroup)
+    // Fills aKeyOf (per vertex, -1 for none), aRunStart and aRuns (each
+    // key's vertices, ascending).
+    PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup,
+                   std::vector<std::int32_t>& aKeyOf, std::vector<std::uint32_t>& aRunStart,
+                   std::vector<std::int32_t>& aRuns)
+        : m_aVertexGroup(aVertexGroup), m_aKeyOf(aKeyOf)
     {
         const std::size_t uVertices = aVertexGroup.size();
         std::size_t uCapacity = 16;
@@ -169,39 +177,40 @@ public:
         }
         m_uMask = uCapacity - 1;
         m_aSlots.assign(uCapacity, -1);
-        m_aKeys.reserve(uVertices);
-        m_aKeyOf.assign(uVertices, -1);
+        aKeyOf.assign(uVertices, -1);
         for (std::size_t v = 0; v < uVertices; ++v) {
             Key k;
-            if (MakeKey(aP[v], aVertexGroup[v], k)) {
-                m_aKeyOf[v] = Insert(k, Hash(k));
+            if (aVertexGroup[v] != 0 && MakeKey(aP[v], aVertexGroup[v], k)) {
+                aKeyOf[v] = Insert(k, Hash(k));
             }
         }
         // Counted one place up, summed, then filled in vertex order, which
-        // leaves each run ascending and m_aRunStart[k] at run k's start.
-        m_aRunStart.assign(m_aKeys.size() + 1, 0);
-        for (std::int32_t iKey : m_aKeyOf) {
+        // leaves each run ascending and aRunStart[k] at run k's start.
+        aRunStart.assign(m_aKeys.size() + 1, 0);
+        for (std::int32_t iKey : aKeyOf) {
             if (iKey >= 0) {
-                ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
+                ++aRunStart[static_cast<std::size_t>(iKey) + 1];
             }
         }
-        for (std::size_t i = 1; i < m_aRunStart.size(); ++i) {
-            m_aRunStart[i] += m_aRunStart[i - 1];
+        for (std::size_t i = 1; i < aRunStart.size(); ++i) {
+            aRunStart[i] += aRunStart[i - 1];
         }
-        m_aRuns.resize(m_aRunStart.back());
+        aRuns.resize(aRunStart.back());
         for (std::size_t v = 0; v < uVertices; ++v) {
-            if (m_aKeyOf[v] >= 0) {
-                m_aRuns[m_aRunStart[static_cast<std::size_t>(m_aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+            if (aKeyOf[v] >= 0) {
+                aRuns[aRunStart[static_cast<std::size_t>(aKeyOf[v])]++] = static_cast<std::int32_t>(v);
             }
         }
-        for (std::size_t i = m_aRunStart.size() - 1; i > 0; --i) {
-            m_aRunStart[i] = m_aRunStart[i - 1];
+        for (std::size_t i = aRunStart.size() - 1; i > 0; --i) {
+            aRunStart[i] = aRunStart[i - 1];
         }
-        m_aRunStart[0] = 0;
+        aRunStart[0] = 0;
     }
 
-    // The group of the vertices at corner iCorner's position p in group
-    // uGroup, or -1 for none.
+    std::size_t KeyCount() const { return m_aKeys.size(); }
+
+    // The key of the vertices at corner iCorner's position p in group
+    // uGroup (not 0), or -1 for none.
     std::int32_t Find(const TsgVector3f& p, std::int32_t iCorner, std::uint32_t uGroup) const
     {
         const auto uCorner = static_cast<std::size_t>(iCorner);
@@ -220,14 +229,6 @@ public:
             }
         }
         return -1;
-    }
-    std::size_t RunSize(std::int32_t iKey) const
-    {
-        return iKey < 0 ? 0 : m_aRunStart[static_cast<std::size_t>(iKey) + 1] - m_aRunStart[static_cast<std::size_t>(iKey)];
-    }
-    const std::int32_t* Run(std::int32_t iKey) const
-    {
-        return m_aRuns.data() + m_aRunStart[static_cast<std::size_t>(iKey)];
     }
 
 private:
@@ -277,12 +278,10 @@ private:
     }
 
     const std::vector<std::uint32_t>& m_aVertexGroup;
+    const std::vector<std::int32_t>& m_aKeyOf;
     std::size_t m_uMask = 0;
     std::vector<std::int32_t> m_aSlots;  // key index or -1
     std::vector<Key> m_aKeys;
-    std::vector<std::int32_t> m_aKeyOf;      // per vertex, -1 for a NaN position
-    std::vector<std::uint32_t> m_aRunStart;  // per key, into m_aRuns
-    std::vector<std::int32_t> m_aRuns;
 };
 } // namespace
 
@@ -291,9 +290,12 @@ void TsgTriMesh::BuildSmoothingLists()
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
     }
-    // Counted and empty until the lists are whole.
-    m_aLists.clear();
-    m_aLists.m_aOffsets.assign(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)) + 1, 0);
+    // Counted and empty until the lists are whole; the arrays keep their
+    // storage from an earlier build.
+    SmoothingLists& lists = m_aLists;
+    lists.clear();
+    const auto uTriangles = static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0));
+    lists.m_aSlots.assign(3 * uTriangles, SmoothingLists::NONE);
     if (!HasTriangles()) {
         return;
     }
@@ -315,56 +317,61 @@ void TsgTriMesh::BuildSmoothingLists()
     if (aP.size() < uVertices) {
         throw std::out_of_range("vertex index");
     }
-    const PositionGroups lookup(aP, aVertexGroup);
-    // Sized first, so the lists are written once into their final place.
-    const auto uTriangles = static_cast<std::size_t>(m_iTriangleQuantity);
-    std::vector<std::int32_t> aCornerKeys(3 * uTriangles, -1);
-    std::vector<std::size_t> aOffsets(uTriangles + 1, 0);
-    for (std::size_t t = 0; t < uTriangles; ++t) {
-        std::int32_t a, b, c;
-        GetCorners(static_cast<std::int32_t>(t), a, b, c);
-        std::size_t uSize = 0;
-        if (a != b && b != c && a != c) {
-            const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
-            uSize = 4;
-            if (uGroup != 0) {
-                uSize = 1;
-                int iSlot = 0;
-                for (std::int32_t iCorner : {a, b, c}) {
-                    const std::int32_t iKey = lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup);
-                    aCornerKeys[3 * t + static_cast<std::size_t>(iSlot++)] = iKey;
-                    uSize += lookup.RunSize(iKey);
-                }
-            }
-        }
-        aOffsets[t + 1] = aOffsets[t] + uSize;
-    }
-    std::vector<std::int32_t> aIndices(aOffsets.back());
-    for (std::size_t t = 0; t < uTriangles; ++t) {
-        if (aOffsets[t] == aOffsets[t + 1]) {
+    std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
+    const PositionGroups lookup(aP, aVertexGroup, aKeyOf, lists.m_aRunStart, lists.m_aRuns);
+    // Every corner and group was checked above.
+    const std::int32_t* pIndex = uTriangles == 0 ? nullptr : m_spIndices->GetArray().data();
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    std::int32_t* pSlots = lists.m_aSlots.data();
+    std::vector<std::int32_t> aDirectKeyed;  // keyed corners of group-0 triangles
+    for (std::size_t t = 0; t < uTriangles; ++t, pSlots += 3) {
+        const std::int32_t* pCorner = pIndex + t * uStep;
+        const std::int32_t a = pCorner[0], b = pCorner[1], c = pCorner[2];
+        if (a == b || b == c || a == c) {
             continue;
         }
-        std::int32_t* pOut = aIndices.data() + aOffsets[t];
-        if (aGroups[t] != 0) {
-            for (std::size_t iSlot = 0; iSlot < 3; ++iSlot) {
-                const std::int32_t iKey = aCornerKeys[3 * t + iSlot];
-                const std::size_t uRun = lookup.RunSize(iKey);
-                if (uRun != 0) {
-                    std::copy_n(lookup.Run(iKey), uRun, pOut);
-                    pOut += uRun;
+        const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
+        int iSlot = 0;
+        for (std::int32_t iCorner : {a, b, c}) {
+            if (uGroup == 0) {
+                pSlots[iSlot++] = iCorner;
+                if (aKeyOf[static_cast<std::size_t>(iCorner)] >= 0) {
+                    aDirectKeyed.push_back(iCorner);
                 }
+            } else {
+                pSlots[iSlot++] = SmoothingLists::SlotOfKey(
+                    lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup));
             }
-        } else {
-            std::int32_t a, b, c;
-            GetCorners(static_cast<std::int32_t>(t), a, b, c);
-            *pOut++ = a;
-            *pOut++ = b;
-            *pOut++ = c;
         }
-        *pOut = -1;
     }
-    m_aLists.m_aOffsets = std::move(aOffsets);
-    m_aLists.m_aIndices = std::move(aIndices);
+    // Mixed vertices sum on their own; grouped by key for the keyed faces.
+    if (!aDirectKeyed.empty()) {
+        std::vector<std::int32_t> aMixedKey;
+        for (std::int32_t v : aDirectKeyed) {
+            std::int32_t& iKey = aKeyOf[static_cast<std::size_t>(v)];
+            if (iKey >= 0) {
+                lists.m_aMixed.push_back(v);
+                aMixedKey.push_back(iKey);
+                iKey = -1;
+            }
+        }
+        auto& aStart = lists.m_aMixedStart;
+        aStart.assign(lookup.KeyCount() + 1, 0);
+        for (std::int32_t iKey : aMixedKey) {
+            ++aStart[static_cast<std::size_t>(iKey) + 1];
+        }
+        for (std::size_t i = 1; i < aStart.size(); ++i) {
+            aStart[i] += aStart[i - 1];
+        }
+        std::vector<std::int32_t> aByKey(lists.m_aMixed.size());
+        std::vector<std::uint32_t> aNext(aStart.begin(), aStart.end() - 1);
+        for (std::size_t i = 0; i < aMixedKey.size(); ++i) {
+            aByKey[aNext[static_cast<std::size_t>(aMixedKey[i])]++] = lists.m_aMixed[i];
+        }
+        lists.m_aMixed = std::move(aByKey);
+    }
+    lists.m_aSumKey = std::move(aKeyOf);
+    lists.m_aKeySum.assign(lookup.KeyCount(), TsgVector3f{0.0f, 0.0f, 0.0f});
 }
 
 void TsgTriMesh::RecomputeModelNormals()
@@ -384,12 +391,22 @@ void TsgTriMesh::RecomputeModelNormals()
     auto& aN = m_spNormals->GetArray();
     static const std::vector<TsgVector3f> s_aEmpty;
     const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
-    for (std::int32_t v = 0; v < m_iVertexQuantity; ++v) {
-        aN.at(static_cast<std::size_t>(v)) = TsgVector3f{0.0f, 0.0f, 0.0f};
+    const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
+    const TsgVector3f vZero{0.0f, 0.0f, 0.0f};
+    std::fill_n(aN.begin(), std::min(aN.size(), uVertices), vZero);
+    if (aN.size() < uVertices) {
+        throw std::out_of_range("normal index");
     }
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        const std::int32_t* pList = m_aLists[static_cast<std::size_t>(i)];
-        if (pList == nullptr) {
+    // A face adds its normal once per corner to the corner's key sum, which
+    // every vertex of the key then takes: the same additions in the same
+    // order as adding to each vertex of the list.
+    const SmoothingLists& lists = m_aLists;
+    std::vector<TsgVector3f>& aSum = m_aLists.m_aKeySum;
+    std::fill(aSum.begin(), aSum.end(), vZero);
+    const bool bMixed = !lists.m_aMixed.empty();
+    const std::int32_t* pSlots = lists.m_aSlots.data();
+    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i, pSlots += 3) {
+        if (pSlots[0] == SmoothingLists::NONE) {
             continue;
         }
         std::int32_t a, b, c;
@@ -401,8 +418,30 @@ void TsgTriMesh::RecomputeModelNormals()
             std::swap(e1, e2);
         }
         const TsgVector3f n = e1.Cross(e2);
-        for (; *pList >= 0; ++pList) {
-            aN.at(static_cast<std::size_t>(*pList)) += n;
+        for (int iSlot = 0; iSlot < 3; ++iSlot) {
+            const std::int32_t iValue = pSlots[iSlot];
+            if (iValue >= 0) {
+                aN.at(static_cast<std::size_t>(iValue)) += n;
+                continue;
+            }
+            const std::int32_t iKey = SmoothingLists::KeyOfSlot(iValue);
+            if (iKey < 0) {
+                continue;
+            }
+            const auto uKey = static_cast<std::size_t>(iKey);
+            aSum[uKey] += n;
+            if (bMixed) {
+                for (std::uint32_t u = lists.m_aMixedStart[uKey]; u != lists.m_aMixedStart[uKey + 1]; ++u) {
+                    aN.at(static_cast<std::size_t>(lists.m_aMixed[u])) += n;
+                }
+            }
+        }
+    }
+    const std::size_t uKeyed = lists.m_aSumKey.size();
+    for (std::size_t v = 0; v < uKeyed; ++v) {
+        const std::int32_t iKey = lists.m_aSumKey[v];
+        if (iKey >= 0) {
+            aN.at(v) = aSum[static_cast<std::size_t>(iKey)];
         }
     }
 }
