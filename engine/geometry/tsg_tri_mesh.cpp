@@ -171,17 +171,43 @@ public:
         : m_aVertexGroup(aVertexGroup), m_aKeyOf(aKeyOf)
     {
         const std::size_t uVertices = aVertexGroup.size();
+        // Sized for a few vertices per position and grown when the keys
+        // fill half of it: a small table stays in the cache.
         std::size_t uCapacity = 16;
-        while (uCapacity < 2 * uVertices) {
+        while (uCapacity < uVertices / 4) {
             uCapacity *= 2;
         }
         m_uMask = uCapacity - 1;
         m_aSlots.assign(uCapacity, -1);
+        // Address space only: untouched pages cost nothing.
+        m_aKeys.reserve(uVertices);
         aKeyOf.assign(uVertices, -1);
-        for (std::size_t v = 0; v < uVertices; ++v) {
+        // The table is far larger than the cache on a big mesh: its slots
+        // are fetched some vertices ahead, so the misses overlap.
+        constexpr std::size_t uAhead = 32;
+        struct Pending {
             Key k;
-            if (aVertexGroup[v] != 0 && MakeKey(aP[v], aVertexGroup[v], k)) {
-                aKeyOf[v] = Insert(k, Hash(k));
+            std::size_t uHash;
+            bool bKeyed;
+        };
+        Pending aPending[uAhead];
+        auto fetch = [&](std::size_t v, Pending& pending) {
+            pending.bKeyed = aVertexGroup[v] != 0 && MakeKey(aP[v], aVertexGroup[v], pending.k);
+            if (pending.bKeyed) {
+                pending.uHash = Hash(pending.k);
+                __builtin_prefetch(m_aSlots.data() + (pending.uHash & m_uMask));
+            }
+        };
+        for (std::size_t v = 0; v < uAhead && v < uVertices; ++v) {
+            fetch(v, aPending[v]);
+        }
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            Pending& pending = aPending[v % uAhead];
+            if (pending.bKeyed) {
+                aKeyOf[v] = Insert(pending.k, pending.uHash);
+            }
+            if (v + uAhead < uVertices) {
+                fetch(v + uAhead, pending);
             }
         }
         // Counted one place up, summed, then filled in vertex order, which
@@ -272,9 +298,25 @@ private:
                 return m_aSlots[i];
             }
         }
-        m_aSlots[i] = static_cast<std::int32_t>(m_aKeys.size());
+        const auto iKey = static_cast<std::int32_t>(m_aKeys.size());
+        m_aSlots[i] = iKey;
         m_aKeys.push_back(k);
-        return m_aSlots[i];
+        if (2 * m_aKeys.size() > m_aSlots.size()) {
+            Grow();
+        }
+        return iKey;
+    }
+    void Grow()
+    {
+        m_aSlots.assign(2 * m_aSlots.size(), -1);
+        m_uMask = m_aSlots.size() - 1;
+        for (std::size_t uKey = 0; uKey < m_aKeys.size(); ++uKey) {
+            std::size_t i = Hash(m_aKeys[uKey]) & m_uMask;
+            while (m_aSlots[i] >= 0) {
+                i = (i + 1) & m_uMask;
+            }
+            m_aSlots[i] = static_cast<std::int32_t>(uKey);
+        }
     }
 
     const std::vector<std::uint32_t>& m_aVertexGroup;
