@@ -181,7 +181,10 @@ public:
         m_aSlots.assign(uCapacity, -1);
         // Address space only: untouched pages cost nothing.
         m_aKeys.reserve(uVertices);
-        aKeyOf.assign(uVertices, -1);
+        // Every entry is written below; aRunStart counts each key's
+        // vertices one place up.
+        aKeyOf.resize(uVertices);
+        aRunStart.assign(1, 0);
         // The table is far larger than the cache on a big mesh: its slots
         // are fetched some vertices ahead, so the misses overlap.
         constexpr std::size_t uAhead = 32;
@@ -203,21 +206,21 @@ public:
         }
         for (std::size_t v = 0; v < uVertices; ++v) {
             Pending& pending = aPending[v % uAhead];
+            std::int32_t iKey = -1;
             if (pending.bKeyed) {
-                aKeyOf[v] = Insert(pending.k, pending.uHash);
+                iKey = Insert(pending.k, pending.uHash);
+                if (static_cast<std::size_t>(iKey) + 1 == aRunStart.size()) {
+                    aRunStart.push_back(0);
+                }
+                ++aRunStart[static_cast<std::size_t>(iKey) + 1];
             }
+            aKeyOf[v] = iKey;
             if (v + uAhead < uVertices) {
                 fetch(v + uAhead, pending);
             }
         }
-        // Counted one place up, summed, then filled in vertex order, which
-        // leaves each run ascending and aRunStart[k] at run k's start.
-        aRunStart.assign(m_aKeys.size() + 1, 0);
-        for (std::int32_t iKey : aKeyOf) {
-            if (iKey >= 0) {
-                ++aRunStart[static_cast<std::size_t>(iKey) + 1];
-            }
-        }
+        // Summed, then filled in vertex order, which leaves each run
+        // ascending and aRunStart[k] at run k's start.
         for (std::size_t i = 1; i < aRunStart.size(); ++i) {
             aRunStart[i] += aRunStart[i - 1];
         }
@@ -434,15 +437,24 @@ void TsgTriMesh::RecomputeModelNormals()
     static const std::vector<TsgVector3f> s_aEmpty;
     const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
     const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
-    const TsgVector3f vZero{0.0f, 0.0f, 0.0f};
-    std::fill_n(aN.begin(), std::min(aN.size(), uVertices), vZero);
     if (aN.size() < uVertices) {
         throw std::out_of_range("normal index");
     }
+    // Vertices that take a key's sum are written once, at the end; the
+    // others sum on their own from 0.
+    const SmoothingLists& lists = m_aLists;
+    const TsgVector3f vZero{0.0f, 0.0f, 0.0f};
+    const std::size_t uKeyed = std::min(lists.m_aSumKey.size(), uVertices);
+    for (std::size_t v = 0; v < uKeyed; ++v) {
+        if (lists.m_aSumKey[v] < 0) {
+            aN[v] = vZero;
+        }
+    }
+    std::fill(aN.begin() + static_cast<std::ptrdiff_t>(uKeyed), aN.begin() + static_cast<std::ptrdiff_t>(uVertices),
+              vZero);
     // A face adds its normal once per corner to the corner's key sum, which
     // every vertex of the key then takes: the same additions in the same
     // order as adding to each vertex of the list.
-    const SmoothingLists& lists = m_aLists;
     std::vector<TsgVector3f>& aSum = m_aLists.m_aKeySum;
     std::fill(aSum.begin(), aSum.end(), vZero);
     const bool bMixed = !lists.m_aMixed.empty();
@@ -479,11 +491,10 @@ void TsgTriMesh::RecomputeModelNormals()
             }
         }
     }
-    const std::size_t uKeyed = lists.m_aSumKey.size();
     for (std::size_t v = 0; v < uKeyed; ++v) {
         const std::int32_t iKey = lists.m_aSumKey[v];
         if (iKey >= 0) {
-            aN.at(v) = aSum[static_cast<std::size_t>(iKey)];
+            aN[v] = aSum[static_cast<std::size_t>(iKey)];
         }
     }
 }
