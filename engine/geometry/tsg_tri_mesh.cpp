@@ -178,7 +178,7 @@ public:
             uCapacity *= 2;
         }
         m_uMask = uCapacity - 1;
-        m_aSlots.assign(uCapacity, -1);
+        m_aSlots.assign(uCapacity, Slot{});
         // Address space only: untouched pages cost nothing.
         m_aKeys.reserve(uVertices);
         // Every entry is written below; aRunStart counts each key's
@@ -252,9 +252,10 @@ public:
         if (!MakeKey(p, uGroup, k)) {
             return -1;
         }
-        for (std::size_t i = Hash(k) & m_uMask; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
-            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
-                return m_aSlots[i];
+        const std::size_t uHash = Hash(k);
+        for (std::size_t i = uHash & m_uMask; m_aSlots[i].iKey >= 0; i = (i + 1) & m_uMask) {
+            if (IsKey(m_aSlots[i], k, uHash)) {
+                return m_aSlots[i].iKey;
             }
         }
         return -1;
@@ -265,6 +266,18 @@ private:
         std::uint32_t x, y, z, uGroup;
         bool operator==(const Key& o) const = default;
     };
+    // A key index (-1: empty) with bits of its hash the index did not use,
+    // so a probe past another key reads no key from the far larger key
+    // array.
+    struct Slot {
+        std::uint32_t uTag = 0;
+        std::int32_t iKey = -1;
+    };
+    static std::uint32_t Tag(std::size_t uHash) { return static_cast<std::uint32_t>(std::uint64_t{uHash} >> 32); }
+    bool IsKey(const Slot& slot, const Key& k, std::size_t uHash) const
+    {
+        return slot.uTag == Tag(uHash) && m_aKeys[static_cast<std::size_t>(slot.iKey)] == k;
+    }
 
     static bool Bits(float f, std::uint32_t& u)
     {
@@ -296,13 +309,13 @@ private:
     std::int32_t Insert(const Key& k, std::size_t uHash)
     {
         std::size_t i = uHash & m_uMask;
-        for (; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
-            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
-                return m_aSlots[i];
+        for (; m_aSlots[i].iKey >= 0; i = (i + 1) & m_uMask) {
+            if (IsKey(m_aSlots[i], k, uHash)) {
+                return m_aSlots[i].iKey;
             }
         }
         const auto iKey = static_cast<std::int32_t>(m_aKeys.size());
-        m_aSlots[i] = iKey;
+        m_aSlots[i] = Slot{Tag(uHash), iKey};
         m_aKeys.push_back(k);
         if (2 * m_aKeys.size() > m_aSlots.size()) {
             Grow();
@@ -311,21 +324,22 @@ private:
     }
     void Grow()
     {
-        m_aSlots.assign(2 * m_aSlots.size(), -1);
+        m_aSlots.assign(2 * m_aSlots.size(), Slot{});
         m_uMask = m_aSlots.size() - 1;
         for (std::size_t uKey = 0; uKey < m_aKeys.size(); ++uKey) {
-            std::size_t i = Hash(m_aKeys[uKey]) & m_uMask;
-            while (m_aSlots[i] >= 0) {
+            const std::size_t uHash = Hash(m_aKeys[uKey]);
+            std::size_t i = uHash & m_uMask;
+            while (m_aSlots[i].iKey >= 0) {
                 i = (i + 1) & m_uMask;
             }
-            m_aSlots[i] = static_cast<std::int32_t>(uKey);
+            m_aSlots[i] = Slot{Tag(uHash), static_cast<std::int32_t>(uKey)};
         }
     }
 
     const std::vector<std::uint32_t>& m_aVertexGroup;
     const std::vector<std::int32_t>& m_aKeyOf;
     std::size_t m_uMask = 0;
-    std::vector<std::int32_t> m_aSlots;  // key index or -1
+    std::vector<Slot> m_aSlots;
     std::vector<Key> m_aKeys;
 };
 } // namespace
