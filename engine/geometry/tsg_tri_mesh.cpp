@@ -179,8 +179,9 @@ public:
         }
         m_uMask = uCapacity - 1;
         m_aSlots.assign(uCapacity, Slot{});
-        // Address space only: untouched pages cost nothing.
-        m_aKeys.reserve(uVertices);
+        // Room for the keys the table takes before it grows: no copy on
+        // the way, and no block so large that every build maps it afresh.
+        m_aKeys.reserve(uCapacity / 2 + 1);
         // Every entry is written below; aRunStart counts each key's
         // vertices one place up.
         aKeyOf.resize(uVertices);
@@ -325,6 +326,7 @@ private:
     void Grow()
     {
         m_aSlots.assign(2 * m_aSlots.size(), Slot{});
+        m_aKeys.reserve(m_aSlots.size() / 2 + 1);
         m_uMask = m_aSlots.size() - 1;
         for (std::size_t uKey = 0; uKey < m_aKeys.size(); ++uKey) {
             const std::size_t uHash = Hash(m_aKeys[uKey]);
