@@ -163,14 +163,14 @@ namespace {
 // vertex order, so per-key arrays follow the mesh's own locality.
 class PositionGroups {
 public:
-    // Fills aKeyOf (per vertex, -1 for none), aRunStart and aRuns (each
-    // key's vertices, ascending).
-    PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup,
-                   std::vector<std::int32_t>& aKeyOf, std::vector<std::uint32_t>& aRunStart,
-                   std::vector<std::int32_t>& aRuns)
-        : m_aVertexGroup(aVertexGroup), m_aKeyOf(aKeyOf)
+    // aKeyOf comes in with each vertex's own group and leaves with its key
+    // (-1 for none); fills aRunStart and aRuns (each key's vertices,
+    // ascending).
+    PositionGroups(const std::vector<TsgVector3f>& aP, std::vector<std::int32_t>& aKeyOf,
+                   std::vector<std::uint32_t>& aRunStart, std::vector<std::int32_t>& aRuns)
+        : m_aKeyOf(aKeyOf)
     {
-        const std::size_t uVertices = aVertexGroup.size();
+        const std::size_t uVertices = aKeyOf.size();
         // Sized for a few vertices per position and grown when the keys
         // fill half of it: a small table stays in the cache.
         std::size_t uCapacity = 16;
@@ -182,9 +182,7 @@ public:
         // Room for the keys the table takes before it grows: no copy on
         // the way, and no block so large that every build maps it afresh.
         m_aKeys.reserve(uCapacity / 2 + 1);
-        // Every entry is written below; aRunStart counts each key's
-        // vertices one place up.
-        aKeyOf.resize(uVertices);
+        // aRunStart counts each key's vertices one place up.
         aRunStart.assign(1, 0);
         // The table is far larger than the cache on a big mesh: its slots
         // are fetched some vertices ahead, so the misses overlap.
@@ -196,7 +194,9 @@ public:
         };
         Pending aPending[uAhead];
         auto fetch = [&](std::size_t v, Pending& pending) {
-            pending.bKeyed = aVertexGroup[v] != 0 && MakeKey(aP[v], aVertexGroup[v], pending.k);
+            // Read before vertex v's entry is overwritten with its key.
+            const auto uGroup = static_cast<std::uint32_t>(aKeyOf[v]);
+            pending.bKeyed = uGroup != 0 && MakeKey(aP[v], uGroup, pending.k);
             if (pending.bKeyed) {
                 pending.uHash = Hash(pending.k);
                 __builtin_prefetch(m_aSlots.data() + (pending.uHash & m_uMask));
@@ -243,11 +243,11 @@ public:
     // uGroup (not 0), or -1 for none.
     std::int32_t Find(const TsgVector3f& p, std::int32_t iCorner, std::uint32_t uGroup) const
     {
-        const auto uCorner = static_cast<std::size_t>(iCorner);
-        if (m_aVertexGroup[uCorner] == uGroup) {
+        const std::int32_t iOwn = m_aKeyOf[static_cast<std::size_t>(iCorner)];
+        if (iOwn >= 0 && m_aKeys[static_cast<std::size_t>(iOwn)].uGroup == uGroup) {
             // The corner's own key: no probe, and the table stays out of
             // the cache for the common case.
-            return m_aKeyOf[uCorner];
+            return iOwn;
         }
         Key k;
         if (!MakeKey(p, uGroup, k)) {
@@ -338,7 +338,6 @@ private:
         }
     }
 
-    const std::vector<std::uint32_t>& m_aVertexGroup;
     const std::vector<std::int32_t>& m_aKeyOf;
     std::size_t m_uMask = 0;
     std::vector<Slot> m_aSlots;
@@ -364,22 +363,24 @@ void TsgTriMesh::BuildSmoothingLists()
     static const std::vector<TsgVector3f> s_aEmpty;
     const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
     const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
-    std::vector<std::uint32_t> aVertexGroup(uVertices, 0);
+    // Each vertex's own group (that of the last proper triangle using it),
+    // turned into its key in place.
+    std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
+    aKeyOf.assign(uVertices, 0);
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
         std::int32_t a, b, c;
         GetCorners(i, a, b, c);
         if (a != b && b != c && a != c) {
-            const auto uGroup = static_cast<std::uint32_t>(aGroups.at(static_cast<std::size_t>(i)));
-            aVertexGroup.at(static_cast<std::size_t>(a)) = uGroup;
-            aVertexGroup.at(static_cast<std::size_t>(b)) = uGroup;
-            aVertexGroup.at(static_cast<std::size_t>(c)) = uGroup;
+            const std::int32_t iGroup = aGroups.at(static_cast<std::size_t>(i));
+            aKeyOf.at(static_cast<std::size_t>(a)) = iGroup;
+            aKeyOf.at(static_cast<std::size_t>(b)) = iGroup;
+            aKeyOf.at(static_cast<std::size_t>(c)) = iGroup;
         }
     }
     if (aP.size() < uVertices) {
         throw std::out_of_range("vertex index");
     }
-    std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
-    const PositionGroups lookup(aP, aVertexGroup, aKeyOf, lists.m_aRunStart, lists.m_aRuns);
+    const PositionGroups lookup(aP, aKeyOf, lists.m_aRunStart, lists.m_aRuns);
     // Every corner and group was checked above.
     const std::int32_t* pIndex = uTriangles == 0 ? nullptr : m_spIndices->GetArray().data();
     const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
