@@ -172,7 +172,7 @@ public:
     {
         const std::size_t uVertices = aKeyOf.size();
         // Sized for a few vertices per position and grown when the keys
-        // fill half of it: a small table stays in the cache.
+        // fill half of it, so its size follows the keys, not the vertices.
         std::size_t uCapacity = 16;
         while (uCapacity < uVertices / 4) {
             uCapacity *= 2;
@@ -379,6 +379,10 @@ void TsgTriMesh::BuildSmoothingLists()
     }
     if (aP.size() < uVertices) {
         throw std::out_of_range("vertex index");
+    }
+    // Key ids below INT32_MAX - 1 keep every slot apart from NONE.
+    if (uVertices >= static_cast<std::size_t>(INT32_MAX)) {
+        throw std::out_of_range("vertex count");
     }
     const PositionGroups lookup(aP, aKeyOf, lists.m_aRunStart, lists.m_aRuns);
     // Every corner and group was checked above.
