@@ -149,85 +149,117 @@ bool TsgTriMesh::IsConsistent() const
 void TsgTriMesh::FreeSmoothingLists()
 {
     // The lists stay counted, each one empty.
-    std::fill(m_aLists.m_aOffsets.begin(), m_aLists.m_aOffsets.end(), 0);
-    m_aLists.m_aIndices.clear();
+    std::vector<std::int32_t> aSlots = std::move(m_aLists.m_aSlots);
+    std::fill(aSlots.begin(), aSlots.end(), SmoothingLists::NONE);
+    m_aLists.clear();
+    m_aLists.m_aSlots = std::move(aSlots);
 }
 
 namespace {
-// The vertices of a mesh grouped by (position, smoothing group), found in
-// expected constant time. Positions compare as floats do: -0 matches +0 and
-// a NaN coordinate matches nothing, so such vertices are left out.
+// The keyed vertices of a mesh (those whose own group is not 0) grouped by
+// (position, group), found in expected constant time. Positions compare as
+// floats do: -0 matches +0 and a NaN coordinate matches nothing, so such
+// vertices are left out. Keys are numbered in order of first appearance in
+// vertex order, so per-key arrays follow the mesh's own locality.
 class PositionGroups {
 public:
-    PositionGroups(const std::vector<TsgVector3f>& aP, const std::vector<std::uint32_t>& aVertexGroup)
-        : m_aVertexGroup(aVertexGroup)
+    // aKeyOf comes in with each vertex's own group and leaves with its key
+    // (-1 for none); fills aRunStart and aRuns (each key's vertices,
+    // ascending).
+    PositionGroups(const std::vector<TsgVector3f>& aP, std::vector<std::int32_t>& aKeyOf,
+                   std::vector<std::uint32_t>& aRunStart, std::vector<std::int32_t>& aRuns)
+        : m_aKeyOf(aKeyOf)
     {
-        const std::size_t uVertices = aVertexGroup.size();
+        const std::size_t uVertices = aKeyOf.size();
+        // Sized for a few vertices per position and grown when the keys
+        // fill half of it, so its size follows the keys, not the vertices.
         std::size_t uCapacity = 16;
-        while (uCapacity < 2 * uVertices) {
+        while (uCapacity < uVertices / 4) {
             uCapacity *= 2;
         }
         m_uMask = uCapacity - 1;
-        m_aSlots.assign(uCapacity, -1);
-        m_aKeys.reserve(uVertices);
-        m_aKeyOf.assign(uVertices, -1);
-        for (std::size_t v = 0; v < uVertices; ++v) {
+        m_aSlots.assign(uCapacity, Slot{});
+        // Room for the keys the table takes before it grows: no copy on
+        // the way, and no block so large that every build maps it afresh.
+        m_aKeys.reserve(uCapacity / 2 + 1);
+        // aRunStart counts each key's vertices one place up.
+        aRunStart.assign(1, 0);
+        // The table is far larger than the cache on a big mesh: its slots
+        // are fetched some vertices ahead, so the misses overlap.
+        constexpr std::size_t uAhead = 32;
+        struct Pending {
             Key k;
-            if (MakeKey(aP[v], aVertexGroup[v], k)) {
-                m_aKeyOf[v] = Insert(k, Hash(k));
+            std::size_t uHash;
+            bool bKeyed;
+        };
+        Pending aPending[uAhead];
+        auto fetch = [&](std::size_t v, Pending& pending) {
+            // Read before vertex v's entry is overwritten with its key.
+            const auto uGroup = static_cast<std::uint32_t>(aKeyOf[v]);
+            pending.bKeyed = uGroup != 0 && MakeKey(aP[v], uGroup, pending.k);
+            if (pending.bKeyed) {
+                pending.uHash = Hash(pending.k);
+                __builtin_prefetch(m_aSlots.data() + (pending.uHash & m_uMask));
             }
+        };
+        for (std::size_t v = 0; v < uAhead && v < uVertices; ++v) {
+            fetch(v, aPending[v]);
         }
-        // Counted one place up, summed, then filled in vertex order, which
-        // leaves each run ascending and m_aRunStart[k] at run k's start.
-        m_aRunStart.assign(m_aKeys.size() + 1, 0);
-        for (std::int32_t iKey : m_aKeyOf) {
-            if (iKey >= 0) {
-                ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
-            }
-        }
-        for (std::size_t i = 1; i < m_aRunStart.size(); ++i) {
-            m_aRunStart[i] += m_aRunStart[i - 1];
-        }
-        m_aRuns.resize(m_aRunStart.back());
         for (std::size_t v = 0; v < uVertices; ++v) {
-            if (m_aKeyOf[v] >= 0) {
-                m_aRuns[m_aRunStart[static_cast<std::size_t>(m_aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+            Pending& pending = aPending[v % uAhead];
+            std::int32_t iKey = -1;
+            if (pending.bKeyed) {
+                iKey = Insert(pending.k, pending.uHash);
+                if (static_cast<std::size_t>(iKey) + 1 == aRunStart.size()) {
+                    aRunStart.push_back(0);
+                }
+                ++aRunStart[static_cast<std::size_t>(iKey) + 1];
+            }
+            aKeyOf[v] = iKey;
+            if (v + uAhead < uVertices) {
+                fetch(v + uAhead, pending);
             }
         }
-        for (std::size_t i = m_aRunStart.size() - 1; i > 0; --i) {
-            m_aRunStart[i] = m_aRunStart[i - 1];
+        // Summed, then filled in vertex order, which leaves each run
+        // ascending and aRunStart[k] at run k's start.
+        for (std::size_t i = 1; i < aRunStart.size(); ++i) {
+            aRunStart[i] += aRunStart[i - 1];
         }
-        m_aRunStart[0] = 0;
+        aRuns.resize(aRunStart.back());
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            if (aKeyOf[v] >= 0) {
+                aRuns[aRunStart[static_cast<std::size_t>(aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+            }
+        }
+        for (std::size_t i = aRunStart.size() - 1; i > 0; --i) {
+            aRunStart[i] = aRunStart[i - 1];
+        }
+        aRunStart[0] = 0;
     }
 
-    // The group of the vertices at corner iCorner's position p in group
-    // uGroup, or -1 for none.
+    std::size_t KeyCount() const { return m_aKeys.size(); }
+
+    // The key of the vertices at corner iCorner's position p in group
+    // uGroup (not 0), or -1 for none.
     std::int32_t Find(const TsgVector3f& p, std::int32_t iCorner, std::uint32_t uGroup) const
     {
-        const auto uCorner = static_cast<std::size_t>(iCorner);
-        if (m_aVertexGroup[uCorner] == uGroup) {
+        const std::int32_t iOwn = m_aKeyOf[static_cast<std::size_t>(iCorner)];
+        if (iOwn >= 0 && m_aKeys[static_cast<std::size_t>(iOwn)].uGroup == uGroup) {
             // The corner's own key: no probe, and the table stays out of
             // the cache for the common case.
-            return m_aKeyOf[uCorner];
+            return iOwn;
         }
         Key k;
         if (!MakeKey(p, uGroup, k)) {
             return -1;
         }
-        for (std::size_t i = Hash(k) & m_uMask; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
-            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
-                return m_aSlots[i];
+        const std::size_t uHash = Hash(k);
+        for (std::size_t i = uHash & m_uMask; m_aSlots[i].iKey >= 0; i = (i + 1) & m_uMask) {
+            if (IsKey(m_aSlots[i], k, uHash)) {
+                return m_aSlots[i].iKey;
             }
         }
         return -1;
-    }
-    std::size_t RunSize(std::int32_t iKey) const
-    {
-        return iKey < 0 ? 0 : m_aRunStart[static_cast<std::size_t>(iKey) + 1] - m_aRunStart[static_cast<std::size_t>(iKey)];
-    }
-    const std::int32_t* Run(std::int32_t iKey) const
-    {
-        return m_aRuns.data() + m_aRunStart[static_cast<std::size_t>(iKey)];
     }
 
 private:
@@ -235,6 +267,18 @@ private:
         std::uint32_t x, y, z, uGroup;
         bool operator==(const Key& o) const = default;
     };
+    // A key index (-1: empty) with bits of its hash the index did not use,
+    // so a probe past another key reads no key from the far larger key
+    // array.
+    struct Slot {
+        std::uint32_t uTag = 0;
+        std::int32_t iKey = -1;
+    };
+    static std::uint32_t Tag(std::size_t uHash) { return static_cast<std::uint32_t>(std::uint64_t{uHash} >> 32); }
+    bool IsKey(const Slot& slot, const Key& k, std::size_t uHash) const
+    {
+        return slot.uTag == Tag(uHash) && m_aKeys[static_cast<std::size_t>(slot.iKey)] == k;
+    }
 
     static bool Bits(float f, std::uint32_t& u)
     {
@@ -266,23 +310,38 @@ private:
     std::int32_t Insert(const Key& k, std::size_t uHash)
     {
         std::size_t i = uHash & m_uMask;
-        for (; m_aSlots[i] >= 0; i = (i + 1) & m_uMask) {
-            if (m_aKeys[static_cast<std::size_t>(m_aSlots[i])] == k) {
-                return m_aSlots[i];
+        for (; m_aSlots[i].iKey >= 0; i = (i + 1) & m_uMask) {
+            if (IsKey(m_aSlots[i], k, uHash)) {
+                return m_aSlots[i].iKey;
             }
         }
-        m_aSlots[i] = static_cast<std::int32_t>(m_aKeys.size());
+        const auto iKey = static_cast<std::int32_t>(m_aKeys.size());
+        m_aSlots[i] = Slot{Tag(uHash), iKey};
         m_aKeys.push_back(k);
-        return m_aSlots[i];
+        if (2 * m_aKeys.size() > m_aSlots.size()) {
+            Grow();
+        }
+        return iKey;
+    }
+    void Grow()
+    {
+        m_aSlots.assign(2 * m_aSlots.size(), Slot{});
+        m_aKeys.reserve(m_aSlots.size() / 2 + 1);
+        m_uMask = m_aSlots.size() - 1;
+        for (std::size_t uKey = 0; uKey < m_aKeys.size(); ++uKey) {
+            const std::size_t uHash = Hash(m_aKeys[uKey]);
+            std::size_t i = uHash & m_uMask;
+            while (m_aSlots[i].iKey >= 0) {
+                i = (i + 1) & m_uMask;
+            }
+            m_aSlots[i] = Slot{Tag(uHash), static_cast<std::int32_t>(uKey)};
+        }
     }
 
-    const std::vector<std::uint32_t>& m_aVertexGroup;
+    const std::vector<std::int32_t>& m_aKeyOf;
     std::size_t m_uMask = 0;
-    std::vector<std::int32_t> m_aSlots;  // key index or -1
+    std::vector<Slot> m_aSlots;
     std::vector<Key> m_aKeys;
-    std::vector<std::int32_t> m_aKeyOf;      // per vertex, -1 for a NaN position
-    std::vector<std::uint32_t> m_aRunStart;  // per key, into m_aRuns
-    std::vector<std::int32_t> m_aRuns;
 };
 } // namespace
 
@@ -291,9 +350,12 @@ void TsgTriMesh::BuildSmoothingLists()
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
     }
-    // Counted and empty until the lists are whole.
-    m_aLists.clear();
-    m_aLists.m_aOffsets.assign(static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0)) + 1, 0);
+    // Counted and empty until the lists are whole; the arrays keep their
+    // storage from an earlier build.
+    SmoothingLists& lists = m_aLists;
+    lists.clear();
+    const auto uTriangles = static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0));
+    lists.m_aSlots.assign(3 * uTriangles, SmoothingLists::NONE);
     if (!HasTriangles()) {
         return;
     }
@@ -301,70 +363,81 @@ void TsgTriMesh::BuildSmoothingLists()
     static const std::vector<TsgVector3f> s_aEmpty;
     const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
     const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
-    std::vector<std::uint32_t> aVertexGroup(uVertices, 0);
+    // Each vertex's own group (that of the last proper triangle using it),
+    // turned into its key in place.
+    std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
+    aKeyOf.assign(uVertices, 0);
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
         std::int32_t a, b, c;
         GetCorners(i, a, b, c);
         if (a != b && b != c && a != c) {
-            const auto uGroup = static_cast<std::uint32_t>(aGroups.at(static_cast<std::size_t>(i)));
-            aVertexGroup.at(static_cast<std::size_t>(a)) = uGroup;
-            aVertexGroup.at(static_cast<std::size_t>(b)) = uGroup;
-            aVertexGroup.at(static_cast<std::size_t>(c)) = uGroup;
+            const std::int32_t iGroup = aGroups.at(static_cast<std::size_t>(i));
+            aKeyOf.at(static_cast<std::size_t>(a)) = iGroup;
+            aKeyOf.at(static_cast<std::size_t>(b)) = iGroup;
+            aKeyOf.at(static_cast<std::size_t>(c)) = iGroup;
         }
     }
     if (aP.size() < uVertices) {
         throw std::out_of_range("vertex index");
     }
-    const PositionGroups lookup(aP, aVertexGroup);
-    // Sized first, so the lists are written once into their final place.
-    const auto uTriangles = static_cast<std::size_t>(m_iTriangleQuantity);
-    std::vector<std::int32_t> aCornerKeys(3 * uTriangles, -1);
-    std::vector<std::size_t> aOffsets(uTriangles + 1, 0);
-    for (std::size_t t = 0; t < uTriangles; ++t) {
-        std::int32_t a, b, c;
-        GetCorners(static_cast<std::int32_t>(t), a, b, c);
-        std::size_t uSize = 0;
-        if (a != b && b != c && a != c) {
-            const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
-            uSize = 4;
-            if (uGroup != 0) {
-                uSize = 1;
-                int iSlot = 0;
-                for (std::int32_t iCorner : {a, b, c}) {
-                    const std::int32_t iKey = lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup);
-                    aCornerKeys[3 * t + static_cast<std::size_t>(iSlot++)] = iKey;
-                    uSize += lookup.RunSize(iKey);
-                }
-            }
-        }
-        aOffsets[t + 1] = aOffsets[t] + uSize;
+    // Key ids below INT32_MAX - 1 keep every slot apart from NONE.
+    if (uVertices >= static_cast<std::size_t>(INT32_MAX)) {
+        throw std::out_of_range("vertex count");
     }
-    std::vector<std::int32_t> aIndices(aOffsets.back());
-    for (std::size_t t = 0; t < uTriangles; ++t) {
-        if (aOffsets[t] == aOffsets[t + 1]) {
+    const PositionGroups lookup(aP, aKeyOf, lists.m_aRunStart, lists.m_aRuns);
+    // Every corner and group was checked above.
+    const std::int32_t* pIndex = uTriangles == 0 ? nullptr : m_spIndices->GetArray().data();
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    std::int32_t* pSlots = lists.m_aSlots.data();
+    std::vector<std::int32_t> aDirectKeyed;  // keyed corners of group-0 triangles
+    for (std::size_t t = 0; t < uTriangles; ++t, pSlots += 3) {
+        const std::int32_t* pCorner = pIndex + t * uStep;
+        const std::int32_t a = pCorner[0], b = pCorner[1], c = pCorner[2];
+        if (a == b || b == c || a == c) {
             continue;
         }
-        std::int32_t* pOut = aIndices.data() + aOffsets[t];
-        if (aGroups[t] != 0) {
-            for (std::size_t iSlot = 0; iSlot < 3; ++iSlot) {
-                const std::int32_t iKey = aCornerKeys[3 * t + iSlot];
-                const std::size_t uRun = lookup.RunSize(iKey);
-                if (uRun != 0) {
-                    std::copy_n(lookup.Run(iKey), uRun, pOut);
-                    pOut += uRun;
+        const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
+        int iSlot = 0;
+        for (std::int32_t iCorner : {a, b, c}) {
+            if (uGroup == 0) {
+                pSlots[iSlot++] = iCorner;
+                if (aKeyOf[static_cast<std::size_t>(iCorner)] >= 0) {
+                    aDirectKeyed.push_back(iCorner);
                 }
+            } else {
+                pSlots[iSlot++] = SmoothingLists::SlotOfKey(
+                    lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup));
             }
-        } else {
-            std::int32_t a, b, c;
-            GetCorners(static_cast<std::int32_t>(t), a, b, c);
-            *pOut++ = a;
-            *pOut++ = b;
-            *pOut++ = c;
         }
-        *pOut = -1;
     }
-    m_aLists.m_aOffsets = std::move(aOffsets);
-    m_aLists.m_aIndices = std::move(aIndices);
+    // Mixed vertices sum on their own; grouped by key for the keyed faces.
+    if (!aDirectKeyed.empty()) {
+        std::vector<std::int32_t> aMixedKey;
+        for (std::int32_t v : aDirectKeyed) {
+            std::int32_t& iKey = aKeyOf[static_cast<std::size_t>(v)];
+            if (iKey >= 0) {
+                lists.m_aMixed.push_back(v);
+                aMixedKey.push_back(iKey);
+                iKey = -1;
+            }
+        }
+        auto& aStart = lists.m_aMixedStart;
+        aStart.assign(lookup.KeyCount() + 1, 0);
+        for (std::int32_t iKey : aMixedKey) {
+            ++aStart[static_cast<std::size_t>(iKey) + 1];
+        }
+        for (std::size_t i = 1; i < aStart.size(); ++i) {
+            aStart[i] += aStart[i - 1];
+        }
+        std::vector<std::int32_t> aByKey(lists.m_aMixed.size());
+        std::vector<std::uint32_t> aNext(aStart.begin(), aStart.end() - 1);
+        for (std::size_t i = 0; i < aMixedKey.size(); ++i) {
+            aByKey[aNext[static_cast<std::size_t>(aMixedKey[i])]++] = lists.m_aMixed[i];
+        }
+        lists.m_aMixed = std::move(aByKey);
+    }
+    lists.m_aSumKey = std::move(aKeyOf);
+    lists.m_aKeySum.assign(lookup.KeyCount(), TsgVector3f{0.0f, 0.0f, 0.0f});
 }
 
 void TsgTriMesh::RecomputeModelNormals()
@@ -384,12 +457,31 @@ void TsgTriMesh::RecomputeModelNormals()
     auto& aN = m_spNormals->GetArray();
     static const std::vector<TsgVector3f> s_aEmpty;
     const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
-    for (std::int32_t v = 0; v < m_iVertexQuantity; ++v) {
-        aN.at(static_cast<std::size_t>(v)) = TsgVector3f{0.0f, 0.0f, 0.0f};
+    const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
+    if (aN.size() < uVertices) {
+        throw std::out_of_range("normal index");
     }
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        const std::int32_t* pList = m_aLists[static_cast<std::size_t>(i)];
-        if (pList == nullptr) {
+    // Vertices that take a key's sum are written once, at the end; the
+    // others sum on their own from 0.
+    const SmoothingLists& lists = m_aLists;
+    const TsgVector3f vZero{0.0f, 0.0f, 0.0f};
+    const std::size_t uKeyed = std::min(lists.m_aSumKey.size(), uVertices);
+    for (std::size_t v = 0; v < uKeyed; ++v) {
+        if (lists.m_aSumKey[v] < 0) {
+            aN[v] = vZero;
+        }
+    }
+    std::fill(aN.begin() + static_cast<std::ptrdiff_t>(uKeyed), aN.begin() + static_cast<std::ptrdiff_t>(uVertices),
+              vZero);
+    // A face adds its normal once per corner to the corner's key sum, which
+    // every vertex of the key then takes: the same additions in the same
+    // order as adding to each vertex of the list.
+    std::vector<TsgVector3f>& aSum = m_aLists.m_aKeySum;
+    std::fill(aSum.begin(), aSum.end(), vZero);
+    const bool bMixed = !lists.m_aMixed.empty();
+    const std::int32_t* pSlots = lists.m_aSlots.data();
+    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i, pSlots += 3) {
+        if (pSlots[0] == SmoothingLists::NONE) {
             continue;
         }
         std::int32_t a, b, c;
@@ -401,8 +493,29 @@ void TsgTriMesh::RecomputeModelNormals()
             std::swap(e1, e2);
         }
         const TsgVector3f n = e1.Cross(e2);
-        for (; *pList >= 0; ++pList) {
-            aN.at(static_cast<std::size_t>(*pList)) += n;
+        for (int iSlot = 0; iSlot < 3; ++iSlot) {
+            const std::int32_t iValue = pSlots[iSlot];
+            if (iValue >= 0) {
+                aN.at(static_cast<std::size_t>(iValue)) += n;
+                continue;
+            }
+            const std::int32_t iKey = SmoothingLists::KeyOfSlot(iValue);
+            if (iKey < 0) {
+                continue;
+            }
+            const auto uKey = static_cast<std::size_t>(iKey);
+            aSum[uKey] += n;
+            if (bMixed) {
+                for (std::uint32_t u = lists.m_aMixedStart[uKey]; u != lists.m_aMixedStart[uKey + 1]; ++u) {
+                    aN.at(static_cast<std::size_t>(lists.m_aMixed[u])) += n;
+                }
+            }
+        }
+    }
+    for (std::size_t v = 0; v < uKeyed; ++v) {
+        const std::int32_t iKey = lists.m_aSumKey[v];
+        if (iKey >= 0) {
+            aN[v] = aSum[static_cast<std::size_t>(iKey)];
         }
     }
 }

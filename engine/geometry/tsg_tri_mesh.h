@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,26 +80,85 @@ public:
     std::int32_t GetTriangleQuantity() const { return m_iTriangleQuantity; }
     TsgSmartIntDataContainer* GetIndexContainer() const { return m_spIndices.Get(); }
     TsgSmartIntDataContainer* GetSmoothingGroupContainer() const { return m_spSmoothingGroups.Get(); }
-    // Per triangle the vertices its face normal goes to, ended by -1; null
-    // for a triangle that has no list.
+    // Per triangle the vertices its face normal goes to. A triangle in a
+    // non-zero group holds, per corner, the key of (corner position, group),
+    // whose vertices form one shared run; a triangle in group 0 holds its
+    // corners. Nothing is copied per triangle.
     class SmoothingLists {
     public:
-        std::size_t size() const { return m_aOffsets.empty() ? 0 : m_aOffsets.size() - 1; }
-        const std::int32_t* operator[](std::size_t i) const
+        // One triangle's list; equal to nullptr for a triangle that has none.
+        class List {
+        public:
+            bool operator==(std::nullptr_t) const { return m_pSlots == nullptr; }
+            // Calls f(vertex) for each vertex of the list, corner by corner,
+            // each key's vertices ascending.
+            template <class F>
+            void ForEach(F&& f) const
+            {
+                for (int i = 0; i < 3; ++i) {
+                    const std::int32_t iSlot = m_pSlots[i];
+                    if (iSlot >= 0) {
+                        f(iSlot);
+                        continue;
+                    }
+                    const std::int32_t iKey = KeyOfSlot(iSlot);
+                    if (iKey >= 0) {
+                        const std::uint32_t* pStart = m_pLists->m_aRunStart.data() + iKey;
+                        for (std::uint32_t u = pStart[0]; u != pStart[1]; ++u) {
+                            f(m_pLists->m_aRuns[u]);
+                        }
+                    }
+                }
+            }
+
+        private:
+            friend class SmoothingLists;
+            List(const SmoothingLists* pLists, const std::int32_t* pSlots) : m_pLists(pLists), m_pSlots(pSlots) {}
+            const SmoothingLists* m_pLists;
+            const std::int32_t* m_pSlots;
+        };
+
+        std::size_t size() const { return m_aSlots.size() / 3; }
+        List operator[](std::size_t i) const
         {
-            return m_aOffsets[i] == m_aOffsets[i + 1] ? nullptr : m_aIndices.data() + m_aOffsets[i];
+            const std::int32_t* pSlots = m_aSlots.data() + 3 * i;
+            return List(this, pSlots[0] == NONE ? nullptr : pSlots);
         }
 
     private:
         friend class TsgTriMesh;
+        // A slot >= 0 is a vertex; below that it is -2 - key, -1 being no
+        // key (a NaN position). NONE in the first slot: no list.
+        static constexpr std::int32_t NONE = INT32_MIN;
+        static std::int32_t SlotOfKey(std::int32_t iKey) { return -2 - iKey; }
+        static std::int32_t KeyOfSlot(std::int32_t iSlot) { return -2 - iSlot; }
         void clear()
         {
-            m_aOffsets.clear();
-            m_aIndices.clear();
+            m_aSlots.clear();
+            m_aRunStart.clear();
+            m_aRuns.clear();
+            m_aSumKey.clear();
+            m_aMixedStart.clear();
+            m_aMixed.clear();
+            m_aKeySum.clear();
         }
-        // Triangle i's list is m_aIndices[m_aOffsets[i], m_aOffsets[i + 1]).
-        std::vector<std::size_t> m_aOffsets;
-        std::vector<std::int32_t> m_aIndices;
+        // Three slots per triangle.
+        std::vector<std::int32_t> m_aSlots;
+        // Key k's vertices are m_aRuns[m_aRunStart[k], m_aRunStart[k + 1]).
+        std::vector<std::uint32_t> m_aRunStart;
+        std::vector<std::int32_t> m_aRuns;
+        // Per vertex the key whose sum is its normal, or -1 when it sums on
+        // its own (group 0, NaN position, or mixed).
+        std::vector<std::int32_t> m_aSumKey;
+        // A mixed vertex is keyed but also a corner of a group-0 triangle: it
+        // takes its key's contributions and its own in triangle order. Per
+        // key, m_aMixed[m_aMixedStart[k], m_aMixedStart[k + 1]); empty when
+        // the mesh has none.
+        std::vector<std::uint32_t> m_aMixedStart;
+        std::vector<std::int32_t> m_aMixed;
+        // Per key, the sum of its faces' normals; kept to spare an
+        // allocation on every recomputation.
+        std::vector<TsgVector3f> m_aKeySum;
     };
     const SmoothingLists& GetSmoothingLists() const { return m_aLists; }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -115,9 +116,73 @@ std::vector<TsgVector3f> ReferenceNormals(const RandomMesh& m, bool bStrip)
     return aN;
 }
 
+// Per triangle the vertices its face normal goes to, in the order of the
+// rule (corner by corner, each position's vertices ascending); absent for a
+// degenerate triangle.
+std::vector<std::optional<std::vector<int>>> ReferenceLists(const RandomMesh& m, bool bStrip)
+{
+    const int iTriangles = static_cast<int>(m.aGroups.size());
+    auto corners = [&](int i, int& a, int& b, int& c) {
+        const std::size_t u = static_cast<std::size_t>(bStrip ? i : 3 * i);
+        a = m.aIndex[u];
+        b = m.aIndex[u + 1];
+        c = m.aIndex[u + 2];
+    };
+    std::vector<std::int32_t> aVertexGroup(m.aP.size(), 0);
+    for (int i = 0; i < iTriangles; ++i) {
+        int a, b, c;
+        corners(i, a, b, c);
+        if (a != b && b != c && a != c) {
+            for (int v : {a, b, c}) {
+                aVertexGroup[static_cast<std::size_t>(v)] = m.aGroups[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    std::map<std::tuple<float, float, float, std::int32_t>, std::vector<int>> aAt;
+    for (std::size_t v = 0; v < m.aP.size(); ++v) {
+        aAt[{m.aP[v].x, m.aP[v].y, m.aP[v].z, aVertexGroup[v]}].push_back(static_cast<int>(v));
+    }
+    std::vector<std::optional<std::vector<int>>> aLists;
+    for (int i = 0; i < iTriangles; ++i) {
+        int a, b, c;
+        corners(i, a, b, c);
+        if (a == b || b == c || a == c) {
+            aLists.emplace_back();
+            continue;
+        }
+        std::vector<int> aList;
+        const std::int32_t iGroup = m.aGroups[static_cast<std::size_t>(i)];
+        for (int iCorner : {a, b, c}) {
+            if (iGroup == 0) {
+                aList.push_back(iCorner);
+                continue;
+            }
+            const TsgVector3f& p = m.aP[static_cast<std::size_t>(iCorner)];
+            auto it = aAt.find({p.x, p.y, p.z, iGroup});
+            if (it != aAt.end()) {
+                aList.insert(aList.end(), it->second.begin(), it->second.end());
+            }
+        }
+        aLists.emplace_back(std::move(aList));
+    }
+    return aLists;
+}
+
 bool SameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+int CountDiffering(const std::vector<TsgVector3f>& aN, const std::vector<TsgVector3f>& aExpected)
+{
+    int iDiffering = 0;
+    for (std::size_t v = 0; v < aN.size(); ++v) {
+        if (!SameBits(aN[v].x, aExpected[v].x) || !SameBits(aN[v].y, aExpected[v].y) ||
+            !SameBits(aN[v].z, aExpected[v].z)) {
+            ++iDiffering;
+        }
+    }
+    return iDiffering;
 }
 
 TEST(TsgTriMeshRandom, NormalsEqualThePlainEvaluationBitForBit)
@@ -156,6 +221,66 @@ TEST(TsgTriMeshRandom, NormalsEqualThePlainEvaluationBitForBit)
         }
         EXPECT_EQ(iDiffering, 0);
     }
+}
+
+TEST(TsgTriMeshRandom, ListsVisitTheRuleInItsOrder)
+{
+    for (bool bStrip : {false, true}) {
+        SCOPED_TRACE(bStrip);
+        const int iVertices = 400;
+        const int iTriangles = 3000;
+        const RandomMesh m = MakeRandomMesh(bStrip ? 12 : 11, iVertices, iTriangles, bStrip);
+        TsgSmartPointer<TsgTriMesh> sp =
+            new TsgTriMesh(iVertices, newPoints(m.aP), nullptr, nullptr, nullptr, iTriangles, newInts(m.aIndex),
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newInts(m.aGroups));
+        sp->SetPrimitiveType(bStrip ? TsgTriMesh::TRIANGLE_STRIP : TsgTriMesh::TRIANGLES);
+        sp->BuildSmoothingLists();
+        const auto& lists = sp->GetSmoothingLists();
+        const auto aExpected = ReferenceLists(m, bStrip);
+        ASSERT_EQ(lists.size(), aExpected.size());
+        int iDiffering = 0;
+        for (std::size_t t = 0; t < aExpected.size(); ++t) {
+            if (!aExpected[t]) {
+                iDiffering += lists[t] == nullptr ? 0 : 1;
+                continue;
+            }
+            std::vector<int> aList;
+            if (!(lists[t] == nullptr)) {
+                lists[t].ForEach([&](std::int32_t v) { aList.push_back(v); });
+            }
+            iDiffering += lists[t] == nullptr || aList != *aExpected[t] ? 1 : 0;
+        }
+        EXPECT_EQ(iDiffering, 0);
+        // Freed lists stay counted, each one empty.
+        sp->FreeSmoothingLists();
+        ASSERT_EQ(lists.size(), aExpected.size());
+        for (std::size_t t = 0; t < aExpected.size(); ++t) {
+            ASSERT_TRUE(lists[t] == nullptr);
+        }
+    }
+}
+
+TEST(TsgTriMeshRandom, KeptListsGiveTheSameNormalsOnEveryRecomputation)
+{
+    // Normals recomputed per frame over moving vertices reuse the lists; a
+    // doubling keeps every coincidence (and -0), so the rule's answer for
+    // the moved mesh is the plain evaluation on it.
+    const RandomMesh m = MakeRandomMesh(21, 2000, 8000, false);
+    TsgSmartPointer<TsgTriMesh> sp =
+        new TsgTriMesh(2000, newPoints(m.aP), nullptr, nullptr, nullptr, 8000, newInts(m.aIndex), nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, newInts(m.aGroups));
+    sp->RecomputeModelNormals();
+    const auto aFirst = sp->GetNormalContainer()->GetArray();
+    EXPECT_EQ(CountDiffering(aFirst, ReferenceNormals(m, false)), 0);
+    sp->RecomputeModelNormals();
+    EXPECT_EQ(CountDiffering(sp->GetNormalContainer()->GetArray(), aFirst), 0);
+    RandomMesh moved = m;
+    for (TsgVector3f& p : moved.aP) {
+        p = p * 2.0f;
+    }
+    sp->GetVertexContainer()->GetArray() = moved.aP;
+    sp->RecomputeModelNormals();
+    EXPECT_EQ(CountDiffering(sp->GetNormalContainer()->GetArray(), ReferenceNormals(moved, false)), 0);
 }
 
 TEST(TsgTriMeshRandom, NanPositionsTakeNoSharedNormal)
