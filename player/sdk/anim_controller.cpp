@@ -201,12 +201,85 @@ int AnimControllerC::save(ChunkWriterI* writer)
     return out.result();
 }
 
+namespace {
+
+// Keys per block at most: a block stays small enough for the allocator to
+// reuse, and a key kept by an undo recorder keeps little else alive.
+constexpr int MAX_BLOCK_KEYS = 256;
+
+// The value keys of one load, made in blocks; the open block is let go when
+// the load ends.
+class KeyMakerC {
+public:
+    KeyMakerC() = default;
+    KeyMakerC(const KeyMakerC&) = delete;
+    KeyMakerC& operator=(const KeyMakerC&) = delete;
+    ~KeyMakerC()
+    {
+        if (m_pBlock)
+            m_pBlock->drop();
+    }
+
+    // `keys_left`: how many keys the bytes left could still hold.
+    FloatAnimKeyC* make(int component_count, uint32_t keys_left)
+    {
+        if (!m_pBlock || m_pBlock->get_free() == 0) {
+            if (m_pBlock)
+                m_pBlock->drop();
+            m_pBlock = FloatKeyBlockC::create(int(std::clamp<uint32_t>(keys_left, 1, MAX_BLOCK_KEYS)));
+        }
+        return m_pBlock->add(component_count);
+    }
+
+private:
+    FloatKeyBlockC* m_pBlock = nullptr;
+};
+
+}  // namespace
+
 int AnimControllerC::load(ChunkFileReaderC* reader)
 {
+    KeyMakerC maker;
+    bool reserved = false;
+    // Keys are stored in order: the sort is needed only when they are not.
+    bool in_order = true;
+    int64_t last_time = m_aKeys.empty() ? INT64_MIN : m_aKeys.back()->get_time();
+    const auto note_time = [&](const AnimKeyC* key) {
+        in_order = in_order && key->get_time() >= last_time;
+        last_time = key->get_time();
+    };
     int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
+    for (;;) {
+        // Value keys whole in their chunks: straight from the bytes. Anything
+        // else goes through the chunk calls below, which answer it.
+        uint32_t id = 0;
+        uint32_t version = 0;
+        uint32_t size = 0;
+        if (m_iType != TYPE_FILE) {
+            const uint8_t* data = reader->peek_chunk(id, version, size);
+            if (data && id == CHUNK_FLOAT_KEY && version == CHUNK_VERSION) {
+                // Bounded by the bytes there are, never by a stored count.
+                const uint32_t keys_left = reader->get_chunk_bytes_left() / (12u + size);
+                if (!reserved) {
+                    m_aKeys.reserve(m_aKeys.size() + keys_left);
+                    reserved = true;
+                }
+                FloatAnimKeyC* key = maker.make(m_iCount, keys_left);
+                if (key->load_record(data, size)) {
+                    m_aKeys.push_back(key);
+                    note_time(key);
+                    reader->skip_peeked_chunk(size);
+                    continue;
+                }
+                // Not one whole record: the chunk calls below answer it.
+                key->release();
+            }
+        }
+        const uint32_t bytes_left = reader->get_chunk_bytes_left();
+        if ((result = reader->open_chunk()) != CHUNK_OK)
+            break;
+        id = reader->get_chunk_id();
+        version = reader->get_chunk_version();
         int loaded = CHUNK_OK;
         if (version == CHUNK_VERSION && id == CHUNK_HEADER) {
             uint8_t header[4] = {};
@@ -225,11 +298,12 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
             if (file_track != (id == CHUNK_FILE_KEY))
                 return CHUNK_ERROR;
             AnimKeyC* key = file_track ? static_cast<AnimKeyC*>(new FileAnimKeyC())
-                                       : new FloatAnimKeyC(m_iCount);
+                                       : maker.make(m_iCount, bytes_left / (12u + reader->get_chunk_size()));
             // Owned before it loads: a file key hands out the address of its
             // file field, which must stay valid.
             m_aKeys.push_back(key);
             loaded = key->load(reader);
+            note_time(key);
         }
         if (chunk_load_failed(loaded))
             return loaded;
@@ -239,7 +313,10 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
     }
     if (result != CHUNK_END)
         return result;
-    sort_keys();
+    if (in_order)
+        m_iTies = -1;
+    else
+        sort_keys();
     prepare();
     return CHUNK_OK;
 }
@@ -405,34 +482,65 @@ void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
         TangentRulesC::two_keys(*key(0), *key(1));
         return;
     }
-    each(1, n - 2, [&](int i) {
+    auto middle_rule = [&](int i) {
         if (smooth(i) && value_key(i - 1) && value_key(i + 1))
             rules.tcb(*key(i - 1), *key(i), *key(i + 1));
-    });
-    each(0, n - 2, [&](int i) {
+    };
+    auto start_rule = [&](int i) {
         if (value_key(i) && !smooth(i) && smooth(i + 1))
             TangentRulesC::start(*key(i), *key(i + 1));
-    });
-    if (first_key && smooth(0)) {
+    };
+    auto first_rule = [&] {
+        if (!smooth(0))
+            return;
         if (m_iStartMode == MODE_CYCLE) {
             if (value_key(n - 2) && value_key(1))
                 rules.tcb(*key(n - 2), *key(0), *key(1));
         } else if (value_key(1)) {
             TangentRulesC::start(*key(0), *key(1));
         }
-    }
-    each(1, n - 1, [&](int i) {
+    };
+    auto end_rule = [&](int i) {
         if (value_key(i) && !smooth(i) && smooth(i - 1))
             TangentRulesC::end(*key(i - 1), *key(i));
-    });
-    if (last_key && smooth(n - 1)) {
+    };
+    auto last_rule = [&] {
+        if (!smooth(n - 1))
+            return;
         if (m_iEndMode == MODE_CYCLE) {
             if (value_key(n - 2) && value_key(1))
                 rules.tcb(*key(n - 2), *key(n - 1), *key(1));
         } else if (value_key(n - 2)) {
             TangentRulesC::end(*key(n - 2), *key(n - 1));
         }
+    };
+    if (range_count == 1 && first_key && last_key && n > 2) {
+        // The whole track in one pass over the keys, with the same results as
+        // the passes below: a start rule reads the in tangent the middle rule
+        // of its successor writes, an end rule the out tangent its
+        // predecessor got from the middle, start or first rule, and the rule
+        // of the last key comes last.
+        for (int j = 1; j <= n; ++j) {
+            if (j <= n - 2)
+                middle_rule(j);
+            const int i = j - 1;
+            if (i <= n - 2)
+                start_rule(i);
+            if (i == 0)
+                first_rule();
+            else
+                end_rule(i);
+        }
+        last_rule();
+        return;
     }
+    each(1, n - 2, middle_rule);
+    each(0, n - 2, start_rule);
+    if (first_key)
+        first_rule();
+    each(1, n - 1, end_rule);
+    if (last_key)
+        last_rule();
 }
 
 int AnimControllerC::upper_key(int64_t time) const

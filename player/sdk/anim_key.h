@@ -7,6 +7,7 @@
 class FileHandleC;
 class FileAnimKeyC;
 class FloatAnimKeyC;
+class FloatKeyBlockC;
 
 // One key: a time in ticks and flags. Active ranges use it directly; key
 // tracks use FloatAnimKeyC and FileAnimKeyC.
@@ -57,7 +58,7 @@ protected:
 
 // Key of value tracks: one to four float components with their in and out
 // tangents, ease in and out, and tension, continuity and bias.
-class FloatAnimKeyC : public AnimKeyC {
+class FloatAnimKeyC final : public AnimKeyC {
 public:
     static constexpr int MAX_COMPONENTS = 4;
 
@@ -67,11 +68,18 @@ public:
     static FloatAnimKeyC* create(int component_count);
 
     FloatAnimKeyC* create() override;
+    // A key made in a block goes back to it; the block is freed with its
+    // last key.
+    void release() override;
     DocObjectI* create_from(DocObjectI* source) override;
     void copy(const DocObjectI* other) override;
     void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
+    // load() over a stored key held whole in `size` bytes at `data`; false,
+    // with the key untouched, when the bytes are not one whole record (load()
+    // then reads what there is field by field).
+    bool load_record(const uint8_t* data, uint32_t size);
 
     virtual float get_ease_in() const { return m_fEaseIn; }
     virtual float get_ease_out() const { return m_fEaseOut; }
@@ -101,7 +109,19 @@ public:
     float* out_tangents() { return m_aValues + 2 * m_iCount; }
 
 protected:
+    friend class FloatKeyBlockC;
+
     void take_fields(const FloatAnimKeyC& other);
+    // The stored fields after the version and count bytes.
+    void take_record(const uint8_t* at, int count);
+
+    // The block the key was made in; a copy of the key is not in it.
+    struct BlockRef {
+        FloatKeyBlockC* block = nullptr;
+        BlockRef() = default;
+        BlockRef(const BlockRef&) {}
+        BlockRef& operator=(const BlockRef&) { return *this; }
+    };
 
     // The values, then the in tangents, then the out tangents, each of the
     // key's count.
@@ -112,6 +132,31 @@ protected:
     float m_fTension = 0.0f;
     float m_fContinuity = 0.0f;
     float m_fBias = 0.0f;
+    BlockRef m_oBlock;
+};
+
+// Value keys made together (a track's load), in one allocation with stable
+// addresses. The maker holds one reference while it adds keys, each key one
+// until it is released, wherever it went (an undo recorder, say), so the
+// block outlives its track when it has to.
+class FloatKeyBlockC {
+public:
+    // A block for up to `capacity` keys (at least 1), held by the caller.
+    static FloatKeyBlockC* create(int capacity);
+    // A new key of `component_count` components, as FloatAnimKeyC(count)
+    // makes it; null when the block is full.
+    FloatAnimKeyC* add(int component_count);
+    int get_free() const { return m_iCapacity - m_iUsed; }
+    // One holder fewer; the last one frees the block.
+    void drop();
+
+private:
+    FloatKeyBlockC(int capacity) : m_iCapacity(capacity), m_iRefs(1) {}
+    FloatAnimKeyC* slots();
+
+    int m_iCapacity;
+    int m_iUsed = 0;
+    int m_iRefs;
 };
 
 // Key of file-link tracks: a file with the time offset and scale into it.

@@ -74,6 +74,15 @@ public:
         return m_iState || !m_pData || m_aStack.empty() ? 0 : m_aStack.back().end - m_uPosition;
     }
 
+    // The next chunk inside the innermost open one when open_chunk would open
+    // it: its id, version and data of `data_size` bytes, within the open
+    // chunk. Nothing is consumed; null in every other case (nothing open, an
+    // error or end, a bad header), which open_chunk then answers. Lets a
+    // loader of many small records take them without the calls per chunk.
+    const uint8_t* peek_chunk(uint32_t& id, uint32_t& version, uint32_t& data_size) const;
+    // Moves past the chunk peek_chunk gave, as open_chunk then close_chunk do.
+    void skip_peeked_chunk(uint32_t data_size);
+
 protected:
     struct ChunkEntry {
         uint32_t id;
