@@ -64,6 +64,7 @@ int ChunkFileReaderC::close()
 
 int ChunkFileReaderC::open_chunk()
 {
+    static_assert(PEEK_HEADER_SIZE == chunk_rules::HEADER_SIZE);
     if (m_iState)
         return m_iState;
     if (!m_pData)
@@ -93,28 +94,6 @@ int ChunkFileReaderC::open_chunk()
     m_aStack.push_back(entry);
     m_iDepth = int(m_aStack.size());
     return CHUNK_OK;
-}
-
-const uint8_t* ChunkFileReaderC::peek_chunk(uint32_t& id, uint32_t& version, uint32_t& data_size) const
-{
-    if (m_iState || !m_pData || m_aStack.empty())
-        return nullptr;
-    const uint32_t limit = m_aStack.back().end;
-    if (m_uPosition >= limit || limit - m_uPosition < chunk_rules::HEADER_SIZE)
-        return nullptr;
-    uint32_t end = 0;
-    if (chunk_rules::check_header(m_pData + m_uPosition, m_uPosition, limit, id, version, data_size, end) !=
-        CHUNK_OK)
-        return nullptr;
-    return m_pData + m_uPosition + chunk_rules::HEADER_SIZE;
-}
-
-void ChunkFileReaderC::skip_peeked_chunk(uint32_t data_size)
-{
-    m_uPosition += chunk_rules::HEADER_SIZE + data_size;
-    // close_chunk's end of the data.
-    if (m_uPosition >= m_uSize)
-        m_iState = CHUNK_END;
 }
 
 uint32_t ChunkFileReaderC::get_chunk_id() const

@@ -21,6 +21,13 @@ constexpr int PREPARE_REACH = 4;
 FloatAnimKeyC* as_float_key(AnimKeyC* key) { return key->as_value_key(); }
 const FloatAnimKeyC* as_float_key(const AnimKeyC* key) { return key->as_value_key(); }
 
+// A key's time; a value key's without the virtual call (its class is final).
+int key_time(const AnimKeyC* key)
+{
+    const FloatAnimKeyC* value_key = key->as_value_key();
+    return value_key ? value_key->get_time() : key->get_time();
+}
+
 bool is_smooth(const FloatAnimKeyC* key) { return key && (key->get_flags() & AnimKeyC::FLAG_SMOOTH); }
 
 bool repeats(int mode) { return mode == AnimControllerC::MODE_REPEAT || mode == AnimControllerC::MODE_CYCLE; }
@@ -220,13 +227,15 @@ public:
             m_pBlock->drop();
     }
 
-    // `keys_left`: how many keys the bytes left could still hold.
-    FloatAnimKeyC* make(int component_count, uint32_t keys_left)
+    // `keys_left()`: how many keys the bytes left could still hold, asked
+    // only when a new block is needed.
+    template <typename KeysLeft>
+    FloatAnimKeyC* make(int component_count, KeysLeft&& keys_left)
     {
         if (!m_pBlock || m_pBlock->get_free() == 0) {
             if (m_pBlock)
                 m_pBlock->drop();
-            m_pBlock = FloatKeyBlockC::create(int(std::clamp<uint32_t>(keys_left, 1, MAX_BLOCK_KEYS)));
+            m_pBlock = FloatKeyBlockC::create(int(std::clamp<uint32_t>(keys_left(), 1, MAX_BLOCK_KEYS)));
         }
         return m_pBlock->add(component_count);
     }
@@ -259,9 +268,9 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
             const uint8_t* data = reader->peek_chunk(id, version, size);
             if (data && id == CHUNK_FLOAT_KEY && version == CHUNK_VERSION) {
                 // Bounded by the bytes there are, never by a stored count.
-                const uint32_t keys_left = reader->get_chunk_bytes_left() / (12u + size);
+                const auto keys_left = [reader, size] { return reader->get_chunk_bytes_left() / (12u + size); };
                 if (!reserved) {
-                    m_aKeys.reserve(m_aKeys.size() + keys_left);
+                    m_aKeys.reserve(m_aKeys.size() + keys_left());
                     reserved = true;
                 }
                 FloatAnimKeyC* key = maker.make(m_iCount, keys_left);
@@ -298,7 +307,7 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
             if (file_track != (id == CHUNK_FILE_KEY))
                 return CHUNK_ERROR;
             AnimKeyC* key = file_track ? static_cast<AnimKeyC*>(new FileAnimKeyC())
-                                       : maker.make(m_iCount, bytes_left / (12u + reader->get_chunk_size()));
+                                       : maker.make(m_iCount, [&] { return bytes_left / (12u + reader->get_chunk_size()); });
             // Owned before it loads: a file key hands out the address of its
             // file field, which must stay valid.
             m_aKeys.push_back(key);
@@ -389,9 +398,11 @@ void AnimControllerC::sort_keys()
 
 void AnimControllerC::count_ties()
 {
-    m_iTies = 0;
-    for (size_t i = 1; i < m_aKeys.size(); ++i)
-        m_iTies += m_aKeys[i - 1]->get_time() == m_aKeys[i]->get_time() ? 1 : 0;
+    int ties = 0;
+    const size_t n = m_aKeys.size();
+    for (size_t i = 1; i < n; ++i)
+        ties += key_time(m_aKeys[i - 1]) == key_time(m_aKeys[i]) ? 1 : 0;
+    m_iTies = ties;
 }
 
 void AnimControllerC::prepare()

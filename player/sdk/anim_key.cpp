@@ -154,8 +154,11 @@ void FloatAnimKeyC::take_record(const uint8_t* at, int count)
         std::memcpy(&field, at, sizeof field);
         at += sizeof field;
     };
+    // Values beyond the key's count are skipped; at most four are kept, each
+    // copied on its own rather than by a call.
     const int kept = std::min(count, m_iCount);
-    std::memcpy(m_aValues, at, size_t(kept) * 4u);
+    for (int i = 0; i < kept; ++i)
+        std::memcpy(&m_aValues[i], at + 4 * i, 4);
     at += size_t(count) * 4u;
     uint8_t flags;
     take(m_iTime);
