@@ -132,6 +132,77 @@ struct TangentRulesC {
 
 }  // namespace
 
+namespace {
+
+// The rules of prepare() by key index over a track's keys. The middle, start
+// and end rules read only keys next to theirs, and the span only for keys at
+// one time; the first and last key rules need the whole track.
+struct KeyRulesC {
+    AnimKeyC* const* keys;
+    int n;
+    int start_mode;
+    int end_mode;
+    TangentRulesC rules;
+
+    FloatAnimKeyC* key(int i) const { return as_float_key(keys[i]); }
+    bool smooth(int i) const { return is_smooth(key(i)); }
+    bool value_key(int i) const { return key(i) != nullptr; }
+
+    void middle_rule(int i) const
+    {
+        if (smooth(i) && value_key(i - 1) && value_key(i + 1))
+            rules.tcb(*key(i - 1), *key(i), *key(i + 1));
+    }
+    void start_rule(int i) const
+    {
+        if (value_key(i) && !smooth(i) && smooth(i + 1))
+            TangentRulesC::start(*key(i), *key(i + 1));
+    }
+    void first_rule() const
+    {
+        if (!smooth(0))
+            return;
+        if (start_mode == AnimControllerC::MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(*key(n - 2), *key(0), *key(1));
+        } else if (value_key(1)) {
+            TangentRulesC::start(*key(0), *key(1));
+        }
+    }
+    void end_rule(int i) const
+    {
+        if (value_key(i) && !smooth(i) && smooth(i - 1))
+            TangentRulesC::end(*key(i - 1), *key(i));
+    }
+    void last_rule() const
+    {
+        if (!smooth(n - 1))
+            return;
+        if (end_mode == AnimControllerC::MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(*key(n - 2), *key(n - 1), *key(1));
+        } else if (value_key(n - 2)) {
+            TangentRulesC::end(*key(n - 2), *key(n - 1));
+        }
+    }
+    // Step j of the whole track in one pass (1 <= j <= n), first and last
+    // rules aside: a start rule reads the in tangent the middle rule of its
+    // successor writes, an end rule the out tangent its predecessor got from
+    // the middle, start or first rule. Needs keys up to j + 1 when j <= n - 2.
+    void step(int j) const
+    {
+        if (j <= n - 2)
+            middle_rule(j);
+        const int i = j - 1;
+        if (i <= n - 2)
+            start_rule(i);
+        if (i > 0)
+            end_rule(i);
+    }
+};
+
+}  // namespace
+
 AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
 
 AnimControllerC::~AnimControllerC() { drop_keys(); }
@@ -246,7 +317,97 @@ private:
 
 }  // namespace
 
+// The tangents of a fresh track's keys worked out while they load, when
+// that gives what prepare() gives afterwards: keys strictly in time order (so
+// no rule of a middle key needs the span) and no header after the first key.
+// Step j runs when key j + 1 arrives, but for the first key's rule and the
+// end rule of key 1 (which reads it), left with the last two steps for the
+// end, where the span and the modes are known.
+class AnimControllerC::LoadRulesC {
+public:
+    LoadRulesC(AnimControllerC& track) : m_track(track), m_bOn(track.m_aKeys.empty() && !track.m_pUndo) {}
+
+    void header() { m_bOn = m_bOn && m_track.m_aKeys.empty(); }
+    void stop() { m_bOn = false; }
+    void key_added()
+    {
+        if (!m_bOn)
+            return;
+        const auto& keys = m_track.m_aKeys;
+        const int k = static_cast<int>(keys.size()) - 1;
+        if (k < 1)
+            return;
+        if (key_time(keys[size_t(k)]) <= key_time(keys[size_t(k) - 1])) {
+            m_bOn = false;
+            return;
+        }
+        const KeyRulesC r{keys.data(), k + 1, 0, 0, TangentRulesC{0}};
+        const int j = k - 1;
+        if (j < 1)
+            return;
+        r.middle_rule(j);
+        r.start_rule(j - 1);
+        if (j - 1 >= 2)
+            r.end_rule(j - 1);
+        m_iSteps = j;
+    }
+    // What the load leaves: the tangents as a load without these steps left
+    // them.
+    void undo()
+    {
+        if (m_iSteps == 0)
+            return;
+        const float zeros[MAX_COMPONENTS] = {};
+        for (AnimKeyC* key : m_track.m_aKeys) {
+            if (FloatAnimKeyC* value_key = key->as_value_key()) {
+                value_key->set_in_tangent(zeros);
+                value_key->set_out_tangent(zeros);
+            }
+        }
+        m_iSteps = 0;
+    }
+    // prepare() for the loaded track; true when the steps made it.
+    bool finish()
+    {
+        const auto& keys = m_track.m_aKeys;
+        const int n = static_cast<int>(keys.size());
+        if (!m_bOn || m_iSteps < 2 || m_track.m_iType == TYPE_FILE) {
+            undo();
+            return false;
+        }
+        const int64_t span = static_cast<int64_t>(key_time(keys[size_t(n) - 1])) - key_time(keys[0]);
+        const KeyRulesC r{keys.data(), n, m_track.m_iStartMode, m_track.m_iEndMode, TangentRulesC{span}};
+        r.first_rule();
+        r.end_rule(1);
+        for (int j = m_iSteps + 1; j <= n; ++j)
+            r.step(j);
+        r.last_rule();
+        // Strictly in order: no ties.
+        m_track.m_iTies = 0;
+        m_track.m_iPreparedSpan = span;
+        return true;
+    }
+
+private:
+    AnimControllerC& m_track;
+    bool m_bOn;
+    int m_iSteps = 0;
+};
+
 int AnimControllerC::load(ChunkFileReaderC* reader)
+{
+    LoadRulesC rules(*this);
+    const int result = load_chunks(reader, rules);
+    if (result != CHUNK_OK) {
+        rules.undo();
+        return result;
+    }
+    if (!rules.finish())
+        prepare();
+    return CHUNK_OK;
+}
+
+int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
 {
     KeyMakerC maker;
     bool reserved = false;
@@ -277,6 +438,7 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
                 if (key->load_record(data, size)) {
                     m_aKeys.push_back(key);
                     note_time(key);
+                    rules.key_added();
                     reader->skip_peeked_chunk(size);
                     continue;
                 }
@@ -291,6 +453,7 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
         version = reader->get_chunk_version();
         int loaded = CHUNK_OK;
         if (version == CHUNK_VERSION && id == CHUNK_HEADER) {
+            rules.header();
             uint8_t header[4] = {};
             loaded = reader->read(header, sizeof(header));
             if (loaded == CHUNK_OK) {
@@ -313,6 +476,10 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
             m_aKeys.push_back(key);
             loaded = key->load(reader);
             note_time(key);
+            if (loaded == CHUNK_OK)
+                rules.key_added();
+            else
+                rules.stop();
         }
         if (chunk_load_failed(loaded))
             return loaded;
@@ -326,7 +493,6 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
         m_iTies = -1;
     else
         sort_keys();
-    prepare();
     return CHUNK_OK;
 }
 
@@ -474,84 +640,41 @@ void AnimControllerC::prepare_key(const AnimKeyC* key)
 void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
 {
     const int n = static_cast<int>(m_aKeys.size());
-    auto key = [&](int i) { return as_float_key(m_aKeys[i]); };
-    auto smooth = [&](int i) { return is_smooth(key(i)); };
-    auto value_key = [&](int i) { return key(i) != nullptr; };
+    const KeyRulesC r{m_aKeys.data(), n, m_iStartMode, m_iEndMode,
+                      TangentRulesC{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()}};
     // Calls `rule` for the keys of the ranges within [lo, hi], in order.
     auto each = [&](int lo, int hi, auto&& rule) {
-        for (int r = 0; r < range_count; ++r) {
-            const int last = std::min(hi, ranges[r].last);
-            for (int i = std::max(lo, ranges[r].first); i <= last; ++i)
+        for (int k = 0; k < range_count; ++k) {
+            const int last = std::min(hi, ranges[k].last);
+            for (int i = std::max(lo, ranges[k].first); i <= last; ++i)
                 rule(i);
         }
     };
     const bool first_key = ranges[0].first == 0;
     const bool last_key = ranges[range_count - 1].last == n - 1;
-    const TangentRulesC rules{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()};
 
-    if (n == 2 && smooth(0) && smooth(1)) {
-        TangentRulesC::two_keys(*key(0), *key(1));
+    if (n == 2 && r.smooth(0) && r.smooth(1)) {
+        TangentRulesC::two_keys(*r.key(0), *r.key(1));
         return;
     }
-    auto middle_rule = [&](int i) {
-        if (smooth(i) && value_key(i - 1) && value_key(i + 1))
-            rules.tcb(*key(i - 1), *key(i), *key(i + 1));
-    };
-    auto start_rule = [&](int i) {
-        if (value_key(i) && !smooth(i) && smooth(i + 1))
-            TangentRulesC::start(*key(i), *key(i + 1));
-    };
-    auto first_rule = [&] {
-        if (!smooth(0))
-            return;
-        if (m_iStartMode == MODE_CYCLE) {
-            if (value_key(n - 2) && value_key(1))
-                rules.tcb(*key(n - 2), *key(0), *key(1));
-        } else if (value_key(1)) {
-            TangentRulesC::start(*key(0), *key(1));
-        }
-    };
-    auto end_rule = [&](int i) {
-        if (value_key(i) && !smooth(i) && smooth(i - 1))
-            TangentRulesC::end(*key(i - 1), *key(i));
-    };
-    auto last_rule = [&] {
-        if (!smooth(n - 1))
-            return;
-        if (m_iEndMode == MODE_CYCLE) {
-            if (value_key(n - 2) && value_key(1))
-                rules.tcb(*key(n - 2), *key(n - 1), *key(1));
-        } else if (value_key(n - 2)) {
-            TangentRulesC::end(*key(n - 2), *key(n - 1));
-        }
-    };
     if (range_count == 1 && first_key && last_key && n > 2) {
-        // The whole track in one pass over the keys, with the same results as
-        // the passes below: a start rule reads the in tangent the middle rule
-        // of its successor writes, an end rule the out tangent its
-        // predecessor got from the middle, start or first rule, and the rule
-        // of the last key comes last.
+        // The whole track in one pass over the keys, with the results of the
+        // passes below.
         for (int j = 1; j <= n; ++j) {
-            if (j <= n - 2)
-                middle_rule(j);
-            const int i = j - 1;
-            if (i <= n - 2)
-                start_rule(i);
-            if (i == 0)
-                first_rule();
-            else
-                end_rule(i);
+            r.step(j);
+            if (j == 1)
+                r.first_rule();
         }
-        last_rule();
+        r.last_rule();
         return;
     }
-    each(1, n - 2, middle_rule);
-    each(0, n - 2, start_rule);
+    each(1, n - 2, [&](int i) { r.middle_rule(i); });
+    each(0, n - 2, [&](int i) { r.start_rule(i); });
     if (first_key)
-        first_rule();
-    each(1, n - 1, end_rule);
+        r.first_rule();
+    each(1, n - 1, [&](int i) { r.end_rule(i); });
     if (last_key)
-        last_rule();
+        r.last_rule();
 }
 
 int AnimControllerC::upper_key(int64_t time) const

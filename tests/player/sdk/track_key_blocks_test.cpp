@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "chunk_fixture.h"
@@ -35,8 +36,9 @@ void put_key(ChunkFixtureC& f, const StoredKey& k, int trailing_bytes = 0)
     f.end();
 }
 
-// Keys over several blocks: mixed flags and shapes, a few keys at one time.
-std::vector<StoredKey> many_keys(int count, unsigned seed)
+// Keys over several blocks: mixed flags and shapes, strictly in time order
+// or with a few keys at one time.
+std::vector<StoredKey> many_keys(int count, unsigned seed, bool ties = false)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> value(-10.0f, 10.0f);
@@ -46,7 +48,7 @@ std::vector<StoredKey> many_keys(int count, unsigned seed)
     std::vector<StoredKey> keys;
     int time = -500;
     for (int i = 0; i < count; ++i) {
-        time += rng() % 7 == 0 ? 0 : 1 + static_cast<int>(rng() % 90);
+        time += ties && rng() % 7 == 0 ? 0 : 1 + static_cast<int>(rng() % 90);
         keys.push_back({{value(rng), value(rng)}, time, kFlags[rng() % 4], std::fabs(shape(rng)) / 2,
                         std::fabs(shape(rng)) / 2, shape(rng), shape(rng), shape(rng)});
     }
@@ -103,27 +105,82 @@ TEST(TrackKeyBlocks, ALoadedTrackOverSeveralBlocksIsWhatAFreshPrepareMakes)
         int keys;
         int start_mode;
         int end_mode;
+        bool ties;
     };
-    const Case cases[] = {{1000, AnimControllerC::MODE_HOLD, AnimControllerC::MODE_HOLD},
-                          {700, AnimControllerC::MODE_CYCLE, AnimControllerC::MODE_CYCLE},
-                          {513, AnimControllerC::MODE_REPEAT, AnimControllerC::MODE_CYCLE},
-                          {3, AnimControllerC::MODE_CYCLE, AnimControllerC::MODE_HOLD}};
+    const Case cases[] = {{1000, AnimControllerC::MODE_HOLD, AnimControllerC::MODE_HOLD, false},
+                          {1000, AnimControllerC::MODE_HOLD, AnimControllerC::MODE_HOLD, true},
+                          {700, AnimControllerC::MODE_CYCLE, AnimControllerC::MODE_CYCLE, false},
+                          {700, AnimControllerC::MODE_CYCLE, AnimControllerC::MODE_CYCLE, true},
+                          {513, AnimControllerC::MODE_REPEAT, AnimControllerC::MODE_CYCLE, false},
+                          {4, AnimControllerC::MODE_CYCLE, AnimControllerC::MODE_HOLD, false},
+                          {3, AnimControllerC::MODE_CYCLE, AnimControllerC::MODE_HOLD, false},
+                          {2, AnimControllerC::MODE_HOLD, AnimControllerC::MODE_CYCLE, false}};
     unsigned seed = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        const std::vector<StoredKey> keys = many_keys(c.keys, seed++);
-        const std::vector<uint8_t> stored = stored_track(keys, c.start_mode, c.end_mode);
-        Owned<AnimControllerC> track(new AnimControllerC());
-        ASSERT_EQ(load_document(stored, track.get()), CHUNK_OK);
-        ASSERT_EQ(track->get_key_count(), c.keys);
-        for (int i = 0; i < c.keys; ++i) {
-            ASSERT_EQ(track->get_key(i)->get_time(), keys[size_t(i)].time);
-            EXPECT_EQ(float_key(*track, i)->value_at(1), keys[size_t(i)].values[1]);
+        for (unsigned s = 0; s < 8; ++s) {
+            SCOPED_TRACE(testing::Message() << c.keys << " keys, ties " << c.ties << ", seed " << seed);
+            const std::vector<StoredKey> keys = many_keys(c.keys, seed++, c.ties);
+            const std::vector<uint8_t> stored = stored_track(keys, c.start_mode, c.end_mode);
+            Owned<AnimControllerC> track(new AnimControllerC());
+            ASSERT_EQ(load_document(stored, track.get()), CHUNK_OK);
+            ASSERT_EQ(track->get_key_count(), c.keys);
+            for (int i = 0; i < c.keys; ++i) {
+                ASSERT_EQ(track->get_key(i)->get_time(), keys[size_t(i)].time);
+                EXPECT_EQ(float_key(*track, i)->value_at(1), keys[size_t(i)].values[1]);
+            }
+            Owned<AnimControllerC> fresh = prepared_afresh(*track);
+            for (int i = 0; i < c.keys; ++i)
+                expect_same_key(*float_key(*track, i), *float_key(*fresh, i), i);
+            EXPECT_EQ(save_document(track.get()), stored);
         }
+    }
+}
+
+TEST(TrackKeyBlocks, KeysOutOfOrderOrAHeaderAfterTheKeysPrepareAfterTheLoad)
+{
+    std::vector<StoredKey> keys = many_keys(300, 5);
+    std::swap(keys[150], keys[151]);
+    ChunkFixtureC out_of_order;
+    out_of_order.begin(AnimControllerC::CHUNK_HEADER).u8(2).u8(AnimControllerC::TYPE_VECTOR2).u8(3).u8(3).end();
+    for (const StoredKey& k : keys)
+        put_key(out_of_order, k);
+    std::swap(keys[150], keys[151]);
+    // The header last: its cyclic modes apply to the whole track.
+    ChunkFixtureC header_last;
+    for (const StoredKey& k : keys)
+        put_key(header_last, k);
+    header_last.begin(AnimControllerC::CHUNK_HEADER).u8(2).u8(AnimControllerC::TYPE_VECTOR2).u8(3).u8(3).end();
+    for (ChunkFixtureC* f : {&out_of_order, &header_last}) {
+        Owned<AnimControllerC> track(AnimControllerC::create(AnimControllerC::TYPE_VECTOR2));
+        ASSERT_EQ(load_document(f->finish(), track.get()), CHUNK_OK);
+        ASSERT_EQ(track->get_key_count(), 300);
+        EXPECT_EQ(track->get_end_ort(), AnimControllerC::MODE_CYCLE);
         Owned<AnimControllerC> fresh = prepared_afresh(*track);
-        for (int i = 0; i < c.keys; ++i)
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_EQ(track->get_key(i)->get_time(), keys[size_t(i)].time);
             expect_same_key(*float_key(*track, i), *float_key(*fresh, i), i);
-        EXPECT_EQ(save_document(track.get()), stored);
+        }
+    }
+}
+
+TEST(TrackKeyBlocks, AFailedLoadLeavesItsKeysUnprepared)
+{
+    const std::vector<StoredKey> keys = many_keys(50, 9);
+    ChunkFixtureC f;
+    f.begin(AnimControllerC::CHUNK_HEADER).u8(2).u8(AnimControllerC::TYPE_VECTOR2).u8(1).u8(1).end();
+    for (const StoredKey& k : keys)
+        put_key(f, k);
+    f.begin(AnimControllerC::CHUNK_FLOAT_KEY).u8(2).u8(2).f32(1.0f).end();
+    Owned<AnimControllerC> track(new AnimControllerC());
+    EXPECT_EQ(load_document(f.finish(), track.get()), CHUNK_ERROR);
+    // The keys read so far stay, with the tangents of new keys.
+    ASSERT_EQ(track->get_key_count(), 51);
+    for (int i = 0; i < 51; ++i) {
+        SCOPED_TRACE(i);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(float_key(*track, i)->in_tangent_at(c), 0.0f);
+            EXPECT_EQ(float_key(*track, i)->out_tangent_at(c), 0.0f);
+        }
     }
 }
 
