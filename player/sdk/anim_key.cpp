@@ -64,12 +64,6 @@ int AnimKeyC::load(ChunkFileReaderC* reader)
 
 // FloatAnimKeyC
 
-FloatAnimKeyC::FloatAnimKeyC(int component_count)
-    : AnimKeyC(0, FLAG_LINEAR), m_iCount(std::clamp(component_count, 0, MAX_COMPONENTS))
-{
-    m_eKind = KIND_VALUE;
-}
-
 FloatAnimKeyC::FloatAnimKeyC(DocObjectI* source) : FloatAnimKeyC(0) { m_pSource = source; }
 
 FloatAnimKeyC* FloatAnimKeyC::create(int component_count) { return new FloatAnimKeyC(component_count); }
@@ -220,35 +214,11 @@ int FloatAnimKeyC::load(ChunkFileReaderC* reader)
 
 // FloatKeyBlockC
 
-namespace {
-
-// The block's counters, then its key slots.
-constexpr size_t BLOCK_HEADER = (sizeof(FloatKeyBlockC) + alignof(FloatAnimKeyC) - 1) /
-                                alignof(FloatAnimKeyC) * alignof(FloatAnimKeyC);
-
-}  // namespace
-
 FloatKeyBlockC* FloatKeyBlockC::create(int capacity)
 {
     capacity = std::max(capacity, 1);
-    void* memory = ::operator new(BLOCK_HEADER + size_t(capacity) * sizeof(FloatAnimKeyC));
+    void* memory = ::operator new(header_size() + size_t(capacity) * sizeof(FloatAnimKeyC));
     return new (memory) FloatKeyBlockC(capacity);
-}
-
-FloatAnimKeyC* FloatKeyBlockC::slots()
-{
-    return reinterpret_cast<FloatAnimKeyC*>(reinterpret_cast<uint8_t*>(this) + BLOCK_HEADER);
-}
-
-FloatAnimKeyC* FloatKeyBlockC::add(int component_count)
-{
-    if (m_iUsed == m_iCapacity)
-        return nullptr;
-    auto* key = new (slots() + m_iUsed) FloatAnimKeyC(component_count);
-    ++m_iUsed;
-    ++m_iRefs;
-    key->m_oBlock.block = this;
-    return key;
 }
 
 void FloatKeyBlockC::drop()

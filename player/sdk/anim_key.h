@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "player/sdk/doc_object.h"
@@ -63,7 +65,12 @@ public:
     static constexpr int MAX_COMPONENTS = 4;
 
     // A linear key of `component_count` components (cut to 0 to 4), all zero.
-    explicit FloatAnimKeyC(int component_count = 0);
+    explicit FloatAnimKeyC(int component_count = 0)
+        : AnimKeyC(0, FLAG_LINEAR),
+          m_iCount(component_count < 0 ? 0 : component_count > MAX_COMPONENTS ? MAX_COMPONENTS : component_count)
+    {
+        m_eKind = KIND_VALUE;
+    }
     explicit FloatAnimKeyC(DocObjectI* source);
     static FloatAnimKeyC* create(int component_count);
 
@@ -145,19 +152,39 @@ public:
     static FloatKeyBlockC* create(int capacity);
     // A new key of `component_count` components, as FloatAnimKeyC(count)
     // makes it; null when the block is full.
-    FloatAnimKeyC* add(int component_count);
+    inline FloatAnimKeyC* add(int component_count);
     int get_free() const { return m_iCapacity - m_iUsed; }
     // One holder fewer; the last one frees the block.
     void drop();
 
 private:
     FloatKeyBlockC(int capacity) : m_iCapacity(capacity), m_iRefs(1) {}
-    FloatAnimKeyC* slots();
+    // The key slots follow the counters.
+    static constexpr size_t header_size()
+    {
+        return (sizeof(FloatKeyBlockC) + alignof(FloatAnimKeyC) - 1) / alignof(FloatAnimKeyC) *
+               alignof(FloatAnimKeyC);
+    }
+    FloatAnimKeyC* slots()
+    {
+        return reinterpret_cast<FloatAnimKeyC*>(reinterpret_cast<uint8_t*>(this) + header_size());
+    }
 
     int m_iCapacity;
     int m_iUsed = 0;
     int m_iRefs;
 };
+
+FloatAnimKeyC* FloatKeyBlockC::add(int component_count)
+{
+    if (m_iUsed == m_iCapacity)
+        return nullptr;
+    auto* key = new (slots() + m_iUsed) FloatAnimKeyC(component_count);
+    ++m_iUsed;
+    ++m_iRefs;
+    key->m_oBlock.block = this;
+    return key;
+}
 
 // Key of file-link tracks: a file with the time offset and scale into it.
 class FileAnimKeyC : public AnimKeyC {
