@@ -33,14 +33,18 @@ const BYTE* readable_at(const PeViewC& view, uint64_t rva, uint64_t length)
     return view.in_view(rva, length);
 }
 
-const char* readable_string(const PeViewC& view, uint64_t rva)
+// The end of the bytes the file filled in the headers or the readable
+// section holding rva (the rest of a section is zeros), or 0.
+uint64_t stored_end(const PeViewC& view, uint64_t rva)
 {
-    const uint64_t end = readable_end(view, rva);
-    const BYTE* start = end > rva ? view.in_view(rva, end - rva) : nullptr;
-    if (!start || !std::memchr(start, 0, size_t(end - rva))) {
-        return nullptr;
+    if (rva < view.size_of_headers()) {
+        return view.size_of_headers();
     }
-    return reinterpret_cast<const char*>(start);
+    const IMAGE_SECTION_HEADER* section = view.find_section(rva);
+    if (!section || !(section->Characteristics & IMAGE_SCN_MEM_READ) || !section->PointerToRawData) {
+        return 0;
+    }
+    return uint64_t(section->VirtualAddress) + section->SizeOfRawData;
 }
 
 // The export address table's entry index as an address in the block; null
@@ -89,11 +93,20 @@ FARPROC find_pe_export(const BYTE* pBlock, size_t uBlockSize, LPCSTR name_or_ind
     if (!names || !ordinals) {
         return nullptr;
     }
-    for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
+    // Entries past the file's bytes are zero, which names nothing, so a count
+    // that only a section's virtual size holds reads no further than the file.
+    const uint64_t names_end = stored_end(view, exports.AddressOfNames);
+    const uint64_t stored_names =
+        names_end > exports.AddressOfNames ? (names_end - exports.AddressOfNames) / sizeof(DWORD) : 0;
+    const uint64_t name_count = stored_names < exports.NumberOfNames ? stored_names : exports.NumberOfNames;
+    // Only the wanted name and its end are compared, so a table of long or
+    // unterminated names costs what the wanted name's length does per entry.
+    const size_t wanted = std::strlen(name_or_index) + 1;
+    for (uint64_t i = 0; i < name_count; ++i) {
         DWORD name_rva = 0;
         std::memcpy(&name_rva, names + uint64_t(i) * sizeof(DWORD), sizeof name_rva);
-        const char* name = readable_string(view, name_rva);
-        if (name && std::strcmp(name, name_or_index) == 0) {
+        const BYTE* name = readable_at(view, name_rva, wanted);
+        if (name && std::memcmp(name, name_or_index, wanted) == 0) {
             WORD ordinal = 0;
             std::memcpy(&ordinal, ordinals + uint64_t(i) * sizeof(WORD), sizeof ordinal);
             return export_at(view, pBlock, exports, ordinal);

@@ -118,6 +118,14 @@ void TsgQuatKeyTrack::SortKeys()
                      [](const TsgQuatKey* a, const TsgQuatKey* b) { return a->GetTime() < b->GetTime(); });
 }
 
+namespace {
+// Key times may lie anywhere in 32 bits: their distance is taken in 64.
+float Span(std::int32_t iFrom, std::int32_t iTo)
+{
+    return static_cast<float>(static_cast<std::int64_t>(iTo) - iFrom);
+}
+} // namespace
+
 void TsgQuatKeyTrack::ComputeTangents(TsgQuatKey& key, const TsgQuatKey* pPrev, const TsgQuatKey* pNext)
 {
     const TsgQuaternionf& q = key.GetValue();
@@ -148,10 +156,10 @@ void TsgQuatKeyTrack::ComputeTangents(TsgQuatKey& key, const TsgQuatKey* pPrev, 
     float f1 = 1.0f;
     float f2 = 1.0f;
     if (pPrev != nullptr && pNext != nullptr) {
-        const float k = 2.0f / static_cast<float>(pNext->GetTime() - pPrev->GetTime());
+        const float k = 2.0f / Span(pPrev->GetTime(), pNext->GetTime());
         const float fAbsC = std::fabs(C);
-        f1 = fAbsC + (1.0f - fAbsC) * static_cast<float>(key.GetTime() - pPrev->GetTime()) * k;
-        f2 = fAbsC + (1.0f - fAbsC) * static_cast<float>(pNext->GetTime() - key.GetTime()) * k;
+        f1 = fAbsC + (1.0f - fAbsC) * Span(pPrev->GetTime(), key.GetTime()) * k;
+        f2 = fAbsC + (1.0f - fAbsC) * Span(key.GetTime(), pNext->GetTime()) * k;
     }
     const float t = (1.0f - T) / 2.0f;
     const TsgQuaternionf kIn = (t * (1 - C) * (1 + B) * f1) * kL1 + (t * (1 + C) * (1 - B) * f1) * kL2;
@@ -245,7 +253,7 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
     }
     const TsgQuatKey& k0 = *m_apKeys[static_cast<std::size_t>(i - 1)];
     const TsgQuatKey& k1 = *m_apKeys[static_cast<std::size_t>(i)];
-    const float u = static_cast<float>(t - k0.GetTime()) / static_cast<float>(k1.GetTime() - k0.GetTime());
+    const float u = static_cast<float>(t - k0.GetTime()) / Span(k0.GetTime(), k1.GetTime());
     if (m_iKeyType == LINEAR_KEYS) {
         return shortSlerp(k0.GetValue(), k1.GetValue(), u);
     }

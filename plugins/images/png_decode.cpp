@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = 8u << 20;
 
 struct MemoryCursor {
     const std::uint8_t* m_pBytes;
@@ -32,10 +33,12 @@ void png_warn_silently(png_structp, png_const_charp) {}
 bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize)
 {
     std::size_t uAt = 0;
-    while (uSize - uAt >= 12) {
+    // A length and type with no room for the data and CRC count too: libpng
+    // reads the header and allocates before it finds the bytes missing.
+    while (uSize - uAt >= 8) {
         const std::uint32_t uLength = std::uint32_t(pBytes[uAt]) << 24 | std::uint32_t(pBytes[uAt + 1]) << 16 |
                                       std::uint32_t(pBytes[uAt + 2]) << 8 | pBytes[uAt + 3];
-        if (uLength > uSize - uAt - 12) {
+        if (uSize - uAt < 12 || uLength > uSize - uAt - 12) {
             return false;
         }
         if (std::memcmp(pBytes + uAt + 4, "IEND", 4) == 0) {
@@ -77,6 +80,8 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     png_set_read_fn(pPng, &cursor, png_read_from_memory);
     png_set_sig_bytes(pPng, 8);
     png_set_user_limits(pPng, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+    // Text and profile chunks inflate on their own; bound what one may take.
+    png_set_chunk_malloc_max(pPng, MAX_CHUNK_BYTES);
     png_read_info(pPng, pInfo);
     const png_uint_32 uWidth = png_get_image_width(pPng, pInfo);
     const png_uint_32 uHeight = png_get_image_height(pPng, pInfo);

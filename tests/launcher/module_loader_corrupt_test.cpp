@@ -228,3 +228,29 @@ TEST_F(CorruptImageTest, ExportsInAnUnreadableSectionFindNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A count of names only a huge virtual size holds: the entries past the
+// file's bytes are zeros, so the lookup reads no further than the file and
+// still finds the names stored there.
+TEST_F(CorruptImageTest, NameCountBeyondTheStoredTableReadsOnlyTheFile)
+{
+    TestPeImage image = make(m_options);
+    std::vector<BYTE> file = image.file();
+    DWORD raw = 0;
+    std::memcpy(&raw, &file.at(section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, PointerToRawData))), sizeof raw);
+    const size_t directory = raw + (kExports - 0x2000);
+    set32(file, section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, VirtualSize)), 0x40000000);
+    set32(file, kOptional + offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage), 0x40002000);
+    set32(file, directory + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfNames), 0x0FFFF000);
+    HMODULE module = load_exact(file);
+    ASSERT_NE(module, nullptr);
+    FARPROC proc = get_module_proc(module, "get_classdesc");
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc(), 101);
+    EXPECT_EQ(get_module_proc(module, "absent"), nullptr);
+    EXPECT_TRUE(free_module_memory(module));
+}
+
+} // namespace

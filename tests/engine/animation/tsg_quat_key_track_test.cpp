@@ -100,6 +100,26 @@ TEST(TsgQuatKeyTrack, SquadPassesThroughKeysAndTurnsOneWay)
     EXPECT_NEAR(pTrack->GetKey(2)->GetAngle(), 60.0f * TsgMath::PI / 180.0f, 1e-4f);
 }
 
+TEST(TsgQuatKeyTrack, KeysAtTheEndsOfTheTimeRangeInterpolate)
+{
+    // The keys' distances pass 32 bits; the middle key is passed through and
+    // the segments stay on the axis.
+    const std::int32_t iLow = -2000000000;
+    const std::int32_t iHigh = 2000000000;
+    for (std::int32_t iType : {TsgQuatKeyTrack::LINEAR_KEYS, 4}) {
+        SCOPED_TRACE(iType);
+        auto pTrack = Track(iType, {{iLow, AboutZ(0)}, {0, AboutZ(40)}, {iHigh, AboutZ(80)}});
+        ExpectQuat(pTrack->Evaluate(0), AboutZ(40), 1e-4f);
+        for (std::int32_t t : {iLow / 2, iHigh / 2}) {
+            const TsgQuaternionf q = pTrack->Evaluate(t);
+            EXPECT_NEAR(q.Dot(q), 1.0f, 1e-4f);
+            EXPECT_NEAR(q.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(q.y, 0.0f, 1e-5f);
+        }
+        ExpectQuat(pTrack->Evaluate(iHigh / 2), AboutZ(60), iType == 4 ? 0.05f : 1e-4f);
+    }
+}
+
 TEST(TsgQuatKeyTrack, OneKeyOrNoneHolds)
 {
     TsgQuatKeyTrack empty(4);
