@@ -284,6 +284,8 @@ namespace {
 // Keys per block at most: a block stays small enough for the allocator to
 // reuse, and a key kept by an undo recorder keeps little else alive.
 constexpr int MAX_BLOCK_KEYS = 256;
+// A chunk's id, version and size before its data.
+constexpr uint32_t CHUNK_HEADER_BYTES = 12;
 
 // The value keys of one load, made in blocks; the open block is let go when
 // the load ends.
@@ -429,7 +431,9 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
             const uint8_t* data = reader->peek_chunk(id, version, size);
             if (data && id == CHUNK_FLOAT_KEY && version == CHUNK_VERSION) {
                 // Bounded by the bytes there are, never by a stored count.
-                const auto keys_left = [reader, size] { return reader->get_chunk_bytes_left() / (12u + size); };
+                const auto keys_left = [reader, size] {
+                    return reader->get_chunk_bytes_left() / (CHUNK_HEADER_BYTES + size);
+                };
                 if (!reserved) {
                     m_aKeys.reserve(m_aKeys.size() + keys_left());
                     reserved = true;
@@ -469,8 +473,9 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
             const bool file_track = m_iType == TYPE_FILE;
             if (file_track != (id == CHUNK_FILE_KEY))
                 return CHUNK_ERROR;
+            const auto keys_left = [&] { return bytes_left / (CHUNK_HEADER_BYTES + reader->get_chunk_size()); };
             AnimKeyC* key = file_track ? static_cast<AnimKeyC*>(new FileAnimKeyC())
-                                       : maker.make(m_iCount, [&] { return bytes_left / (12u + reader->get_chunk_size()); });
+                                       : maker.make(m_iCount, keys_left);
             // Owned before it loads: a file key hands out the address of its
             // file field, which must stay valid.
             m_aKeys.push_back(key);
