@@ -64,6 +64,7 @@ int ChunkFileReaderC::close()
 
 int ChunkFileReaderC::open_chunk()
 {
+    static_assert(PEEK_HEADER_SIZE == chunk_rules::HEADER_SIZE);
     if (m_iState)
         return m_iState;
     if (!m_pData)

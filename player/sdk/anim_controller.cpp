@@ -21,6 +21,13 @@ constexpr int PREPARE_REACH = 4;
 FloatAnimKeyC* as_float_key(AnimKeyC* key) { return key->as_value_key(); }
 const FloatAnimKeyC* as_float_key(const AnimKeyC* key) { return key->as_value_key(); }
 
+// A key's time; a value key's without the virtual call (its class is final).
+int key_time(const AnimKeyC* key)
+{
+    const FloatAnimKeyC* value_key = key->as_value_key();
+    return value_key ? value_key->get_time() : key->get_time();
+}
+
 bool is_smooth(const FloatAnimKeyC* key) { return key && (key->get_flags() & AnimKeyC::FLAG_SMOOTH); }
 
 bool repeats(int mode) { return mode == AnimControllerC::MODE_REPEAT || mode == AnimControllerC::MODE_CYCLE; }
@@ -125,6 +132,77 @@ struct TangentRulesC {
 
 }  // namespace
 
+namespace {
+
+// The rules of prepare() by key index over a track's keys. The middle, start
+// and end rules read only keys next to theirs, and the span only for keys at
+// one time; the first and last key rules need the whole track.
+struct KeyRulesC {
+    AnimKeyC* const* keys;
+    int n;
+    int start_mode;
+    int end_mode;
+    TangentRulesC rules;
+
+    FloatAnimKeyC* key(int i) const { return as_float_key(keys[i]); }
+    bool smooth(int i) const { return is_smooth(key(i)); }
+    bool value_key(int i) const { return key(i) != nullptr; }
+
+    void middle_rule(int i) const
+    {
+        if (smooth(i) && value_key(i - 1) && value_key(i + 1))
+            rules.tcb(*key(i - 1), *key(i), *key(i + 1));
+    }
+    void start_rule(int i) const
+    {
+        if (value_key(i) && !smooth(i) && smooth(i + 1))
+            TangentRulesC::start(*key(i), *key(i + 1));
+    }
+    void first_rule() const
+    {
+        if (!smooth(0))
+            return;
+        if (start_mode == AnimControllerC::MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(*key(n - 2), *key(0), *key(1));
+        } else if (value_key(1)) {
+            TangentRulesC::start(*key(0), *key(1));
+        }
+    }
+    void end_rule(int i) const
+    {
+        if (value_key(i) && !smooth(i) && smooth(i - 1))
+            TangentRulesC::end(*key(i - 1), *key(i));
+    }
+    void last_rule() const
+    {
+        if (!smooth(n - 1))
+            return;
+        if (end_mode == AnimControllerC::MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(*key(n - 2), *key(n - 1), *key(1));
+        } else if (value_key(n - 2)) {
+            TangentRulesC::end(*key(n - 2), *key(n - 1));
+        }
+    }
+    // Step j of the whole track in one pass (1 <= j <= n), first and last
+    // rules aside: a start rule reads the in tangent the middle rule of its
+    // successor writes, an end rule the out tangent its predecessor got from
+    // the middle, start or first rule. Needs keys up to j + 1 when j <= n - 2.
+    void step(int j) const
+    {
+        if (j <= n - 2)
+            middle_rule(j);
+        const int i = j - 1;
+        if (i <= n - 2)
+            start_rule(i);
+        if (i > 0)
+            end_rule(i);
+    }
+};
+
+}  // namespace
+
 AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
 
 AnimControllerC::~AnimControllerC() { drop_keys(); }
@@ -201,14 +279,185 @@ int AnimControllerC::save(ChunkWriterI* writer)
     return out.result();
 }
 
+namespace {
+
+// Keys per block at most: a block stays small enough for the allocator to
+// reuse, and a key kept by an undo recorder keeps little else alive.
+constexpr int MAX_BLOCK_KEYS = 256;
+// A chunk's id, version and size before its data.
+constexpr uint32_t CHUNK_HEADER_BYTES = 12;
+
+// The value keys of one load, made in blocks; the open block is let go when
+// the load ends.
+class KeyMakerC {
+public:
+    KeyMakerC() = default;
+    KeyMakerC(const KeyMakerC&) = delete;
+    KeyMakerC& operator=(const KeyMakerC&) = delete;
+    ~KeyMakerC()
+    {
+        if (m_pBlock)
+            m_pBlock->drop();
+    }
+
+    // `keys_left()`: how many keys the bytes left could still hold, asked
+    // only when a new block is needed.
+    template <typename KeysLeft>
+    FloatAnimKeyC* make(int component_count, KeysLeft&& keys_left)
+    {
+        if (!m_pBlock || m_pBlock->get_free() == 0) {
+            if (m_pBlock)
+                m_pBlock->drop();
+            m_pBlock = FloatKeyBlockC::create(int(std::clamp<uint32_t>(keys_left(), 1, MAX_BLOCK_KEYS)));
+        }
+        return m_pBlock->add(component_count);
+    }
+
+private:
+    FloatKeyBlockC* m_pBlock = nullptr;
+};
+
+}  // namespace
+
+// The tangents of a fresh track's keys worked out while they load, when
+// that gives what prepare() gives afterwards: keys strictly in time order (so
+// no rule of a middle key needs the span) and no header after the first key.
+// Step j runs when key j + 1 arrives, but for the first key's rule and the
+// end rule of key 1 (which reads it), left with the last two steps for the
+// end, where the span and the modes are known.
+class AnimControllerC::LoadRulesC {
+public:
+    LoadRulesC(AnimControllerC& track) : m_track(track), m_bOn(track.m_aKeys.empty() && !track.m_pUndo) {}
+
+    void header() { m_bOn = m_bOn && m_track.m_aKeys.empty(); }
+    void stop() { m_bOn = false; }
+    void key_added()
+    {
+        if (!m_bOn)
+            return;
+        const auto& keys = m_track.m_aKeys;
+        const int k = static_cast<int>(keys.size()) - 1;
+        if (k < 1)
+            return;
+        if (key_time(keys[size_t(k)]) <= key_time(keys[size_t(k) - 1])) {
+            m_bOn = false;
+            return;
+        }
+        const KeyRulesC r{keys.data(), k + 1, 0, 0, TangentRulesC{0}};
+        const int j = k - 1;
+        if (j < 1)
+            return;
+        r.middle_rule(j);
+        r.start_rule(j - 1);
+        if (j - 1 >= 2)
+            r.end_rule(j - 1);
+        m_iSteps = j;
+    }
+    // What the load leaves: the tangents as a load without these steps left
+    // them.
+    void undo()
+    {
+        if (m_iSteps == 0)
+            return;
+        const float zeros[MAX_COMPONENTS] = {};
+        for (AnimKeyC* key : m_track.m_aKeys) {
+            if (FloatAnimKeyC* value_key = key->as_value_key()) {
+                value_key->set_in_tangent(zeros);
+                value_key->set_out_tangent(zeros);
+            }
+        }
+        m_iSteps = 0;
+    }
+    // prepare() for the loaded track; true when the steps made it.
+    bool finish()
+    {
+        const auto& keys = m_track.m_aKeys;
+        const int n = static_cast<int>(keys.size());
+        if (!m_bOn || m_iSteps < 2 || m_track.m_iType == TYPE_FILE) {
+            undo();
+            return false;
+        }
+        const int64_t span = static_cast<int64_t>(key_time(keys[size_t(n) - 1])) - key_time(keys[0]);
+        const KeyRulesC r{keys.data(), n, m_track.m_iStartMode, m_track.m_iEndMode, TangentRulesC{span}};
+        r.first_rule();
+        r.end_rule(1);
+        for (int j = m_iSteps + 1; j <= n; ++j)
+            r.step(j);
+        r.last_rule();
+        // Strictly in order: no ties.
+        m_track.m_iTies = 0;
+        m_track.m_iPreparedSpan = span;
+        return true;
+    }
+
+private:
+    AnimControllerC& m_track;
+    bool m_bOn;
+    int m_iSteps = 0;
+};
+
 int AnimControllerC::load(ChunkFileReaderC* reader)
 {
+    LoadRulesC rules(*this);
+    const int result = load_chunks(reader, rules);
+    if (result != CHUNK_OK) {
+        rules.undo();
+        return result;
+    }
+    if (!rules.finish())
+        prepare();
+    return CHUNK_OK;
+}
+
+int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
+{
+    KeyMakerC maker;
+    bool reserved = false;
+    // Keys are stored in order: the sort is needed only when they are not.
+    bool in_order = true;
+    int64_t last_time = m_aKeys.empty() ? INT64_MIN : m_aKeys.back()->get_time();
+    const auto note_time = [&](const AnimKeyC* key) {
+        in_order = in_order && key->get_time() >= last_time;
+        last_time = key->get_time();
+    };
     int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
+    for (;;) {
+        // Value keys whole in their chunks: straight from the bytes. Anything
+        // else goes through the chunk calls below, which answer it.
+        uint32_t id = 0;
+        uint32_t version = 0;
+        uint32_t size = 0;
+        if (m_iType != TYPE_FILE) {
+            const uint8_t* data = reader->peek_chunk(id, version, size);
+            if (data && id == CHUNK_FLOAT_KEY && version == CHUNK_VERSION) {
+                // Bounded by the bytes there are, never by a stored count.
+                const auto keys_left = [reader, size] {
+                    return reader->get_chunk_bytes_left() / (CHUNK_HEADER_BYTES + size);
+                };
+                if (!reserved) {
+                    m_aKeys.reserve(m_aKeys.size() + keys_left());
+                    reserved = true;
+                }
+                FloatAnimKeyC* key = maker.make(m_iCount, keys_left);
+                if (key->load_record(data, size)) {
+                    m_aKeys.push_back(key);
+                    note_time(key);
+                    rules.key_added();
+                    reader->skip_peeked_chunk(size);
+                    continue;
+                }
+                // Not one whole record: the chunk calls below answer it.
+                key->release();
+            }
+        }
+        const uint32_t bytes_left = reader->get_chunk_bytes_left();
+        if ((result = reader->open_chunk()) != CHUNK_OK)
+            break;
+        id = reader->get_chunk_id();
+        version = reader->get_chunk_version();
         int loaded = CHUNK_OK;
         if (version == CHUNK_VERSION && id == CHUNK_HEADER) {
+            rules.header();
             uint8_t header[4] = {};
             loaded = reader->read(header, sizeof(header));
             if (loaded == CHUNK_OK) {
@@ -224,12 +473,18 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
             const bool file_track = m_iType == TYPE_FILE;
             if (file_track != (id == CHUNK_FILE_KEY))
                 return CHUNK_ERROR;
+            const auto keys_left = [&] { return bytes_left / (CHUNK_HEADER_BYTES + reader->get_chunk_size()); };
             AnimKeyC* key = file_track ? static_cast<AnimKeyC*>(new FileAnimKeyC())
-                                       : new FloatAnimKeyC(m_iCount);
+                                       : maker.make(m_iCount, keys_left);
             // Owned before it loads: a file key hands out the address of its
             // file field, which must stay valid.
             m_aKeys.push_back(key);
             loaded = key->load(reader);
+            note_time(key);
+            if (loaded == CHUNK_OK)
+                rules.key_added();
+            else
+                rules.stop();
         }
         if (chunk_load_failed(loaded))
             return loaded;
@@ -239,8 +494,10 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
     }
     if (result != CHUNK_END)
         return result;
-    sort_keys();
-    prepare();
+    if (in_order)
+        m_iTies = -1;
+    else
+        sort_keys();
     return CHUNK_OK;
 }
 
@@ -312,9 +569,11 @@ void AnimControllerC::sort_keys()
 
 void AnimControllerC::count_ties()
 {
-    m_iTies = 0;
-    for (size_t i = 1; i < m_aKeys.size(); ++i)
-        m_iTies += m_aKeys[i - 1]->get_time() == m_aKeys[i]->get_time() ? 1 : 0;
+    int ties = 0;
+    const size_t n = m_aKeys.size();
+    for (size_t i = 1; i < n; ++i)
+        ties += key_time(m_aKeys[i - 1]) == key_time(m_aKeys[i]) ? 1 : 0;
+    m_iTies = ties;
 }
 
 void AnimControllerC::prepare()
@@ -386,53 +645,41 @@ void AnimControllerC::prepare_key(const AnimKeyC* key)
 void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
 {
     const int n = static_cast<int>(m_aKeys.size());
-    auto key = [&](int i) { return as_float_key(m_aKeys[i]); };
-    auto smooth = [&](int i) { return is_smooth(key(i)); };
-    auto value_key = [&](int i) { return key(i) != nullptr; };
+    const KeyRulesC r{m_aKeys.data(), n, m_iStartMode, m_iEndMode,
+                      TangentRulesC{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()}};
     // Calls `rule` for the keys of the ranges within [lo, hi], in order.
     auto each = [&](int lo, int hi, auto&& rule) {
-        for (int r = 0; r < range_count; ++r) {
-            const int last = std::min(hi, ranges[r].last);
-            for (int i = std::max(lo, ranges[r].first); i <= last; ++i)
+        for (int k = 0; k < range_count; ++k) {
+            const int last = std::min(hi, ranges[k].last);
+            for (int i = std::max(lo, ranges[k].first); i <= last; ++i)
                 rule(i);
         }
     };
     const bool first_key = ranges[0].first == 0;
     const bool last_key = ranges[range_count - 1].last == n - 1;
-    const TangentRulesC rules{static_cast<int64_t>(m_aKeys[n - 1]->get_time()) - m_aKeys[0]->get_time()};
 
-    if (n == 2 && smooth(0) && smooth(1)) {
-        TangentRulesC::two_keys(*key(0), *key(1));
+    if (n == 2 && r.smooth(0) && r.smooth(1)) {
+        TangentRulesC::two_keys(*r.key(0), *r.key(1));
         return;
     }
-    each(1, n - 2, [&](int i) {
-        if (smooth(i) && value_key(i - 1) && value_key(i + 1))
-            rules.tcb(*key(i - 1), *key(i), *key(i + 1));
-    });
-    each(0, n - 2, [&](int i) {
-        if (value_key(i) && !smooth(i) && smooth(i + 1))
-            TangentRulesC::start(*key(i), *key(i + 1));
-    });
-    if (first_key && smooth(0)) {
-        if (m_iStartMode == MODE_CYCLE) {
-            if (value_key(n - 2) && value_key(1))
-                rules.tcb(*key(n - 2), *key(0), *key(1));
-        } else if (value_key(1)) {
-            TangentRulesC::start(*key(0), *key(1));
+    if (range_count == 1 && first_key && last_key && n > 2) {
+        // The whole track in one pass over the keys, with the results of the
+        // passes below.
+        for (int j = 1; j <= n; ++j) {
+            r.step(j);
+            if (j == 1)
+                r.first_rule();
         }
+        r.last_rule();
+        return;
     }
-    each(1, n - 1, [&](int i) {
-        if (value_key(i) && !smooth(i) && smooth(i - 1))
-            TangentRulesC::end(*key(i - 1), *key(i));
-    });
-    if (last_key && smooth(n - 1)) {
-        if (m_iEndMode == MODE_CYCLE) {
-            if (value_key(n - 2) && value_key(1))
-                rules.tcb(*key(n - 2), *key(n - 1), *key(1));
-        } else if (value_key(n - 2)) {
-            TangentRulesC::end(*key(n - 2), *key(n - 1));
-        }
-    }
+    each(1, n - 2, [&](int i) { r.middle_rule(i); });
+    each(0, n - 2, [&](int i) { r.start_rule(i); });
+    if (first_key)
+        r.first_rule();
+    each(1, n - 1, [&](int i) { r.end_rule(i); });
+    if (last_key)
+        r.last_rule();
 }
 
 int AnimControllerC::upper_key(int64_t time) const

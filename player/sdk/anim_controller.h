@@ -92,6 +92,9 @@ public:
     virtual int get_component_count() const { return m_iCount; }
 
 private:
+    class LoadRulesC;
+
+    int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
     // The value at `time`, always into four floats whatever the count.
     void evaluate(float out[MAX_COMPONENTS], int time) const;

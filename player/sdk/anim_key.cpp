@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/file_handle.h"
@@ -63,17 +64,23 @@ int AnimKeyC::load(ChunkFileReaderC* reader)
 
 // FloatAnimKeyC
 
-FloatAnimKeyC::FloatAnimKeyC(int component_count)
-    : AnimKeyC(0, FLAG_LINEAR), m_iCount(std::clamp(component_count, 0, MAX_COMPONENTS))
-{
-    m_eKind = KIND_VALUE;
-}
-
 FloatAnimKeyC::FloatAnimKeyC(DocObjectI* source) : FloatAnimKeyC(0) { m_pSource = source; }
 
 FloatAnimKeyC* FloatAnimKeyC::create(int component_count) { return new FloatAnimKeyC(component_count); }
 
 FloatAnimKeyC* FloatAnimKeyC::create() { return new FloatAnimKeyC(0); }
+
+void FloatAnimKeyC::release()
+{
+    FloatKeyBlockC* block = m_oBlock.block;
+    if (!block) {
+        delete this;
+        return;
+    }
+    // Blocks hold keys of exactly this class.
+    this->FloatAnimKeyC::~FloatAnimKeyC();
+    block->drop();
+}
 
 DocObjectI* FloatAnimKeyC::create_from(DocObjectI* source) { return new FloatAnimKeyC(source); }
 
@@ -135,6 +142,40 @@ int FloatAnimKeyC::save(ChunkWriterI* writer)
     return out.result();
 }
 
+void FloatAnimKeyC::take_record(const uint8_t* at, int count)
+{
+    const auto take = [&at](auto& field) {
+        std::memcpy(&field, at, sizeof field);
+        at += sizeof field;
+    };
+    // Values beyond the key's count are skipped; at most four are kept, each
+    // copied on its own rather than by a call.
+    const int kept = std::min(count, m_iCount);
+    for (int i = 0; i < kept; ++i)
+        std::memcpy(&m_aValues[i], at + 4 * i, 4);
+    at += size_t(count) * 4u;
+    uint8_t flags;
+    take(m_iTime);
+    take(flags);
+    take(m_fEaseIn);
+    take(m_fEaseOut);
+    take(m_fTension);
+    take(m_fContinuity);
+    take(m_fBias);
+    m_iFlags = flags;
+}
+
+bool FloatAnimKeyC::load_record(const uint8_t* data, uint32_t size)
+{
+    if (size < 2 || data[0] > KEY_VERSION)
+        return false;
+    const int count = data[1];
+    if (size - 2 < count * 4u + 4u + 1u + 5u * 4u)
+        return false;
+    take_record(data + 2, count);
+    return true;
+}
+
 int FloatAnimKeyC::load(ChunkFileReaderC* reader)
 {
     ChunkFieldReaderC in(reader);
@@ -154,26 +195,7 @@ int FloatAnimKeyC::load(ChunkFileReaderC* reader)
         const int result = reader->read(record, record_size);
         if (result != CHUNK_OK)
             return result;
-        const uint8_t* at = record;
-        const auto take = [&at](auto& field) {
-            std::memcpy(&field, at, sizeof field);
-            at += sizeof field;
-        };
-        for (int i = 0; i < count; ++i) {
-            float value;
-            take(value);
-            if (i < m_iCount)
-                m_aValues[i] = value;
-        }
-        uint8_t flags;
-        take(m_iTime);
-        take(flags);
-        take(m_fEaseIn);
-        take(m_fEaseOut);
-        take(m_fTension);
-        take(m_fContinuity);
-        take(m_fBias);
-        m_iFlags = flags;
+        take_record(record, count);
         return CHUNK_OK;
     }
     // Short record: field by field, so the fields read whole keep their values.
@@ -188,6 +210,23 @@ int FloatAnimKeyC::load(ChunkFileReaderC* reader)
     if (in.result() == CHUNK_OK)
         m_iFlags = flags;
     return in.result();
+}
+
+// FloatKeyBlockC
+
+FloatKeyBlockC* FloatKeyBlockC::create(int capacity)
+{
+    capacity = std::max(capacity, 1);
+    void* memory = ::operator new(header_size() + size_t(capacity) * sizeof(FloatAnimKeyC));
+    return new (memory) FloatKeyBlockC(capacity);
+}
+
+void FloatKeyBlockC::drop()
+{
+    if (--m_iRefs > 0)
+        return;
+    this->~FloatKeyBlockC();
+    ::operator delete(this);
 }
 
 // FileAnimKeyC

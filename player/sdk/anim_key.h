@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "player/sdk/doc_object.h"
@@ -7,6 +9,7 @@
 class FileHandleC;
 class FileAnimKeyC;
 class FloatAnimKeyC;
+class FloatKeyBlockC;
 
 // One key: a time in ticks and flags. Active ranges use it directly; key
 // tracks use FloatAnimKeyC and FileAnimKeyC.
@@ -57,21 +60,33 @@ protected:
 
 // Key of value tracks: one to four float components with their in and out
 // tangents, ease in and out, and tension, continuity and bias.
-class FloatAnimKeyC : public AnimKeyC {
+class FloatAnimKeyC final : public AnimKeyC {
 public:
     static constexpr int MAX_COMPONENTS = 4;
 
     // A linear key of `component_count` components (cut to 0 to 4), all zero.
-    explicit FloatAnimKeyC(int component_count = 0);
+    explicit FloatAnimKeyC(int component_count = 0)
+        : AnimKeyC(0, FLAG_LINEAR),
+          m_iCount(component_count < 0 ? 0 : component_count > MAX_COMPONENTS ? MAX_COMPONENTS : component_count)
+    {
+        m_eKind = KIND_VALUE;
+    }
     explicit FloatAnimKeyC(DocObjectI* source);
     static FloatAnimKeyC* create(int component_count);
 
     FloatAnimKeyC* create() override;
+    // A key made in a block goes back to it; the block is freed with its
+    // last key.
+    void release() override;
     DocObjectI* create_from(DocObjectI* source) override;
     void copy(const DocObjectI* other) override;
     void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
+    // load() over a stored key held whole in `size` bytes at `data`; false,
+    // with the key untouched, when the bytes are not one whole record (load()
+    // then reads what there is field by field).
+    bool load_record(const uint8_t* data, uint32_t size);
 
     virtual float get_ease_in() const { return m_fEaseIn; }
     virtual float get_ease_out() const { return m_fEaseOut; }
@@ -101,7 +116,19 @@ public:
     float* out_tangents() { return m_aValues + 2 * m_iCount; }
 
 protected:
+    friend class FloatKeyBlockC;
+
     void take_fields(const FloatAnimKeyC& other);
+    // The stored fields after the version and count bytes.
+    void take_record(const uint8_t* at, int count);
+
+    // The block the key was made in; a copy of the key is not in it.
+    struct BlockRef {
+        FloatKeyBlockC* block = nullptr;
+        BlockRef() = default;
+        BlockRef(const BlockRef&) {}
+        BlockRef& operator=(const BlockRef&) { return *this; }
+    };
 
     // The values, then the in tangents, then the out tangents, each of the
     // key's count.
@@ -112,7 +139,52 @@ protected:
     float m_fTension = 0.0f;
     float m_fContinuity = 0.0f;
     float m_fBias = 0.0f;
+    BlockRef m_oBlock;
 };
+
+// Value keys made together (a track's load), in one allocation with stable
+// addresses. The maker holds one reference while it adds keys, each key one
+// until it is released, wherever it went (an undo recorder, say), so the
+// block outlives its track when it has to.
+class FloatKeyBlockC {
+public:
+    // A block for up to `capacity` keys (at least 1), held by the caller.
+    static FloatKeyBlockC* create(int capacity);
+    // A new key of `component_count` components, as FloatAnimKeyC(count)
+    // makes it; null when the block is full.
+    inline FloatAnimKeyC* add(int component_count);
+    int get_free() const { return m_iCapacity - m_iUsed; }
+    // One holder fewer; the last one frees the block.
+    void drop();
+
+private:
+    FloatKeyBlockC(int capacity) : m_iCapacity(capacity), m_iRefs(1) {}
+    // The key slots follow the counters.
+    static constexpr size_t header_size()
+    {
+        return (sizeof(FloatKeyBlockC) + alignof(FloatAnimKeyC) - 1) / alignof(FloatAnimKeyC) *
+               alignof(FloatAnimKeyC);
+    }
+    FloatAnimKeyC* slots()
+    {
+        return reinterpret_cast<FloatAnimKeyC*>(reinterpret_cast<uint8_t*>(this) + header_size());
+    }
+
+    int m_iCapacity;
+    int m_iUsed = 0;
+    int m_iRefs;
+};
+
+FloatAnimKeyC* FloatKeyBlockC::add(int component_count)
+{
+    if (m_iUsed == m_iCapacity)
+        return nullptr;
+    auto* key = new (slots() + m_iUsed) FloatAnimKeyC(component_count);
+    ++m_iUsed;
+    ++m_iRefs;
+    key->m_oBlock.block = this;
+    return key;
+}
 
 // Key of file-link tracks: a file with the time offset and scale into it.
 class FileAnimKeyC : public AnimKeyC {

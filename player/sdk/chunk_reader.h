@@ -74,7 +74,46 @@ public:
         return m_iState || !m_pData || m_aStack.empty() ? 0 : m_aStack.back().end - m_uPosition;
     }
 
+    // The next chunk inside the innermost open one when open_chunk would open
+    // it: its id, version and data of `data_size` bytes, within the open
+    // chunk. Nothing is consumed; null in every other case (nothing open, an
+    // error or end, a bad header), which open_chunk then answers. Lets a
+    // loader of many small records take them without the calls per chunk.
+    // Inline, so that loaders need no more of the reader than its calls.
+    const uint8_t* peek_chunk(uint32_t& id, uint32_t& version, uint32_t& data_size) const
+    {
+        if (m_iState || !m_pData || m_aStack.empty())
+            return nullptr;
+        const uint32_t limit = m_aStack.back().end;
+        if (m_uPosition >= limit || limit - m_uPosition < PEEK_HEADER_SIZE)
+            return nullptr;
+        // The checks of open_chunk: a size below the header's, or an end past
+        // the open chunk's, is left to it.
+        const uint8_t* header = m_pData + m_uPosition;
+        const uint32_t size = peek_u32(header + 8);
+        if (size < PEEK_HEADER_SIZE || size > limit - m_uPosition)
+            return nullptr;
+        id = peek_u32(header);
+        version = peek_u32(header + 4);
+        data_size = size - PEEK_HEADER_SIZE;
+        return header + PEEK_HEADER_SIZE;
+    }
+    // Moves past the chunk peek_chunk gave, as open_chunk then close_chunk do.
+    void skip_peeked_chunk(uint32_t data_size)
+    {
+        m_uPosition += PEEK_HEADER_SIZE + data_size;
+        // close_chunk's end of the data.
+        if (m_uPosition >= m_uSize)
+            m_iState = CHUNK_END;
+    }
+
 protected:
+    static constexpr uint32_t PEEK_HEADER_SIZE = 12;
+    static uint32_t peek_u32(const uint8_t* p)
+    {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+
     struct ChunkEntry {
         uint32_t id;
         uint32_t version;
