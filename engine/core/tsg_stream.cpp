@@ -131,9 +131,22 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
         // Ascending saved address, as the map orders them. A link pass
         // that finds its object's data inconsistent fails the load.
         m_bError = false;
+        std::unordered_set<const TsgStreamLink*> aMapped;
+        aMapped.reserve(m_aLoadMap.size());
         for (auto& entry : m_aLoadMap) {
+            aMapped.insert(entry.second);
             m_pResolving = entry.second->GetObject();
             entry.second->GetObject()->ResolveLinks(*this, entry.second);
+        }
+        // A record the map does not hold (its address repeats an earlier
+        // one, or is 0) keeps its references unresolved, but its data is
+        // still checked, or a save would write what no load takes back.
+        for (auto& pLink : m_aLinks) {
+            if (aMapped.count(pLink.get()) == 0) {
+                TsgStreamLink none(pLink->GetObject());
+                m_pResolving = none.GetObject();
+                none.GetObject()->ResolveLinks(*this, &none);
+            }
         }
         m_pResolving = nullptr;
         bLoaded = !m_bError;

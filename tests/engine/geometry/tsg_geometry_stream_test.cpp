@@ -131,6 +131,36 @@ bool loads(Records r, TsgStream& stream)
     return stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data());
 }
 
+// A record whose address repeats an earlier one's keeps its references
+// unresolved; its data is still checked, so a count its missing positions
+// cannot serve fails the load instead of saving what no load takes back.
+TEST(TsgGeometryStream, ARecordAtATakenAddressIsCheckedWithItsReferencesUnresolved)
+{
+    for (int iVertices : {0, 2}) {
+        SCOPED_TRACE(iVertices);
+        Records r;
+        r.Ints(100, {});
+        r.Points(1, 2);
+        r.Geometry("TsgPolypoint", iVertices, kPositionsAt1).Bytes().I32(iVertices);
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            TsgStream stream;
+            ASSERT_EQ(loads(r, stream), iVertices == 0);
+            if (iVertices == 0) {
+                ASSERT_EQ(stream.GetObjectCount(), 1);
+                auto* pPoints = TsgObject::CastTo<TsgPolypoint>(stream.GetObjectAt(0));
+                ASSERT_NE(pPoints, nullptr);
+                EXPECT_EQ(pPoints->GetVertexContainer(), nullptr);
+                std::vector<std::uint8_t> aSaved;
+                ASSERT_TRUE(stream.SaveToBuffer(aSaved));
+                TsgStream again;
+                EXPECT_TRUE(again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data()));
+            }
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    }
+}
+
 TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
 {
     struct Case {
