@@ -60,62 +60,6 @@ RandomMesh MakeRandomMesh(std::uint32_t uSeed, int iVertices, int iTriangles, bo
     return m;
 }
 
-std::vector<TsgVector3f> ReferenceNormals(const RandomMesh& m, bool bStrip)
-{
-    const int iTriangles = static_cast<int>(m.aGroups.size());
-    auto corners = [&](int i, int& a, int& b, int& c) {
-        const std::size_t u = static_cast<std::size_t>(bStrip ? i : 3 * i);
-        a = m.aIndex[u];
-        b = m.aIndex[u + 1];
-        c = m.aIndex[u + 2];
-    };
-    std::vector<std::int32_t> aVertexGroup(m.aP.size(), 0);
-    for (int i = 0; i < iTriangles; ++i) {
-        int a, b, c;
-        corners(i, a, b, c);
-        if (a != b && b != c && a != c) {
-            for (int v : {a, b, c}) {
-                aVertexGroup[static_cast<std::size_t>(v)] = m.aGroups[static_cast<std::size_t>(i)];
-            }
-        }
-    }
-    // Float keys compare with <, so -0 and +0 fall together.
-    std::map<std::tuple<float, float, float, std::int32_t>, std::vector<int>> aAt;
-    for (std::size_t v = 0; v < m.aP.size(); ++v) {
-        aAt[{m.aP[v].x, m.aP[v].y, m.aP[v].z, aVertexGroup[v]}].push_back(static_cast<int>(v));
-    }
-    std::vector<TsgVector3f> aN(m.aP.size(), TsgVector3f{0, 0, 0});
-    for (int i = 0; i < iTriangles; ++i) {
-        int a, b, c;
-        corners(i, a, b, c);
-        if (a == b || b == c || a == c) {
-            continue;
-        }
-        const TsgVector3f& pa = m.aP[static_cast<std::size_t>(a)];
-        TsgVector3f e1 = m.aP[static_cast<std::size_t>(b)] - pa;
-        TsgVector3f e2 = m.aP[static_cast<std::size_t>(c)] - pa;
-        if (bStrip && (i & 1) != 0) {
-            std::swap(e1, e2);
-        }
-        const TsgVector3f n = e1.Cross(e2);
-        const std::int32_t iGroup = m.aGroups[static_cast<std::size_t>(i)];
-        for (int iCorner : {a, b, c}) {
-            if (iGroup == 0) {
-                aN[static_cast<std::size_t>(iCorner)] += n;
-                continue;
-            }
-            const TsgVector3f& p = m.aP[static_cast<std::size_t>(iCorner)];
-            auto it = aAt.find({p.x, p.y, p.z, iGroup});
-            if (it != aAt.end()) {
-                for (int v : it->second) {
-                    aN[static_cast<std::size_t>(v)] += n;
-                }
-            }
-        }
-    }
-    return aN;
-}
-
 // Per triangle the vertices its face normal goes to, in the order of the
 // rule (corner by corner, each position's vertices ascending); absent for a
 // degenerate triangle.
@@ -138,6 +82,7 @@ std::vector<std::optional<std::vector<int>>> ReferenceLists(const RandomMesh& m,
             }
         }
     }
+    // Float keys compare with <, so -0 and +0 fall together.
     std::map<std::tuple<float, float, float, std::int32_t>, std::vector<int>> aAt;
     for (std::size_t v = 0; v < m.aP.size(); ++v) {
         aAt[{m.aP[v].x, m.aP[v].y, m.aP[v].z, aVertexGroup[v]}].push_back(static_cast<int>(v));
@@ -166,6 +111,31 @@ std::vector<std::optional<std::vector<int>>> ReferenceLists(const RandomMesh& m,
         aLists.emplace_back(std::move(aList));
     }
     return aLists;
+}
+
+// Each face normal, unnormalised, added to the vertices of its triangle's
+// list in the list's order.
+std::vector<TsgVector3f> ReferenceNormals(const RandomMesh& m, bool bStrip)
+{
+    const auto aLists = ReferenceLists(m, bStrip);
+    std::vector<TsgVector3f> aN(m.aP.size(), TsgVector3f{0, 0, 0});
+    for (std::size_t i = 0; i < aLists.size(); ++i) {
+        if (!aLists[i]) {
+            continue;
+        }
+        const std::size_t u = bStrip ? i : 3 * i;
+        const TsgVector3f& pa = m.aP[static_cast<std::size_t>(m.aIndex[u])];
+        TsgVector3f e1 = m.aP[static_cast<std::size_t>(m.aIndex[u + 1])] - pa;
+        TsgVector3f e2 = m.aP[static_cast<std::size_t>(m.aIndex[u + 2])] - pa;
+        if (bStrip && (i & 1) != 0) {
+            std::swap(e1, e2);
+        }
+        const TsgVector3f n = e1.Cross(e2);
+        for (int v : *aLists[i]) {
+            aN[static_cast<std::size_t>(v)] += n;
+        }
+    }
+    return aN;
 }
 
 bool SameBits(float a, float b)
