@@ -95,6 +95,11 @@ void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_kChild.Take(pChild);
 }
 
+void TsgBumpMap::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
+{
+    aHeld.push_back(GetChild());
+}
+
 bool TsgBumpMap::CollectForSave(TsgStream& stream)
 {
     if (!TsgNode::CollectForSave(stream)) {

@@ -54,6 +54,11 @@ void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_kChild.Take(pChild);
 }
 
+void TsgGlossMap::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
+{
+    aHeld.push_back(GetChild());
+}
+
 bool TsgGlossMap::CollectForSave(TsgStream& stream)
 {
     if (!TsgNode::CollectForSave(stream)) {

@@ -12,50 +12,10 @@
 #include "engine/core/tsg_stream_link.h"
 #include "engine/scene/tsg_node.h"
 
-bool TsgMultipassReaches(TsgSpatial* pFrom, const TsgSpatial* pTarget)
-{
-    std::vector<TsgSpatial*> aPending{pFrom};
-    std::unordered_set<const TsgSpatial*> aSeen;
-    auto push = [&](TsgSpatial* p) {
-        if (p != nullptr) {
-            aPending.push_back(p);
-        }
-    };
-    while (!aPending.empty()) {
-        TsgSpatial* p = aPending.back();
-        aPending.pop_back();
-        if (p == pTarget) {
-            return true;
-        }
-        if (!aSeen.insert(p).second) {
-            continue;
-        }
-        auto* pNode = TsgObject::CastTo<TsgNode>(p);
-        if (pNode == nullptr) {
-            continue;
-        }
-        for (std::int32_t i = 0; i < pNode->GetQuantity(); ++i) {
-            push(pNode->GetChild(i).Get());
-        }
-        if (auto* pReflection = TsgObject::CastTo<TsgPlanarReflection>(p)) {
-            push(pReflection->GetSubtree());
-            push(pReflection->GetMirror());
-        } else if (auto* pShadow = TsgObject::CastTo<TsgPlanarShadow>(p)) {
-            push(pShadow->GetCaster());
-            push(pShadow->GetReceiver());
-        } else if (auto* pBump = TsgObject::CastTo<TsgBumpMap>(p)) {
-            push(pBump->GetChild());
-        } else if (auto* pGloss = TsgObject::CastTo<TsgGlossMap>(p)) {
-            push(pGloss->GetChild());
-        }
-    }
-    return false;
-}
-
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder)
 {
     TsgSpatial* pHeld = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pHeld != nullptr && TsgMultipassReaches(pHeld, pHolder)) {
+    if (pHeld != nullptr && TsgNode::Reaches(pHeld, pHolder)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         return nullptr;

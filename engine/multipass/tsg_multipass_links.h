@@ -13,11 +13,6 @@ class TsgSphere;
 class TsgStream;
 class TsgStreamLink;
 
-// Whether pTarget is pFrom or lies below it, through node children and the
-// spatials that multi-pass nodes hold: a node may not hold what reaches back
-// to it, which would keep it alive for good and draw it inside itself.
-bool TsgMultipassReaches(TsgSpatial* pFrom, const TsgSpatial* pTarget);
-
 // The spatial of the next stored link, for pHolder to hold; none (and the
 // link dropped) when it reaches back to pHolder.
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder);

@@ -44,6 +44,12 @@ void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
 }
 
+void TsgPlanarReflection::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
+{
+    aHeld.push_back(GetSubtree());
+    aHeld.push_back(GetMirror());
+}
+
 bool TsgPlanarReflection::CollectForSave(TsgStream& stream)
 {
     if (!TsgNode::CollectForSave(stream)) {

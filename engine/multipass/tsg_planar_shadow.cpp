@@ -46,6 +46,12 @@ void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
 }
 
+void TsgPlanarShadow::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
+{
+    aHeld.push_back(GetCaster());
+    aHeld.push_back(GetReceiver());
+}
+
 bool TsgPlanarShadow::CollectForSave(TsgStream& stream)
 {
     if (!TsgNode::CollectForSave(stream)) {

@@ -65,12 +65,20 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 
 bool TsgNode::IsInSubtreeOf(TsgSpatial* pChild) const
 {
-    std::vector<TsgSpatial*> aPending{pChild};
-    std::unordered_set<TsgSpatial*> aSeen;
+    return Reaches(pChild, this);
+}
+
+bool TsgNode::Reaches(TsgSpatial* pFrom, const TsgSpatial* pTarget)
+{
+    std::vector<TsgSpatial*> aPending{pFrom};
+    std::unordered_set<const TsgSpatial*> aSeen;
     while (!aPending.empty()) {
         TsgSpatial* p = aPending.back();
         aPending.pop_back();
-        if (p == this) {
+        if (p == nullptr) {
+            continue;
+        }
+        if (p == pTarget) {
             return true;
         }
         if (!aSeen.insert(p).second) {
@@ -78,10 +86,9 @@ bool TsgNode::IsInSubtreeOf(TsgSpatial* pChild) const
         }
         if (auto* pNode = TsgObject::CastTo<TsgNode>(p)) {
             for (const auto& spChild : pNode->m_aspChildren) {
-                if (spChild) {
-                    aPending.push_back(spChild.Get());
-                }
+                aPending.push_back(spChild.Get());
             }
+            pNode->AppendHeld(aPending);
         }
     }
     return false;

@@ -253,6 +253,29 @@ TEST(TsgMultipassNodes, LinksToTheNodeItselfOrAboveAreNone)
     EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
 }
 
+TEST(TsgMultipassNodes, AChildLinkBackThroughAHeldSpatialIsDropped)
+{
+    // A gloss map holds a node whose child slot links the gloss map: the
+    // loop runs through the held link, not through children, and would keep
+    // both alive and draw the gloss map inside itself.
+    StreamBytes loop;
+    multipassNode(loop, "TsgGlossMap");
+    loop.I32(0).U32(2).U32(0).U32(0);
+    nodeFields(loop, "TsgNode", 2, 1, {1});
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        TsgStream loader;
+        ASSERT_TRUE(loader.LoadFromBuffer(0, loop.size(), loop.data()));
+        auto* pGloss = TsgObject::CastTo<TsgGlossMap>(loader.GetObjectAt(0));
+        ASSERT_NE(pGloss, nullptr);
+        auto* pHeld = TsgObject::CastTo<TsgNode>(pGloss->GetChild());
+        ASSERT_NE(pHeld, nullptr);
+        EXPECT_EQ(pHeld->GetChild(0).Get(), nullptr);
+        EXPECT_EQ(pGloss->GetParent(), nullptr);
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "nothing kept alive by the loop";
+}
+
 TEST(TsgMultipassNodes, GlossAndBumpBuildTheirStates)
 {
     TsgSmartPointer<TsgTexture> spGloss = new TsgTexture;
