@@ -114,6 +114,39 @@ TsgDirectionalLight* Sun(const TsgVector3f& vDirection)
     return pLight;
 }
 
+// A red square above a blue mirror tile that reflects it.
+TsgSmartPointer<TsgNode> ReflectionScene(float fReflectance)
+{
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kBlue(0, 0, 1);
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                 TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                &kRed);
+    TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
+    auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), fReflectance);
+    pNode->AttachChild(spSquare.Get());
+    pNode->AttachChild(spMirror.Get());
+    spRoot->AttachChild(pNode);
+    return spRoot;
+}
+
+// A horizontal red tile above a white floor, the sun straight above.
+TsgSmartPointer<TsgNode> ShadowScene()
+{
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kWhite(1, 1, 1);
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 0.3f, -2.5f, -3.5f, kRed);
+    TsgSmartPointer<TsgTriMesh> spFloor = Floor(-0.5f, -2.0f, 2.0f, -1.2f, -6.0f, kWhite);
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+    auto* pNode = new TsgPlanarShadow(spTile.Get(), spFloor.Get(), spSun.Get());
+    pNode->AttachChild(spTile.Get());
+    pNode->AttachChild(spFloor.Get());
+    spRoot->AttachChild(pNode);
+    return spRoot;
+}
+
 class TsgOpenGLMultipassGL : public MeshSceneGL {
 protected:
     void ExposeFile(TsgImage* pImage, FileHandleC& file)
@@ -209,8 +242,6 @@ TEST_F(TsgOpenGLMultipassGL, StencilReferencesStayInsideTheBuffer)
 // A red square standing on a floor mirror that covers only x >= 0.
 TEST_F(TsgOpenGLMultipassGL, ReflectionShowsInTheMirrorOnly)
 {
-    const TsgColorRGB kRed(1, 0, 0);
-    const TsgColorRGB kBlue(0, 0, 1);
     const struct {
         bool m_bOverride;
         float m_fReflectance;
@@ -225,15 +256,7 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionShowsInTheMirrorOnly)
         const bool bOverride = c.m_bOverride;
         SCOPED_TRACE(::testing::Message() << (bOverride ? "state override" : "states applied") << ", reflectance "
                                           << c.m_fReflectance);
-        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-        TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
-                                                     TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
-                                                    &kRed);
-        TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
-        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), c.m_fReflectance);
-        pNode->AttachChild(spSquare.Get());
-        pNode->AttachChild(spMirror.Get());
-        spRoot->AttachChild(pNode);
+        TsgSmartPointer<TsgNode> spRoot = ReflectionScene(c.m_fReflectance);
         Frame(spRoot.Get(), bOverride);
 
         EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "the square itself";
@@ -265,17 +288,7 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionWithoutPlaneOrMirrorDrawsPlainly)
 
 TEST_F(TsgOpenGLMultipassGL, ShadowDarkensTheReceiverUnderTheCaster)
 {
-    const TsgColorRGB kRed(1, 0, 0);
-    const TsgColorRGB kWhite(1, 1, 1);
-    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-    // A horizontal red tile above a white floor, the sun straight above.
-    TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 0.3f, -2.5f, -3.5f, kRed);
-    TsgSmartPointer<TsgTriMesh> spFloor = Floor(-0.5f, -2.0f, 2.0f, -1.2f, -6.0f, kWhite);
-    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
-    auto* pNode = new TsgPlanarShadow(spTile.Get(), spFloor.Get(), spSun.Get());
-    pNode->AttachChild(spTile.Get());
-    pNode->AttachChild(spFloor.Get());
-    spRoot->AttachChild(pNode);
+    TsgSmartPointer<TsgNode> spRoot = ShadowScene();
     Frame(spRoot.Get(), false);
 
     const int iShadow = static_cast<int>(255 * TsgPlanarShadow::SHADOW_FACTOR + 0.5f);
@@ -466,19 +479,9 @@ TEST_F(TsgOpenGLMultipassGL, WithoutTheCapabilitiesEveryNodeDrawsPlainly)
     m_spRenderer = spLimited.Get();
 
     const TsgColorRGB kRed(1, 0, 0);
-    const TsgColorRGB kBlue(0, 0, 1);
-    const TsgColorRGB kWhite(1, 1, 1);
     // Reflection: mirror and square as they are, no reflection.
     {
-        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-        TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
-                                                     TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
-                                                    &kRed);
-        TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
-        auto* pNode = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), 0.5f);
-        pNode->AttachChild(spSquare.Get());
-        pNode->AttachChild(spMirror.Get());
-        spRoot->AttachChild(pNode);
+        TsgSmartPointer<TsgNode> spRoot = ReflectionScene(0.5f);
         Frame(spRoot.Get(), false);
         EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0}));
         EXPECT_TRUE(Near(Pixel(36, 12), {0, 0, 255})) << "the mirror's own colour, no reflection";
@@ -486,14 +489,7 @@ TEST_F(TsgOpenGLMultipassGL, WithoutTheCapabilitiesEveryNodeDrawsPlainly)
     }
     // Shadow: caster and receiver, no silhouette.
     {
-        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-        TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 0.3f, -2.5f, -3.5f, kRed);
-        TsgSmartPointer<TsgTriMesh> spFloor = Floor(-0.5f, -2.0f, 2.0f, -1.2f, -6.0f, kWhite);
-        TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
-        auto* pNode = new TsgPlanarShadow(spTile.Get(), spFloor.Get(), spSun.Get());
-        pNode->AttachChild(spTile.Get());
-        pNode->AttachChild(spFloor.Get());
-        spRoot->AttachChild(pNode);
+        TsgSmartPointer<TsgNode> spRoot = ShadowScene();
         Frame(spRoot.Get(), false);
         EXPECT_TRUE(Near(Pixel(32, 21), {255, 255, 255})) << "no silhouette without stencil bits";
         EXPECT_TRUE(Near(Pixel(32, 27), {255, 0, 0}));
