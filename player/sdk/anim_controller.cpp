@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "player/sdk/anim_key.h"
 #include "player/sdk/chunk_fields.h"
@@ -64,11 +65,12 @@ float ease(float u, float a, float b)
     return 1.0f - k * (1.0f - u) * (1.0f - u) / b;
 }
 
-// A packed key seen through the calls of FloatAnimKeyC that the rules use.
+// A packed key of `count` components seen through the calls of
+// FloatAnimKeyC that the rules use.
+template <int count>
 struct PackedKeyC {
     float* fields;  // values, in tangents, out tangents
     const float* shape;
-    int count;
     int time;
     int flags;
 
@@ -93,6 +95,25 @@ struct PackedKeyC {
 struct TangentRulesC {
     int64_t span;  // last key time - first key time
 
+    // The factors of the last tcb call and what they came from: neighbouring
+    // keys mostly share their spacing and their tension, continuity and bias,
+    // so most calls reuse them (the same inputs give the same floats).
+    struct FactorsC {
+        bool made = false;
+        int64_t before = 0;  // tc - tp
+        int64_t after = 0;   // tx - tc
+        uint32_t shape[3] = {};
+        float adj_in, adj_out, in_next, in_prev, out_next, out_prev;
+    };
+    mutable FactorsC last = {};
+
+    static uint32_t bits(float value)
+    {
+        uint32_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    }
+
     // Kochanek–Bartels tangents of c from its neighbours p and x.
     template <typename P, typename C, typename X>
     void tcb(const P& p, C&& c, const X& x) const
@@ -108,18 +129,34 @@ struct TangentRulesC {
         const float tension = c.get_tension();
         const float continuity = c.get_continuity();
         const float bias = c.get_bias();
-        const float half = static_cast<float>(tx - tp) / 2.0f;
-        // Keys at one time have no spacing to adjust for: take them as evenly
-        // spaced rather than divide by zero.
-        const float ratio_in = half != 0.0f ? static_cast<float>(tc - tp) / half : 1.0f;
-        const float ratio_out = half != 0.0f ? static_cast<float>(tx - tc) / half : 1.0f;
-        const float abs_c = std::fabs(continuity);
-        const float adj_in = abs_c + (1.0f - abs_c) * ratio_in;
-        const float adj_out = abs_c + (1.0f - abs_c) * ratio_out;
-        const float in_next = (1.0f - tension) * (1.0f + continuity) * (1.0f - bias) / 2.0f;
-        const float in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
-        const float out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
-        const float out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
+        FactorsC& f = last;
+        if (!f.made || f.before != tc - tp || f.after != tx - tc || f.shape[0] != bits(tension) ||
+            f.shape[1] != bits(continuity) || f.shape[2] != bits(bias)) {
+            f.made = true;
+            f.before = tc - tp;
+            f.after = tx - tc;
+            f.shape[0] = bits(tension);
+            f.shape[1] = bits(continuity);
+            f.shape[2] = bits(bias);
+            const float half = static_cast<float>(tx - tp) / 2.0f;
+            // Keys at one time have no spacing to adjust for: take them as
+            // evenly spaced rather than divide by zero.
+            const float ratio_in = half != 0.0f ? static_cast<float>(tc - tp) / half : 1.0f;
+            const float ratio_out = half != 0.0f ? static_cast<float>(tx - tc) / half : 1.0f;
+            const float abs_c = std::fabs(continuity);
+            f.adj_in = abs_c + (1.0f - abs_c) * ratio_in;
+            f.adj_out = abs_c + (1.0f - abs_c) * ratio_out;
+            f.in_next = (1.0f - tension) * (1.0f + continuity) * (1.0f - bias) / 2.0f;
+            f.in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
+            f.out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
+            f.out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
+        }
+        const float adj_in = f.adj_in;
+        const float adj_out = f.adj_out;
+        const float in_next = f.in_next;
+        const float in_prev = f.in_prev;
+        const float out_next = f.out_next;
+        const float out_prev = f.out_prev;
         float* in = c.in_tangents();
         float* out = c.out_tangents();
         for (int i = 0; i < c.get_component_count(); ++i) {
@@ -242,8 +279,8 @@ struct AnimControllerC::ObjectViewC {
     bool smooth(int i) const { return is_smooth(as_float_key(keys[i])); }
     bool value_key(int i) const { return as_float_key(keys[i]) != nullptr; }
     int time(int i) const { return keys[i]->get_time(); }
-    int flags(int i) const { return keys[i]->get_flags(); }
-    void values(int i, float out[MAX_COMPONENTS]) const { key_values(keys[i], out); }
+    int flag_bits(int i) const { return keys[i]->get_flags(); }
+    void values_of(int i, float out[MAX_COMPONENTS]) const { key_values(keys[i], out); }
     float ease_in(int i) const
     {
         const FloatAnimKeyC* k = as_float_key(keys[i]);
@@ -266,39 +303,73 @@ struct AnimControllerC::ObjectViewC {
     }
 };
 
-// Packed keys: all value keys of one count.
+// Packed keys: all value keys of one count, N.
+template <int N>
 struct AnimControllerC::PackedViewC {
-    PackedKeysC* keys;
+    // The arrays' starts, held here so that the rules need not reload them.
+    int32_t* times;
+    uint8_t* flags;
+    float* values;
+    float* shape;
 
-    float* fields(int i) const { return keys->values.data() + size_t(i) * 3u * size_t(keys->count); }
-    PackedKeyC key(int i) const
+    explicit PackedViewC(PackedKeysC* keys)
+        : times(keys->times.data()), flags(keys->flags.data()), values(keys->values.data()), shape(keys->shape.data())
     {
-        return PackedKeyC{fields(i), keys->shape.data() + 5u * size_t(i), keys->count, keys->times[size_t(i)],
-                          keys->flags[size_t(i)]};
     }
-    bool smooth(int i) const { return (keys->flags[size_t(i)] & AnimKeyC::FLAG_SMOOTH) != 0; }
+    float* fields(int i) const { return values + size_t(i) * 3u * size_t(N); }
+    // Inlined: the rules call it for every key they read.
+    [[gnu::always_inline]] PackedKeyC<N> key(int i) const
+    {
+        return PackedKeyC<N>{fields(i), shape + 5u * size_t(i), times[size_t(i)], flags[size_t(i)]};
+    }
+    bool smooth(int i) const { return (flags[size_t(i)] & AnimKeyC::FLAG_SMOOTH) != 0; }
     bool value_key(int) const { return true; }
-    int time(int i) const { return keys->times[size_t(i)]; }
-    int flags(int i) const { return keys->flags[size_t(i)]; }
-    void values(int i, float out[MAX_COMPONENTS]) const
+    int time(int i) const { return times[size_t(i)]; }
+    int flag_bits(int i) const { return flags[size_t(i)]; }
+    void values_of(int i, float out[MAX_COMPONENTS]) const
     {
         const float* v = fields(i);
         for (int c = 0; c < MAX_COMPONENTS; ++c)
-            out[c] = c < keys->count ? v[c] : 0.0f;
+            out[c] = c < N ? v[c] : 0.0f;
     }
-    float ease_in(int i) const { return keys->shape[5u * size_t(i)]; }
-    float ease_out(int i) const { return keys->shape[5u * size_t(i) + 1u]; }
-    float in_tangent(int i, int c) const { return c < keys->count ? fields(i)[keys->count + c] : 0.0f; }
-    float out_tangent(int i, int c) const { return c < keys->count ? fields(i)[2 * keys->count + c] : 0.0f; }
+    float ease_in(int i) const { return shape[5u * size_t(i)]; }
+    float ease_out(int i) const { return shape[5u * size_t(i) + 1u]; }
+    float in_tangent(int i, int c) const { return c < N ? fields(i)[N + c] : 0.0f; }
+    float out_tangent(int i, int c) const { return c < N ? fields(i)[2 * N + c] : 0.0f; }
 };
+
+template <typename F>
+void AnimControllerC::with_packed(F&& f) const
+{
+    switch (m_oPacked.count) {
+    case 0:
+        f(PackedViewC<0>(&m_oPacked));
+        break;
+    case 1:
+        f(PackedViewC<1>(&m_oPacked));
+        break;
+    case 2:
+        f(PackedViewC<2>(&m_oPacked));
+        break;
+    case 3:
+        f(PackedViewC<3>(&m_oPacked));
+        break;
+    default:
+        f(PackedViewC<MAX_COMPONENTS>(&m_oPacked));
+        break;
+    }
+}
 
 template <typename F>
 void AnimControllerC::with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f)
 {
-    if (packed())
-        f(KeyRulesC<PackedViewC>{PackedViewC{&m_oPacked}, n, start_mode, end_mode, TangentRulesC{span}});
-    else
+    if (packed()) {
+        with_packed([&](const auto& keys) {
+            f(KeyRulesC<std::decay_t<decltype(keys)>>{keys, n, start_mode, end_mode, TangentRulesC{span}});
+        });
+    } else {
         f(KeyRulesC<ObjectViewC>{ObjectViewC{m_aKeys.data()}, n, start_mode, end_mode, TangentRulesC{span}});
+    }
 }
 
 int AnimControllerC::time_at(int index) const
@@ -400,18 +471,18 @@ int AnimControllerC::save(ChunkWriterI* writer)
     writer->end_chunk();
     if (packed()) {
         // What FloatAnimKeyC::save writes for each.
-        const PackedViewC keys{&m_oPacked};
-        const int count = m_oPacked.count;
-        for (int i = 0; i < m_oPacked.used; ++i) {
-            writer->begin_chunk(CHUNK_FLOAT_KEY, CHUNK_VERSION);
-            const PackedKeyC key = keys.key(i);
-            out(VALUE_KEY_VERSION)(static_cast<uint8_t>(count));
-            for (int c = 0; c < count; ++c)
-                out(key.fields[c]);
-            out(key.time)(static_cast<uint8_t>(key.flags & ~AnimKeyC::FLAG_SELECTED));
-            out(key.get_ease_in())(key.get_ease_out())(key.get_tension())(key.get_continuity())(key.get_bias());
-            writer->end_chunk();
-        }
+        with_packed([&](const auto& keys) {
+            for (int i = 0; i < m_oPacked.used; ++i) {
+                writer->begin_chunk(CHUNK_FLOAT_KEY, CHUNK_VERSION);
+                const auto key = keys.key(i);
+                out(VALUE_KEY_VERSION)(static_cast<uint8_t>(key.get_component_count()));
+                for (int c = 0; c < key.get_component_count(); ++c)
+                    out(key.fields[c]);
+                out(key.time)(static_cast<uint8_t>(key.flags & ~AnimKeyC::FLAG_SELECTED));
+                out(key.get_ease_in())(key.get_ease_out())(key.get_tension())(key.get_continuity())(key.get_bias());
+                writer->end_chunk();
+            }
+        });
         return out.result();
     }
     for (AnimKeyC* key : m_aKeys) {
@@ -469,26 +540,26 @@ void AnimControllerC::make_key_objects() const
 {
     if (!packed())
         return;
-    const PackedViewC keys{&m_oPacked};
     const int n = m_oPacked.used;
-    const int count = m_oPacked.count;
     m_aKeys.reserve(m_aKeys.size() + size_t(n));
     KeyMakerC maker;
-    for (int i = 0; i < n; ++i) {
-        FloatAnimKeyC* key = maker.make(count, [n, i] { return uint32_t(n - i); });
-        const PackedKeyC from = keys.key(i);
-        key->set_time(from.time);
-        key->set_flags(from.flags);
-        key->set_value(from.fields);
-        key->set_in_tangent(from.in_tangents());
-        key->set_out_tangent(from.out_tangents());
-        key->set_ease_in(from.get_ease_in());
-        key->set_ease_out(from.get_ease_out());
-        key->set_tension(from.get_tension());
-        key->set_continuity(from.get_continuity());
-        key->set_bias(from.get_bias());
-        m_aKeys.push_back(key);
-    }
+    with_packed([&](const auto& keys) {
+        for (int i = 0; i < n; ++i) {
+            const auto from = keys.key(i);
+            FloatAnimKeyC* key = maker.make(from.get_component_count(), [n, i] { return uint32_t(n - i); });
+            key->set_time(from.time);
+            key->set_flags(from.flags);
+            key->set_value(from.fields);
+            key->set_in_tangent(from.in_tangents());
+            key->set_out_tangent(from.out_tangents());
+            key->set_ease_in(from.get_ease_in());
+            key->set_ease_out(from.get_ease_out());
+            key->set_tension(from.get_tension());
+            key->set_continuity(from.get_continuity());
+            key->set_bias(from.get_bias());
+            m_aKeys.push_back(key);
+        }
+    });
     m_oPacked = PackedKeysC{};
 }
 
@@ -500,22 +571,45 @@ bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32
     const int stored = data[1];
     if (size - 2 < stored * 4u + 4u + 1u + 5u * 4u)
         return false;
-    const uint8_t* at = data + 2;
-    const size_t count = size_t(keys.count);
     const size_t k = size_t(keys.used);
-    keys.make_room(k + 1);
-    // Values beyond the track's count are skipped, missing ones are zero;
-    // the tangents start at zero.
-    float* fields = keys.values.data() + k * 3u * count;
-    const size_t kept = std::min(size_t(stored), count);
-    for (size_t i = 0; i < kept; ++i)
-        std::memcpy(&fields[i], at + 4 * i, 4);
-    for (size_t i = kept; i < 3 * count; ++i)
-        fields[i] = 0.0f;
-    at += size_t(stored) * 4u;
-    std::memcpy(&keys.times[k], at, 4);
-    keys.flags[k] = at[4];
-    std::memcpy(&keys.shape[5 * k], at + 5, 5 * sizeof(float));
+    if (k == keys.times.size())
+        keys.make_room(k + 1);
+    const auto take = [&](auto constant) {
+        constexpr size_t count = decltype(constant)::value;
+        const uint8_t* at = data + 2;
+        // Values beyond the track's count are skipped, missing ones are zero;
+        // the tangents start at zero.
+        float* fields = keys.values.data() + k * 3u * count;
+        for (size_t i = 0; i < count; ++i) {
+            float value = 0.0f;
+            if (i < size_t(stored))
+                std::memcpy(&value, at + 4 * i, 4);
+            fields[i] = value;
+        }
+        for (size_t i = count; i < 3 * count; ++i)
+            fields[i] = 0.0f;
+        at += size_t(stored) * 4u;
+        std::memcpy(&keys.times[k], at, 4);
+        keys.flags[k] = at[4];
+        std::memcpy(&keys.shape[5 * k], at + 5, 5 * sizeof(float));
+    };
+    switch (keys.count) {
+    case 0:
+        take(std::integral_constant<size_t, 0>());
+        break;
+    case 1:
+        take(std::integral_constant<size_t, 1>());
+        break;
+    case 2:
+        take(std::integral_constant<size_t, 2>());
+        break;
+    case 3:
+        take(std::integral_constant<size_t, 3>());
+        break;
+    default:
+        take(std::integral_constant<size_t, MAX_COMPONENTS>());
+        break;
+    }
     keys.used = int(k + 1);
     return true;
 }
@@ -523,8 +617,9 @@ bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32
 // The tangents of a fresh track's keys worked out while they load, when
 // that gives what prepare() gives afterwards: keys strictly in time order (so
 // no rule of a middle key needs the span) and no header after the first key.
-// Step j runs when key j + 1 arrives, but for the first key's rule and the
-// end rule of key 1 (which reads it), left with the last two steps for the
+// Step j can run once key j + 1 is there; the steps run a few keys at a
+// time, while those keys are still in the cache. The first key's rule and the
+// end rule of key 1 (which reads it) are left with the last two steps for the
 // end, where the span and the modes are known.
 class AnimControllerC::LoadRulesC {
 public:
@@ -543,16 +638,8 @@ public:
             m_bOn = false;
             return;
         }
-        const int j = k - 1;
-        if (j < 1)
-            return;
-        m_track.with_rules(k + 1, 0, 0, 0, [j](const auto& r) {
-            r.middle_rule(j);
-            r.start_rule(j - 1);
-            if (j - 1 >= 2)
-                r.end_rule(j - 1);
-        });
-        m_iSteps = j;
+        if (k - 1 - m_iSteps >= STEPS_AT_ONCE)
+            run_steps(k - 1);
     }
     // What the load leaves: the tangents as a load without these steps left
     // them.
@@ -580,6 +667,8 @@ public:
     bool finish()
     {
         const int n = m_track.key_count();
+        if (m_bOn)
+            run_steps(n - 2);
         if (!m_bOn || m_iSteps < 2 || m_track.m_iType == TYPE_FILE) {
             undo();
             return false;
@@ -600,6 +689,25 @@ public:
     }
 
 private:
+    static constexpr int STEPS_AT_ONCE = 64;
+
+    // Steps up to `last` of a track whose keys up to last + 1 are there.
+    void run_steps(int last)
+    {
+        const int first = std::max(m_iSteps + 1, 1);
+        if (last < first)
+            return;
+        m_track.with_rules(last + 2, 0, 0, 0, [first, last](const auto& r) {
+            for (int j = first; j <= last; ++j) {
+                r.middle_rule(j);
+                r.start_rule(j - 1);
+                if (j - 1 >= 2)
+                    r.end_rule(j - 1);
+            }
+        });
+        m_iSteps = last;
+    }
+
     AnimControllerC& m_track;
     bool m_bOn;
     int m_iSteps = 0;
@@ -658,11 +766,12 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                 if (packing) {
                     PackedKeysC& keys = m_oPacked;
                     if (keys.used == 0)
-                        keys.count = m_iCount;
+                        keys.count = std::clamp(m_iCount, 0, MAX_COMPONENTS);
                     if (!reserved) {
                         keys.make_room(keys_left());
                         reserved = true;
                     }
+                    __builtin_prefetch(data + 1024);
                     if (pack_record(keys, data, size)) {
                         note_time(keys.times[size_t(keys.used) - 1]);
                         rules.key_added();
@@ -1007,29 +1116,29 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         return;
     const auto run = [&](const auto& keys) {
         if (n == 1) {
-            keys.values(0, out);
+            keys.values_of(0, out);
             return;
         }
         int64_t t = time;
         const int chosen = out_of_range_key(t);
         if (chosen >= 0) {
-            keys.values(chosen, out);
+            keys.values_of(chosen, out);
             return;
         }
         if (keys.time(0) >= t) {
-            keys.values(0, out);
+            keys.values_of(0, out);
             return;
         }
         if (keys.time(n - 1) <= t) {
-            keys.values(n - 1, out);
+            keys.values_of(n - 1, out);
             return;
         }
         const int i = segment_at(t) + 1;
         float p0[MAX_COMPONENTS];
         float p1[MAX_COMPONENTS];
-        keys.values(i - 1, p0);
-        keys.values(i, p1);
-        const int flags0 = keys.flags(i - 1);
+        keys.values_of(i - 1, p0);
+        keys.values_of(i, p1);
+        const int flags0 = keys.flag_bits(i - 1);
         if (flags0 & AnimKeyC::FLAG_STEP) {
             std::copy_n(p0, MAX_COMPONENTS, out);
             return;
@@ -1037,7 +1146,7 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         const int64_t t0 = keys.time(i - 1);
         const float u = static_cast<float>(t - t0) / static_cast<float>(static_cast<int64_t>(keys.time(i)) - t0);
         const float e = ease(u, keys.ease_out(i - 1), keys.ease_in(i));
-        const int flags1 = keys.flags(i);
+        const int flags1 = keys.flag_bits(i);
         if ((flags0 & AnimKeyC::FLAG_LINEAR) && (flags1 & (AnimKeyC::FLAG_LINEAR | AnimKeyC::FLAG_STEP))) {
             for (int c = 0; c < MAX_COMPONENTS; ++c)
                 out[c] = p0[c] + e * (p1[c] - p0[c]);
@@ -1056,7 +1165,7 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         }
     };
     if (packed())
-        run(PackedViewC{&m_oPacked});
+        with_packed(run);
     else
         run(ObjectViewC{m_aKeys.data()});
 }

@@ -108,6 +108,7 @@ private:
         int last;
     };
     struct ObjectViewC;
+    template <int N>
     struct PackedViewC;
 
     // Room that is written before it is read: growing it does not zero it.
@@ -155,6 +156,9 @@ private:
     int time_at(int index) const;
     // Packed keys become key objects; no-op when there are none.
     void make_key_objects() const;
+    // Calls `f` with a view of the packed keys.
+    template <typename F>
+    void with_packed(F&& f) const;
     // Calls `f` with the rules of prepare() over the keys, in their form.
     template <typename F>
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
