@@ -196,6 +196,52 @@ TEST(TrackPackedKeys, ALoadedTrackEvaluatesAsTheSameKeysBuiltOneByOneBeforeAndAf
     }
 }
 
+TEST(TrackPackedKeys, EvenlySpacedKeysDifferingInOneShapeValueEachGetTheirOwnTangents)
+{
+    // Neighbours that share their spacing and all but one of tension,
+    // continuity and bias (or the sign of a zero).
+    for (int which = 0; which < 4; ++which) {
+        SCOPED_TRACE(which);
+        std::vector<StoredKey> keys;
+        for (int i = 0; i < 40; ++i) {
+            StoredKey k{{static_cast<float>(i % 7), static_cast<float>(i * i % 11)}, i * 25, AnimKeyC::FLAG_SMOOTH,
+                        0, 0, 0.25f, -0.5f, 0.125f};
+            const float step = i % 2 == 0 ? 0.0f : 0.375f;
+            if (which == 0)
+                k.tension += step;
+            else if (which == 1)
+                k.continuity += step;
+            else if (which == 2)
+                k.bias += step;
+            else
+                k.continuity = i % 2 == 0 ? 0.0f : -0.0f;
+            keys.push_back(k);
+        }
+        const std::vector<uint8_t> stored = stored_track(AnimControllerC::TYPE_VECTOR2, 2, keys, 1, 3);
+        Owned<AnimControllerC> loaded(new AnimControllerC());
+        ASSERT_EQ(load_document(stored, loaded.get()), CHUNK_OK);
+        Owned<AnimControllerC> built = built_track(AnimControllerC::TYPE_VECTOR2, keys, 1, 3);
+        const std::vector<int> times = probe_times(keys);
+        expect_bits_equal(evaluate_all(*loaded, times), evaluate_all(*built, times));
+        // Each middle key's tangents from its own shape values (even
+        // spacing: no adjustment).
+        for (int i = 1; i < 39; ++i) {
+            SCOPED_TRACE(i);
+            const StoredKey& k = keys[size_t(i)];
+            const float t = k.tension, c = k.continuity, b = k.bias;
+            const FloatAnimKeyC* key = float_key(*loaded, i);
+            for (int v = 0; v < 2; ++v) {
+                const float dn = keys[size_t(i) + 1].values[size_t(v)] - k.values[size_t(v)];
+                const float dp = k.values[size_t(v)] - keys[size_t(i) - 1].values[size_t(v)];
+                const float in = (1 - t) * (1 + c) * (1 - b) / 2 * dn + (1 - t) * (1 - c) * (1 + b) / 2 * dp;
+                const float out = (1 - t) * (1 - c) * (1 - b) / 2 * dn + (1 - t) * (1 + c) * (1 + b) / 2 * dp;
+                EXPECT_NEAR(key->in_tangent_at(v), in, 1e-5f);
+                EXPECT_NEAR(key->out_tangent_at(v), out, 1e-5f);
+            }
+        }
+    }
+}
+
 // 600 Vector2 keys, smooth and mixed, in order.
 struct LoadedTrackF : testing::Test {
     void SetUp() override
