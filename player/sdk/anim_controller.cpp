@@ -372,7 +372,7 @@ void AnimControllerC::with_rules(int n, int start_mode, int end_mode, int64_t sp
     }
 }
 
-int AnimControllerC::time_at(int index) const
+inline int AnimControllerC::time_at(int index) const
 {
     return m_oPacked.used == 0 ? m_aKeys[size_t(index)]->get_time() : m_oPacked.times[size_t(index)];
 }
