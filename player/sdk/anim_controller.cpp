@@ -563,6 +563,7 @@ void AnimControllerC::make_key_objects() const
     m_oPacked = PackedKeysC{};
 }
 
+template <size_t N>
 bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size)
 {
     // The record FloatAnimKeyC::load_record reads, with its answers.
@@ -574,42 +575,22 @@ bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32
     const size_t k = size_t(keys.used);
     if (k == keys.times.size())
         keys.make_room(k + 1);
-    const auto take = [&](auto constant) {
-        constexpr size_t count = decltype(constant)::value;
-        const uint8_t* at = data + 2;
-        // Values beyond the track's count are skipped, missing ones are zero;
-        // the tangents start at zero.
-        float* fields = keys.values.data() + k * 3u * count;
-        for (size_t i = 0; i < count; ++i) {
-            float value = 0.0f;
-            if (i < size_t(stored))
-                std::memcpy(&value, at + 4 * i, 4);
-            fields[i] = value;
-        }
-        for (size_t i = count; i < 3 * count; ++i)
-            fields[i] = 0.0f;
-        at += size_t(stored) * 4u;
-        std::memcpy(&keys.times[k], at, 4);
-        keys.flags[k] = at[4];
-        std::memcpy(&keys.shape[5 * k], at + 5, 5 * sizeof(float));
-    };
-    switch (keys.count) {
-    case 0:
-        take(std::integral_constant<size_t, 0>());
-        break;
-    case 1:
-        take(std::integral_constant<size_t, 1>());
-        break;
-    case 2:
-        take(std::integral_constant<size_t, 2>());
-        break;
-    case 3:
-        take(std::integral_constant<size_t, 3>());
-        break;
-    default:
-        take(std::integral_constant<size_t, MAX_COMPONENTS>());
-        break;
+    const uint8_t* at = data + 2;
+    // Values beyond the track's count are skipped, missing ones are zero;
+    // the tangents start at zero.
+    float* fields = keys.values.data() + k * 3u * N;
+    for (size_t i = 0; i < N; ++i) {
+        float value = 0.0f;
+        if (i < size_t(stored))
+            std::memcpy(&value, at + 4 * i, 4);
+        fields[i] = value;
     }
+    for (size_t i = N; i < 3 * N; ++i)
+        fields[i] = 0.0f;
+    at += size_t(stored) * 4u;
+    std::memcpy(&keys.times[k], at, 4);
+    keys.flags[k] = at[4];
+    std::memcpy(&keys.shape[5 * k], at + 5, 5 * sizeof(float));
     keys.used = int(k + 1);
     return true;
 }
@@ -771,13 +752,45 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                         keys.make_room(keys_left());
                         reserved = true;
                     }
-                    __builtin_prefetch(data + 1024);
-                    if (pack_record(keys, data, size)) {
-                        note_time(keys.times[size_t(keys.used) - 1]);
-                        rules.key_added();
-                        reader->skip_peeked_chunk(size);
-                        continue;
+                    // This key and those after it while they come whole in
+                    // their chunks, for the track's count.
+                    bool whole = true;
+                    const auto pack_keys = [&](auto constant) {
+                        constexpr size_t N = decltype(constant)::value;
+                        for (;;) {
+                            __builtin_prefetch(data + 1024);
+                            if (!pack_record<N>(keys, data, size)) {
+                                whole = false;
+                                return;
+                            }
+                            note_time(keys.times[size_t(keys.used) - 1]);
+                            rules.key_added();
+                            reader->skip_peeked_chunk(size);
+                            data = reader->peek_chunk(id, version, size);
+                            if (!data || id != CHUNK_FLOAT_KEY || version != CHUNK_VERSION)
+                                return;
+                        }
+                    };
+                    switch (keys.count) {
+                    case 0:
+                        pack_keys(std::integral_constant<size_t, 0>());
+                        break;
+                    case 1:
+                        pack_keys(std::integral_constant<size_t, 1>());
+                        break;
+                    case 2:
+                        pack_keys(std::integral_constant<size_t, 2>());
+                        break;
+                    case 3:
+                        pack_keys(std::integral_constant<size_t, 3>());
+                        break;
+                    default:
+                        pack_keys(std::integral_constant<size_t, MAX_COMPONENTS>());
+                        break;
                     }
+                    // The next chunk is not a value key's: the loop answers it.
+                    if (whole)
+                        continue;
                     // Not one whole record: the chunk calls below answer it.
                     stop_packing();
                 } else {

@@ -102,11 +102,6 @@ public:
 
 private:
     class LoadRulesC;
-    // Prepares the keys of [first, last] in the order of prepare().
-    struct KeyRange {
-        int first;
-        int last;
-    };
     struct ObjectViewC;
     template <int N>
     struct PackedViewC;
@@ -162,8 +157,9 @@ private:
     // Calls `f` with the rules of prepare() over the keys, in their form.
     template <typename F>
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
-    // A whole stored value key appended to `keys`; false, with `keys`
-    // untouched, when the bytes are not one whole record.
+    // A whole stored value key appended to `keys` of N components; false,
+    // with `keys` untouched, when the bytes are not one whole record.
+    template <size_t N>
     static bool pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size);
 
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
@@ -176,6 +172,11 @@ private:
     int upper_key(int64_t time) const;
     // The segment [i, i + 1] holding `time`, given first < time < last.
     int segment_at(int64_t time) const;
+    // Prepares the keys of [first, last] in the order of prepare().
+    struct KeyRange {
+        int first;
+        int last;
+    };
     void prepare_ranges(const KeyRange* ranges, int range_count);
     void count_ties();
     // Applies the out-of-range modes: the key to use, or -1 with `time`
