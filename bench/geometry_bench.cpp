@@ -2,6 +2,7 @@
 // large mesh against reading its bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,30 @@ void BM_MeshPrepare(benchmark::State& state)
     state.counters["triangles"] = sp->GetTriangleQuantity();
 }
 BENCHMARK(BM_MeshPrepare)->Arg(5000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Reference at the same sizes: the face normals of the same mesh added to
+// their corners, with no smoothing lists; the arrays it streams are the
+// mesh's own, so its step between sizes is the memory's.
+void BM_MeshFaceNormals(benchmark::State& state)
+{
+    TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), true);
+    const auto& aP = sp->GetVertexContainer()->GetArray();
+    const auto& aI = sp->GetIndexContainer()->GetArray();
+    std::vector<TsgVector3f> aN(aP.size());
+    for (auto _ : state) {
+        std::fill(aN.begin(), aN.end(), TsgVector3f{0.0f, 0.0f, 0.0f});
+        for (std::size_t i = 0; i + 2 < aI.size(); i += 3) {
+            const TsgVector3f& a = aP[static_cast<std::size_t>(aI[i])];
+            const TsgVector3f n = (aP[static_cast<std::size_t>(aI[i + 1])] - a).Cross(aP[static_cast<std::size_t>(aI[i + 2])] - a);
+            for (std::size_t c = 0; c < 3; ++c)
+                aN[static_cast<std::size_t>(aI[i + c])] += n;
+        }
+        benchmark::DoNotOptimize(aN.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * sp->GetTriangleQuantity());
+}
+BENCHMARK(BM_MeshFaceNormals)->Arg(5000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The stored form of a 1,000,000-triangle mesh with normals and texture
 // coordinates.

@@ -164,11 +164,8 @@ namespace {
 class PositionGroups {
 public:
     // aKeyOf comes in with each vertex's own group and leaves with its key
-    // (-1 for none); fills aRunStart and aRuns (each key's vertices,
-    // ascending).
-    PositionGroups(const std::vector<TsgVector3f>& aP, std::vector<std::int32_t>& aKeyOf,
-                   std::vector<std::uint32_t>& aRunStart, std::vector<std::int32_t>& aRuns)
-        : m_aKeyOf(aKeyOf)
+    // (-1 for none).
+    PositionGroups(const std::vector<TsgVector3f>& aP, std::vector<std::int32_t>& aKeyOf) : m_aKeyOf(aKeyOf)
     {
         const std::size_t uVertices = aKeyOf.size();
         // Sized for a few vertices per position and grown when the keys
@@ -182,8 +179,6 @@ public:
         // Room for the keys the table takes before it grows: no copy on
         // the way, and no block so large that every build maps it afresh.
         m_aKeys.reserve(uCapacity / 2 + 1);
-        // aRunStart counts each key's vertices one place up.
-        aRunStart.assign(1, 0);
         // The table is far larger than the cache on a big mesh: its slots
         // are fetched some vertices ahead, so the misses overlap.
         constexpr std::size_t uAhead = 32;
@@ -210,34 +205,19 @@ public:
             std::int32_t iKey = -1;
             if (pending.bKeyed) {
                 iKey = Insert(pending.k, pending.uHash);
-                if (static_cast<std::size_t>(iKey) + 1 == aRunStart.size()) {
-                    aRunStart.push_back(0);
-                }
-                ++aRunStart[static_cast<std::size_t>(iKey) + 1];
+            } else {
+                ++m_uUnkeyed;
             }
             aKeyOf[v] = iKey;
             if (v + uAhead < uVertices) {
                 fetch(v + uAhead, pending);
             }
         }
-        // Summed, then filled in vertex order, which leaves each run
-        // ascending and aRunStart[k] at run k's start.
-        for (std::size_t i = 1; i < aRunStart.size(); ++i) {
-            aRunStart[i] += aRunStart[i - 1];
-        }
-        aRuns.resize(aRunStart.back());
-        for (std::size_t v = 0; v < uVertices; ++v) {
-            if (aKeyOf[v] >= 0) {
-                aRuns[aRunStart[static_cast<std::size_t>(aKeyOf[v])]++] = static_cast<std::int32_t>(v);
-            }
-        }
-        for (std::size_t i = aRunStart.size() - 1; i > 0; --i) {
-            aRunStart[i] = aRunStart[i - 1];
-        }
-        aRunStart[0] = 0;
     }
 
     std::size_t KeyCount() const { return m_aKeys.size(); }
+    // Vertices that came in with group 0 or a NaN coordinate.
+    std::size_t UnkeyedCount() const { return m_uUnkeyed; }
 
     // The key of the vertices at corner iCorner's position p in group
     // uGroup (not 0), or -1 for none.
@@ -339,6 +319,7 @@ private:
     }
 
     const std::vector<std::int32_t>& m_aKeyOf;
+    std::size_t m_uUnkeyed = 0;
     std::size_t m_uMask = 0;
     std::vector<Slot> m_aSlots;
     std::vector<Key> m_aKeys;
@@ -350,13 +331,18 @@ void TsgTriMesh::BuildSmoothingLists()
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
     }
-    // Counted and empty until the lists are whole; the arrays keep their
-    // storage from an earlier build.
+    // Counted and empty until the lists are whole (also when a check below
+    // throws); the arrays keep their storage from an earlier build.
     SmoothingLists& lists = m_aLists;
+    std::vector<std::int32_t> aSlots = std::move(lists.m_aSlots);
     lists.clear();
     const auto uTriangles = static_cast<std::size_t>(std::max(m_iTriangleQuantity, 0));
-    lists.m_aSlots.assign(3 * uTriangles, SmoothingLists::NONE);
+    const auto emptyLists = [&] {
+        aSlots.assign(3 * uTriangles, SmoothingLists::NONE);
+        lists.m_aSlots = std::move(aSlots);
+    };
     if (!HasTriangles()) {
+        emptyLists();
         return;
     }
     const auto& aGroups = m_spSmoothingGroups->GetArray();
@@ -367,33 +353,42 @@ void TsgTriMesh::BuildSmoothingLists()
     // turned into its key in place.
     std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
     aKeyOf.assign(uVertices, 0);
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        std::int32_t a, b, c;
-        GetCorners(i, a, b, c);
-        if (a != b && b != c && a != c) {
-            const std::int32_t iGroup = aGroups.at(static_cast<std::size_t>(i));
-            aKeyOf.at(static_cast<std::size_t>(a)) = iGroup;
-            aKeyOf.at(static_cast<std::size_t>(b)) = iGroup;
-            aKeyOf.at(static_cast<std::size_t>(c)) = iGroup;
+    try {
+        for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+            std::int32_t a, b, c;
+            GetCorners(i, a, b, c);
+            if (a != b && b != c && a != c) {
+                const std::int32_t iGroup = aGroups.at(static_cast<std::size_t>(i));
+                aKeyOf.at(static_cast<std::size_t>(a)) = iGroup;
+                aKeyOf.at(static_cast<std::size_t>(b)) = iGroup;
+                aKeyOf.at(static_cast<std::size_t>(c)) = iGroup;
+            }
         }
+        if (aP.size() < uVertices) {
+            throw std::out_of_range("vertex index");
+        }
+        // Key ids below INT32_MAX - 1 keep every slot apart from NONE.
+        if (uVertices >= static_cast<std::size_t>(INT32_MAX)) {
+            throw std::out_of_range("vertex count");
+        }
+    } catch (...) {
+        emptyLists();
+        throw;
     }
-    if (aP.size() < uVertices) {
-        throw std::out_of_range("vertex index");
-    }
-    // Key ids below INT32_MAX - 1 keep every slot apart from NONE.
-    if (uVertices >= static_cast<std::size_t>(INT32_MAX)) {
-        throw std::out_of_range("vertex count");
-    }
-    const PositionGroups lookup(aP, aKeyOf, lists.m_aRunStart, lists.m_aRuns);
+    const PositionGroups lookup(aP, aKeyOf);
+    std::size_t uOwnSums = lookup.UnkeyedCount();
+    // The loop below writes every slot.
+    aSlots.resize(3 * uTriangles);
     // Every corner and group was checked above.
     const std::int32_t* pIndex = uTriangles == 0 ? nullptr : m_spIndices->GetArray().data();
     const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
-    std::int32_t* pSlots = lists.m_aSlots.data();
+    std::int32_t* pSlots = aSlots.data();
     std::vector<std::int32_t> aDirectKeyed;  // keyed corners of group-0 triangles
     for (std::size_t t = 0; t < uTriangles; ++t, pSlots += 3) {
         const std::int32_t* pCorner = pIndex + t * uStep;
         const std::int32_t a = pCorner[0], b = pCorner[1], c = pCorner[2];
         if (a == b || b == c || a == c) {
+            pSlots[0] = pSlots[1] = pSlots[2] = SmoothingLists::NONE;
             continue;
         }
         const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
@@ -419,6 +414,7 @@ void TsgTriMesh::BuildSmoothingLists()
                 lists.m_aMixed.push_back(v);
                 aMixedKey.push_back(iKey);
                 iKey = -1;
+                ++uOwnSums;
             }
         }
         auto& aStart = lists.m_aMixedStart;
@@ -436,8 +432,42 @@ void TsgTriMesh::BuildSmoothingLists()
         }
         lists.m_aMixed = std::move(aByKey);
     }
+    lists.m_aSlots = std::move(aSlots);
     lists.m_aSumKey = std::move(aKeyOf);
+    lists.m_uOwnSums = uOwnSums;
     lists.m_aKeySum.assign(lookup.KeyCount(), TsgVector3f{0.0f, 0.0f, 0.0f});
+}
+
+void TsgTriMesh::SmoothingLists::MakeRuns() const
+{
+    if (m_bRuns) {
+        return;
+    }
+    // Each vertex's key, the mixed vertices' included.
+    std::vector<std::int32_t> aKeyOf(m_aSumKey);
+    for (std::size_t k = 0; k + 1 < m_aMixedStart.size(); ++k) {
+        for (std::uint32_t u = m_aMixedStart[k]; u != m_aMixedStart[k + 1]; ++u) {
+            aKeyOf[static_cast<std::size_t>(m_aMixed[u])] = static_cast<std::int32_t>(k);
+        }
+    }
+    m_aRunStart.assign(m_aKeySum.size() + 1, 0);
+    for (std::int32_t iKey : aKeyOf) {
+        if (iKey >= 0) {
+            ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
+        }
+    }
+    for (std::size_t i = 1; i < m_aRunStart.size(); ++i) {
+        m_aRunStart[i] += m_aRunStart[i - 1];
+    }
+    // Filled in vertex order, so each run is ascending.
+    m_aRuns.resize(m_aRunStart.back());
+    std::vector<std::uint32_t> aNext(m_aRunStart.begin(), m_aRunStart.end() - 1);
+    for (std::size_t v = 0; v < aKeyOf.size(); ++v) {
+        if (aKeyOf[v] >= 0) {
+            m_aRuns[aNext[static_cast<std::size_t>(aKeyOf[v])]++] = static_cast<std::int32_t>(v);
+        }
+    }
+    m_bRuns = true;
 }
 
 void TsgTriMesh::RecomputeModelNormals()
@@ -466,7 +496,7 @@ void TsgTriMesh::RecomputeModelNormals()
     const SmoothingLists& lists = m_aLists;
     const TsgVector3f vZero{0.0f, 0.0f, 0.0f};
     const std::size_t uKeyed = std::min(lists.m_aSumKey.size(), uVertices);
-    for (std::size_t v = 0; v < uKeyed; ++v) {
+    for (std::size_t v = 0; v < uKeyed && lists.m_uOwnSums != 0; ++v) {
         if (lists.m_aSumKey[v] < 0) {
             aN[v] = vZero;
         }

@@ -95,6 +95,7 @@ public:
             template <class F>
             void ForEach(F&& f) const
             {
+                m_pLists->MakeRuns();
                 for (int i = 0; i < 3; ++i) {
                     const std::int32_t iSlot = m_pSlots[i];
                     if (iSlot >= 0) {
@@ -137,19 +138,28 @@ public:
             m_aSlots.clear();
             m_aRunStart.clear();
             m_aRuns.clear();
+            m_bRuns = false;
             m_aSumKey.clear();
+            m_uOwnSums = 0;
             m_aMixedStart.clear();
             m_aMixed.clear();
             m_aKeySum.clear();
         }
+        // The normals never enumerate a key's vertices, so the runs are made
+        // when a list is first walked.
+        void MakeRuns() const;
         // Three slots per triangle.
         std::vector<std::int32_t> m_aSlots;
-        // Key k's vertices are m_aRuns[m_aRunStart[k], m_aRunStart[k + 1]).
-        std::vector<std::uint32_t> m_aRunStart;
-        std::vector<std::int32_t> m_aRuns;
+        // Key k's vertices are m_aRuns[m_aRunStart[k], m_aRunStart[k + 1]),
+        // ascending; valid when m_bRuns.
+        mutable std::vector<std::uint32_t> m_aRunStart;
+        mutable std::vector<std::int32_t> m_aRuns;
+        mutable bool m_bRuns = false;
         // Per vertex the key whose sum is its normal, or -1 when it sums on
         // its own (group 0, NaN position, or mixed).
         std::vector<std::int32_t> m_aSumKey;
+        // How many entries of m_aSumKey are -1.
+        std::size_t m_uOwnSums = 0;
         // A mixed vertex is keyed but also a corner of a group-0 triangle: it
         // takes its key's contributions and its own in triangle order. Per
         // key, m_aMixed[m_aMixedStart[k], m_aMixedStart[k + 1]); empty when

@@ -11,6 +11,8 @@
 #include "platform/bitmaps.h"
 #include "platform/system_metrics.h"
 #include "platform/test_window_pixels.h"
+#include "platform/window_internal.h"
+#include "platform/x11_display.h"
 
 using namespace dialog_test;
 
@@ -82,6 +84,24 @@ protected:
     Script m_script;
     HWND m_hDlg = nullptr;
 };
+
+TEST_F(DialogControls, TheDialogAndItsControlsTakeTheScreensDefaultVisual) {
+    // So a dialog shown before the device starts needs no GL visual (a GL
+    // window's colormap is one of its own).
+    Display* dpy = platform::x11::display();
+    const int screen = platform::x11::screen();
+    for (HWND hwnd : {m_hDlg, item(IDOK), item(kOther), item(kCheck), item(kList), item(kProgress), item(kText),
+                      item(kPicture)}) {
+        ASSERT_NE(hwnd, nullptr);
+        auto w = platform::find_window(hwnd);
+        ASSERT_TRUE(w && w->xwin);
+        XWindowAttributes attrs{};
+        ASSERT_NE(XGetWindowAttributes(dpy, w->xwin, &attrs), 0);
+        EXPECT_EQ(XVisualIDFromVisual(attrs.visual), XVisualIDFromVisual(DefaultVisual(dpy, screen)));
+        EXPECT_EQ(attrs.depth, DefaultDepth(dpy, screen));
+        EXPECT_EQ(attrs.colormap, DefaultColormap(dpy, screen));
+    }
+}
 
 TEST_F(DialogControls, ListKeepsItemsInInsertionOrder) {
     EXPECT_EQ(add("b"), 0);

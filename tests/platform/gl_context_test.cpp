@@ -10,6 +10,7 @@
 #include "platform/test_input.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "platform/x11_display.h"
 #include "platform_test_support.h"
 
 using namespace platform_test;
@@ -170,6 +171,27 @@ GLuint make_texture(unsigned char r, unsigned char g, unsigned char b) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
     glFinish();
     return tex;
+}
+
+TEST_F(GLContextTest, MakingTheCurrentContextCurrentAgainSendsTheServerNothing) {
+    // The frame loop activates its context every frame.
+    HDC dc = window_dc();
+    HGLRC rc = context(dc);
+    ASSERT_NE(rc, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    Display* dpy = platform::x11::display();
+    const unsigned long before = XNextRequest(dpy);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    }
+    EXPECT_EQ(XNextRequest(dpy), before);
+    EXPECT_EQ(wglGetCurrentDC(), dc);
+    // Another window's first bind goes to the server, and is checked there.
+    HDC other = window_dc();
+    const unsigned long before_other = XNextRequest(dpy);
+    ASSERT_TRUE(wglMakeCurrent(other, rc));
+    EXPECT_GT(XNextRequest(dpy), before_other);
+    EXPECT_EQ(wglGetCurrentDC(), other);
 }
 
 TEST_F(GLContextTest, ContextsSharingAMainContextSeeEachOthersTextures) {

@@ -2,6 +2,7 @@
 
 #include "device/opengl/opengl_driver_desc.h"
 #include "device_test_support.h"
+#include "platform/x11_display.h"
 #include "player/runtime/exe_exports.h"
 #include "player/sdk/plugin_exports.h"
 
@@ -100,6 +101,24 @@ TEST(DriverFrame, ActivateMakesTheContextCurrentAndAppliesTheViewport)
     b->end_frame();
     b->flush();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(DriverFrame, ActivatingTheCurrentDriverAgainSendsTheServerNothing)
+{
+    DriverPtr a = windowed_driver(40, 30);
+    DriverPtr b = windowed_driver(80, 60);
+    ASSERT_TRUE(a && b);
+    b->activate();
+    a->activate();
+    Display* dpy = platform::x11::display();
+    const unsigned long before = XNextRequest(dpy);
+    // Frames of one driver: its context stays bound.
+    for (int i = 0; i < 3; ++i)
+        a->activate();
+    EXPECT_EQ(XNextRequest(dpy), before);
+    EXPECT_EQ(gl_viewport(), (std::vector<int>{0, 0, 40, 30}));
+    b->activate();
+    EXPECT_EQ(gl_viewport(), (std::vector<int>{0, 0, 80, 60}));
 }
 
 TEST(DriverIdentity, InterfacesAndClass)

@@ -177,6 +177,32 @@ TEST(TsgTriMeshPick, UnderARotatedScaledParentTheParameterIsTheWorldOne)
     EXPECT_NEAR(vHit.z, vBack.z, 1e-5f);
 }
 
+TEST(TsgTriMeshLists, ABuildThatThrowsLeavesNoListOfTheBuildBefore)
+{
+    // Split corners in one group: both triangles list all four corners
+    // that share a position with theirs.
+    auto sp = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3, 4, 5}, {7, 7});
+    sp->BuildSmoothingLists();
+    const auto& lists = sp->GetSmoothingLists();
+    std::vector<std::int32_t> aList;
+    lists[1].ForEach([&](std::int32_t v) { aList.push_back(v); });
+    EXPECT_EQ(aList, (std::vector<std::int32_t>{1, 3, 4, 2, 5}));
+    // The lists of a rebuild with other groups, walked through the same
+    // reference.
+    sp->GetSmoothingGroupContainer()->GetArray() = {7, 8};
+    sp->BuildSmoothingLists();
+    aList.clear();
+    lists[1].ForEach([&](std::int32_t v) { aList.push_back(v); });
+    EXPECT_EQ(aList, (std::vector<std::int32_t>{3, 4, 5}));
+    // A group array too short for the triangles: the build throws and
+    // leaves every list empty, none of them naming the keys it dropped.
+    sp->GetSmoothingGroupContainer()->GetArray() = {7};
+    EXPECT_THROW(sp->BuildSmoothingLists(), std::out_of_range);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_TRUE(lists[0] == nullptr);
+    EXPECT_TRUE(lists[1] == nullptr);
+}
+
 TEST(TsgTriMeshAccess, OutOfRangeIndexThrows)
 {
     auto sp = MakeMesh(kQuad, {0, 1, 7}, {});
