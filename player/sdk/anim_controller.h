@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "player/sdk/doc_object.h"
@@ -14,6 +16,13 @@ class Vec3fC;
 // The key track of one animated parameter: keys sorted by time, a value
 // type with its component count, and what happens before the first key
 // (start mode) and after the last (end mode).
+//
+// A track loaded from a document holds its value keys packed, with no object
+// per key; the first call that hands out or edits a key (get_key, find_key,
+// add_key, del_key, sort_keys, a snapshot, prepare under an undo recorder)
+// turns them into key objects, which stay from then on. That switch is an
+// edit: it happens on the document's editing thread, as every edit does.
+// Evaluation reads either form and changes neither.
 class AnimControllerC : public DocObjectI {
 public:
     enum Type {
@@ -54,7 +63,7 @@ public:
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
-    virtual int get_key_count() const { return static_cast<int>(m_aKeys.size()); }
+    virtual int get_key_count() const { return key_count(); }
     // Null outside the list.
     virtual AnimKeyC* get_key(int index) const;
     // The key leaves the list; an undo recorder takes it over, else it is
@@ -93,6 +102,65 @@ public:
 
 private:
     class LoadRulesC;
+    struct ObjectViewC;
+    template <int N>
+    struct PackedViewC;
+
+    // Room that is written before it is read: growing it does not zero it.
+    template <typename T>
+    struct RoomAllocatorC : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = RoomAllocatorC<U>;
+        };
+        RoomAllocatorC() = default;
+        template <typename U>
+        RoomAllocatorC(const RoomAllocatorC<U>&) noexcept
+        {
+        }
+        template <typename U>
+        void construct(U* at) noexcept
+        {
+            ::new (static_cast<void*>(at)) U;
+        }
+    };
+    template <typename T>
+    using RoomC = std::vector<T, RoomAllocatorC<T>>;
+
+    // Value keys of one component count, by field: what evaluation, prepare,
+    // save and the key objects need of each. The arrays may have room for
+    // more keys than there are.
+    struct PackedKeysC {
+        int count = 0;
+        int used = 0;
+        RoomC<int32_t> times;
+        RoomC<uint8_t> flags;
+        // Per key: the values, the in tangents, the out tangents, count each.
+        RoomC<float> values;
+        // Per key: ease in, ease out, tension, continuity, bias.
+        RoomC<float> shape;
+
+        // Room for `keys` keys in all.
+        void make_room(size_t keys);
+        // No room beyond the keys.
+        void fit();
+    };
+
+    int key_count() const { return m_oPacked.used == 0 ? static_cast<int>(m_aKeys.size()) : m_oPacked.used; }
+    bool packed() const { return m_oPacked.used != 0; }
+    int time_at(int index) const;
+    // Packed keys become key objects; no-op when there are none.
+    void make_key_objects() const;
+    // Calls `f` with a view of the packed keys.
+    template <typename F>
+    void with_packed(F&& f) const;
+    // Calls `f` with the rules of prepare() over the keys, in their form.
+    template <typename F>
+    void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
+    // A whole stored value key appended to `keys` of N components; false,
+    // with `keys` untouched, when the bytes are not one whole record.
+    template <size_t N>
+    static bool pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size);
 
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
@@ -115,7 +183,9 @@ private:
     // moved into the key span when the modes repeat it.
     int out_of_range_key(int64_t& time) const;
 
-    std::vector<AnimKeyC*> m_aKeys;
+    // At most one of the two holds keys.
+    mutable std::vector<AnimKeyC*> m_aKeys;
+    mutable PackedKeysC m_oPacked;
     int m_iStartMode = MODE_HOLD;
     int m_iEndMode = MODE_HOLD;
     int m_iCount = 0;
