@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/mapped_file.h"
 #include "player/document/chunk_rules.h"
 #include "player/sdk/chunk_reader.h"
 
@@ -13,6 +14,25 @@ int ChunkFileReaderC::open(const char* path, const char* signature, int signatur
 {
     if (m_pData || !path)
         return CHUNK_NONE;
+    const bool signature_ok = signature_length >= 0 && (signature || signature_length == 0);
+    // In place when the file maps: no copy of its bytes.
+    if (MappedFile* mapped = map_file(path)) {
+        const size_t size = mapped_file_size(mapped);
+        static const uint8_t s_empty = 0;
+        const uint8_t* data = size ? mapped_file_data(mapped) : &s_empty;
+        if (size > std::numeric_limits<uint32_t>::max()) {
+            unmap_file(mapped);
+            return CHUNK_NONE;
+        }
+        if (!signature_ok || size < uint64_t(signature_length) ||
+            (signature_length > 0 && std::memcmp(data, signature, size_t(signature_length)) != 0)) {
+            unmap_file(mapped);
+            return CHUNK_SIGNATURE;
+        }
+        m_pMapped = mapped;
+        start(data, uint32_t(size), uint32_t(signature_length));
+        return CHUNK_OK;
+    }
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return CHUNK_NONE;
@@ -40,6 +60,15 @@ int ChunkFileReaderC::open(const char* path, const char* signature, int signatur
     return CHUNK_OK;
 }
 
+bool ChunkFileReaderC::file_was_cut()
+{
+    // The pages it lost read as zeros: whatever was read from them is wrong.
+    if (!m_pMapped || !mapped_file_was_cut(m_pMapped))
+        return false;
+    m_iState = CHUNK_ERROR;
+    return true;
+}
+
 void ChunkFileReaderC::start(const uint8_t* data, uint32_t size, uint32_t position)
 {
     m_pData = data;
@@ -52,6 +81,8 @@ void ChunkFileReaderC::start(const uint8_t* data, uint32_t size, uint32_t positi
 
 int ChunkFileReaderC::close()
 {
+    unmap_file(m_pMapped);
+    m_pMapped = nullptr;
     m_pData = nullptr;
     m_aFileData.reset();
     m_aStack.clear();
@@ -70,6 +101,8 @@ int ChunkFileReaderC::open_chunk()
     if (!m_pData)
         return CHUNK_NONE;
     const bool nested = !m_aStack.empty();
+    if (!nested && file_was_cut())
+        return CHUNK_ERROR;
     const uint32_t limit = nested ? m_aStack.back().end : m_uSize;
     if (m_uPosition >= limit)
         return nested ? CHUNK_END : CHUNK_END_DATA;
@@ -131,6 +164,9 @@ int ChunkFileReaderC::close_chunk()
     const int result = ChunkFileReaderC::leave_chunk();
     if (result != CHUNK_OK)
         return result;
+    // Checked as each outermost chunk ends: what it read is then known good.
+    if (m_aStack.empty() && file_was_cut())
+        return CHUNK_ERROR;
     if (m_uPosition >= m_uSize)
         m_iState = CHUNK_END;
     return CHUNK_OK;

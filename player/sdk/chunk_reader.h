@@ -31,6 +31,8 @@ inline constexpr int DOCUMENT_SIGNATURE_LENGTH = 14;
 // that runs past the innermost chunk's end. The position never moves
 // backwards. The end of the data is decided by the position against the known
 // size, so the file and the memory reader answer alike for the same bytes.
+struct MappedFile;
+
 class ChunkFileReaderC {
 public:
     explicit ChunkFileReaderC(ClassRegistryC* registry = nullptr);
@@ -127,11 +129,16 @@ protected:
 
     // Opens the chunk stack over `size` bytes at `data`.
     void start(const uint8_t* data, uint32_t size, uint32_t position);
+    // True, with the reader in error, when the mapped file was cut while it
+    // was read.
+    bool file_was_cut();
 
     // The bytes read: a whole file is read in one block, a memory block in
     // place. Null when nothing is open.
     const uint8_t* m_pData = nullptr;
     std::unique_ptr<uint8_t[]> m_aFileData;
+    // The file's pages read in place, when it could be mapped.
+    MappedFile* m_pMapped = nullptr;
     std::vector<ChunkEntry> m_aStack;
     std::vector<FilePatch> m_aPatches;
     std::vector<std::string> m_aErrors;
