@@ -5,6 +5,7 @@
 
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
+#include "player/sdk/undo_recorder.h"
 
 struct ReleaseDataObject {
     void operator()(DataObjectI* object) const { DataObjectI::release(object); }
@@ -61,3 +62,24 @@ inline FloatAnimKeyC* float_key(const AnimControllerC& track, int index)
 {
     return dynamic_cast<FloatAnimKeyC*>(track.get_key(index));
 }
+
+// An undo recorder that keeps what it is handed (snapshots, removed keys)
+// until it goes, as an editor's history does.
+class KeepingUndoC : public UndoRecorderI {
+public:
+    ~KeepingUndoC() override
+    {
+        for (DocObjectI* object : m_aKept)
+            object->release();
+    }
+    void record_snapshot(DocObjectI* snapshot) override { m_aKept.push_back(snapshot); }
+    void record_event(DocObjectI* object, int event) override
+    {
+        if (event == EVENT_REMOVED) {
+            m_aRemoved.push_back(object);
+            m_aKept.push_back(object);
+        }
+    }
+    std::vector<DocObjectI*> m_aKept;
+    std::vector<DocObjectI*> m_aRemoved;
+};

@@ -226,25 +226,6 @@ TEST(TrackKeyBlocks, ACutKeyStillFailsTheLoad)
     EXPECT_EQ(load_document(f.finish(), track.get()), CHUNK_ERROR);
 }
 
-class KeepingUndoC : public UndoRecorderI {
-public:
-    ~KeepingUndoC() override
-    {
-        for (DocObjectI* object : m_aKept)
-            object->release();
-    }
-    void record_snapshot(DocObjectI* snapshot) override { m_aKept.push_back(snapshot); }
-    void record_event(DocObjectI* object, int event) override
-    {
-        if (event == EVENT_REMOVED) {
-            m_aRemoved.push_back(object);
-            m_aKept.push_back(object);
-        }
-    }
-    std::vector<DocObjectI*> m_aKept;
-    std::vector<DocObjectI*> m_aRemoved;
-};
-
 TEST(TrackKeyBlocks, KeysDeletedFromALoadedTrackOutliveItInTheRecorder)
 {
     const std::vector<StoredKey> keys = many_keys(600, 7);

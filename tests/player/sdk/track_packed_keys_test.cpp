@@ -283,25 +283,6 @@ TEST_F(LoadedTrackF, AKeyHandedOutStaysTheTracksKeyAndItsEditPreparesAsOnABuiltT
     EXPECT_EQ(at_key[1], -7.5f);
 }
 
-class KeepingRecorderC : public UndoRecorderI {
-public:
-    ~KeepingRecorderC() override
-    {
-        for (DocObjectI* object : m_aKept)
-            object->release();
-    }
-    void record_snapshot(DocObjectI* snapshot) override { m_aKept.push_back(snapshot); }
-    void record_event(DocObjectI* object, int event) override
-    {
-        if (event == EVENT_REMOVED) {
-            m_aRemoved.push_back(object);
-            m_aKept.push_back(object);
-        }
-    }
-    std::vector<DocObjectI*> m_aKept;
-    std::vector<DocObjectI*> m_aRemoved;
-};
-
 TEST_F(LoadedTrackF, ADeleteUnderARecorderHandsItTheLoadedKeyAndAnUndoBringsItBack)
 {
     // The same track made objects at once: what the loaded keys held
@@ -309,7 +290,7 @@ TEST_F(LoadedTrackF, ADeleteUnderARecorderHandsItTheLoadedKeyAndAnUndoBringsItBa
     Owned<AnimControllerC> objects(new AnimControllerC());
     ASSERT_EQ(load_document(stored, objects.get()), CHUNK_OK);
     ASSERT_NE(objects->get_key(0), nullptr);
-    KeepingRecorderC recorders[2];
+    KeepingUndoC recorders[2];
     AnimControllerC* tracks[2] = {track.get(), objects.get()};
     for (int i = 0; i < 2; ++i) {
         // The edit as the host makes it: a snapshot first.
