@@ -338,26 +338,36 @@ struct AnimControllerC::PackedViewC {
     float out_tangent(int i, int c) const { return c < N ? fields(i)[2 * N + c] : 0.0f; }
 };
 
+namespace {
+// Calls `f` with a component count of 0 to 4 as a constant, so the packed
+// code is made once per count.
+template <typename F>
+void with_count(int count, F&& f)
+{
+    switch (count) {
+    case 0:
+        f(std::integral_constant<int, 0>());
+        break;
+    case 1:
+        f(std::integral_constant<int, 1>());
+        break;
+    case 2:
+        f(std::integral_constant<int, 2>());
+        break;
+    case 3:
+        f(std::integral_constant<int, 3>());
+        break;
+    default:
+        f(std::integral_constant<int, AnimControllerC::MAX_COMPONENTS>());
+        break;
+    }
+}
+}  // namespace
+
 template <typename F>
 void AnimControllerC::with_packed(F&& f) const
 {
-    switch (m_oPacked.count) {
-    case 0:
-        f(PackedViewC<0>(&m_oPacked));
-        break;
-    case 1:
-        f(PackedViewC<1>(&m_oPacked));
-        break;
-    case 2:
-        f(PackedViewC<2>(&m_oPacked));
-        break;
-    case 3:
-        f(PackedViewC<3>(&m_oPacked));
-        break;
-    default:
-        f(PackedViewC<MAX_COMPONENTS>(&m_oPacked));
-        break;
-    }
+    with_count(m_oPacked.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&m_oPacked)); });
 }
 
 template <typename F>
@@ -756,7 +766,7 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                     // their chunks, for the track's count.
                     bool whole = true;
                     const auto pack_keys = [&](auto constant) {
-                        constexpr size_t N = decltype(constant)::value;
+                        constexpr size_t N = size_t(decltype(constant)::value);
                         for (;;) {
                             __builtin_prefetch(data + 1024);
                             if (!pack_record<N>(keys, data, size)) {
@@ -771,23 +781,7 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                                 return;
                         }
                     };
-                    switch (keys.count) {
-                    case 0:
-                        pack_keys(std::integral_constant<size_t, 0>());
-                        break;
-                    case 1:
-                        pack_keys(std::integral_constant<size_t, 1>());
-                        break;
-                    case 2:
-                        pack_keys(std::integral_constant<size_t, 2>());
-                        break;
-                    case 3:
-                        pack_keys(std::integral_constant<size_t, 3>());
-                        break;
-                    default:
-                        pack_keys(std::integral_constant<size_t, MAX_COMPONENTS>());
-                        break;
-                    }
+                    with_count(keys.count, pack_keys);
                     // The next chunk is not a value key's: the loop answers it.
                     if (whole)
                         continue;
