@@ -8,6 +8,7 @@
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
@@ -216,7 +217,7 @@ TsgNode* night_sky()
     TsgTriMesh* jetty = points("Jetty", {{0, 0, 0}}, {0.4f, 0.35f, 0.3f}, {0, 0, 0});
     jetty->SetLocalTranslate({-3, -0.3f, -6});
     TsgQuaternionf upright;
-    upright.FromAxisAngle(-1.5707963f, {1, 0, 0});
+    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
     jetty->SetLocalRotate(upright);
     auto* planks = named(new TsgEffectTexDisplacement, "Planks");
     planks->m_fWidth = 5.0f;

@@ -1,8 +1,7 @@
 // Two small harbour scenes at dusk, made with the engine's own classes and
 // saved into the document through the scene importer: a lighthouse with its
 // lamp on a switch, a boat sailing along a Kiro track of the player's table,
-// and buoys under a spot of light, each seen through cameras that cut on
-// the beat.
+// and buoys under the moon, each seen through cameras that cut on the beat.
 #include "content/krt_show.h"
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "engine/animation/tsg_vector3_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_host_context.h"
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/core/tsg_stream.h"
@@ -47,7 +47,8 @@ namespace {
 
 // The parameter ID under which every spatial registers its translation.
 constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
-constexpr float PI = 3.14159265f;
+using TsgMath::HALF_PI;
+using TsgMath::PI;
 
 // An OpenGL camera that sets its frustum without a graphics context: the
 // tool has none. It streams as the camera it derives from.
@@ -273,7 +274,7 @@ TsgNode* harbour()
     auto* target = named(new TsgCameraTargetNode(lens), "Tower Target");
     target->SetLocalTranslate({3, 3.5f, -3});
     TsgQuaternionf upright;
-    upright.FromAxisAngle(-PI * 0.5f, {1, 0, 0});
+    upright.FromAxisAngle(-HALF_PI, {1, 0, 0});
     target->SetLocalRotate(upright);
     root->AttachChild(target);
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
@@ -282,8 +283,9 @@ TsgNode* harbour()
     return root;
 }
 
-// Night buoys: a row of red and green buoys rocking on the swell, lit by a
-// warm point light. Cameras: front (0), side (1).
+// Night buoys: a row of red and green buoys rocking on the swell, lit by
+// the moon alone, their lamps glowing by themselves. Cameras: front (0),
+// side (1).
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
