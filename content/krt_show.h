@@ -76,10 +76,20 @@ struct KrtShowPlaceS {
     float x, y, width, height;
     int start, end;
 };
+// A 3D layer over the whole frame from `start` to `end` ticks of the show:
+// the film cuts from one scene to the next, each filling the picture.
+constexpr KrtShowPlaceS full_frame(const char* layer, int start, int end)
+{
+    return {layer, 400, 300, 800, 600, start, end};
+}
 // The picture the harbour's sea (mesh "Sea") wears; a file of the show's pictures.
 inline constexpr const char* SEA_PICTURE = "haze.jpg";
-inline constexpr KrtShowPlaceS KRT_HARBOUR{"Harbour", 400, 240, 480, 300, seconds(8), seconds(30)};
-inline constexpr KrtShowPlaceS KRT_BUOYS{"Buoys", 400, 200, 560, 260, seconds(32), seconds(52)};
+// The film's cuts, all on the beat (a beat is half a second): the title
+// over the painted dusk, the harbour, the coast flown over, the headland,
+// the sea mirroring the last of the sun, the night sky with the moon, the
+// buoys at night, and the night closing in to the music's end.
+inline constexpr KrtShowPlaceS KRT_HARBOUR = full_frame("Harbour", seconds(6), seconds(22));
+inline constexpr KrtShowPlaceS KRT_BUOYS = full_frame("Buoys", seconds(66), seconds(80));
 
 namespace show {
 // A layer at the place, on while it plays, with a KRT Player effect showing
