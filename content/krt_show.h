@@ -1,10 +1,14 @@
 #pragma once
 // The show's 3D scenes: engine scenes saved into the document through the
 // scene importer and shown by KRT Player layers.
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "content/show_builder.h"
+#include "engine/animation/tsg_kiro_controller.h"
+#include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_vector3f.h"
 
@@ -42,8 +46,39 @@ TsgTriMesh* picture_box(const char* name, const TsgVector3f& centre, const TsgVe
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.
 TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov);
+// One key of a Kiro track: seconds, and the value's components.
+struct KiroKeyS {
+    float time;
+    std::vector<float> values;
+};
+// A Kiro track of the object's parameter `param` through keys of `type`;
+// binding puts the keys into the player's table.
+template <class Controller>
+Controller* kiro_track(TsgObject* target, const char* name, std::uint32_t param, TsgKiroValueShape shape,
+                       const std::vector<KiroKeyS>& keys, std::int32_t type = TsgKiroController::KEY_LINEAR)
+{
+    auto* controller = new Controller;
+    controller->SetName(name);
+    controller->SetParamId(param);
+    controller->SetFlag(1);
+    controller->SetExposed(true);
+    controller->SetType(type);
+    auto* raw = new TsgKiroRawKeys(shape, type);
+    int i = 0;
+    for (const KiroKeyS& key : keys) {
+        raw->AddRecord();
+        raw->SetTime(i, key.time);
+        for (std::size_t c = 0; c < key.values.size(); ++c)
+            raw->SetValue(i, static_cast<int>(c), key.values[c]);
+        ++i;
+    }
+    controller->SetRawKeys(raw);
+    controller->ComputeTimeRange();
+    target->AttachController(controller);
+    return controller;
+}
 // A Kiro track moving the spatial's translation through linear keys
-// (seconds, position); binding puts the keys into the player's table.
+// (seconds, position).
 void follow_track(TsgSpatial* target, const char* name, std::initializer_list<std::pair<float, TsgVector3f>> keys);
 
 // The object, named.

@@ -140,9 +140,9 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     KrtPlayerEffectC* buoys = m_oPlayer.krt_effect(KRT_BUOYS.layer);
     ASSERT_NE(harbour, nullptr);
     ASSERT_NE(buoys, nullptr);
-    // The boat's track, the sea's picture and the five buoys' swell came
-    // with the document.
-    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 2);
+    // The boat's tracks, the beam's sweep, the sea's picture and the five
+    // buoys' swell came with the document.
+    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 3);
     EXPECT_EQ(buoys->scene_params()->get_entry_count(), 5);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);
