@@ -232,5 +232,9 @@ void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
-    cut_cameras(add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file), {0, 1, 0}, 8);
+    KrtPlayerEffectC* effect = add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file);
+    cut_cameras(effect, {0, 1, 0}, 8);
+    // The sky's clock runs a second ahead: the shooting star is already on
+    // its way at the cut.
+    set_scene_time(effect, 1.0f, 1.0f);
 }

@@ -47,6 +47,7 @@
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/importable.h"
+#include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
 #include "player/sdk/vector2_parameter.h"
@@ -429,6 +430,20 @@ KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* s
     return effect;
 }
 
+void set_scene_time(KrtPlayerEffectC* effect, float scale, float shift)
+{
+    KrtTransformParamGroupC* transform = effect->transform_group();
+    static_cast<FloatParameterC*>(transform->get_param(KrtTransformParamGroupC::TIME_SCALE))->set_value(0, &scale);
+    static_cast<FloatParameterC*>(transform->get_param(KrtTransformParamGroupC::TIME_SHIFT))->set_value(0, &shift);
+}
+
+void set_picture_scale(KrtPlayerEffectC* effect, float scale_x, float scale_y)
+{
+    const Vec2fC scale(scale_x, scale_y);
+    static_cast<Vector2ParameterC*>(effect->transform_group()->get_param(KrtTransformParamGroupC::SCALE))
+        ->set_value(0, &scale);
+}
+
 void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats)
 {
     auto* camera = static_cast<IntParameterC*>(effect->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
@@ -468,5 +483,8 @@ void build_krt_show(ShowDocumentC& document, SceneC& main)
     FileHandleC* buoys_file = add_krt_scene(document, "buoys.krt", buoys());
 
     cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
-    cut_cameras(add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file), {0, 1}, 4);
+    KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
+    cut_cameras(night_buoys, {0, 1}, 4);
+    // The night's swell is slower than the evening's.
+    set_scene_time(night_buoys, 0.75f, 0.0f);
 }

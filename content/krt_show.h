@@ -99,6 +99,12 @@ TsgDirectionalLight* sunlight(const char* name, const TsgVector3f& direction, co
 // A light state holding the lights.
 TsgLightState* lights(std::initializer_list<TsgLight*> list);
 
+// Settings of a KRT Player layer: its scene's clock runs `scale` times as
+// fast, `shift` seconds ahead; `scale_x`, `scale_y` size the picture, a
+// negative one mirroring it.
+void set_scene_time(KrtPlayerEffectC* effect, float scale, float shift);
+void set_picture_scale(KrtPlayerEffectC* effect, float scale_x, float scale_y);
+
 // Cuts between the scene's cameras: camera cameras[i] from beat i × every,
 // over and over.
 void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats);

@@ -15,6 +15,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "plugins/krt/krt_player_effect.h"
 
 namespace {
 
@@ -112,5 +113,7 @@ void build_terrain_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "coast.krt", coast());
-    add_krt_place(main, KRT_COAST, "Coast", file);
+    // Mirrored, the flight runs from the east along the shore, towards the
+    // headland of the next shot.
+    set_picture_scale(add_krt_place(main, KRT_COAST, "Coast", file), -1.0f, 1.0f);
 }

@@ -188,6 +188,11 @@ TEST_F(ShowCoverageTest, EveryKrtPlayerSettingIsUsed)
     };
     const auto transform = [](KrtPlayerEffectC* e, int id) { return e->transform_group()->get_param(id); };
     const auto attribute = [](KrtPlayerEffectC* e, int id) { return e->attributes_group()->get_param(id); };
+    const auto float_at = [](ParameterI* p) {
+        float value = 0.0f;
+        static_cast<FloatParameterC*>(p)->get_value(0, value);
+        return value;
+    };
     const auto animated = [](ParameterI* p) { return p && (p->get_flags() & ParameterI::FLAG_ANIMATED) != 0; };
     const struct {
         const char* setting;
@@ -200,10 +205,17 @@ TEST_F(ShowCoverageTest, EveryKrtPlayerSettingIsUsed)
              static_cast<Vector2ParameterC*>(attribute(e, KrtAttributesParamGroupC::SIZE))->get_value(0, size);
              return size.x == SHOW_WIDTH && size.y == SHOW_HEIGHT;
          }},
+        {"Time Scale", [&](KrtPlayerEffectC* e) { return float_at(transform(e, KrtTransformParamGroupC::TIME_SCALE)) != 1.0f; }},
+        {"Time Shift", [&](KrtPlayerEffectC* e) { return float_at(transform(e, KrtTransformParamGroupC::TIME_SHIFT)) != 0.0f; }},
+        {"a mirroring Scale",
+         [&](KrtPlayerEffectC* e) {
+             Vec2fC scale;
+             static_cast<Vector2ParameterC*>(transform(e, KrtTransformParamGroupC::SCALE))->get_value(0, scale);
+             return scale.x < 0.0f || scale.y < 0.0f;
+         }},
     };
     for (const auto& s : settings)
         EXPECT_TRUE(any(s.used)) << s.setting;
-    (void)transform;
 }
 
 }  // namespace
