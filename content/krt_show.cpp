@@ -185,16 +185,28 @@ TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float
     return node;
 }
 
-TsgDirectionalLight* show::sunlight(const char* name, const TsgVector3f& direction, const TsgColorRGB& diffuse,
-                                    const TsgColorRGB& ambient, const TsgColorRGB& specular)
+namespace {
+
+// The light, switched on with its colours and intensity.
+template <class LightT>
+LightT* switched_on(LightT* light, const TsgColorRGB& diffuse, const TsgColorRGB& ambient, float intensity,
+                    const TsgColorRGB& specular = {0, 0, 0})
 {
-    auto* light = named(new TsgDirectionalLight, name);
-    light->SetDirection(direction);
     light->SetDiffuse(diffuse);
     light->SetAmbient(ambient);
     light->SetSpecular(specular);
-    light->SetIntensity(1.0f);
+    light->SetIntensity(intensity);
     light->SetOn(true);
+    return light;
+}
+
+}  // namespace
+
+TsgDirectionalLight* show::sunlight(const char* name, const TsgVector3f& direction, const TsgColorRGB& diffuse,
+                                    const TsgColorRGB& ambient, const TsgColorRGB& specular)
+{
+    auto* light = switched_on(named(new TsgDirectionalLight, name), diffuse, ambient, 1.0f, specular);
+    light->SetDirection(direction);
     return light;
 }
 
@@ -229,30 +241,15 @@ TsgNode* harbour()
 {
     auto* root = named(new TsgNode, "Harbour");
     auto* sun = show::sunlight("Sunset", {-0.6f, -0.5f, -0.6f}, {1.0f, 0.62f, 0.38f}, {0.18f, 0.12f, 0.22f});
-    auto* lamp_light = named(new TsgPointLight, "Lamp Light");
-    lamp_light->SetDiffuse({1.0f, 0.9f, 0.5f});
-    lamp_light->SetAmbient({0, 0, 0});
-    lamp_light->SetSpecular({0, 0, 0});
-    lamp_light->SetIntensity(0.8f);
-    lamp_light->SetOn(true);
+    auto* lamp_light = switched_on(named(new TsgPointLight, "Lamp Light"), {1.0f, 0.9f, 0.5f}, {0, 0, 0}, 0.8f);
     // The dusk's fill from the whole sky.
-    auto* fill = named(new TsgAmbientLight, "Sky Fill");
-    fill->SetAmbient({0.10f, 0.07f, 0.12f});
-    fill->SetDiffuse({0, 0, 0});
-    fill->SetSpecular({0, 0, 0});
-    fill->SetIntensity(1.0f);
-    fill->SetOn(true);
+    auto* fill = switched_on(named(new TsgAmbientLight, "Sky Fill"), {0, 0, 0}, {0.10f, 0.07f, 0.12f}, 1.0f);
     // The lighthouse's beam: a spot from the lamp aimed at a target node
     // sweeping across the water and back every eight beats.
-    auto* beam = named(new TsgSpotLight, "Beam");
+    auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.0f);
     beam->SetType(TsgLight::TARGET);
-    beam->SetDiffuse({1.0f, 0.95f, 0.7f});
-    beam->SetAmbient({0, 0, 0});
-    beam->SetSpecular({0, 0, 0});
     beam->SetAngle(14.0f);
     beam->SetExponent(4.0f);
-    beam->SetIntensity(1.0f);
-    beam->SetOn(true);
     root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     auto* depth = new TsgZBufferState;
@@ -281,7 +278,10 @@ TsgNode* harbour()
     root->AttachChild(pier);
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
-    follow_track(sweep, "Sweep", {{0.0f, {-8, -0.1f, -6}}, {2.0f, {0, -0.1f, 2}}, {4.0f, {8, -0.1f, -6}}, {6.0f, {0, -0.1f, -14}}, {8.0f, {-8, -0.1f, -6}}, {10.0f, {0, -0.1f, 2}}, {12.0f, {8, -0.1f, -6}}, {14.0f, {0, -0.1f, -14}}, {16.0f, {-8, -0.1f, -6}}});
+    follow_track(sweep, "Sweep",
+                 {{0.0f, {-8, -0.1f, -6}}, {2.0f, {0, -0.1f, 2}}, {4.0f, {8, -0.1f, -6}}, {6.0f, {0, -0.1f, -14}},
+                  {8.0f, {-8, -0.1f, -6}}, {10.0f, {0, -0.1f, 2}}, {12.0f, {8, -0.1f, -6}}, {14.0f, {0, -0.1f, -14}},
+                  {16.0f, {-8, -0.1f, -6}}});
     root->AttachChild(sweep);
     auto* tower = named(new TsgNode, "Lighthouse");
     tower->SetLocalTranslate({3, 0, -3});
