@@ -1,15 +1,20 @@
 // The device's part of every frame of the player (activate, begin frame,
-// clear, begin and end draw, end frame, flush) against a bare clear and
-// swap in the same window. Needs a display (run it under xvfb-run).
+// clear, begin and end draw, end frame, flush) and whole frames of the
+// built show, against a bare clear and swap in the same window. Needs a
+// display (run it under xvfb-run).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "device/opengl/opengl_driver.h"
 #include "platform/gl_context.h"
 #include "platform/message_queue.h"
 #include "player/sdk/box2f.h"
 #include "player/sdk/color.h"
+#include "tests/content/show_player.h"
 
 #include <GL/gl.h>
 
@@ -61,6 +66,34 @@ void BM_PlayerFrameOnDevice(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlayerFrameOnDevice)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The built show as the player plays it, each frame swapped: 599 frames
+// spread over its whole length, over and over, so that a run of a few
+// seconds weighs every scene alike.
+void BM_ShowFrame(benchmark::State& state)
+{
+    std::ifstream in(DUSK_CONTENT_DIR "/demo.dmo", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ShowFramePlayerC player;
+    if (bytes.empty() || player.load_document_memory(bytes.data(), static_cast<int>(bytes.size())) != 0) {
+        state.SkipWithError("the built show did not load");
+        return;
+    }
+    if (!player.open()) {
+        state.SkipWithError("no GL window (no display?)");
+        return;
+    }
+    const int step = SHOW_LENGTH / 599;
+    int time = 0;
+    for (auto _ : state) {
+        player.play(time);
+        glFinish();
+        pump();
+        time = (time + step) % SHOW_LENGTH;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reference: the same window's context made current once, then only a clear
 // and a swap per frame.

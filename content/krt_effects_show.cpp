@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/animation/tsg_float_kiro_controller.h"
+#include "engine/animation/tsg_int_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
@@ -59,22 +61,10 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
 void field_track(TsgEffectState* effect, const char* name, std::uint32_t param,
                  const std::vector<std::pair<float, float>>& keys)
 {
-    auto* controller = named(new TsgFloatKiroController, name);
-    controller->SetParamId(param);
-    controller->SetFlag(1);
-    controller->SetExposed(true);
-    controller->SetType(TsgKiroController::KEY_LINEAR);
-    auto* raw = new TsgKiroRawKeys(TsgKiroValueShape::Scalar, TsgKiroController::KEY_LINEAR);
-    int i = 0;
-    for (const auto& [time, value] : keys) {
-        raw->AddRecord();
-        raw->SetTime(i, time);
-        raw->SetValue(i, 0, value);
-        ++i;
-    }
-    controller->SetRawKeys(raw);
-    controller->ComputeTimeRange();
-    effect->AttachController(controller);
+    std::vector<show::KiroKeyS> track;
+    for (const auto& [time, value] : keys)
+        track.push_back({time, {value}});
+    show::kiro_track<TsgFloatKiroController>(effect, name, param, TsgKiroValueShape::Scalar, track);
 }
 
 // The ripple's motion over the layer's 18 s: the picture drifts with the
@@ -159,6 +149,9 @@ TsgNode* night_sky()
         ball.m_afCentre[0] = centres[b][0];
         ball.m_afCentre[1] = centres[b][1];
     }
+    // The last puff joins the bank four seconds in: its switch is an Int track.
+    show::kiro_track<TsgIntKiroController>(puffs, "Last Puff", TsgEffectMetaballs::FIRST_BALL_ID + 7 * 4,
+                                           TsgKiroValueShape::Scalar, {{0.0f, {0.0f}}, {4.0f, {1.0f}}});
     cloud->AttachEffect(puffs);
     bank->AttachChild(cloud);
     show::follow_track(bank, "Drift", {{0.0f, {-8, 7, -22}}, {18.0f, {8, 7.5f, -22}}});
@@ -216,7 +209,7 @@ TsgNode* night_sky()
     TsgTriMesh* jetty = points("Jetty", {{0, 0, 0}}, {0.4f, 0.35f, 0.3f}, {0, 0, 0});
     jetty->SetLocalTranslate({-3, -0.3f, -6});
     TsgQuaternionf upright;
-    upright.FromAxisAngle(-1.5707963f, {1, 0, 0});
+    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
     jetty->SetLocalRotate(upright);
     auto* planks = named(new TsgEffectTexDisplacement, "Planks");
     planks->m_fWidth = 5.0f;
@@ -239,5 +232,9 @@ void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
-    cut_cameras(add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file), {0, 1, 0}, 8);
+    KrtPlayerEffectC* effect = add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file);
+    cut_cameras(effect, {0, 1, 0}, 8);
+    // The sky's clock runs a second ahead: the shooting star is already on
+    // its way at the cut.
+    set_scene_time(effect, 1.0f, 1.0f);
 }

@@ -9,7 +9,7 @@
 // through the texture transformer, whose tracks move it.
 inline constexpr const char* NIGHT_WATER = "Water";
 inline constexpr const char* NIGHT_WATER_PICTURE = "haze.jpg";
-inline constexpr KrtShowPlaceS KRT_NIGHT_SKY{"Night Sky", 400, 460, 640, 220, seconds(36), seconds(54)};
+inline constexpr KrtShowPlaceS KRT_NIGHT_SKY = full_frame("Night Sky", seconds(52), seconds(66));
 
 // Adds the night sky scene to the document and its layer to the main scene.
 void build_krt_effects_show(ShowDocumentC& document, SceneC& main);

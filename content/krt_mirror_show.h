@@ -1,9 +1,8 @@
 #pragma once
 // The calm sea as a mirror: the lighthouse reflected in the water and the
-// boat's shadow on the pier, in a KRT Player box high in the sky between
-// the harbour and the night sky, clear of the headland and the coast.
+// boat's shadow on the pier, the last shot of the dusk before the night.
 #include "content/krt_show.h"
 
-inline constexpr KrtShowPlaceS KRT_MIRROR{"Mirror", 400, 480, 280, 160, seconds(30), seconds(36)};
+inline constexpr KrtShowPlaceS KRT_MIRROR = full_frame("Mirror", seconds(44), seconds(52));
 
 void build_krt_mirror_show(ShowDocumentC& document, SceneC& main);

@@ -1,8 +1,7 @@
 // Two small harbour scenes at dusk, made with the engine's own classes and
 // saved into the document through the scene importer: a lighthouse with its
 // lamp on a switch, a boat sailing along a Kiro track of the player's table,
-// and buoys under a spot of light, each seen through cameras that cut on
-// the beat.
+// and buoys under the moon, each seen through cameras that cut on the beat.
 #include "content/krt_show.h"
 
 #include <cmath>
@@ -11,15 +10,26 @@
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/animation/tsg_vector3_kiro_controller.h"
+#include "engine/animation/tsg_quaternion_kiro_controller.h"
+#include "engine/core/tsg_ambient_light.h"
 #include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_spot_light.h"
 #include "engine/core/tsg_host_context.h"
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
+#include "engine/render/tsg_alpha_state.h"
+#include "engine/render/tsg_cull_state.h"
+#include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_polygon_offset_state.h"
+#include "engine/render/tsg_shade_state.h"
+#include "engine/render/tsg_wireframe_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_image.h"
 #include "engine/render/tsg_texture.h"
@@ -27,6 +37,7 @@
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_camera_target_node.h"
 #include "engine/scene/tsg_light_node.h"
+#include "engine/scene/tsg_light_target_node.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_switch_node.h"
 #include "player/document/file_list.h"
@@ -36,6 +47,7 @@
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/importable.h"
+#include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
 #include "player/sdk/vector2_parameter.h"
@@ -45,9 +57,12 @@
 
 namespace {
 
-// The parameter ID under which every spatial registers its translation.
+// The parameter IDs under which every spatial registers its translation
+// and its rotation.
 constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
-constexpr float PI = 3.14159265f;
+constexpr std::uint32_t LOCAL_ROTATE_ID = 1026;
+using TsgMath::HALF_PI;
+using TsgMath::PI;
 
 // An OpenGL camera that sets its frustum without a graphics context: the
 // tool has none. It streams as the camera it derives from.
@@ -170,16 +185,28 @@ TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float
     return node;
 }
 
-TsgDirectionalLight* show::sunlight(const char* name, const TsgVector3f& direction, const TsgColorRGB& diffuse,
-                                    const TsgColorRGB& ambient, const TsgColorRGB& specular)
+namespace {
+
+// The light, switched on with its colours and intensity.
+template <class LightT>
+LightT* switched_on(LightT* light, const TsgColorRGB& diffuse, const TsgColorRGB& ambient, float intensity,
+                    const TsgColorRGB& specular = {0, 0, 0})
 {
-    auto* light = named(new TsgDirectionalLight, name);
-    light->SetDirection(direction);
     light->SetDiffuse(diffuse);
     light->SetAmbient(ambient);
     light->SetSpecular(specular);
-    light->SetIntensity(1.0f);
+    light->SetIntensity(intensity);
     light->SetOn(true);
+    return light;
+}
+
+}  // namespace
+
+TsgDirectionalLight* show::sunlight(const char* name, const TsgVector3f& direction, const TsgColorRGB& diffuse,
+                                    const TsgColorRGB& ambient, const TsgColorRGB& specular)
+{
+    auto* light = switched_on(named(new TsgDirectionalLight, name), diffuse, ambient, 1.0f, specular);
+    light->SetDirection(direction);
     return light;
 }
 
@@ -194,24 +221,10 @@ TsgLightState* show::lights(std::initializer_list<TsgLight*> list)
 void show::follow_track(TsgSpatial* target, const char* name,
                         std::initializer_list<std::pair<float, TsgVector3f>> keys)
 {
-    auto* controller = named(new TsgVector3KiroController, name);
-    controller->SetParamId(LOCAL_TRANSLATE_ID);
-    controller->SetFlag(1);
-    controller->SetExposed(true);
-    controller->SetType(TsgKiroController::KEY_LINEAR);
-    auto* raw = new TsgKiroRawKeys(TsgKiroValueShape::Vector3, TsgKiroController::KEY_LINEAR);
-    int i = 0;
-    for (const auto& key : keys) {
-        raw->AddRecord();
-        raw->SetTime(i, key.first);
-        raw->SetValue(i, 0, key.second.x);
-        raw->SetValue(i, 1, key.second.y);
-        raw->SetValue(i, 2, key.second.z);
-        ++i;
-    }
-    controller->SetRawKeys(raw);
-    controller->ComputeTimeRange();
-    target->AttachController(controller);
+    std::vector<KiroKeyS> track;
+    for (const auto& [time, at] : keys)
+        track.push_back({time, {at.x, at.y, at.z}});
+    kiro_track<TsgVector3KiroController>(target, name, LOCAL_TRANSLATE_ID, TsgKiroValueShape::Vector3, track);
 }
 
 namespace {
@@ -228,36 +241,97 @@ TsgNode* harbour()
 {
     auto* root = named(new TsgNode, "Harbour");
     auto* sun = show::sunlight("Sunset", {-0.6f, -0.5f, -0.6f}, {1.0f, 0.62f, 0.38f}, {0.18f, 0.12f, 0.22f});
-    auto* lamp_light = named(new TsgPointLight, "Lamp Light");
-    lamp_light->SetDiffuse({1.0f, 0.9f, 0.5f});
-    lamp_light->SetAmbient({0, 0, 0});
-    lamp_light->SetSpecular({0, 0, 0});
-    lamp_light->SetIntensity(0.8f);
-    lamp_light->SetOn(true);
-    root->SetRenderState(show::lights({sun, lamp_light}));
+    auto* lamp_light = switched_on(named(new TsgPointLight, "Lamp Light"), {1.0f, 0.9f, 0.5f}, {0, 0, 0}, 0.8f);
+    // The dusk's fill from the whole sky.
+    auto* fill = switched_on(named(new TsgAmbientLight, "Sky Fill"), {0, 0, 0}, {0.10f, 0.07f, 0.12f}, 1.0f);
+    // The lighthouse's beam: a spot from the lamp aimed at a target node
+    // sweeping across the water and back every eight beats.
+    auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.0f);
+    beam->SetType(TsgLight::TARGET);
+    beam->SetAngle(14.0f);
+    beam->SetExponent(4.0f);
+    root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
+    // Depth as every scene draws it, and dithering for the dusk's gradients.
+    auto* depth = new TsgZBufferState;
+    depth->SetEnabled(true);
+    depth->SetWrite(true);
+    depth->SetCompareFunction(TsgZBufferState::LEQUAL);
+    root->SetRenderState(depth);
+    auto* dither = new TsgDitherState;
+    dither->SetEnabled(true);
+    root->SetRenderState(dither);
 
     // The water mirrors the painted evening sky, the horizon's colours far out.
-    root->AttachChild(picture_box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.85f, 0.9f, 1.0f}, SEA_PICTURE));
-    root->AttachChild(box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f}));
+    TsgTriMesh* sea = picture_box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
+    // The sea's surface lies back in depth, so what floats on it never fights it.
+    auto* settle = new TsgPolygonOffsetState;
+    settle->SetFillEnabled(true);
+    settle->SetScale(1.0f);
+    settle->SetBias(2.0f);
+    sea->SetRenderState(settle);
+    root->AttachChild(sea);
+    // The pier's planks in flat facets.
+    TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f});
+    auto* facets = new TsgShadeState;
+    facets->SetMode(TsgShadeState::FLAT);
+    pier->SetRenderState(facets);
+    root->AttachChild(pier);
+    auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
+    sweep->SetLocalTranslate({-8, -0.1f, -6});
+    follow_track(sweep, "Sweep",
+                 {{0.0f, {-8, -0.1f, -6}}, {2.0f, {0, -0.1f, 2}}, {4.0f, {8, -0.1f, -6}}, {6.0f, {0, -0.1f, -14}},
+                  {8.0f, {-8, -0.1f, -6}}, {10.0f, {0, -0.1f, 2}}, {12.0f, {8, -0.1f, -6}}, {14.0f, {0, -0.1f, -14}},
+                  {16.0f, {-8, -0.1f, -6}}});
+    root->AttachChild(sweep);
     auto* tower = named(new TsgNode, "Lighthouse");
     tower->SetLocalTranslate({3, 0, -3});
     tower->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
     tower->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
     auto* lamp = named(new TsgSwitchNode, "Lamp");
     lamp->AttachChild(box("Lamp Dark", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {0.2f, 0.2f, 0.2f}));
-    lamp->AttachChild(box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
+    TsgTriMesh* lit = box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f});
+    // The glass passes only where it is opaque.
+    auto* glass = new TsgAlphaState;
+    glass->SetTestEnabled(true);
+    glass->SetTestFunction(TsgAlphaState::GREATER);
+    glass->SetReference(0.5f);
+    lit->SetRenderState(glass);
+    lamp->AttachChild(lit);
     lamp->SetActiveChild(1);
     tower->AttachChild(lamp);
     auto* lamp_node = named(new TsgLightNode(lamp_light), "Lamp Light");
     lamp_node->SetLocalTranslate({0, 4.6f, 0});
     tower->AttachChild(lamp_node);
+    auto* beam_node = named(new TsgLightNode(beam), "Beam");
+    beam_node->SetLocalTranslate({0, 4.6f, 0});
+    tower->AttachChild(beam_node);
     root->AttachChild(tower);
 
     auto* boat = named(new TsgNode, "Boat");
     boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
-    boat->AttachChild(box("Sail", {0, 1.2f, 0}, {0.05f, 0.9f, 0.4f}, {0.95f, 0.92f, 0.85f}));
+    TsgTriMesh* sail = box("Sail", {0, 1.2f, 0}, {0.05f, 0.9f, 0.4f}, {0.95f, 0.92f, 0.85f});
+    // The sail is cloth: both of its sides show.
+    auto* cloth = new TsgCullState;
+    cloth->SetEnabled(false);
+    sail->SetRenderState(cloth);
+    boat->AttachChild(sail);
+    // The stay from the masthead to the bow, drawn as lines.
+    TsgTriMesh* stay = box("Stay", {0.6f, 1.0f, 0}, {0.6f, 1.0f, 0.02f}, {0.2f, 0.16f, 0.12f});
+    auto* lines = new TsgWireframeState;
+    lines->SetEnabled(true);
+    stay->SetRenderState(lines);
+    boat->AttachChild(stay);
     boat->SetLocalTranslate({-7, 0, -1});
     follow_track(boat, "Sailing", {{0.0f, {-7, 0, -1}}, {11.0f, {7, 0, -2}}, {22.0f, {-7, 0, -3}}});
+    // It rolls on the swell, a beat to each side.
+    std::vector<show::KiroKeyS> roll;
+    for (int beat = 0; beat <= 44; ++beat) {
+        TsgQuaternionf q;
+        q.FromAxisAngle(beat % 2 == 0 ? 0.08f : -0.08f, {1, 0, 0});
+        roll.push_back({0.5f * static_cast<float>(beat), {q.w, q.x, q.y, q.z}});
+    }
+    show::kiro_track<TsgQuaternionKiroController>(boat, "Rolling", LOCAL_ROTATE_ID, TsgKiroValueShape::Quaternion,
+                                                   roll);
     root->AttachChild(boat);
 
     root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
@@ -273,7 +347,7 @@ TsgNode* harbour()
     auto* target = named(new TsgCameraTargetNode(lens), "Tower Target");
     target->SetLocalTranslate({3, 3.5f, -3});
     TsgQuaternionf upright;
-    upright.FromAxisAngle(-PI * 0.5f, {1, 0, 0});
+    upright.FromAxisAngle(-HALF_PI, {1, 0, 0});
     target->SetLocalRotate(upright);
     root->AttachChild(target);
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
@@ -282,8 +356,9 @@ TsgNode* harbour()
     return root;
 }
 
-// Night buoys: a row of red and green buoys rocking on the swell, lit by a
-// warm point light. Cameras: front (0), side (1).
+// Night buoys: a row of red and green buoys rocking on the swell, lit by
+// the moon alone, their lamps glowing by themselves. Cameras: front (0),
+// side (1).
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
@@ -355,6 +430,20 @@ KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* s
     return effect;
 }
 
+void set_scene_time(KrtPlayerEffectC* effect, float scale, float shift)
+{
+    KrtTransformParamGroupC* transform = effect->transform_group();
+    static_cast<FloatParameterC*>(transform->get_param(KrtTransformParamGroupC::TIME_SCALE))->set_value(0, &scale);
+    static_cast<FloatParameterC*>(transform->get_param(KrtTransformParamGroupC::TIME_SHIFT))->set_value(0, &shift);
+}
+
+void set_picture_scale(KrtPlayerEffectC* effect, float scale_x, float scale_y)
+{
+    const Vec2fC scale(scale_x, scale_y);
+    static_cast<Vector2ParameterC*>(effect->transform_group()->get_param(KrtTransformParamGroupC::SCALE))
+        ->set_value(0, &scale);
+}
+
 void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats)
 {
     auto* camera = static_cast<IntParameterC*>(effect->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
@@ -394,5 +483,8 @@ void build_krt_show(ShowDocumentC& document, SceneC& main)
     FileHandleC* buoys_file = add_krt_scene(document, "buoys.krt", buoys());
 
     cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
-    cut_cameras(add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file), {0, 1}, 4);
+    KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
+    cut_cameras(night_buoys, {0, 1}, 4);
+    // The night's swell is slower than the evening's.
+    set_scene_time(night_buoys, 0.75f, 0.0f);
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The show's 3D scenes: engine scenes saved into the document through the
 // scene importer and shown by KRT Player layers.
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "content/show_builder.h"
+#include "engine/animation/tsg_kiro_controller.h"
+#include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_vector3f.h"
 
@@ -42,8 +46,39 @@ TsgTriMesh* picture_box(const char* name, const TsgVector3f& centre, const TsgVe
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.
 TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov);
+// One key of a Kiro track: seconds, and the value's components.
+struct KiroKeyS {
+    float time;
+    std::vector<float> values;
+};
+// A Kiro track of the object's parameter `param` through keys of `type`;
+// binding puts the keys into the player's table.
+template <class Controller>
+Controller* kiro_track(TsgObject* target, const char* name, std::uint32_t param, TsgKiroValueShape shape,
+                       const std::vector<KiroKeyS>& keys, std::int32_t type = TsgKiroController::KEY_LINEAR)
+{
+    auto* controller = new Controller;
+    controller->SetName(name);
+    controller->SetParamId(param);
+    controller->SetFlag(1);
+    controller->SetExposed(true);
+    controller->SetType(type);
+    auto* raw = new TsgKiroRawKeys(shape, type);
+    int i = 0;
+    for (const KiroKeyS& key : keys) {
+        raw->AddRecord();
+        raw->SetTime(i, key.time);
+        for (std::size_t c = 0; c < key.values.size(); ++c)
+            raw->SetValue(i, static_cast<int>(c), key.values[c]);
+        ++i;
+    }
+    controller->SetRawKeys(raw);
+    controller->ComputeTimeRange();
+    target->AttachController(controller);
+    return controller;
+}
 // A Kiro track moving the spatial's translation through linear keys
-// (seconds, position); binding puts the keys into the player's table.
+// (seconds, position).
 void follow_track(TsgSpatial* target, const char* name, std::initializer_list<std::pair<float, TsgVector3f>> keys);
 
 // The object, named.
@@ -64,6 +99,12 @@ TsgDirectionalLight* sunlight(const char* name, const TsgVector3f& direction, co
 // A light state holding the lights.
 TsgLightState* lights(std::initializer_list<TsgLight*> list);
 
+// Settings of a KRT Player layer: its scene's clock runs `scale` times as
+// fast, `shift` seconds ahead; `scale_x`, `scale_y` size the picture, a
+// negative one mirroring it.
+void set_scene_time(KrtPlayerEffectC* effect, float scale, float shift);
+void set_picture_scale(KrtPlayerEffectC* effect, float scale_x, float scale_y);
+
 // Cuts between the scene's cameras: camera cameras[i] from beat i × every,
 // over and over.
 void cut_cameras(KrtPlayerEffectC* effect, std::initializer_list<int> cameras, double every_beats);
@@ -76,10 +117,20 @@ struct KrtShowPlaceS {
     float x, y, width, height;
     int start, end;
 };
+// A 3D layer over the whole frame from `start` to `end` ticks of the show:
+// the film cuts from one scene to the next, each filling the picture.
+constexpr KrtShowPlaceS full_frame(const char* layer, int start, int end)
+{
+    return {layer, 400, 300, 800, 600, start, end};
+}
 // The picture the harbour's sea (mesh "Sea") wears; a file of the show's pictures.
 inline constexpr const char* SEA_PICTURE = "haze.jpg";
-inline constexpr KrtShowPlaceS KRT_HARBOUR{"Harbour", 400, 240, 480, 300, seconds(8), seconds(30)};
-inline constexpr KrtShowPlaceS KRT_BUOYS{"Buoys", 400, 200, 560, 260, seconds(32), seconds(52)};
+// The film's cuts, all on the beat (a beat is half a second): the title
+// over the painted dusk, the harbour, the coast flown over, the headland,
+// the sea mirroring the last of the sun, the night sky with the moon, the
+// buoys at night, and the night closing in to the music's end.
+inline constexpr KrtShowPlaceS KRT_HARBOUR = full_frame("Harbour", seconds(6), seconds(22));
+inline constexpr KrtShowPlaceS KRT_BUOYS = full_frame("Buoys", seconds(66), seconds(80));
 
 namespace show {
 // A layer at the place, on while it plays, with a KRT Player effect showing

@@ -1,6 +1,8 @@
 #include "content/lod_show.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int GRID = 17;
 constexpr float SIDE = 8.0f;
+constexpr int ROCK_TRIANGLES = 2 * (GRID - 1) * (GRID - 1);
 
 // Height of the rock over the sea: a round hill with a cliff face towards
 // the camera, roughened a little.
@@ -28,24 +31,31 @@ float rockHeight(float x, float z)
     return fHill + fRough * std::exp(-0.5f * r2) - 0.5f;
 }
 
-// One copy of the rock, its records computed from the grid, stored to show
-// the given fraction of its collapses.
-TsgClodMesh* rock(const char* name, float fCoarseness)
+// The rock's grid, its arrays reordered for the collapses and its records
+// computed once; every copy of the rock shares what does not change with
+// the level and keeps an index array of its own.
+struct RockS {
+    TsgSmartPointer<TsgSmartVector3fDataContainer> vertices = new TsgSmartVector3fDataContainer;
+    TsgSmartPointer<TsgSmartVector3fDataContainer> normals = new TsgSmartVector3fDataContainer;
+    std::vector<std::int32_t> indices;
+    std::vector<TsgClodCollapseRecord> records;
+};
+
+RockS rock_grid()
 {
-    auto* vertices = new TsgSmartVector3fDataContainer;
-    auto* normals = new TsgSmartVector3fDataContainer;
+    RockS rock;
     auto* indices = new TsgSmartIntDataContainer;
     const float step = SIDE / static_cast<float>(GRID - 1);
     for (int r = 0; r < GRID; ++r) {
         for (int c = 0; c < GRID; ++c) {
             const float x = -0.5f * SIDE + step * static_cast<float>(c);
             const float z = -0.5f * SIDE + step * static_cast<float>(r);
-            vertices->GetArray().push_back({x, rockHeight(x, z), z});
+            rock.vertices->GetArray().push_back({x, rockHeight(x, z), z});
             const float e = 0.01f;
             TsgVector3f n(rockHeight(x - e, z) - rockHeight(x + e, z), 2.0f * e,
                           rockHeight(x, z - e) - rockHeight(x, z + e));
             n.Normalize();
-            normals->GetArray().push_back(n);
+            rock.normals->GetArray().push_back(n);
         }
     }
     // Counter-clockwise seen from above (+y).
@@ -55,8 +65,21 @@ TsgClodMesh* rock(const char* name, float fCoarseness)
             indices->GetArray().insert(indices->GetArray().end(), {i, i + GRID + 1, i + 1, i, i + GRID, i + GRID + 1});
         }
     }
-    auto* mesh = new TsgClodMesh(GRID * GRID, vertices, normals, nullptr, nullptr, 2 * (GRID - 1) * (GRID - 1),
-                                 indices);
+    // Building the mesh reorders the arrays and computes the records.
+    TsgSmartPointer<TsgClodMesh> spBuilt = new TsgClodMesh(GRID * GRID, rock.vertices.Get(), rock.normals.Get(),
+                                                           nullptr, nullptr, ROCK_TRIANGLES, indices);
+    rock.indices = indices->GetArray();
+    rock.records = spBuilt->GetRecords();
+    return rock;
+}
+
+// One copy of the rock, stored to show the given fraction of its collapses.
+TsgClodMesh* rock(const RockS& grid, const char* name, float fCoarseness)
+{
+    auto* indices = new TsgSmartIntDataContainer;
+    indices->GetArray() = grid.indices;
+    auto* mesh = new TsgClodMesh(GRID * GRID, grid.vertices.Get(), grid.normals.Get(), nullptr, nullptr,
+                                 ROCK_TRIANGLES, indices, grid.records);
     mesh->SetTargetRecord(static_cast<std::int32_t>(fCoarseness * static_cast<float>(mesh->GetRecordQuantity() - 1)));
     mesh->SetName(name);
     mesh->AttachEffect(new TsgEffectModel);
@@ -80,9 +103,10 @@ TsgNode* show::headland()
 
     auto* levels = new TsgDlodNode(3, 1);
     levels->SetName("Rock Levels");
-    levels->SetChild(0, rock("Rock Near", 0.0f));
-    levels->SetChild(1, rock("Rock Middle", 0.5f));
-    levels->SetChild(2, rock("Rock Far", 1.0f));
+    const RockS grid = rock_grid();
+    levels->SetChild(0, rock(grid, "Rock Near", 0.0f));
+    levels->SetChild(1, rock(grid, "Rock Middle", 0.5f));
+    levels->SetChild(2, rock(grid, "Rock Far", 1.0f));
     levels->SetRange(0, 0.0f, HEADLAND_NEAR);
     levels->SetRange(1, HEADLAND_NEAR, HEADLAND_MIDDLE);
     levels->SetRange(2, HEADLAND_MIDDLE, 1000.0f);
@@ -90,7 +114,7 @@ TsgNode* show::headland()
 
     TsgCameraNode* eye = camera("Pull Back", {0, 4, 10}, 0.0f, 0.25f, 50.0f);
     follow_track(eye, "Pull Back",
-                 {{0.0f, {0, 4, 10}}, {20.0f, {0, 7, 30}}, {40.0f, {0, 4, 10}}});
+                 {{0.0f, {0, 4, 10}}, {5.0f, {0, 7, 30}}, {10.0f, {0, 4, 10}}});
     root->AttachChild(eye);
     return root;
 }

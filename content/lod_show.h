@@ -1,11 +1,11 @@
 #pragma once
 // The headland: a rock rising from the sea whose detail falls away as the
-// camera pulls back, shown by a KRT Player layer in the sky's corner.
+// camera pulls back, a full-frame shot after the coast.
 #include "content/krt_show.h"
 
 class TsgNode;
 
-inline constexpr KrtShowPlaceS KRT_HEADLAND{"Headland", 140, 490, 240, 170, seconds(10), seconds(50)};
+inline constexpr KrtShowPlaceS KRT_HEADLAND = full_frame("Headland", seconds(34), seconds(44));
 // How far the camera goes: the distances at which the levels change.
 inline constexpr float HEADLAND_NEAR = 14.0f;
 inline constexpr float HEADLAND_MIDDLE = 26.0f;

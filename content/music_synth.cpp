@@ -240,9 +240,9 @@ MusicS synthesise_music(int sample_rate, double seconds)
         }
     }
 
-    // Fade in over the first two seconds and out over the last nine, then
-    // round off the peaks.
-    const double fade_out = std::max(0.0, seconds - 9.0);
+    // Fade in over the first two seconds and out over the final chord's two
+    // bars, then round off the peaks.
+    const double fade_out = std::max(0.0, seconds - 2.0 * BAR);
     music.sample_rate = sample_rate;
     music.samples.resize(mix.size() * 2);
     for (size_t i = 0; i < mix.size(); ++i) {

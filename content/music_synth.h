@@ -13,6 +13,6 @@ struct MusicS {
 };
 
 constexpr int MUSIC_SAMPLE_RATE = 44100;
-constexpr double MUSIC_SECONDS = 65.0;
+constexpr double MUSIC_SECONDS = 80.0;
 
 MusicS synthesise_music(int sample_rate = MUSIC_SAMPLE_RATE, double seconds = MUSIC_SECONDS);

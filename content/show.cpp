@@ -24,11 +24,11 @@ void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze)
     SceneC* scene = scene_of(sky);
     LayerC* twilight = add_layer(scene, "Twilight", 0, SHOW_LENGTH);
     SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
-    animate_position(dark, {{0, 400, 630}, {seconds(20), 400, 600}, {seconds(60), 400, 250}});
+    animate_position(dark, {{0, 400, 630}, {seconds(26), 400, 600}, {seconds(66), 400, 250}});
 
     LayerC* afterglow = add_layer(scene, "Afterglow", 0, SHOW_LENGTH);
     SceneEffectC* glow = add_scene_effect(afterglow, "Haze", haze, 400, 60, 0, SHOW_LENGTH);
-    animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(30), 1.0f, 1.4f}, {seconds(56), 1.0f, 0.4f}});
+    animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(38), 1.0f, 1.4f}, {seconds(62), 1.0f, 0.4f}});
 }
 
 // The sea: the sun's glitter pulsing on the beat over waves rolling by.
@@ -73,7 +73,6 @@ void build_show(ShowDocumentC& document)
     FileHandleC* sea = add_scene_file(document, "Sea", 800, 180, SHOW_LENGTH, {0.05f, 0.20f, 0.30f, 1.0f});
     FileHandleC* wave = add_scene_file(document, "Wave", 240, 10, SHOW_LENGTH, {0.30f, 0.50f, 0.60f, 1.0f});
     FileHandleC* glint = add_scene_file(document, "Glint", 60, 8, SHOW_LENGTH, {1.0f, 0.85f, 0.55f, 1.0f});
-    FileHandleC* cloud = add_scene_file(document, "Cloud", 180, 36, SHOW_LENGTH, {0.75f, 0.45f, 0.55f, 1.0f});
     FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
     FileHandleC* night = add_scene_file(document, "Night", 800, 600, SHOW_LENGTH, {0.02f, 0.02f, 0.06f, 1.0f});
     build_sky(sky, night_sky, haze);
@@ -84,50 +83,41 @@ void build_show(ShowDocumentC& document)
     add_show_pictures(document, main);
 
     // The end: the night closes in from the middle.
-    LayerC* curtain = add_layer(&main, "Curtain", seconds(54), SHOW_LENGTH);
+    LayerC* curtain = add_layer(&main, "Curtain", SHOW_LENGTH - seconds(6), SHOW_LENGTH);
     SceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
     animate_scale(closing, {{0, 1.0f, 0.02f}, {seconds(5), 1.0f, 1.0f}});
 
-    // The 3D scenes, in boxes over the sea and the sky.
+    // The 3D scenes, each filling the frame in its turn over the painted sky
+    // and sea, under the pictures: the harbour and the buoys, the night sky,
+    // the headland, the coast flown over, the lighthouse mirrored in the sea.
     build_krt_show(document, main);
     build_krt_effects_show(document, main);
-    // The headland in the sky's corner, its rock coarsening as the camera goes.
     build_lod_show(document, main);
-    // The coast in the sky's other corner, flown along by a camera.
     build_terrain_show(document, main);
-    // The lighthouse mirrored in the calm sea, between the harbour and the night.
     build_krt_mirror_show(document, main);
 
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
 
-    // Clouds drifting past the sun.
-    LayerC* clouds = add_layer(&main, "Clouds", seconds(6), seconds(44));
-    SceneEffectC* east = add_scene_effect(clouds, "Cloud East", cloud, -100, 520, 0, seconds(38));
-    animate_position(east, {{0, -100, 520}, {seconds(38), 900, 545}});
-    SceneEffectC* west = add_scene_effect(clouds, "Cloud West", cloud, 900, 455, seconds(4), seconds(38));
-    animate_position(west, {{0, 900, 455}, {seconds(34), -100, 470}});
-    animate_scale(west, {{0, 0.7f, 0.8f}});
-
     // The sun sets behind the sea, growing as it goes down.
-    LayerC* sun_layer = add_layer(&main, "Sun", 0, seconds(56));
-    SceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(56));
+    LayerC* sun_layer = add_layer(&main, "Sun", 0, seconds(62));
+    SceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(62));
     animate_position(setting,
                      {{0, 560, 540},
                       {seconds(20), 520, 420},
                       {seconds(40), 470, 290},
-                      {seconds(52), 440, 170},
-                      {seconds(56), 430, 120}});
-    animate_scale(setting, {{0, 1.0f, 1.0f}, {seconds(52), 1.25f, 1.25f}});
+                      {seconds(56), 440, 170},
+                      {seconds(62), 430, 120}});
+    animate_scale(setting, {{0, 1.0f, 1.0f}, {seconds(56), 1.25f, 1.25f}});
 
     // Stars come out one by one, twinkling on the beat.
-    LayerC* stars = add_layer(&main, "Stars", seconds(30), SHOW_LENGTH);
+    LayerC* stars = add_layer(&main, "Stars", seconds(48), SHOW_LENGTH);
     const float places[][2] = {{120, 560}, {260, 510}, {690, 570}, {380, 585},
                                {60, 470},  {740, 480}, {200, 430}, {610, 520}};
     for (int i = 0; i < 8; ++i) {
         SceneEffectC* s =
-            add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), seconds(30));
+            add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), SHOW_LENGTH - seconds(48));
         animate_scale(s, {{0, 1.0f, 1.0f}, {beats(1), 1.8f, 1.8f}, {beats(2), 1.0f, 1.0f}}, AfterKeys::REPEAT);
     }
 

@@ -212,19 +212,19 @@ void add_title(ShowDocumentC& document, SceneC& main)
 void add_sun_glow(ShowDocumentC& document, SceneC& main)
 {
     FileHandleC* file = add_picture_file(document, new PngImporterC(), "glow.png", write_png(sun_glow()));
-    LayerC* layer = add_layer(&main, "Sun Glow", 0, seconds(46));
-    ExtImageEffectC* glow = add_picture(layer, "Glow", file, 560, 540, 0, seconds(46));
+    LayerC* layer = add_layer(&main, "Sun Glow", 0, seconds(56));
+    ExtImageEffectC* glow = add_picture(layer, "Glow", file, 560, 540, 0, seconds(56));
     blend(glow, DST_ONE);
     keys<IntParameterC, int>(named(glow->render_group(), "Dst Blend Factor"),
-                             {{0, DST_ONE}, {seconds(36), DST_ONE_MINUS_SRC_ALPHA}});
+                             {{0, DST_ONE}, {seconds(44), DST_ONE_MINUS_SRC_ALPHA}});
     keys<Vector2ParameterC, Vec2fC>(transform(glow, ExtImageEffectC::POSITION), {{0, {560, 540}},
                                                                                  {seconds(20), {520, 420}},
                                                                                  {seconds(40), {470, 290}},
-                                                                                 {seconds(52), {440, 170}}});
+                                                                                 {seconds(56), {440, 170}}});
     set<Vector2ParameterC>(transform(glow, ExtImageEffectC::SCALE), Vec2fC(2.2f, 2.2f));
     keys<ColorParameterC, ColorC>(fill(glow), {{0, {1, 0.9f, 0.7f, 0.8f}},
-                                               {seconds(30), {1, 0.6f, 0.4f, 0.6f}},
-                                               {seconds(44), {1, 0.5f, 0.3f, 0}}});
+                                               {seconds(40), {1, 0.6f, 0.4f, 0.6f}},
+                                               {seconds(54), {1, 0.5f, 0.3f, 0}}});
     BlurParamGroupC* blur = glow->blur_group();
     set<IntParameterC>(blur->get_param(BLUR_ENABLED), ON);
     for (int block : {BLUR_SCALE_X, BLUR_SCALE_Y}) {
@@ -257,8 +257,8 @@ void add_haze(ShowDocumentC& document, SceneC& main)
 void add_moon(ShowDocumentC& document, SceneC& main)
 {
     FileHandleC* file = add_picture_file(document, new JpgImporterC(), "moon.jp2", write_jp2(moon()));
-    LayerC* layer = add_layer(&main, "Moon", seconds(36), SHOW_LENGTH);
-    ExtImageEffectC* rising = add_picture(layer, "Moon", file, 140, 330, 0, SHOW_LENGTH - seconds(36));
+    LayerC* layer = add_layer(&main, "Moon", seconds(52), SHOW_LENGTH);
+    ExtImageEffectC* rising = add_picture(layer, "Moon", file, 140, 330, 0, SHOW_LENGTH - seconds(52));
     blend(rising, DST_ONE_MINUS_SRC_ALPHA);
     keys<Vector2ParameterC, Vec2fC>(transform(rising, ExtImageEffectC::POSITION),
                                     {{0, {140, 330}}, {seconds(24), {215, 520}}});

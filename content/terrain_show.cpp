@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/tsg_directional_light.h"
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_quaternionf.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/render/opengl/tsg_effect_model.h"
@@ -14,6 +15,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "plugins/krt/krt_player_effect.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ TsgTerrainPage* page(int column, int row, TsgMaterialState* rock)
     // towards -z. The turn sits on each page: the pass tests its blocks in
     // the page's local frame.
     TsgQuaternionf upright;
-    upright.FromAxisAngle(-1.5707963f, {1, 0, 0});
+    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
     p->SetLocalRotate(upright);
     p->AttachEffect(new TsgEffectModel);
     p->SetRenderState(rock);
@@ -102,7 +104,7 @@ TsgNode* show::coast()
     root->AttachChild(box("Water", {0, -0.6f, 0}, {60, 0.5f, 60}, {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}));
 
     TsgCameraNode* eye = camera("Along The Shore", {-22, 18, 30}, 0.0f, 0.3f, 55.0f);
-    follow_track(eye, "Along The Shore", {{0.0f, {-22, 18, 30}}, {16.0f, {0, 15, 24}}, {32.0f, {22, 18, 30}}});
+    follow_track(eye, "Along The Shore", {{0.0f, {-22, 18, 30}}, {6.0f, {0, 15, 24}}, {12.0f, {22, 18, 30}}});
     root->AttachChild(eye);
     return root;
 }
@@ -111,5 +113,7 @@ void build_terrain_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     FileHandleC* file = add_krt_scene(document, "coast.krt", coast());
-    add_krt_place(main, KRT_COAST, "Coast", file);
+    // Mirrored, the flight runs from the east along the shore, towards the
+    // headland of the next shot.
+    set_picture_scale(add_krt_place(main, KRT_COAST, "Coast", file), -1.0f, 1.0f);
 }

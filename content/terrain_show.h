@@ -1,11 +1,11 @@
 #pragma once
 // The coast: cliffs over a bay, four linked terrain pages flown along by a
-// camera, shown by a KRT Player layer in the sky's right corner.
+// camera, a full-frame shot after the harbour.
 #include "content/krt_show.h"
 
 class TsgNode;
 
-inline constexpr KrtShowPlaceS KRT_COAST{"Coast", 680, 490, 200, 160, seconds(2), seconds(34)};
+inline constexpr KrtShowPlaceS KRT_COAST = full_frame("Coast", seconds(22), seconds(34));
 // Grid of the pages: COAST_PAGES x COAST_PAGES pages of COAST_SIZE samples.
 inline constexpr int COAST_PAGES = 2;
 inline constexpr int COAST_SIZE = 33;

@@ -225,9 +225,9 @@ TEST_F(DemoDocumentTest, HasTheShowsSettings)
     EXPECT_EQ(m_pScene->get_tempo(), 120);
     EXPECT_EQ(m_pScene->get_beats(), 8);
     EXPECT_EQ(256 * m_pScene->get_tempo() * m_pScene->get_beats() / 60, 4096);
-    // About a minute.
-    EXPECT_GE(m_pScene->get_length(), 55 * 4096);
-    EXPECT_LE(m_pScene->get_length(), 65 * 4096);
+    // About eighty seconds.
+    EXPECT_GE(m_pScene->get_length(), 75 * 4096);
+    EXPECT_LE(m_pScene->get_length(), 85 * 4096);
     const ColorC* clear = m_pScene->get_clear_color();
     EXPECT_EQ(clear->a, 1.0f);
     EXPECT_GT(clear->r + clear->g + clear->b, 0.0f) << "the clear colour is the default black";

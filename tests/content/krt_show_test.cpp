@@ -140,9 +140,9 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     KrtPlayerEffectC* buoys = m_oPlayer.krt_effect(KRT_BUOYS.layer);
     ASSERT_NE(harbour, nullptr);
     ASSERT_NE(buoys, nullptr);
-    // The boat's track, the sea's picture and the five buoys' swell came
-    // with the document.
-    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 2);
+    // The boat's tracks, the beam's sweep, the sea's picture and the five
+    // buoys' swell came with the document.
+    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 3);
     EXPECT_EQ(buoys->scene_params()->get_entry_count(), 5);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);
@@ -150,30 +150,34 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     EXPECT_GE(camera->get_controller()->get_key_count(), 3) << "the cameras cut on the beat";
 }
 
-// Moments of the show: where the 3D layers are on, their meshes
-// change the picture inside their boxes.
+// Moments of the show: while a 3D layer is on, its meshes change much of
+// the frame; a beat before its cut and a beat after its end, it leaves the
+// frame alone.
 TEST_F(KrtShowTest, MeshesShowInTheirBoxesAtThreeMoments)
 {
     ASSERT_TRUE(m_oPlayer.open());
     const struct {
         const KrtShowPlaceS& place;
         double at;
-    } moments[] = {{KRT_HARBOUR, 10.0}, {KRT_HARBOUR, 25.0}, {KRT_BUOYS, 40.0}, {KRT_NIGHT_SKY, 38.0},
-                   {KRT_NIGHT_SKY, 47.0}, {KRT_MIRROR, 33.0}};
+    } moments[] = {{KRT_HARBOUR, 2.0}, {KRT_HARBOUR, 14.0}, {KRT_BUOYS, 4.0}, {KRT_NIGHT_SKY, 2.0},
+                   {KRT_NIGHT_SKY, 11.0}, {KRT_MIRROR, 3.0}};
     for (const auto& m : moments) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(m.place.layer);
         ASSERT_NE(effect, nullptr);
-        const std::vector<unsigned char> with = m_oPlayer.frame(seconds(m.at));
+        const int time = m.place.start + seconds(m.at);
+        const std::vector<unsigned char> with = m_oPlayer.frame(time);
         FileHandleC* file = krt_scene_file(effect);
         ASSERT_NE(file, nullptr);
-        const std::vector<unsigned char> without = frame_without(m_oPlayer, effect, file, seconds(m.at));
+        const std::vector<unsigned char> without = frame_without(m_oPlayer, effect, file, time);
         const int changed = changed_in_box(with, without, m.place, 4);
         const int samples = static_cast<int>(m.place.width / 4 * m.place.height / 4);
         EXPECT_GT(changed, samples / 5) << m.place.layer << " at " << m.at;
-        // Outside the box nothing changes.
-        const unsigned char* a = device_test::pixel_at(with, W, 2, H - 3);
-        const unsigned char* b = device_test::pixel_at(without, W, 2, H - 3);
-        EXPECT_EQ(std::vector<int>(a, a + 3), std::vector<int>(b, b + 3)) << m.place.layer;
+        for (int off : {m.place.start - beats(1), m.place.end + beats(1)}) {
+            if (off < 0 || off >= SHOW_LENGTH)
+                continue;
+            EXPECT_EQ(changed_in_box(m_oPlayer.frame(off), frame_without(m_oPlayer, effect, file, off), m.place, 4), 0)
+                << m.place.layer << " off at " << off;
+        }
     }
 }
 
@@ -216,11 +220,14 @@ TEST_F(KrtShowTest, TheHarboursSeaWearsTheShowsPicture)
         }
         return best;
     };
-    const int x0 = static_cast<int>(KRT_HARBOUR.x - KRT_HARBOUR.width / 2);
-    const int y0 = static_cast<int>(KRT_HARBOUR.y - KRT_HARBOUR.height / 2);
+    // The open water in the middle of the frame, clear of the pier and the
+    // lighthouse at the sides.
+    const KrtShowPlaceS sea{"Sea", 400, 170, 480, 260, 0, 0};
+    const int x0 = static_cast<int>(sea.x - sea.width / 2);
+    const int y0 = static_cast<int>(sea.y - sea.height / 2);
     int measured = 0, on_picture = 0, changed = 0;
-    for (int y = y0 + 2; y < y0 + KRT_HARBOUR.height - 2; y += 6) {
-        for (int x = x0 + 2; x < x0 + KRT_HARBOUR.width - 2; x += 6) {
+    for (int y = y0 + 2; y < y0 + sea.height - 2; y += 6) {
+        for (int x = x0 + 2; x < x0 + sea.width - 2; x += 6) {
             const unsigned char* t = device_test::pixel_at(textured, W, x, y);
             const unsigned char* p = device_test::pixel_at(plain, W, x, y);
             const int difference = std::abs(t[0] - p[0]) + std::abs(t[1] - p[1]) + std::abs(t[2] - p[2]);
@@ -240,7 +247,7 @@ TEST_F(KrtShowTest, TheHarboursSeaWearsTheShowsPicture)
                 return;
         }
     }
-    const int samples = static_cast<int>((KRT_HARBOUR.width / 6) * (KRT_HARBOUR.height / 6));
+    const int samples = static_cast<int>((sea.width / 6) * (sea.height / 6));
     EXPECT_GT(changed, samples / 4) << "the picture covers the sea";
     EXPECT_GT(measured, samples / 5) << measured << " of " << samples;
     EXPECT_EQ(on_picture, measured);

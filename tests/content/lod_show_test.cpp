@@ -59,7 +59,7 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
 
     const KrtShowPlaceS& p = KRT_HEADLAND;
     int previous = -1;
-    for (double at : {1.0, 20.0}) {
+    for (double at : {1.0, 5.0}) {
         const int time = p.start + seconds(at);
         const std::vector<unsigned char> with = m_oPlayer.frame(time);
         const std::vector<unsigned char> without = frame_without(m_oPlayer, effect, file, time);

@@ -91,10 +91,11 @@ TEST_F(MusicTest, DecodesToAtLeastTheShowsLength)
 {
     ASSERT_GT(s_oMusic->rate, 0) << "no frame decoded from " << content_path(CONTENT_MUSIC_FILE);
     EXPECT_EQ(s_oMusic->channels, 2);
-    // The music must not stop before the show.
+    // The show ends where the music ends: not before it, and no later than
+    // the encoder's last padded frame.
     const double show_seconds = static_cast<double>(SHOW_LENGTH) / TICKS_PER_SECOND;
     EXPECT_GE(s_oMusic->seconds(), show_seconds);
-    EXPECT_LE(s_oMusic->seconds(), show_seconds + 10.0);
+    EXPECT_LE(s_oMusic->seconds(), show_seconds + 0.2);
 }
 
 TEST_F(MusicTest, PlaysThroughTheShowWithoutClipping)
@@ -103,9 +104,11 @@ TEST_F(MusicTest, PlaysThroughTheShowWithoutClipping)
     const std::vector<double> seconds = levels(1.0);
     const size_t show_seconds = static_cast<size_t>(SHOW_LENGTH / TICKS_PER_SECOND);
     ASSERT_GE(seconds.size(), show_seconds);
-    // Audible from the first second to the end of the show.
-    for (size_t s = 1; s < show_seconds; ++s)
+    // Audible from the first second until the final chord fades out over
+    // the last two bars (four seconds), dying away at the show's end.
+    for (size_t s = 1; s + 3 < show_seconds; ++s)
         EXPECT_GT(seconds[s], 0.01) << "nearly silent at " << s << " s";
+    EXPECT_LT(seconds[show_seconds - 1], 0.3 * seconds[show_seconds - 6]) << "the music fades out at its end";
     size_t full_scale = 0;
     for (int16_t v : s_oMusic->samples)
         full_scale += v == INT16_MAX || v == INT16_MIN;

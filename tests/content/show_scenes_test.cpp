@@ -60,7 +60,7 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
             }
         }
     }
-    EXPECT_EQ(scenes, 10);
+    EXPECT_EQ(scenes, 9);
     SceneC* main = m_oPlayer.get_scene();
     for (int l = 0; l < main->get_layer_count(); ++l) {
         LayerC* layer = main->get_layer(l);
@@ -95,7 +95,7 @@ TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
     EXPECT_EQ(sun[0], 255);
     EXPECT_GT(sun[1], 0.78f * 255 + 20) << "the glow adds to the sun's own colour";
     // Near the end the night covers everything.
-    const std::vector<unsigned char> end = m_oPlayer.frame(seconds(59.5));
+    const std::vector<unsigned char> end = m_oPlayer.frame(SHOW_LENGTH - beats(1));
     expect_probes(end, {
                            {5, 5, {0.02f, 0.02f, 0.06f, 1}, "night"},
                            {400, 300, {0.02f, 0.02f, 0.06f, 1}, "night"},
@@ -134,7 +134,7 @@ TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
     EXPECT_GT(glow[1], 0.78f * 255 + 20);
 
     // At the end the moon stands over the night, near the end of its path.
-    const std::vector<unsigned char> night = m_oPlayer.frame(seconds(59.5));
+    const std::vector<unsigned char> night = m_oPlayer.frame(SHOW_LENGTH - beats(1));
     EXPECT_TRUE(brighter_than(device_test::pixel_at(night, SHOW_WIDTH, 214, 518), 120)) << "the moon";
     expect_probes(night, {{214, 420, {0.02f, 0.02f, 0.06f, 1}, "night below the moon"}});
 }

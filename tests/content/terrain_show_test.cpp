@@ -71,8 +71,9 @@ TEST(CoastScene, PagesMakeOneSeamlessCoast)
 
 class CoastShow : public ShowDocumentTest {};
 
-// Real frames of the built document: the coast changes its box, and the
-// view changes as the camera flies on.
+// Real frames of the built document: the coast fills the frame, the view
+// changes as the camera flies on, and the pages refine for each view: their
+// triangles change along the flight and stay short of the full grid.
 TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
 {
     ASSERT_TRUE(m_oPlayer.open());
@@ -83,14 +84,14 @@ TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
     ASSERT_NE(file, nullptr);
 
     const KrtShowPlaceS& p = KRT_COAST;
-    const int x0 = static_cast<int>(p.x - p.width / 2);
-    const int y0 = static_cast<int>(p.y - p.height / 2);
+    const int full = COAST_PAGES * COAST_PAGES * 2 * (COAST_SIZE - 1) * (COAST_SIZE - 1);
+    std::vector<int> counts;
     const auto differing = [&](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
         return changed_in_box(a, b, p, 2);
     };
     const int samples = static_cast<int>(p.width / 2 * p.height / 2);
     std::vector<std::vector<unsigned char>> shown;
-    for (double at : {3.0, 16.0, 29.0}) {
+    for (double at : {1.0, 6.0, 11.0}) {
         const int time = p.start + seconds(at);
         shown.push_back(m_oPlayer.frame(time));
         ASSERT_EQ(effect->terrain_pages().size(), static_cast<std::size_t>(COAST_PAGES * COAST_PAGES));
@@ -98,13 +99,12 @@ TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
         for (TsgTerrainPage* page : effect->terrain_pages())
             triangles += page->GetTriangleQuantity();
         EXPECT_GT(triangles, 50) << at << " s";
+        EXPECT_LT(triangles, full) << "refined for the view, not to the full grid, at " << at << " s";
+        counts.push_back(triangles);
         const std::vector<unsigned char> without = frame_without(m_oPlayer, effect, file, time);
         EXPECT_GT(differing(shown.back(), without), samples / 3) << "the coast at " << at << " s";
-        // Outside the box the layer leaves the picture alone.
-        const unsigned char* a = device_test::pixel_at(shown.back(), SHOW_WIDTH, x0 - 3, y0 - 3);
-        const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x0 - 3, y0 - 3);
-        EXPECT_EQ(std::vector<int>(a, a + 3), std::vector<int>(b, b + 3)) << at << " s";
     }
+    EXPECT_TRUE(counts[0] != counts[1] || counts[1] != counts[2]) << "the refinement follows the camera";
     EXPECT_GT(differing(shown[0], shown[1]), samples / 20) << "the flight moves the view";
     EXPECT_GT(differing(shown[1], shown[2]), samples / 20) << "the flight moves the view";
 }
