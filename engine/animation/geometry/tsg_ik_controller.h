@@ -44,9 +44,6 @@ public:
     // Empty entries, joints without a spatial and goals without both ends
     // are skipped.
     bool Update(float fTime) override;
-    // The passes an update makes: the iterations, or fewer when they would
-    // pass MAX_WORK.
-    std::int32_t GetPassesWithin(std::int64_t iRefreshed) const;
 
     // The summed squared distance of the complete goals.
     float GoalError() const;
@@ -65,6 +62,9 @@ private:
     // The world triples of every joint and all below it, each spatial once:
     // from the joints with no joint above them. The count refreshed.
     std::int64_t RefreshChain();
+    // The passes an update makes: the iterations, or fewer when they would
+    // pass MAX_WORK.
+    std::int32_t GetPassesWithin(std::int64_t iRefreshed) const;
 
     JointList m_aspJoints;  // root to end
     GoalList m_aspGoals;
