@@ -148,6 +148,13 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
 void TsgFloatKeyTrack::Evaluate(const TargetList* pTargets, TsgSmartVector3fDataContainer* pVertices,
                                 std::int32_t iVertexQuantity, std::int32_t iTime) const
 {
+    std::vector<float> afWeights;
+    Evaluate(pTargets, pVertices, iVertexQuantity, iTime, afWeights);
+}
+
+void TsgFloatKeyTrack::Evaluate(const TargetList* pTargets, TsgSmartVector3fDataContainer* pVertices,
+                                std::int32_t iVertexQuantity, std::int32_t iTime, std::vector<float>& afWeights) const
+{
     if (pTargets == nullptr || pVertices == nullptr || (m_iKeyType != INDEX_KEYS && m_iKeyType != WEIGHT_KEYS)) {
         return;
     }
@@ -156,17 +163,18 @@ void TsgFloatKeyTrack::Evaluate(const TargetList* pTargets, TsgSmartVector3fData
     Contribution aContrib[4];
     const int iContribs = GetContributions(iTime, aContrib);
     if (m_iKeyType == WEIGHT_KEYS) {
-        EvaluateWeightKeys(*pTargets, aVertices, iCount, aContrib, iContribs);
+        EvaluateWeightKeys(*pTargets, aVertices, iCount, aContrib, iContribs, afWeights);
     } else {
         EvaluateIndexKeys(*pTargets, aVertices, iCount, aContrib, iContribs);
     }
 }
 
 void TsgFloatKeyTrack::EvaluateWeightKeys(const TargetList& aTargets, std::vector<TsgVector3f>& aVertices,
-                                          int iCount, const Contribution* aContrib, int iContribs) const
+                                          int iCount, const Contribution* aContrib, int iContribs,
+                                          std::vector<float>& afWeights) const
 {
     const int iTargets = static_cast<int>(aTargets.size());
-    std::vector<float> afWeights(aTargets.size(), 0.0f);
+    afWeights.assign(aTargets.size(), 0.0f);
     if (m_apKeys.empty()) {
         if (afWeights.empty()) {
             return;

@@ -46,6 +46,10 @@ public:
     // outside any container.
     virtual void Evaluate(const TargetList* pTargets, TsgSmartVector3fDataContainer* pVertices,
                           std::int32_t iVertexQuantity, std::int32_t iTime) const;
+    // The same with the weight keys' per-target weights in afWeights, which
+    // the caller keeps so that an evaluation every frame allocates nothing.
+    void Evaluate(const TargetList* pTargets, TsgSmartVector3fDataContainer* pVertices, std::int32_t iVertexQuantity,
+                  std::int32_t iTime, std::vector<float>& afWeights) const;
     virtual void SetKeyType(std::int32_t i) { m_iKeyType = i; }
     virtual std::int32_t GetKeyType() const { return m_iKeyType; }
     virtual int SaveChunks(ChunkWriterI* pWriter, int iWeightCount) const;
@@ -71,7 +75,7 @@ public:
 private:
     TsgFloatKey* MakeKey() const;
     void EvaluateWeightKeys(const TargetList& aTargets, std::vector<TsgVector3f>& aVertices, int iCount,
-                            const Contribution* aContrib, int iContribs) const;
+                            const Contribution* aContrib, int iContribs, std::vector<float>& afWeights) const;
     void EvaluateIndexKeys(const TargetList& aTargets, std::vector<TsgVector3f>& aVertices, int iCount,
                            const Contribution* aContrib, int iContribs) const;
 

@@ -183,16 +183,23 @@ bool TsgKiroController::evaluateBezier(const TsgKiroRawKeys* pRawKeys, Parameter
 
 void TsgKiroController::computeTimeRangeOf(const TsgKiroRawKeys* pRawKeys)
 {
-    if (pRawKeys == nullptr || pRawKeys->GetCount() == 0) {
+    computeTimeRangeOf(pRawKeys, pRawKeys == nullptr ? 0 : pRawKeys->GetCount(), [](const void* pKeys, int i) {
+        return static_cast<const TsgKiroRawKeys*>(pKeys)->GetTime(i);
+    });
+}
+
+void TsgKiroController::computeTimeRangeOf(const void* pKeys, int iCount, KeyTimeReader pTimeAt)
+{
+    if (iCount <= 0) {
         m_fMinTime = 0.0f;
         m_fMaxTime = 0.0f;
         return;
     }
-    float fMin = pRawKeys->GetTime(0);
+    float fMin = pTimeAt(pKeys, 0);
     float fMax = fMin;
-    for (int i = 1; i < pRawKeys->GetCount(); ++i) {
-        fMin = std::min(fMin, pRawKeys->GetTime(i));
-        fMax = std::max(fMax, pRawKeys->GetTime(i));
+    for (int i = 1; i < iCount; ++i) {
+        fMin = std::min(fMin, pTimeAt(pKeys, i));
+        fMax = std::max(fMax, pTimeAt(pKeys, i));
     }
     m_fMinTime = fMin;
     m_fMaxTime = fMax;

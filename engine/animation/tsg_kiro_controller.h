@@ -124,6 +124,8 @@ protected:
 
     // The min and max time of the raw key times (both 0 without keys).
     void computeTimeRangeOf(const TsgKiroRawKeys* pRawKeys);
+    // The same over any list of key times.
+    void computeTimeRangeOf(const void* pKeys, int iCount, KeyTimeReader pTimeAt);
     // The debug lines shared by the player-backed kinds: raw key count and
     // the key count of the player track found now.
     TsgStringTreePtr buildPlayerBackedTree(const TsgTypeRecord* pRecord, const TsgKiroRawKeys* pRawKeys);

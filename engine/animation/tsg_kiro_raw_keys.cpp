@@ -346,3 +346,65 @@ bool evaluateRawKeys(const TsgKiroRawKeys* pRawKeys, const AnimControllerC* pTra
     }
     return true;
 }
+
+std::unique_ptr<TsgMorphRawKeys> TsgMorphRawKeys::Load(TsgStream& stream)
+{
+    auto pKeys = std::make_unique<TsgMorphRawKeys>();
+    const std::int32_t iCount = stream.ReadCount(FIXED_BYTES);
+    if (stream.HasError()) {
+        return nullptr;
+    }
+    pKeys->m_aKeys.reserve(static_cast<std::size_t>(iCount));
+    for (std::int32_t i = 0; i < iCount; ++i) {
+        Key& key = pKeys->AddKey();
+        for (float& f : key.afParams) {
+            f = stream.ReadF32();
+        }
+        key.fTime = stream.ReadF32();
+        const std::int32_t iWeights = stream.ReadCount(4);
+        if (stream.HasError()) {
+            return nullptr;
+        }
+        key.afWeights.resize(static_cast<std::size_t>(iWeights));
+        for (float& f : key.afWeights) {
+            f = stream.ReadF32();
+        }
+        if (stream.HasError()) {
+            return nullptr;
+        }
+    }
+    return pKeys;
+}
+
+void TsgMorphRawKeys::Save(TsgStream& stream) const
+{
+    stream.WriteI32(GetCount());
+    for (const Key& key : m_aKeys) {
+        for (float f : key.afParams) {
+            stream.WriteF32(f);
+        }
+        stream.WriteF32(key.fTime);
+        stream.WriteI32(static_cast<std::int32_t>(key.afWeights.size()));
+        for (float f : key.afWeights) {
+            stream.WriteF32(f);
+        }
+    }
+}
+
+std::size_t TsgMorphRawKeys::GetStreamedSize() const
+{
+    std::size_t uSize = 4;
+    for (const Key& key : m_aKeys) {
+        uSize += FIXED_BYTES + 4 * key.afWeights.size();
+    }
+    return uSize;
+}
+
+std::size_t TsgMorphRawKeys::GetHeapSize() const
+{
+    std::size_t uSize = 0;
+    for (const Key& key : m_aKeys) {
+        uSize += 48 + 4 * key.afWeights.size();
+    }
+    return uSize;
+}

@@ -114,3 +114,38 @@ float blendBezierKeys(float fH, float fVal0, float fVal1, float fOutY0, float fI
 // counts differ or are 0. Writes GetLayout().iEvaluated floats.
 bool evaluateRawKeys(const TsgKiroRawKeys* pRawKeys, const AnimControllerC* pTrack, std::int32_t iTicks,
                      float* afOut);
+
+// The exporter's morph keys: per key its time, the seven floats of the
+// engine key and the weights (one per target for TCB keys; for linear and
+// Bezier keys the first weight is the index of the key's target). In the
+// stream a record is the seven floats, the time, a weight count and the
+// weights.
+class TsgMorphRawKeys {
+public:
+    struct Key {
+        float fTime = 0.0f;
+        float afParams[7] = {};  // tension, second, third, in A, in B, out A, out B
+        std::vector<float> afWeights;
+    };
+    static constexpr std::size_t FIXED_BYTES = 36;
+
+    TsgMorphRawKeys() = default;
+    virtual ~TsgMorphRawKeys() = default;
+    TsgMorphRawKeys(const TsgMorphRawKeys&) = delete;
+    TsgMorphRawKeys& operator=(const TsgMorphRawKeys&) = delete;
+
+    int GetCount() const { return static_cast<int>(m_aKeys.size()); }
+    Key& AddKey() { return m_aKeys.emplace_back(); }
+    Key& GetKey(int iIndex) { return m_aKeys.at(static_cast<std::size_t>(iIndex)); }
+    const Key& GetKey(int iIndex) const { return m_aKeys.at(static_cast<std::size_t>(iIndex)); }
+
+    // The count and records after a has-keys byte of 1; none, and the
+    // stream marked failed, when a count does not fit the bytes left.
+    static std::unique_ptr<TsgMorphRawKeys> Load(TsgStream& stream);
+    void Save(TsgStream& stream) const;
+    std::size_t GetStreamedSize() const;  // the count and the records
+    std::size_t GetHeapSize() const;
+
+private:
+    std::vector<Key> m_aKeys;
+};

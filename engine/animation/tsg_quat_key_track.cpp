@@ -22,29 +22,6 @@ TsgQuaternionf Sub(const TsgQuaternionf& a, const TsgQuaternionf& b)
     return a + (-b);
 }
 
-// Below this distance from pi, sin(angle) is too small to divide by.
-constexpr float NEAR_PI = 1e-3f;
-
-// The slerp from p toward q with the phase added to the travelled angle.
-// At an angle of about 0 there is no arc: p. At about pi (q about -p) the
-// arc's plane is not defined by q; any direction at right angles to p gives
-// the same rotations, so the turn continues through that one.
-TsgQuaternionf arc(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT, float fPhase)
-{
-    const float fDot = std::clamp(p.Dot(q), -1.0f, 1.0f);
-    const float fAngle = std::acos(fDot);
-    if (fAngle < FLT_EPSILON) {
-        return p;
-    }
-    const float fTheta = fT * fAngle + fPhase;
-    if (TsgMath::PI - fAngle < NEAR_PI) {
-        const TsgQuaternionf kAcross{-p.x, p.w, -p.z, p.y};
-        return p * std::cos(fTheta) + kAcross * std::sin(fTheta);
-    }
-    const float fInvSin = 1.0f / std::sin(fAngle);
-    return p * (std::sin(fAngle - fTheta) * fInvSin) + q * (std::sin(fTheta) * fInvSin);
-}
-
 // q or -q, whichever lies on p's side: the same rotation by the shorter way.
 TsgQuaternionf nearSide(const TsgQuaternionf& p, const TsgQuaternionf& q)
 {
@@ -53,7 +30,7 @@ TsgQuaternionf nearSide(const TsgQuaternionf& p, const TsgQuaternionf& q)
 
 TsgQuaternionf shortSlerp(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT)
 {
-    return arc(p, nearSide(p, q), fT, 0.0f);
+    return TsgQuaternionf().Slerp(p, nearSide(p, q), fT);
 }
 
 // Squad through the inner points. Without spins the segment takes the
@@ -66,9 +43,8 @@ TsgQuaternionf shortSquad(float fT, const TsgQuaternionf& q0, const TsgQuaternio
         q1 = -q1;
         a1 = -a1;
     }
-    const float fPhase = TsgMath::PI * static_cast<float>(iSpins) * fT;
-    const TsgQuaternionf kOuter = arc(q0, q1, fT, fPhase);
-    const TsgQuaternionf kInner = arc(a0, a1, fT, fPhase);
+    const TsgQuaternionf kOuter = TsgQuaternionf().SlerpExtraSpins(q0, q1, fT, iSpins);
+    const TsgQuaternionf kInner = TsgQuaternionf().SlerpExtraSpins(a0, a1, fT, iSpins);
     return shortSlerp(kOuter, kInner, 2.0f * fT * (1.0f - fT));
 }
 }  // namespace

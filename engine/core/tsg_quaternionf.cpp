@@ -117,32 +117,48 @@ TsgQuaternionf TsgQuaternionf::Log() const
     return {0.0f, x, y, z};
 }
 
-TsgQuaternionf& TsgQuaternionf::Slerp(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT)
+namespace {
+
+// Within this distance of pi the two-term formula divides by almost nothing.
+constexpr float NEAR_PI = 1e-2f;
+// Below this length the part of q at right angles to p has no direction.
+constexpr float NO_DIRECTION = 1e-6f;
+
+// The slerp from p toward q with the phase added to the travelled angle.
+// The angle comes from q's parts along and across p, which keeps it exact
+// near pi where the arc cosine does not. At an angle of about 0 there is no
+// arc: p. Near pi the arc runs from p through q's part across p; when q is
+// -p that part vanishes and any direction across p gives the same
+// rotations.
+TsgQuaternionf arc(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT, float fPhase)
 {
-    const float fAngle = TsgMath::ACos(p.Dot(q));
-    if (std::fabs(fAngle) < FLT_EPSILON) {
-        *this = p;
-        return *this;
+    const float fDot = p.Dot(q);
+    TsgQuaternionf kAcross = q + p * -fDot;
+    const float fAcross = std::sqrt(kAcross.Dot(kAcross));
+    const float fAngle = std::atan2(fAcross, fDot);
+    if (fAngle < FLT_EPSILON) {
+        return p;
+    }
+    const float fTheta = fT * fAngle + fPhase;
+    if (TsgMath::PI - fAngle < NEAR_PI) {
+        kAcross = fAcross > NO_DIRECTION ? kAcross * (1.0f / fAcross) : TsgQuaternionf{-p.x, p.w, -p.z, p.y};
+        return p * std::cos(fTheta) + kAcross * std::sin(fTheta);
     }
     const float fInvSin = 1.0f / std::sin(fAngle);
-    const float c0 = std::sin((1.0f - fT) * fAngle) * fInvSin;
-    const float c1 = std::sin(fT * fAngle) * fInvSin;
-    *this = p * c0 + q * c1;
+    return p * (std::sin(fAngle - fTheta) * fInvSin) + q * (std::sin(fTheta) * fInvSin);
+}
+
+}  // namespace
+
+TsgQuaternionf& TsgQuaternionf::Slerp(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT)
+{
+    *this = arc(p, q, fT, 0.0f);
     return *this;
 }
 
 TsgQuaternionf& TsgQuaternionf::SlerpExtraSpins(const TsgQuaternionf& p, const TsgQuaternionf& q, float fT, int iSpins)
 {
-    const float fAngle = TsgMath::ACos(p.Dot(q));
-    if (std::fabs(fAngle) < FLT_EPSILON) {
-        *this = p;
-        return *this;
-    }
-    const float fPhase = TsgMath::PI * static_cast<float>(iSpins) * fT;
-    const float fInvSin = 1.0f / std::sin(fAngle);
-    const float c0 = std::sin((1.0f - fT) * fAngle - fPhase) * fInvSin;
-    const float c1 = std::sin(fT * fAngle + fPhase) * fInvSin;
-    *this = p * c0 + q * c1;
+    *this = arc(p, q, fT, TsgMath::PI * static_cast<float>(iSpins) * fT);
     return *this;
 }
 

@@ -31,7 +31,8 @@ public:
     static constexpr std::uint32_t FIRST_BALL_ID = 10253;
     static constexpr std::size_t TAIL_SIZE = BALL_COUNT * 28;
     static constexpr int STRING_COUNT = 1;
-    // Largest grid the stream may ask for: 128 cells a side.
+    // Most grid points the stream may ask for, in all (as many as 128
+    // cells a side give); any one side may be longer.
     static constexpr std::int64_t MAX_GRID_POINTS = 129LL * 129 * 129;
 
     TsgEffectMetaballs();

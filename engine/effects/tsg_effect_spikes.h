@@ -16,7 +16,7 @@ public:
         std::int32_t m_iFirstVertex;
         TsgVector3f m_vNormal;  // summed over the position, normalised
     };
-    static constexpr int STRING_COUNT = 15;
+    static constexpr int STRING_COUNT = 16;  // the header, the spike count and 14 fields
 
     TsgEffectSpikes();
     ~TsgEffectSpikes() override;

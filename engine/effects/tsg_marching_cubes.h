@@ -7,10 +7,9 @@
 // (0,0,0), (0,0,1), (0,1,1), (0,1,0), (1,0,0), (1,0,1), (1,1,1), (1,1,0) and
 // the twelve edges (0,1), (1,2), (2,3), (3,0), (4,5), (5,6), (6,7), (7,4),
 // (0,4), (1,5), (2,6), (3,7). A case sets bit k when corner k is below the
-// iso value. Each row lists triangles as edge triples ending with -1; a
+// iso value. Each row of the widely published triangle table lists
+// triangles as edge triples ending with -1; with this corner numbering a
 // triple emitted first, third, second faces the corners below the value.
-// On a face whose corners alternate, the corners below are cut off one by
-// one, so neighbouring cubes always agree and the surface stays closed.
 struct TsgMarchingCubesTables {
     std::array<std::uint16_t, 256> m_aEdges;
     std::array<std::array<std::int8_t, 16>, 256> m_aTriangles;

@@ -1,11 +1,16 @@
 #include "engine/animation/geometry/tsg_ik_controller.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_node.h"
+#include "platform/debug_output.h"
 
 TsgIKController::TsgIKController() = default;
 
@@ -44,22 +49,69 @@ void TsgIKController::VisitJoint(TsgIKJoint& joint, float& fBest)
     }
 }
 
+std::int64_t TsgIKController::RefreshChain()
+{
+    m_kUnderJoint.Clear();
+    m_kFree.Clear();
+    for (const auto& spJoint : m_aspJoints) {
+        m_kUnderJoint.Insert(spJoint ? spJoint->GetObject() : nullptr);
+    }
+    std::int64_t iRefreshed = 0;
+    for (const auto& spJoint : m_aspJoints) {
+        TsgSpatial* pSpatial = spJoint ? spJoint->GetObject() : nullptr;
+        if (pSpatial == nullptr) {
+            continue;
+        }
+        // Up to a joint or the root; what a walk has seen is not walked
+        // again, so all walks together are linear in the scene.
+        m_apPath.clear();
+        const TsgSpatial* p = pSpatial->GetParent();
+        while (p != nullptr && !m_kUnderJoint.Contains(p) && !m_kFree.Contains(p)) {
+            m_apPath.push_back(p);
+            p = p->GetParent();
+        }
+        const bool bTop = p == nullptr || !m_kUnderJoint.Contains(p);
+        for (const TsgSpatial* pOnPath : m_apPath) {
+            (bTop ? m_kFree : m_kUnderJoint).Insert(pOnPath);
+        }
+        // The joints named twice by a list made in code are refreshed once.
+        if (bTop && m_kFree.Insert(pSpatial)) {
+            iRefreshed += spJoint->RefreshSubtree();
+        }
+    }
+    return iRefreshed;
+}
+
+std::int32_t TsgIKController::GetPassesWithin(std::int64_t iRefreshed) const
+{
+    std::int64_t iJoints = 0;
+    for (const auto& spJoint : m_aspJoints) {
+        iJoints += spJoint && spJoint->GetObject() != nullptr ? 1 : 0;
+    }
+    const std::int64_t iPerPass = std::max<std::int64_t>(
+        1, iJoints * (static_cast<std::int64_t>(m_aspGoals.size()) + std::max<std::int64_t>(iRefreshed, 1)));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(m_iIterations, MAX_WORK / iPerPass));
+}
+
 bool TsgIKController::Update(float /*fTime*/)
 {
     if (!m_bActive) {
         return false;
     }
-    // Each joint with what hangs below it, so that effectors which are not
-    // joints are current too.
-    for (const auto& spJoint : m_aspJoints) {
-        if (spJoint) {
-            spJoint->RefreshWorldScaled();
-            spJoint->RefreshSubtree();
-        }
+    const std::int32_t iPasses = GetPassesWithin(RefreshChain());
+    if (iPasses < m_iIterations && !m_bWorkWarned) {
+        m_bWorkWarned = true;
+        char sText[256];
+        std::snprintf(sText, sizeof(sText),
+                      "TsgIKController %s: %d iterations over %d joints and %d goals are more than one update may "
+                      "do; solving with %d.\n",
+                      GetName() != nullptr ? GetName() : "?", static_cast<int>(m_iIterations),
+                      static_cast<int>(m_aspJoints.size()), static_cast<int>(m_aspGoals.size()), static_cast<int>(iPasses));
+        OutputDebugStringA(sText);
     }
     float fBest = GoalError();
     const std::int32_t iJoints = static_cast<std::int32_t>(m_aspJoints.size());
-    for (std::int32_t iPass = 0; iPass < m_iIterations; ++iPass) {
+    for (std::int32_t iPass = 0; iPass < iPasses; ++iPass) {
         for (std::int32_t n = 0; n < iJoints; ++n) {
             const std::int32_t i = m_iOrder == ROOT_TO_END ? n : iJoints - 1 - n;
             if (TsgIKJoint* pJoint = m_aspJoints[static_cast<std::size_t>(i)].Get(); pJoint != nullptr) {
@@ -85,9 +137,25 @@ void TsgIKController::Load(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
         return;
     }
+    // A joint named twice would be solved twice per pass for nothing.
+    std::vector<std::uint32_t> auJoints(static_cast<std::size_t>(iJoints));
+    for (std::uint32_t& u : auJoints) {
+        u = stream.ReadU32();
+    }
+    std::vector<std::uint32_t> auSorted = auJoints;
+    std::sort(auSorted.begin(), auSorted.end());
+    for (std::size_t i = 1; i < auSorted.size(); ++i) {
+        if (auSorted[i] != 0 && auSorted[i] == auSorted[i - 1]) {
+            stream.SetError();
+            return;
+        }
+    }
     m_aspJoints.assign(static_cast<std::size_t>(iJoints), nullptr);
     m_aspGoals.assign(static_cast<std::size_t>(iGoals), nullptr);
-    for (std::int64_t i = 0; i < iJoints + iGoals; ++i) {
+    for (const std::uint32_t u : auJoints) {
+        pLink->AddId(u);
+    }
+    for (std::int32_t i = 0; i < iGoals; ++i) {
         pLink->AddId(stream.ReadU32());
     }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/animation/geometry/tsg_ik_goal.h"
 #include "engine/animation/geometry/tsg_ik_joint.h"
+#include "engine/animation/geometry/tsg_pointer_set.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_smart_pointer.h"
 
@@ -18,6 +19,10 @@ public:
     // More passes per update than any chain needs; beyond it a count is
     // damage, not data.
     static constexpr std::int32_t MAX_ITERATIONS = 4096;
+    // The work of one update: passes x joints x (goals + spatials refreshed
+    // after a step). A record that asks for more is solved with fewer
+    // passes, and says so once.
+    static constexpr std::int64_t MAX_WORK = 1 << 18;
 
     using JointList = std::vector<TsgSmartPointer<TsgIKJoint>>;
     using GoalList = TsgIKJoint::GoalList;
@@ -26,8 +31,8 @@ public:
     TsgIKController(JointList aspJoints, GoalList aspGoals, std::int32_t iIterations, std::int32_t iOrder);
 
     const TsgTypeRecord* getTypeRecord() const override;
-    // Joint and goal counts beyond the data, and iteration counts below 0
-    // or above MAX_ITERATIONS, fail the load.
+    // Joint and goal counts beyond the data, a joint named twice, and
+    // iteration counts below 0 or above MAX_ITERATIONS fail the load.
     void Load(TsgStream& stream, TsgStreamLink* pLink) override;
     // A link that names no joint (goal) leaves its entry empty.
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
@@ -54,11 +59,23 @@ public:
 
 private:
     void VisitJoint(TsgIKJoint& joint, float& fBest);
+    // The world triples of every joint and all below it, each spatial once:
+    // from the joints with no joint above them. The count refreshed.
+    std::int64_t RefreshChain();
+    // The passes an update makes: the iterations, or fewer when they would
+    // pass MAX_WORK.
+    std::int32_t GetPassesWithin(std::int64_t iRefreshed) const;
 
     JointList m_aspJoints;  // root to end
     GoalList m_aspGoals;
     std::int32_t m_iIterations = 0;
     std::int32_t m_iOrder = END_TO_ROOT;
+    bool m_bWorkWarned = false;
+    // Scratch of RefreshChain, kept so that an update allocates nothing:
+    // spatials with a joint at or above them, spatials with none, a path.
+    TsgPointerSet m_kUnderJoint;
+    TsgPointerSet m_kFree;
+    std::vector<const TsgSpatial*> m_apPath;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgIKController)

@@ -1,5 +1,6 @@
 #include "engine/animation/geometry/tsg_ik_joint.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -16,16 +17,18 @@
 
 namespace {
 
-void refreshBelow(TsgSpatial* pSpatial)
+std::int64_t refreshBelow(TsgSpatial* pSpatial)
 {
     pSpatial->RefreshWorldTriple();
+    std::int64_t iCount = 1;
     if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
         for (std::int32_t i = 0; i < pNode->GetQuantity(); ++i) {
             if (TsgSmartPointer<TsgSpatial> spChild = pNode->GetChild(i)) {
-                refreshBelow(spChild.Get());
+                iCount += refreshBelow(spChild.Get());
             }
         }
     }
+    return iCount;
 }
 
 // A stored zero quaternion (a rotation never set) is the identity.
@@ -41,6 +44,16 @@ TsgQuaternionf normalised(const TsgQuaternionf& q)
 }
 
 float& component(TsgVector3f& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
+
+// How far q is turned about the unit axis k, in [-pi, pi]: the twist of q
+// about that axis, to which a turn by a about the axis (before or after q)
+// adds exactly a. For a rotation about that axis alone it is its Euler angle.
+float angleAbout(const TsgQuaternionf& q, int k)
+{
+    const float fSide = q.w < 0.0f ? -1.0f : 1.0f;  // q and -q are one rotation
+    const float fAxis = k == 0 ? q.x : k == 1 ? q.y : q.z;
+    return 2.0f * std::atan2(fSide * fAxis, fSide * q.w);
+}
 
 TsgText allowText(const char* sLabel, const bool ab[3])
 {
@@ -91,11 +104,12 @@ void TsgIKJoint::RefreshWorldScaled()
 
 void TsgIKJoint::RefreshWorld() { RefreshWorldScaled(); }
 
-void TsgIKJoint::RefreshSubtree()
+std::int64_t TsgIKJoint::RefreshSubtree() { return m_pObject != nullptr ? refreshBelow(m_pObject) : 0; }
+
+float TsgIKJoint::OutsideRotationLimits(const TsgQuaternionf& q, int k) const
 {
-    if (m_pObject != nullptr) {
-        refreshBelow(m_pObject);
-    }
+    const float v = angleAbout(q, k);
+    return std::max({m_afMinRotation[k] - v, v - m_afMaxRotation[k], 0.0f});
 }
 
 TsgVector3f TsgIKJoint::ParentAxis(int k) const
@@ -186,14 +200,27 @@ bool TsgIKJoint::TryRotate(int k, const GoalList& aGoals, float& fBest)
     if (m_afDampRotation[k] < 1.0f) {
         a *= m_afDampRotation[k];
     }
+    // The limits bound the angle about the same axis the step turns about,
+    // so the step adds to it exactly.
     const TsgQuaternionf qLocal = asRotation(m_pObject->GetLocalRotate());
-    float afEuler[3] = {0.0f, 0.0f, 0.0f};  // x, y, z
-    qLocal.ToRotationMatrix().ToEulerAnglesZYX(afEuler[2], afEuler[1], afEuler[0]);
-    const float v = afEuler[k];
+    const float v = angleAbout(qLocal, k);
     if (v + a <= m_afMinRotation[k]) {
         a = m_afMinRotation[k] - v;
     } else if (v + a >= m_afMaxRotation[k]) {
         a = m_afMaxRotation[k] - v;
+    }
+    // About the parent's axis k: in the parent's space that is the unit axis
+    // k, applied after the local rotation.
+    TsgQuaternionf qTurn;
+    qTurn.FromAxisAngle(a, {k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f});
+    const TsgQuaternionf qNew = normalised(qTurn * qLocal);
+    // A turn about one axis moves the angles about the others: it may not
+    // carry one that may rotate further out of its limits.
+    for (int j = 0; j < 3; ++j) {
+        if (j != k && m_abAllowRotation[j] &&
+            OutsideRotationLimits(qNew, j) > OutsideRotationLimits(qLocal, j) + LIMIT_SLACK) {
+            return false;
+        }
     }
     TsgMatrix3f mTurn;
     mTurn.FromAxisAngle(vAxis, a);
@@ -209,11 +236,7 @@ bool TsgIKJoint::TryRotate(int k, const GoalList& aGoals, float& fBest)
         return false;
     }
     fBest = fError;
-    // About the parent's axis k: in the parent's space that is the unit axis
-    // k, applied after the local rotation.
-    TsgQuaternionf qTurn;
-    qTurn.FromAxisAngle(a, {k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f});
-    m_pObject->SetLocalRotate(normalised(qTurn * qLocal));
+    m_pObject->SetLocalRotate(qNew);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/tsg_object.h"
+#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_vector3f.h"
 
@@ -36,15 +37,23 @@ public:
     void RefreshWorldScaled();
     void RefreshWorld();
     // The world triples of the driven spatial and everything below it, so
-    // that effectors that are not joints follow a step.
-    void RefreshSubtree();
+    // that effectors that are not joints follow a step; the count of
+    // spatials refreshed.
+    std::int64_t RefreshSubtree();
     // Axis k of the parent in world space (the unit axis without a parent).
     TsgVector3f ParentAxis(int k) const;
     // One step along (about) parent axis k that lowers the summed squared
     // distance of the goals below best: written into the driven spatial
     // (clamped to the limits) and best lowered; false leaves all as it was.
     bool TryTranslate(int k, const GoalList& aGoals, float& fBest);
+    // The rotation limits of axis k bound how far the local rotation is
+    // turned about parent axis k (its twist about that axis); a step about
+    // one axis that would carry another rotating axis further out of its
+    // limits is refused.
     bool TryRotate(int k, const GoalList& aGoals, float& fBest);
+    // How far the angle of q about axis k lies outside that axis' rotation
+    // limits (0 inside them).
+    float OutsideRotationLimits(const TsgQuaternionf& q, int k) const;
 
     void SetTranslationLimits(int iAxis, float fMin, float fMax);
     void SetRotationLimits(int iAxis, float fMin, float fMax);
@@ -64,6 +73,9 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
+    // Rounding a turn may move another axis' angle by.
+    static constexpr float LIMIT_SLACK = 1e-5f;
+
     TsgSpatial* m_pObject = nullptr;
 };
 

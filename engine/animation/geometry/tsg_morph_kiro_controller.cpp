@@ -3,74 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/animation/tsg_kiro_track_build.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
 
-std::unique_ptr<TsgMorphRawKeys> TsgMorphRawKeys::Load(TsgStream& stream)
-{
-    auto pKeys = std::make_unique<TsgMorphRawKeys>();
-    const std::int32_t iCount = stream.ReadCount(FIXED_BYTES);
-    if (stream.HasError()) {
-        return nullptr;
-    }
-    pKeys->m_aKeys.reserve(static_cast<std::size_t>(iCount));
-    for (std::int32_t i = 0; i < iCount; ++i) {
-        Key& key = pKeys->AddKey();
-        for (float& f : key.afParams) {
-            f = stream.ReadF32();
-        }
-        key.fTime = stream.ReadF32();
-        const std::int32_t iWeights = stream.ReadCount(4);
-        if (stream.HasError()) {
-            return nullptr;
-        }
-        key.afWeights.resize(static_cast<std::size_t>(iWeights));
-        for (float& f : key.afWeights) {
-            f = stream.ReadF32();
-        }
-        if (stream.HasError()) {
-            return nullptr;
-        }
-    }
-    return pKeys;
-}
+namespace {
 
-void TsgMorphRawKeys::Save(TsgStream& stream) const
-{
-    stream.WriteI32(GetCount());
-    for (const Key& key : m_aKeys) {
-        for (float f : key.afParams) {
-            stream.WriteF32(f);
-        }
-        stream.WriteF32(key.fTime);
-        stream.WriteI32(static_cast<std::int32_t>(key.afWeights.size()));
-        for (float f : key.afWeights) {
-            stream.WriteF32(f);
-        }
-    }
-}
+float morphKeyTime(const void* pKeys, int i) { return static_cast<const TsgMorphRawKeys*>(pKeys)->GetKey(i).fTime; }
 
-std::size_t TsgMorphRawKeys::GetStreamedSize() const
-{
-    std::size_t uSize = 4;
-    for (const Key& key : m_aKeys) {
-        uSize += FIXED_BYTES + 4 * key.afWeights.size();
-    }
-    return uSize;
-}
-
-std::size_t TsgMorphRawKeys::GetHeapSize() const
-{
-    std::size_t uSize = 0;
-    for (const Key& key : m_aKeys) {
-        uSize += 48 + 4 * key.afWeights.size();
-    }
-    return uSize;
-}
+}  // namespace
 
 TsgMorphKiroController::TsgMorphKiroController() = default;
 
@@ -99,23 +42,14 @@ bool TsgMorphKiroController::Update(float fTime)
         m_apTargetVertices.push_back(spTarget ? spTarget->GetVertexContainer() : nullptr);
     }
     m_pTrack->Evaluate(&m_apTargetVertices, pGeometry->GetVertexContainer(), pGeometry->GetVertexQuantity(),
-                       mapOutOfRangeTime(iTicks));
+                       mapOutOfRangeTime(iTicks), m_afWeights);
     pGeometry->RecomputeModelNormals();
     return false;
 }
 
 void TsgMorphKiroController::ComputeTimeRange()
 {
-    m_fMinTime = 0.0f;
-    m_fMaxTime = 0.0f;
-    if (m_pRawKeys == nullptr || m_pRawKeys->GetCount() == 0) {
-        return;
-    }
-    m_fMinTime = m_fMaxTime = m_pRawKeys->GetKey(0).fTime;
-    for (int i = 1; i < m_pRawKeys->GetCount(); ++i) {
-        m_fMinTime = std::min(m_fMinTime, m_pRawKeys->GetKey(i).fTime);
-        m_fMaxTime = std::max(m_fMaxTime, m_pRawKeys->GetKey(i).fTime);
-    }
+    computeTimeRangeOf(m_pRawKeys, m_pRawKeys == nullptr ? 0 : m_pRawKeys->GetCount(), &morphKeyTime);
 }
 
 int TsgMorphKiroController::BuildTrack()
@@ -123,9 +57,7 @@ int TsgMorphKiroController::BuildTrack()
     return TsgBuildKiroTrack(
         *this, m_pRawKeys, m_pTrack,
         [&] {
-            return checkTimingSyncOf(m_pRawKeys, m_pRawKeys->GetCount(), [](const void* pKeys, int i) {
-                return static_cast<const TsgMorphRawKeys*>(pKeys)->GetKey(i).fTime;
-            });
+            return checkTimingSyncOf(m_pRawKeys, m_pRawKeys->GetCount(), &morphKeyTime);
         },
         [&](TsgFloatKeyTrack& kTrack, int i) {
             const TsgMorphRawKeys::Key& raw = m_pRawKeys->GetKey(i);

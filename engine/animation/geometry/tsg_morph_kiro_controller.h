@@ -7,44 +7,9 @@
 
 #include "engine/animation/tsg_float_key_track.h"
 #include "engine/animation/tsg_kiro_controller.h"
+#include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/geometry/tsg_geometry.h"
-
-
-// The exporter's morph keys: per key its time, the seven floats of the
-// engine key and the weights (one per target for TCB keys; for linear and
-// Bezier keys the first weight is the index of the key's target). In the
-// stream a record is the seven floats, the time, a weight count and the
-// weights.
-class TsgMorphRawKeys {
-public:
-    struct Key {
-        float fTime = 0.0f;
-        float afParams[7] = {};  // tension, second, third, in A, in B, out A, out B
-        std::vector<float> afWeights;
-    };
-    static constexpr std::size_t FIXED_BYTES = 36;
-
-    TsgMorphRawKeys() = default;
-    virtual ~TsgMorphRawKeys() = default;
-    TsgMorphRawKeys(const TsgMorphRawKeys&) = delete;
-    TsgMorphRawKeys& operator=(const TsgMorphRawKeys&) = delete;
-
-    int GetCount() const { return static_cast<int>(m_aKeys.size()); }
-    Key& AddKey() { return m_aKeys.emplace_back(); }
-    Key& GetKey(int iIndex) { return m_aKeys.at(static_cast<std::size_t>(iIndex)); }
-    const Key& GetKey(int iIndex) const { return m_aKeys.at(static_cast<std::size_t>(iIndex)); }
-
-    // The count and records after a has-keys byte of 1; none, and the
-    // stream marked failed, when a count does not fit the bytes left.
-    static std::unique_ptr<TsgMorphRawKeys> Load(TsgStream& stream);
-    void Save(TsgStream& stream) const;
-    std::size_t GetStreamedSize() const;  // the count and the records
-    std::size_t GetHeapSize() const;
-
-private:
-    std::vector<Key> m_aKeys;
-};
 
 // Morphs its geometry between target meshes with an engine key track that
 // it builds from its raw keys, at the player's tick. The player holds no
@@ -100,8 +65,10 @@ private:
     TsgMorphRawKeys* m_pRawKeys = nullptr;  // owned
     TsgFloatKeyTrack* m_pTrack = nullptr;   // owned
     TargetList m_aspTargets;
-    // The targets' vertex arrays for the track, refilled each update.
+    // The targets' vertex arrays and the blend weights for the track,
+    // refilled each update.
     TsgFloatKeyTrack::TargetList m_apTargetVertices;
+    std::vector<float> m_afWeights;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgMorphKiroController)

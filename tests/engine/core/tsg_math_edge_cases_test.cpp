@@ -60,6 +60,16 @@ Floats slerp(const TsgQuaternionf& p, const TsgQuaternionf& q, float t)
 
 const TsgQuaternionf kP(0.5f, 0.5f, 0.5f, 0.5f);
 const float kSqrt3Half = std::sqrt(3.0f) * 0.5f;
+// -p turned by 2e-4 about x: 1e-4 short of the half circle from p, where
+// the dot product is -1 in floats.
+const TsgQuaternionf kNearlyOpposite = TsgQuaternionf(std::cos(1e-4f), std::sin(1e-4f), 0, 0) * -kP;
+
+// The length of q and its dot product with p.
+Floats lengthAndDot(const Floats& q, const TsgQuaternionf& p)
+{
+    return {std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]),
+            q[0] * p.w + q[1] * p.x + q[2] * p.y + q[3] * p.z};
+}
 
 } // namespace
 
@@ -91,7 +101,15 @@ TEST(TsgMathEdgeCases, Table)
         {"axis-angle with w below -1", [] { return axisAngle({-1.0000001f, 0, 0, 1e-3f}); }, {2 * TsgMath::PI, 0, 0, 1}, 0},
         {"axis-angle half turn about z", [] { return axisAngle({0, 0, 0, 2}); }, {TsgMath::PI, 0, 0, 1}, 1e-6f},
         {"slerp p to -p at 0", [] { return slerp(kP, -kP, 0); }, quat(kP), 0},
-        {"slerp p to -p at 1 ends at -p", [] { return slerp(kP, -kP, 1); }, quat(-kP), 0},
+        {"slerp p to -p at 1 ends at -p", [] { return slerp(kP, -kP, 1); }, quat(-kP), 1e-7f},
+        {"slerp p to -p at 0.5 is a unit at right angles to p", [] { return lengthAndDot(slerp(kP, -kP, 0.5f), kP); },
+         {1, 0}, 1e-6f},
+        {"slerp p to -p at 0.25 is an eighth of a turn from p", [] { return lengthAndDot(slerp(kP, -kP, 0.25f), kP); },
+         {1, std::sqrt(0.5f)}, 1e-6f},
+        {"slerp to nearly -p at 0.5 is a unit halfway round",
+         [] { return lengthAndDot(slerp(kP, kNearlyOpposite, 0.5f), kP); }, {1, std::sin(5e-5f)}, 1e-6f},
+        {"slerp to nearly -p at 1 ends at it", [] { return slerp(kP, kNearlyOpposite, 1); }, quat(kNearlyOpposite),
+         1e-6f},
         {"slerp keeps the long arc", [] { return slerp({1, 0, 0, 0}, {-0.5f, kSqrt3Half, 0, 0}, 0.5f); },
          {0.5f, kSqrt3Half, 0, 0}, 1e-6f},
         {"slerp equal quaternions at 0.3", [] { return slerp(kP, kP, 0.3f); }, quat(kP), 0},

@@ -57,8 +57,6 @@ void exercise(TsgStream& stream)
         } else if (auto* p = TsgObject::CastTo<TsgEffectSpikes>(pObject)) {
             p->Build();
         } else if (auto* p = TsgObject::CastTo<TsgEffectStream>(pObject)) {
-            // A stream may ask for a million flares; a few thousand show the same paths.
-            p->m_iFlares = std::min(p->m_iFlares, 64);
             p->Emit(VIEW, sink);
         } else if (auto* p = TsgObject::CastTo<TsgEffectMetaballs>(pObject)) {
             if (p->GetPointCount() <= (1 << 15)) {
@@ -73,7 +71,6 @@ void exercise(TsgStream& stream)
         } else if (auto* p = TsgObject::CastTo<TsgEffectTCBCurveMorph>(pObject)) {
             p->Emit(sink);
         } else if (auto* p = TsgObject::CastTo<TsgEffectBillboardWithTrail>(pObject)) {
-            p->m_iTrailSteps = std::min(p->m_iTrailSteps, 16);
             p->BuildQuads(VIEW);
             p->EmitTrail(VIEW, sink);
         } else if (auto* p = TsgObject::CastTo<TsgEffectTexTransformer>(pObject)) {

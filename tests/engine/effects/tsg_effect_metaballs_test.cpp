@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "effect_test_sink.h"
+#include "sha256.h"
 #include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_marching_cubes.h"
 #include "tests/engine/core/tsg_round_trip.h"
@@ -79,16 +81,16 @@ TEST(TsgEffectMetaballs, OneBallGivesTheKnownClosedOutwardSurface)
         int m_iResolution;
         int m_iTriangles;
         double m_dVolume;
-    } CASES[] = {{16, 584, 4.170}, {32, 2360, 4.181}, {64, 9560, 4.187}};
-    // Our own case tables triangulate some polygons otherwise than the
-    // published ones, which moves the volume by up to 0.1 % at 16.
+    } CASES[] = {{16, 584, 4.170275}, {32, 2360, 4.180548}, {64, 9560, 4.186971}};
+    // Close enough to tell the published table from another triangulation
+    // of the same polygons.
     for (const auto& c : CASES) {
         auto sp = oneBall(4.0f, c.m_iResolution);
         RecordingSink sink;
         ASSERT_TRUE(sp->Emit(sink));
         const Surface s = surfaceOf(sink);
         EXPECT_EQ(s.m_iTriangles, c.m_iTriangles) << c.m_iResolution;
-        EXPECT_NEAR(s.m_dVolume, c.m_dVolume, 0.005) << c.m_iResolution;
+        EXPECT_NEAR(s.m_dVolume, c.m_dVolume, 1e-4) << c.m_iResolution;
         EXPECT_LT(s.m_dVolume, 4.18879) << "inscribed";
         // The six axis points lie exactly on the sphere, eight cubes each.
         EXPECT_EQ(s.m_iDegenerate, 48) << c.m_iResolution;
@@ -223,19 +225,48 @@ TEST(TsgEffectMetaballs, DefaultBallsAreOff)
     EXPECT_EQ(sp->FindField<float>(10252), &sp->m_fTimeScale);
 }
 
-TEST(TsgEffectMetaballs, CaseTablesFollowTheCornerNumbering)
+std::vector<int> rowOf(int iCase)
+{
+    const auto& row = TsgMarchingCubes().m_aTriangles[static_cast<std::size_t>(iCase)];
+    return {row.begin(), row.end()};
+}
+
+TEST(TsgEffectMetaballs, CaseTablesAreThePublishedOnes)
 {
     const TsgMarchingCubesTables& t = TsgMarchingCubes();
     const std::uint16_t FIRST[] = {0x0, 0x109, 0x203, 0x30A, 0x406, 0x50F, 0x605, 0x70C};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(t.m_aEdges[static_cast<std::size_t>(i)], FIRST[i]) << i;
     }
-    EXPECT_EQ(t.m_aTriangles[0][0], -1);
-    EXPECT_EQ(t.m_aTriangles[255][0], -1);
-    const std::vector<int> ROW1{t.m_aTriangles[1][0], t.m_aTriangles[1][1], t.m_aTriangles[1][2], t.m_aTriangles[1][3]};
-    EXPECT_EQ(ROW1, (std::vector<int>{0, 8, 3, -1}));
-    const std::vector<int> ROW254{t.m_aTriangles[254][0], t.m_aTriangles[254][1], t.m_aTriangles[254][2]};
-    EXPECT_EQ(ROW254, (std::vector<int>{0, 3, 8}));
+    // Whole rows, the padding included, in the published order.
+    const std::vector<int> NONE(16, -1);
+    auto padded = [](std::vector<int> a) {
+        a.resize(16, -1);
+        return a;
+    };
+    EXPECT_EQ(rowOf(0), NONE);
+    EXPECT_EQ(rowOf(1), padded({0, 8, 3}));
+    EXPECT_EQ(rowOf(2), padded({0, 1, 9}));
+    EXPECT_EQ(rowOf(3), padded({1, 8, 3, 9, 8, 1}));
+    EXPECT_EQ(rowOf(254), padded({0, 3, 8}));
+    EXPECT_EQ(rowOf(255), NONE);
+
+    // The other rows by the digest of the table's text: per row its edges
+    // up to the first -1, one blank apart, and a line end.
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    std::string sText;
+    int iTriangles = 0;
+    for (int i = 0; i < 256; ++i) {
+        const std::vector<int> aRow = rowOf(i);
+        for (std::size_t k = 0; k < aRow.size() && aRow[k] >= 0; ++k) {
+            sText += (k == 0 ? "" : " ") + std::to_string(aRow[k]);
+            iTriangles += k % 3 == 0 ? 1 : 0;
+        }
+        sText += "\n";
+    }
+    EXPECT_EQ(sha256Hex(sText), "6cfe0d6af9a15c970cdd1f966b33075850fb63a2549cc64896803e32471d9861");
+    EXPECT_EQ(iTriangles, 820);
+
     auto triangles = [&](int iCase) {
         int n = 0;
         while (n < 5 && t.m_aTriangles[static_cast<std::size_t>(iCase)][static_cast<std::size_t>(3 * n)] >= 0) {
@@ -243,11 +274,10 @@ TEST(TsgEffectMetaballs, CaseTablesFollowTheCornerNumbering)
         }
         return n;
     };
-    EXPECT_EQ(triangles(3), 2);
     EXPECT_EQ(triangles(85), 4);
     EXPECT_EQ(triangles(170), 4);
     for (int i = 0; i < 256; ++i) {
-        // Each row's triangles account for every crossed edge: none cut short.
+        // Each row's triangles account for every crossed edge and no other.
         std::uint16_t uUsed = 0;
         for (int k = 0; k < 3 * triangles(i); ++k) {
             uUsed = static_cast<std::uint16_t>(uUsed | 1u << t.m_aTriangles[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);

@@ -35,6 +35,7 @@ TEST(TsgEffectSpikes, CubeCornersGetOneSpikeEachWithTheSmoothedNormal)
     auto pTree = sp->BuildStringTree(true);
     EXPECT_STREQ(pTree->GetString(1), "spikes count = 8");
     EXPECT_STREQ(pTree->GetString(15), "smooth normals = true");
+    EXPECT_EQ(pTree->GetStringCount(), 16);
 }
 
 TEST(TsgEffectSpikes, TangentFramesFromTheNormal)

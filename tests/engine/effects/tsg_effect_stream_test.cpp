@@ -128,6 +128,38 @@ TEST(TsgEffectStream, ThreadsAreClampedAndTinyLengthsDrawNothing)
     EXPECT_FALSE(spLoose->Emit(IDENTITY, sink)) << "no target";
 }
 
+// Counts vertices only: a capped draw still sends a quarter of a million.
+class VertexCount final : public TsgEffectSink {
+public:
+    void Begin(std::uint32_t) override {}
+    void End() override {}
+    void Color(float, float, float, float) override {}
+    void Normal(const TsgVector3f&) override {}
+    void TexCoord(float, float) override {}
+    void Vertex(const TsgVector3f&) override { ++m_iVertices; }
+    std::int64_t m_iVertices = 0;
+};
+
+TEST(TsgEffectStream, FlaresPerThreadAreCapped)
+{
+    Fixture f;
+    f.spEffect->m_iThreads = 2;
+    const struct {
+        std::int32_t iFlares;
+        std::int64_t iDrawn;
+    } CASES[] = {{TsgEffectStream::MAX_FLARES - 1, TsgEffectStream::MAX_FLARES - 1},
+                 {TsgEffectStream::MAX_FLARES, TsgEffectStream::MAX_FLARES},
+                 {TsgEffectStream::MAX_FLARES + 1, TsgEffectStream::MAX_FLARES},
+                 {0x7FFFFFFF, TsgEffectStream::MAX_FLARES}};
+    static_assert(TsgEffectStream::MAX_FLARES == 65536);
+    for (const auto& c : CASES) {
+        f.spEffect->m_iFlares = c.iFlares;
+        VertexCount sink;
+        ASSERT_TRUE(f.spEffect->Emit(IDENTITY, sink));
+        EXPECT_EQ(sink.m_iVertices, 2 * 4 * c.iDrawn) << c.iFlares;
+    }
+}
+
 TEST(TsgEffectStream, ColourIsTheFieldTimesTheMaterial)
 {
     Fixture f;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <vector>
 
 #include "effect_test_mesh.h"
@@ -102,16 +103,53 @@ TEST(TsgEffectTexDisplacement, PixelsGiveHeightColourAndKey)
 
 TEST(TsgEffectTexDisplacement, SamplingStaysInsideTheImage)
 {
-    // 3 x 1 pixels sampled by 7 columns and 5 rows.
-    const std::uint8_t DATA[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 51};
-    TsgSmartPointer<TsgEffectTexDisplacement> sp = new TsgEffectTexDisplacement;
-    sp->m_iCellsX = 7;
-    sp->m_iCellsY = 5;
-    RecordingSink sink;
-    ASSERT_TRUE(sp->Emit({DATA, 3, 1}, sink));
-    // The last column reads pixel trunc(6 x 3 / 7) = 2, alpha 51 -> height 2.
-    EXPECT_FLOAT_EQ(quads(sink)[6 * 20].p.z, 2.0f);
+    // Pixel (column c, row r) has alpha c + 1 and red r + 1, so each box's
+    // height and colour tell which pixel it read. Sides and cell counts
+    // share no factor: no cell falls on a pixel edge, where rounding could
+    // pick either neighbour. Single-precision products stay below the side
+    // for every count MAX_CELLS allows (the side over the count is at least
+    // 2^-20 from the next pixel, rounding moves it by 2^-23), so the last
+    // column and row read the last pixel.
+    const struct {
+        std::int32_t W, H, nx, ny;
+    } CASES[] = {{3, 1, 7, 5}, {7, 4, 3, 3}, {254, 2, 255, 3}, {200, 3, 1001, 7}, {5, 2, 9, 3}};
+    for (const auto& c : CASES) {
+        std::vector<std::uint8_t> aData(static_cast<std::size_t>(4 * c.W * c.H));
+        for (std::int32_t r = 0; r < c.H; ++r) {
+            for (std::int32_t x = 0; x < c.W; ++x) {
+                std::uint8_t* p = &aData[static_cast<std::size_t>(4 * (r * c.W + x))];
+                p[0] = static_cast<std::uint8_t>(r + 1);
+                p[3] = static_cast<std::uint8_t>(x + 1);
+            }
+        }
+        TsgSmartPointer<TsgEffectTexDisplacement> sp = new TsgEffectTexDisplacement;
+        sp->m_iCellsX = c.nx;
+        sp->m_iCellsY = c.ny;
+        sp->m_fHeightScale = 255.0f;
+        sp->m_fHeightOffset = 0.0f;
+        RecordingSink sink;
+        ASSERT_TRUE(sp->Emit({aData.data(), c.W, c.H}, sink));
+        const auto& v = quads(sink);
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(20 * c.nx * c.ny)) << c.W;
+        int iBad = 0;
+        for (std::int32_t j = 0; j < c.ny; ++j) {
+            for (std::int32_t i = 0; i < c.nx; ++i) {
+                const RecordedVertex& top = v[static_cast<std::size_t>(20 * (j * c.nx + i))];
+                const long iColumn = std::lround(top.p.z) - 1;
+                const long iRow = std::lround(top.c[0] * 255.0f) - 1;
+                iBad += iColumn == static_cast<long>(i) * c.W / c.nx && iRow == static_cast<long>(j) * c.H / c.ny ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(iBad, 0) << c.W << " x " << c.H << " by " << c.nx << " x " << c.ny;
+        if (c.nx >= c.W && c.ny >= c.H) {
+            const RecordedVertex& last = v[static_cast<std::size_t>(20 * (c.nx * c.ny - 1))];
+            EXPECT_EQ(std::lround(last.p.z), c.W) << "the last column reads the last pixel";
+            EXPECT_EQ(std::lround(last.c[0] * 255.0f), c.H) << "the last row reads the last row";
+        }
+    }
     // A side of zero is no image.
+    const std::uint8_t DATA[] = {0, 0, 0, 255};
+    TsgSmartPointer<TsgEffectTexDisplacement> sp = new TsgEffectTexDisplacement;
     RecordingSink grey;
     ASSERT_TRUE(sp->Emit({DATA, 0, 1}, grey));
     EXPECT_FLOAT_EQ(quads(grey)[0].p.z, 128.0f / 255.0f * 10.0f);

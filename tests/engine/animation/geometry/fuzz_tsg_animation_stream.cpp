@@ -6,7 +6,6 @@
 // controller's update and one frame's passes over every top-level spatial.
 // Aborts when a failed load leaves objects alive or a scene does not save
 // back to the same bytes; the sanitizers catch the rest.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -37,11 +36,6 @@ namespace {
 // The timing warning answers at once instead of waiting for a viewer.
 const bool g_bQuiet = [] { return setenv("DUSK_NONINTERACTIVE", "1", 0) == 0; }();
 
-// Passes over a joint chain per update, times joints and goals: IK work is
-// linear in each, so a scene of many joints and goals is only solved with
-// fewer passes.
-constexpr std::int64_t IK_WORK_LIMIT = 100000;
-
 int visitCount(TsgSpatial* pSpatial, int iLimit)
 {
     std::vector<TsgSpatial*> aOpen{pSpatial};
@@ -61,28 +55,12 @@ int visitCount(TsgSpatial* pSpatial, int iLimit)
     return iCount;
 }
 
-void boundSolverWork(TsgStream& stream)
-{
-    stream.RegisterTopLevel();
-    for (TsgObject* pObject : stream.GetRegistration()) {
-        if (auto* pIK = TsgObject::CastTo<TsgIKController>(pObject)) {
-            const std::int64_t iPerPass = std::max<std::int64_t>(1, static_cast<std::int64_t>(pIK->GetJoints().size())) *
-                                          std::max<std::int64_t>(1, static_cast<std::int64_t>(pIK->GetGoals().size()));
-            if (pIK->GetIterations() * iPerPass > IK_WORK_LIMIT) {
-                pIK->SetIterations(static_cast<std::int32_t>(IK_WORK_LIMIT / iPerPass));
-            }
-        }
-    }
-    stream.ClearRegistration();
-}
-
 void exercise(TsgStream& stream)
 {
     (void)g_bQuiet;
     TickClockC clock(120, 8, 2);
     TsgHostContext context(nullptr, &clock);
     TsgHostContextScope scope(context);
-    boundSolverWork(stream);
     stream.ResolveHostFiles(&context);
     stream.BindToHost(&context);
     for (int i = 0; i < stream.GetObjectCount(); ++i) {

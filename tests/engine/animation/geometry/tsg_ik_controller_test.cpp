@@ -10,6 +10,7 @@
 
 #include "engine/core/tsg_math.h"
 #include "engine/scene/tsg_node.h"
+#include "platform/debug_output.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
 
@@ -96,28 +97,106 @@ TEST(TsgIKController, TwoJointChainReachesTheTarget)
     }
 }
 
+TsgQuaternionf about(int k, float fRadians)
+{
+    TsgQuaternionf q;
+    q.FromAxisAngle(fRadians, {k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f});
+    return q;
+}
+
 TEST(TsgIKController, ALimitedJointStaysWithinItsLimitsFrameAfterFrame)
 {
-    Arm arm;
-    // A may turn only to 0.6 rad about z from where it is (90 degrees), and
-    // no lower than 1.2; B is fixed. The target wants A at 0.
-    arm.aspJoints[0]->SetRotationLimits(2, 1.2f, TsgMath::HALF_PI + 0.6f);
-    arm.aspJoints[1]->m_abAllowRotation[2] = false;
-    arm.Controller(4, TsgIKController::END_TO_ROOT);
-    float fEuler[3];
-    for (int iFrame = 0; iFrame < 60; ++iFrame) {
-        arm.spRoot->UpdateWorldTransform(iFrame / 60.0f);
-        const TsgQuaternionf& q = arm.pA->GetLocalRotate();
-        ASSERT_NEAR(q.Dot(q), 1.0f, 1e-5f) << iFrame;
-        q.ToRotationMatrix().ToEulerAnglesZYX(fEuler[2], fEuler[1], fEuler[0]);
-        ASSERT_GE(fEuler[2], 1.2f - 1e-5f) << iFrame;
-        ASSERT_LE(fEuler[2], TsgMath::HALF_PI + 0.6f + 1e-5f) << iFrame;
+    // Joint A at the origin under P, turned by its start; effector E at the
+    // local point under A; target T where the effector would be after the
+    // wanted turn about P's axis. A may rotate about that axis alone,
+    // within [min, max] of how far it is turned about it.
+    struct Case {
+        const char* sWhat;
+        int iAxis;
+        TsgQuaternionf qStart;
+        float fStartAngle;  // of the start about the axis
+        TsgVector3f vLocal;
+        float fWanted;
+        float fMin, fMax;
+        float fReached;  // the nearest limit, from the start
+    };
+    const Case CASES[] = {
+        {"z from a quarter turn about z", 2, about(2, TsgMath::HALF_PI), TsgMath::HALF_PI, {3, 0, 0},
+         -TsgMath::HALF_PI, 1.2f, TsgMath::HALF_PI + 0.6f, 1.2f - TsgMath::HALF_PI},
+        {"x from a quarter turn about z", 0, about(2, TsgMath::HALF_PI), 0.0f, {1.5f, 0, 1.5f}, TsgMath::HALF_PI,
+         -0.1f, 0.1f, 0.1f},
+        {"y from a quarter turn about x", 1, about(0, TsgMath::HALF_PI), 0.0f, {1.5f, 1.5f, 0}, -TsgMath::HALF_PI,
+         -0.3f, 0.2f, -0.3f},
+    };
+    for (const Case& c : CASES) {
+        TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+        TsgNode* pA = child(spRoot.Get(), {0, 0, 0}, "A");
+        pA->SetLocalRotate(c.qStart);
+        TsgNode* pE = child(pA, c.vLocal, "E");
+        spRoot->UpdateWorldTransform(0.0f);
+        const TsgVector3f vStart = pE->GetWorldTranslate();
+        TsgMatrix3f mWanted;
+        mWanted.FromAxisAngle({c.iAxis == 0 ? 1.0f : 0.0f, c.iAxis == 1 ? 1.0f : 0.0f, c.iAxis == 2 ? 1.0f : 0.0f},
+                              c.fWanted);
+        TsgNode* pT = child(spRoot.Get(), mWanted * vStart, "T");
+        auto* pJoint = new TsgIKJoint(pA);
+        pJoint->m_abAllowRotation[c.iAxis] = true;
+        pJoint->SetRotationLimits(c.iAxis, c.fMin, c.fMax);
+        spRoot->AttachController(new TsgIKController({pJoint}, {new TsgIKGoal(pT, pE, 1.0f)}, 32,
+                                                     TsgIKController::END_TO_ROOT));
+        float fTurned = 0.0f;
+        for (int iFrame = 0; iFrame < 60; ++iFrame) {
+            spRoot->UpdateWorldTransform(iFrame / 60.0f);
+            const TsgQuaternionf& q = pA->GetLocalRotate();
+            ASSERT_NEAR(q.Dot(q), 1.0f, 1e-5f) << c.sWhat << " frame " << iFrame;
+            // What A did since the start: a turn about the axis alone.
+            const TsgQuaternionf qTurn = q * TsgQuaternionf(c.qStart.w, -c.qStart.x, -c.qStart.y, -c.qStart.z);
+            TsgVector3f vAxis;
+            qTurn.ToAxisAngle(fTurned, vAxis);
+            const float afAxis[3] = {vAxis.x, vAxis.y, vAxis.z};
+            fTurned *= afAxis[c.iAxis] < 0.0f ? -1.0f : 1.0f;
+            if (fTurned > TsgMath::PI) {
+                fTurned -= 2.0f * TsgMath::PI;
+            }
+            if (std::fabs(fTurned) > 1e-4f) {
+                for (int j = 0; j < 3; ++j) {
+                    ASSERT_NEAR(std::fabs(afAxis[j]), j == c.iAxis ? 1.0f : 0.0f, 1e-3f) << c.sWhat << " frame " << iFrame;
+                }
+            }
+            ASSERT_GE(c.fStartAngle + fTurned, c.fMin - 1e-4f) << c.sWhat << " frame " << iFrame;
+            ASSERT_LE(c.fStartAngle + fTurned, c.fMax + 1e-4f) << c.sWhat << " frame " << iFrame;
+        }
+        EXPECT_NEAR(fTurned, c.fReached, 1e-4f) << c.sWhat;
+        EXPECT_LT(distance(pE->GetWorldTranslate(), TsgMatrix3f().FromAxisAngle(
+                                                        {c.iAxis == 0 ? 1.0f : 0.0f, c.iAxis == 1 ? 1.0f : 0.0f,
+                                                         c.iAxis == 2 ? 1.0f : 0.0f},
+                                                        c.fReached) *
+                                                        vStart),
+                  1e-3f)
+            << c.sWhat;
     }
-    // The best it can do is the lower limit.
-    EXPECT_NEAR(fEuler[2], 1.2f, 1e-4f);
-    const float fAngle = 1.2f;
-    const TsgVector3f vBest{3 * std::cos(fAngle), 3 * std::sin(fAngle), 0};
-    EXPECT_LT(distance(arm.pE->GetWorldTranslate(), vBest), 1e-3f);
+}
+
+TEST(TsgIKController, AStepAboutOneAxisDoesNotCarryAnotherOutOfItsLimits)
+{
+    // A rotates about x within [-0.1, 0.1] and freely about y; after turns
+    // about x, a turn about y moves the angle about x as well.
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgNode* pA = child(spRoot.Get(), {0, 0, 0}, "A");
+    pA->SetLocalRotate(about(2, TsgMath::HALF_PI));
+    TsgNode* pE = child(pA, {1.5f, 0, 1.5f}, "E");
+    TsgNode* pT = child(spRoot.Get(), {1.0f, 2.0f, -1.0f}, "T");
+    auto* pJoint = new TsgIKJoint(pA);
+    pJoint->m_abAllowRotation[0] = true;
+    pJoint->m_abAllowRotation[1] = true;
+    pJoint->SetRotationLimits(0, -0.1f, 0.1f);
+    spRoot->AttachController(
+        new TsgIKController({pJoint}, {new TsgIKGoal(pT, pE, 1.0f)}, 16, TsgIKController::ROOT_TO_END));
+    for (int iFrame = 0; iFrame < 30; ++iFrame) {
+        spRoot->UpdateWorldTransform(iFrame / 30.0f);
+        EXPECT_LE(pJoint->OutsideRotationLimits(pA->GetLocalRotate(), 0), 1e-4f) << "frame " << iFrame;
+    }
+    EXPECT_LT(distance(pE->GetWorldTranslate(), pT->GetWorldTranslate()), distance({0, 1.5f, 1.5f}, {1, 2, -1}));
 }
 
 TEST(TsgIKJoint, TranslationStepIsDampedClampedAndWritten)
@@ -287,12 +366,17 @@ StreamBytes& node(StreamBytes& bytes, std::uint32_t uAddress)
 // gives them: the controller (counts, iterations, order, links), a joint
 // (3 allow bytes, limits, damping, 3 allow bytes, limits, damping, spatial
 // link), the node it drives and a goal (weight, target, effector).
-StreamBytes ikRecords(std::int32_t iJoints, std::int32_t iIterations, std::uint32_t uGoalTarget = 3)
+StreamBytes ikRecords(std::int32_t iJoints, std::int32_t iIterations, std::uint32_t uGoalTarget = 3,
+                      const std::vector<std::uint32_t>& auJointLinks = {2})
 {
     StreamBytes bytes;
     bytes.TopLevel().Object("TsgIKController", 1, "ik");
     bytes.I32(0).F32(0).F32(0).F32(0).F32(1).I32(1).U32(0).U32(0);
-    bytes.I32(iJoints).I32(1).I32(iIterations).I32(0).U32(2).U32(4);
+    bytes.I32(iJoints).I32(1).I32(iIterations).I32(0);
+    for (const std::uint32_t u : auJointLinks) {
+        bytes.U32(u);
+    }
+    bytes.U32(4);
     bytes.Object("TsgIKJoint", 2, "j");
     bytes.U8(1).U8(0).U8(1);
     bytes.F32(-1).F32(-2).F32(-3).F32(1).F32(2).F32(3).F32(0.5f).F32(1).F32(0.25f);
@@ -355,6 +439,7 @@ TEST(TsgIKController, MalformedRecordsFailTheLoad)
     aCases.push_back({"negative joint count", ikRecords(-1, 3)});
     aCases.push_back({"negative iterations", ikRecords(1, -5)});
     aCases.push_back({"iterations beyond any chain", ikRecords(1, 0x7FFFFFFF)});
+    aCases.push_back({"one joint named twice", ikRecords(2, 3, 3, {2, 2})});
     StreamBytes cutJoint;
     cutJoint.TopLevel().Object("TsgIKJoint", 2, "j").U8(1).U8(0).U8(1).F32(0).F32(0);
     aCases.push_back({"joint record cut", cutJoint});
@@ -366,6 +451,85 @@ TEST(TsgIKController, MalformedRecordsFailTheLoad)
         EXPECT_FALSE(stream.LoadFromBuffer(0, c.bytes.size(), c.bytes.data())) << c.sWhat;
         EXPECT_EQ(stream.GetObjectCount(), 0) << c.sWhat;
     }
+}
+
+// A node that counts how often its kind is asked, which every walk over
+// the scene does once per node it visits.
+class CountingNode final : public TsgNode {
+public:
+    explicit CountingNode(int& iAsked) : m_iAsked(iAsked) {}
+    const TsgTypeRecord* getTypeRecord() const override
+    {
+        ++m_iAsked;
+        return TsgNode::getTypeRecord();
+    }
+
+private:
+    int& m_iAsked;
+};
+
+TEST(TsgIKController, AnUpdateRefreshesALongChainOnce)
+{
+    for (const int iLength : {10, 200}) {
+        int iAsked = 0;
+        TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+        TsgIKController::JointList aspJoints;
+        TsgNode* pParent = spRoot.Get();
+        for (int i = 0; i < iLength; ++i) {
+            auto* pNode = new CountingNode(iAsked);
+            pNode->SetLocalTranslate({1, 0, 0});
+            pParent->AttachChild(pNode);
+            aspJoints.push_back(new TsgIKJoint(pNode));
+            pParent = pNode;
+        }
+        spRoot->UpdateWorldTransform(0.0f);
+        // Move the root joint: the whole chain must follow.
+        static_cast<TsgNode*>(spRoot->GetChild(0).Get())->SetLocalTranslate({0, 5, 0});
+        TsgSmartPointer<TsgIKController> spIK = new TsgIKController(aspJoints, {}, 0, TsgIKController::END_TO_ROOT);
+        iAsked = 0;
+        spIK->Update(0.0f);
+        EXPECT_NEAR(distance(pParent->GetWorldTranslate(), {static_cast<float>(iLength - 1), 5, 0}), 0.0f, 1e-3f);
+        // Each spatial of the chain once, however the joints lie in it.
+        EXPECT_LE(iAsked, 2 * iLength) << iLength;
+    }
+}
+
+struct DebugCapture {
+    DebugCapture() { dusk_set_debug_output_hook(&DebugCapture::hook, this); }
+    ~DebugCapture() { dusk_set_debug_output_hook(nullptr, nullptr); }
+    static void hook(const char* sText, void* pUser) { static_cast<DebugCapture*>(pUser)->m_sText += sText; }
+    std::string m_sText;
+};
+
+TEST(TsgIKController, WorkPerUpdateIsBoundedWhateverTheRecordAsks)
+{
+    // 2,500 entries naming one joint (a list made in code; a record may not
+    // name a joint twice) and the most iterations a record may ask: the
+    // joint turns by a damped step per visit, so how far it got tells how
+    // many visits an update made.
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgNode* pJ = child(spRoot.Get(), {0, 0, 0}, "J");
+    TsgNode* pE = child(pJ, {1, 0, 0}, "E");
+    TsgNode* pT = child(spRoot.Get(), {0, 1, 0}, "T");
+    spRoot->UpdateWorldTransform(0.0f);
+    TsgSmartPointer<TsgIKJoint> spJoint = new TsgIKJoint(pJ);
+    spJoint->m_abAllowRotation[2] = true;
+    constexpr float DAMP = 1e-5f;
+    spJoint->m_afDampRotation[2] = DAMP;
+    TsgSmartPointer<TsgIKController> spIK =
+        new TsgIKController(TsgIKController::JointList(2500, spJoint), {new TsgIKGoal(pT, pE, 1.0f)},
+                            TsgIKController::MAX_ITERATIONS, TsgIKController::END_TO_ROOT);
+    spIK->SetName("flock");
+    DebugCapture capture;
+    spIK->Update(0.0f);
+    // Each visit turns by DAMP of what is left of the quarter turn.
+    const float fLeft = TsgMath::HALF_PI - 2.0f * std::atan2(pJ->GetLocalRotate().z, pJ->GetLocalRotate().w);
+    const double dVisits = std::log(fLeft / TsgMath::HALF_PI) / std::log(1.0 - DAMP);
+    EXPECT_GT(dVisits, 1000.0) << "it still solves";
+    EXPECT_LT(dVisits, static_cast<double>(TsgIKController::MAX_WORK)) << "visits made: " << dVisits;
+    spIK->Update(0.0f);
+    EXPECT_NE(capture.m_sText.find("flock"), std::string::npos) << capture.m_sText;
+    EXPECT_EQ(capture.m_sText.find("flock"), capture.m_sText.rfind("flock")) << "warned once: " << capture.m_sText;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
+#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
@@ -145,6 +147,45 @@ TEST(TsgKeyframeController, RotationHalfwayIsTheQuarterTurnWithPositiveW)
     EXPECT_NEAR(q.x, 0.0f, 1e-5f);
     EXPECT_NEAR(q.y, 0.0f, 1e-5f);
     EXPECT_NEAR(q.z, h, 1e-5f);
+}
+
+TEST(TsgKeyframeController, OppositeRotationKeysTurnSmoothlyAndMeetTheLaterKey)
+{
+    const TsgQuaternionf p(0.5f, 0.5f, 0.5f, 0.5f);
+    struct Case {
+        const char* sWhat;
+        TsgQuaternionf q;
+    };
+    const Case CASES[] = {
+        {"opposite", -p},
+        // Short of the half circle by 1e-4 (a dot product of -1 in floats),
+        // 2e-3 and 0.05.
+        {"nearly opposite", TsgQuaternionf(std::cos(1e-4f), std::sin(1e-4f), 0, 0) * -p},
+        {"close to opposite", TsgQuaternionf(std::cos(2e-3f), 0, std::sin(2e-3f), 0) * -p},
+        {"near opposite", TsgQuaternionf(std::cos(0.05f), 0, 0, std::sin(0.05f)) * -p},
+    };
+    // Without hemisphere correction the keys are a whole turn apart.
+    constexpr int STEPS = 32;
+    const float fStep = 2.0f * TsgMath::PI / STEPS;
+    auto turnBetween = [](const TsgQuaternionf& a, const TsgQuaternionf& b) {
+        return 2.0f * std::acos(std::min(1.0f, std::fabs(a.Dot(b))));
+    };
+    for (const Case& c : CASES) {
+        Driven d(0.0f, 1.0f);
+        d.pController->SetRotateKeys({0.0f, 1.0f}, {p, c.q});
+        TsgQuaternionf kPrevious = p;
+        int iBad = 0;
+        for (int i = 0; i <= STEPS; ++i) {
+            d.pController->Update(static_cast<float>(i) / STEPS);
+            const TsgQuaternionf q = d.spNode->GetLocalRotate();
+            const bool bUnit = std::fabs(q.Dot(q) - 1.0f) < 1e-4f;
+            const bool bSmooth = turnBetween(q, kPrevious) < fStep + 1e-3f;
+            iBad += bUnit && bSmooth ? 0 : 1;
+            kPrevious = q;
+        }
+        EXPECT_EQ(iBad, 0) << c.sWhat << ": steps off the unit sphere or jumping";
+        EXPECT_LT(turnBetween(kPrevious, c.q), 1e-3f) << c.sWhat;
+    }
 }
 
 TEST(TsgKeyframeController, ScaleIsUniformAndChannelsWithoutKeysStayAsTheyWere)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "tests/engine/animation/tsg_kiro_fixture.h"
 #include "tests/engine/core/tsg_round_trip.h"
@@ -151,11 +152,14 @@ TEST(TsgMorphKiro, IndexKeysNameTheirTargetAndSkipAnIndexOutside)
         expectVertex(rig.Vertex(v), rig.Blend(v, afOnKey), "on the key of target 2", v);
     }
     // Between target 2 and the key whose index is outside: only target 2's
-    // share is blended.
+    // share is blended. Last segment at u = 0.5 with tension and tangents 0:
+    // h00 = h01 = 0.5, h10 = 1/8, h11 = -1/8, s = h11 / 2 = -1/16,
+    // d = h10 - s = 3/16; key 1 (target 2) weighs h00 - 3s = 11/16, key 2
+    // (outside) h01 + 3s = 5/16 and is skipped, key 0 weighs 0.
     rig.controller.Update(1.5f);
+    const float afBetween[3] = {0, 0, 11.0f / 16.0f};
     for (int v = 0; v < 4; ++v) {
-        const TsgVector3f p = rig.Vertex(v);
-        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        expectVertex(rig.Vertex(v), rig.Blend(v, afBetween), "between target 2 and an index outside", v);
     }
     // A key without weights names target 0.
     Rig bare(TsgKiroController::KEY_LINEAR, {{0.0f, {}}});
@@ -224,6 +228,17 @@ TEST(TsgMorphKiro, AFailedRebuildKeepsTheTrack)
     EXPECT_EQ(rig.controller.GetTrack(), nullptr);
 }
 
+// Kiro part of a morph record, then (from the layout table) raw-key byte,
+// count, records (seven floats, time, weight count, weights), target count
+// and links, track byte and the track (type, ORTs, count, keys: time,
+// seven floats, one weight per target).
+StreamBytes& morphHead(StreamBytes& bytes, std::uint32_t uTarget = 0)
+{
+    bytes.TopLevel().Object("TsgMorphKiroController", 1, "m", 3, 0, 1);
+    bytes.I32(0).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).I32(1).U32(0).U32(uTarget);
+    return bytes.I32(2).I32(0).I32(0).U8(0).U32(0).I32(0);
+}
+
 TEST(TsgMorphKiro, TargetsAreCountedAndOnlyGeometriesLink)
 {
     TsgSmartPointer<TsgTriMesh> spTarget = mesh({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
@@ -254,17 +269,18 @@ TEST(TsgMorphKiro, TargetsAreCountedAndOnlyGeometriesLink)
         EXPECT_EQ(std::string(pLoaded->BuildStringTree(true)->GetString(1)), "raw key count = 2");
     }
     EXPECT_EQ(spTarget->GetReferenceCount(), 1);
-}
 
-// Kiro part of a morph record, then (from the layout table) raw-key byte,
-// count, records (seven floats, time, weight count, weights), target count
-// and links, track byte and the track (type, ORTs, count, keys: time,
-// seven floats, one weight per target).
-StreamBytes& morphHead(StreamBytes& bytes, std::uint32_t uTarget = 0)
-{
-    bytes.TopLevel().Object("TsgMorphKiroController", 1, "m", 3, 0, 1);
-    bytes.I32(0).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).I32(1).U32(0).U32(uTarget);
-    return bytes.I32(2).I32(0).I32(0).U8(0).U32(0).I32(0);
+    // A target address that names an object of another kind (here the
+    // controller itself) leaves its slot empty and keeps the count.
+    StreamBytes bytes;
+    morphHead(bytes).U8(0).I32(2).U32(1).U32(0).U8(0);
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+    auto* pSelf = TsgObject::CastTo<TsgMorphKiroController>(stream.GetObjectAt(0));
+    ASSERT_NE(pSelf, nullptr);
+    ASSERT_EQ(pSelf->GetMorphTargets().size(), 2u);
+    EXPECT_EQ(pSelf->GetMorphTargets()[0].Get(), nullptr);
+    EXPECT_EQ(pSelf->GetMorphTargets()[1].Get(), nullptr);
 }
 
 TEST(TsgMorphKiro, RecordFromTheLayoutTable)
@@ -323,6 +339,23 @@ TEST(TsgMorphKiro, MalformedRecordsFailTheLoad)
         EXPECT_FALSE(stream.LoadFromBuffer(0, c.bytes.size(), c.bytes.data())) << c.sWhat;
         EXPECT_EQ(stream.GetObjectCount(), 0) << c.sWhat;
     }
+}
+
+TEST(TsgMorphKiro, AnUpdateAllocatesNothingOnceRunning)
+{
+    KiroHost host;
+    Rig rig(TsgKiroController::KEY_TCB, {{0.0f, {1, 0, 0}}, {0.5f, {0, 1, 0}}, {1.0f, {0, 0.5f, 0.5f}}});
+    ASSERT_EQ(rig.controller.BuildTrack(), 1);
+    // The first updates size the scratch and the normals.
+    rig.controller.Update(0.1f);
+    rig.controller.Update(0.2f);
+    const std::int64_t iBefore = AllocationCounter::Count();
+    for (const float fTime : {0.25f, 0.6f, 0.9f, 2.0f}) {
+        rig.controller.Update(fTime);
+    }
+    EXPECT_EQ(AllocationCounter::Count() - iBefore, 0);
+    const float afLast[3] = {0, 0.5f, 0.5f};
+    expectVertex(rig.Vertex(1), rig.Blend(1, afLast), "after the last key", 1);
 }
 
 TEST(TsgMorphKiro, TimeRangeOfTheRawKeys)
