@@ -309,26 +309,60 @@ TEST(TsgTerrainPage, LinkedPagesAtMixedLevelsLeaveNoCrack)
 
 TEST(TsgTerrainPage, CameraPassInEachPagesModelSpace)
 {
-    // The same page at the origin and moved and scaled by its parent's
-    // world triple: a camera placed alike relative to each gives one mesh.
-    TsgSmartPointer<TsgTerrainPage> spHere = page(17, 0.0f, roughHeights(17), 2.0f);
-    TsgSmartPointer<TsgTerrainPage> spThere = page(17, 0.0f, roughHeights(17), 2.0f);
-    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-    spRoot->AttachChild(spThere.Get());
-    spThere->SetLocalTranslate({100, 0, 0});
-    spRoot->UpdateWorldTransform(0.0f);
-    spHere->UpdateWorldTransform(0.0f);
+    // The same page at the origin and under a parent that moves, turns and
+    // scales it: a camera placed alike relative to each gives one mesh, so
+    // the culling and the eye both work through the world triple.
+    struct Case {
+        const char* m_sName;
+        TsgVector3f m_vTranslate;
+        float m_fAngle;
+        TsgVector3f m_vAxis;
+        float m_fScale;
+    };
+    const Case aCases[] = {
+        {"moved", {100, 0, 0}, 0.0f, {0, 0, 1}, 1.0f},
+        {"moved and turned", {40, -30, 5}, 1.1f, {0, 0, 1}, 1.0f},
+        {"moved, tilted and scaled", {-20, 50, 10}, 0.7f, {0.3f, -0.5f, 0.8f}, 2.0f},
+    };
+    const TsgVector3f vEye(-2.0f, 8.0f, 1.5f);
+    TsgVector3f vDirection(1.0f, 0.0f, -0.2f);
+    vDirection.Normalize();
+    TsgVector3f vLeft = TsgVector3f(0, 0, 1).Cross(vDirection);
+    vLeft.Normalize();
+    const TsgVector3f vUp = vDirection.Cross(vLeft);
 
+    TsgSmartPointer<TsgTerrainPage> spHere = page(17, 0.0f, roughHeights(17), 2.0f);
+    spHere->UpdateWorldTransform(0.0f);
     Viewer viewer;
-    viewer.Place({-2.0f, 8.0f, 1.5f}, {1.0f, 0.0f, -0.2f});
-    TsgTerrainPage::UpdateLodFromCamera({spHere.Get()}, &viewer.m_renderer, false);
+    viewer.m_spCamera->SetFrame(vEye, vLeft, vUp, vDirection);
+    viewer.m_spCamera->Update(0.0f);
+    TsgTerrainPage::UpdateLodFromCamera({spHere.Get()}, &viewer.m_renderer, 0.0f, false);
     spHere->Draw(&viewer.m_renderer);
-    viewer.Place({98.0f, 8.0f, 1.5f}, {1.0f, 0.0f, -0.2f});
-    TsgTerrainPage::UpdateLodFromCamera({spThere.Get()}, &viewer.m_renderer, false);
-    spThere->Draw(&viewer.m_renderer);
-    EXPECT_GT(spHere->GetTriangleQuantity(), 2);
-    EXPECT_LT(spHere->GetTriangleQuantity(), 512);
-    EXPECT_EQ(drawn(*spThere), drawn(*spHere));
+    ASSERT_GT(spHere->GetTriangleQuantity(), 2);
+    ASSERT_LT(spHere->GetTriangleQuantity(), 512);
+
+    for (const Case& c : aCases) {
+        TsgSmartPointer<TsgTerrainPage> spThere = page(17, 0.0f, roughHeights(17), 2.0f);
+        TsgSmartPointer<TsgNode> spParent = new TsgNode;
+        spParent->AttachChild(spThere.Get());
+        TsgQuaternionf qRotate;
+        qRotate.FromAxisAngle(c.m_fAngle, c.m_vAxis);
+        spParent->SetLocalRotate(qRotate);
+        spParent->SetLocalTranslate(c.m_vTranslate);
+        spParent->SetLocalScale({c.m_fScale, c.m_fScale, c.m_fScale});
+        spParent->UpdateWorldTransform(0.0f);
+        ASSERT_EQ(spThere->GetLocalTranslate().Dot(spThere->GetLocalTranslate()), 0.0f) << "only the parent moves";
+
+        const TsgMatrix3f& mRotate = spThere->GetWorldRotate();
+        const float fScale = spThere->GetWorldScale();
+        ASSERT_FLOAT_EQ(fScale, c.m_fScale) << c.m_sName;
+        viewer.m_spCamera->SetFrame(fScale * (mRotate * vEye) + spThere->GetWorldTranslate(), mRotate * vLeft,
+                                    mRotate * vUp, mRotate * vDirection);
+        viewer.m_spCamera->Update(0.0f);
+        TsgTerrainPage::UpdateLodFromCamera({spThere.Get()}, &viewer.m_renderer, 0.0f, false);
+        spThere->Draw(&viewer.m_renderer);
+        EXPECT_EQ(drawn(*spThere), drawn(*spHere)) << c.m_sName;
+    }
 }
 
 TEST(TsgTerrainPage, BlocksOutsideTheViewAreNotDrawn)
@@ -368,10 +402,11 @@ StreamBytes pageRecord(std::uint16_t uSize, int iHeights, int iVertices, int iTe
         b.U32(0);                               // units 1 to 3, bump, shaders, constants
     }
     b.I32(8).I32(TsgTriMesh::TRIANGLES).U32(4).U32(0);
-    b.Raw(&uSize, 2);
+    // Little-endian, low byte first.
+    b.U8(static_cast<std::uint8_t>(uSize & 0xFF)).U8(static_cast<std::uint8_t>(uSize >> 8));
     for (int i = 0; i < iHeights; ++i) {
         const std::uint16_t u = static_cast<std::uint16_t>(i == 4 ? 65535 : 100 * i);
-        b.Raw(&u, 2);
+        b.U8(static_cast<std::uint8_t>(u & 0xFF)).U8(static_cast<std::uint8_t>(u >> 8));
     }
     b.F32(1).F32(1).F32(0).F32(10).F32(2);     // origin, elevations, spacing
     b.Object("TsgSmartVector3fDataContainer", 2).I32(iVertices);
