@@ -460,21 +460,28 @@ TEST(TsgMeshTopology, ComponentsAndOrientation)
     EXPECT_TRUE(aNone.empty());
 }
 
+// The text of a file, which is removed.
+std::string takeFile(const std::string& sPath)
+{
+    std::string sText;
+    if (std::FILE* pFile = std::fopen(sPath.c_str(), "r")) {
+        char acBuffer[256];
+        while (std::fgets(acBuffer, sizeof(acBuffer), pFile) != nullptr) {
+            sText += acBuffer;
+        }
+        std::fclose(pFile);
+    }
+    std::remove(sPath.c_str());
+    return sText;
+}
+
 TEST(TsgMeshTopology, PrintedDump)
 {
     TsgMeshTopology topology;
     topology.AddTriangle(0, 1, 2);
     const std::string sPath = ::testing::TempDir() + "tsg_topology_dump.txt";
     ASSERT_TRUE(topology.Print(sPath.c_str()));
-    std::FILE* pFile = std::fopen(sPath.c_str(), "r");
-    ASSERT_NE(pFile, nullptr);
-    std::string sText;
-    char acBuffer[256];
-    while (std::fgets(acBuffer, sizeof(acBuffer), pFile) != nullptr) {
-        sText += acBuffer;
-    }
-    std::fclose(pFile);
-    std::remove(sPath.c_str());
+    const std::string sText = takeFile(sPath);
     EXPECT_EQ(sText,
               "vertex quantity = 3\n"
               "v<0> : e <0,1> <0,2> : t <0,1,2> \n"
@@ -591,15 +598,7 @@ TEST(TsgClodMeshBuilder, PrintedHeap)
                    }
                });
     ASSERT_TRUE(bPrinted);
-    std::FILE* pFile = std::fopen(sPath.c_str(), "r");
-    ASSERT_NE(pFile, nullptr);
-    std::string sText;
-    char acBuffer[256];
-    while (std::fgets(acBuffer, sizeof(acBuffer), pFile) != nullptr) {
-        sText += acBuffer;
-    }
-    std::fclose(pFile);
-    std::remove(sPath.c_str());
+    const std::string sText = takeFile(sPath);
     EXPECT_EQ(sText,
               "0= <0,2> 14.1421\n"
               "\n"
