@@ -251,9 +251,8 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     }
     // The pages show only the triangles their camera pass made, so the pass
     // runs under this frame's camera, after the world update and before
-    // the draw.
-    // Their detail threshold is in pixels of the layer's box, not of the
-    // renderer's own size.
+    // the draw; their detail threshold counts pixels of the layer's box,
+    // not of the renderer's own size.
     if (!m_oTerrain.pages().empty()) {
         const float box_width = std::fabs(view->delta_layout_to_client(Vec2fC(box.max.x - box.min.x, 0.0f)).x);
         TsgTerrainPage::UpdateLodFromCamera(m_oTerrain.pages(), m_spRenderer.Get(), box_width, false);
