@@ -389,6 +389,15 @@ std::uint8_t TsgStream::ReadU8()
     return uValue;
 }
 
+std::uint16_t TsgStream::ReadU16()
+{
+    std::uint8_t au[2] = {0, 0};
+    if (!ReadBytes(au, 2)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(au[0] | (au[1] << 8));
+}
+
 bool TsgStream::ReadBool() { return ReadU8() != 0; }
 
 std::int32_t TsgStream::ReadI32()
@@ -542,6 +551,12 @@ bool TsgStream::WriteBytes(const void* pData, std::size_t uSize)
 
 void TsgStream::WriteI32(std::int32_t iValue) { WriteBytes(&iValue, 4); }
 void TsgStream::WriteU32(std::uint32_t uValue) { WriteBytes(&uValue, 4); }
+
+void TsgStream::WriteU16(std::uint16_t uValue)
+{
+    const std::uint8_t au[2] = {static_cast<std::uint8_t>(uValue & 0xFF), static_cast<std::uint8_t>(uValue >> 8)};
+    WriteBytes(au, 2);
+}
 void TsgStream::WriteF32(float fValue) { WriteBytes(&fValue, 4); }
 
 void TsgStream::WriteString(const char* sText)

@@ -92,6 +92,8 @@ public:
     // failed) when they are not all there.
     const std::uint8_t* ReadInPlace(std::size_t uSize);
     std::uint8_t ReadU8();
+    // Little-endian whatever the host's order.
+    std::uint16_t ReadU16();
     bool ReadBool();
     std::int32_t ReadI32();
     std::uint32_t ReadU32();
@@ -108,6 +110,7 @@ public:
     bool WriteBytes(const void* pData, std::size_t uSize);
     void WriteU8(std::uint8_t uValue) { WriteBytes(&uValue, 1); }
     void WriteBool(bool bValue) { WriteU8(bValue ? 1 : 0); }
+    void WriteU16(std::uint16_t uValue);
     void WriteI32(std::int32_t iValue);
     void WriteU32(std::uint32_t uValue);
     void WriteF32(float fValue);

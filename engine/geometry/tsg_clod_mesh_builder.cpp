@@ -1,12 +1,15 @@
 #include "engine/geometry/tsg_clod_mesh_builder.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 TsgClodMeshBuilder::TsgClodMeshBuilder(std::int32_t iTriangleQuantity, std::int32_t iVertexQuantity,
                                        TsgVector3f* pPositions, TsgVector3f* pNormals, TsgColorRGB* pColors,
                                        TsgVector2f* pTexCoords, std::int32_t* pIndices,
-                                       std::vector<TsgClodCollapseRecord>& aRecords)
+                                       std::vector<TsgClodCollapseRecord>& aRecords,
+                                       const StepObserver& observer)
     : m_iVertexQuantity(iVertexQuantity > 0 ? iVertexQuantity : 0),
       m_pPositions(pPositions),
       m_pNormals(pNormals),
@@ -32,8 +35,14 @@ TsgClodMeshBuilder::TsgClodMeshBuilder(std::int32_t iTriangleQuantity, std::int3
     }
     BuildHeap();
     m_bCollapsing = true;
+    if (observer) {
+        observer(*this);
+    }
     while (m_iHeapCount > 0 && m_apHeap[0]->m_fMetric != FLT_MAX) {
         CollapseStep();
+        if (observer) {
+            observer(*this);
+        }
     }
     FillLeftovers();
     m_bCollapsing = false;
@@ -104,16 +113,24 @@ void TsgClodMeshBuilder::OnTriangleAdded(const TsgTriangleKey&, bool bCreated, v
 
 void TsgClodMeshBuilder::OnTriangleRemoved(const TsgTriangleKey&, bool, void*) {}
 
+void TsgClodMeshBuilder::RecordTriangle(std::intptr_t t)
+{
+    if (t < 0 || t >= m_iTriangleQuantity || m_iNextTriangleSlot < 0 ||
+        m_abTriangleRecorded[static_cast<std::size_t>(t)]) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_aiTriangleOrder[3 * static_cast<std::size_t>(m_iNextTriangleSlot) + static_cast<std::size_t>(i)] =
+            m_pIndices[3 * t + i];
+    }
+    m_abTriangleRecorded[static_cast<std::size_t>(t)] = true;
+    --m_iNextTriangleSlot;
+}
+
 void TsgClodMeshBuilder::RemoveTriangle(const TsgTriangleKey& key)
 {
-    const std::intptr_t t = HasTriangle(key) ? TriangleNumber(GetTriangleData(key)) : -1;
-    if (t >= 0 && t < m_iTriangleQuantity && m_iNextTriangleSlot >= 0 && !m_abTriangleRecorded[static_cast<std::size_t>(t)]) {
-        for (int i = 0; i < 3; ++i) {
-            m_aiTriangleOrder[3 * static_cast<std::size_t>(m_iNextTriangleSlot) + static_cast<std::size_t>(i)] =
-                m_pIndices[3 * t + i];
-        }
-        m_abTriangleRecorded[static_cast<std::size_t>(t)] = true;
-        --m_iNextTriangleSlot;
+    if (HasTriangle(key)) {
+        RecordTriangle(TriangleNumber(GetTriangleData(key)));
     }
     TsgMeshTopology::RemoveTriangle(key.m_ai[0], key.m_ai[1], key.m_ai[2]);
 }
@@ -236,6 +253,24 @@ bool TsgClodMeshBuilder::IsHeapValid() const
     return true;
 }
 
+bool TsgClodMeshBuilder::PrintHeap(const char* sFileName) const
+{
+    std::FILE* pFile = sFileName != nullptr ? std::fopen(sFileName, "w") : nullptr;
+    if (pFile == nullptr) {
+        return false;
+    }
+    for (std::int32_t i = 0; i < m_iHeapCount; ++i) {
+        const HeapRecord* pRecord = m_apHeap[static_cast<std::size_t>(i)];
+        std::fprintf(pFile, "%d= <%d,%d> %g\n", pRecord->m_iHeapPosition, pRecord->m_kEdge.m_iA,
+                     pRecord->m_kEdge.m_iB, static_cast<double>(pRecord->m_fMetric));
+        // After each complete level: positions 0, 2, 6, 14, ...
+        if (((i + 2) & (i + 1)) == 0) {
+            std::fprintf(pFile, "\n");
+        }
+    }
+    return std::fclose(pFile) == 0;
+}
+
 float TsgClodMeshBuilder::EdgeMetric(const TsgEdgeKey& key) const
 {
     const TsgSmallSet<TsgTriangleKey>* pList = GetEdgeTriangles(key.m_iA, key.m_iB);
@@ -248,7 +283,11 @@ float TsgClodMeshBuilder::EdgeMetric(const TsgEdgeKey& key) const
         const TsgVector3f& p0 = m_pPositions[t.m_ai[0]];
         aN[i] = (m_pPositions[t.m_ai[1]] - p0).Cross(m_pPositions[t.m_ai[2]] - p0);
     }
-    return 10.0f * (m_pPositions[key.m_iB] - m_pPositions[key.m_iA]).Length() + aN[0].Cross(aN[1]).Length();
+    const float fMetric =
+        10.0f * (m_pPositions[key.m_iB] - m_pPositions[key.m_iA]).Length() + aN[0].Cross(aN[1]).Length();
+    // A NaN would compare neither way in the heap: it could not be parked,
+    // nor raised to the top to be removed. Non-finite orders as the largest.
+    return std::isfinite(fMetric) ? fMetric : FLT_MAX;
 }
 
 // --- Collapses.
@@ -399,17 +438,7 @@ void TsgClodMeshBuilder::TakeVertexSlot(std::int32_t v)
 void TsgClodMeshBuilder::FlushTriangles()
 {
     for (const auto& [key, entry] : m_aTriangles) {
-        const std::intptr_t t = TriangleNumber(entry.m_pData);
-        if (t < 0 || t >= m_iTriangleQuantity || m_abTriangleRecorded[static_cast<std::size_t>(t)] ||
-            m_iNextTriangleSlot < 0) {
-            continue;
-        }
-        for (int i = 0; i < 3; ++i) {
-            m_aiTriangleOrder[3 * static_cast<std::size_t>(m_iNextTriangleSlot) + static_cast<std::size_t>(i)] =
-                m_pIndices[3 * t + i];
-        }
-        m_abTriangleRecorded[static_cast<std::size_t>(t)] = true;
-        --m_iNextTriangleSlot;
+        RecordTriangle(TriangleNumber(entry.m_pData));
     }
 }
 
@@ -426,15 +455,7 @@ void TsgClodMeshBuilder::FillLeftovers()
         TakeVertexSlot(v);
     }
     for (std::int32_t t = 0; t < m_iTriangleQuantity && m_iNextTriangleSlot >= 0; ++t) {
-        if (m_abTriangleRecorded[static_cast<std::size_t>(t)]) {
-            continue;
-        }
-        for (int i = 0; i < 3; ++i) {
-            m_aiTriangleOrder[3 * static_cast<std::size_t>(m_iNextTriangleSlot) + static_cast<std::size_t>(i)] =
-                m_pIndices[3 * t + i];
-        }
-        m_abTriangleRecorded[static_cast<std::size_t>(t)] = true;
-        --m_iNextTriangleSlot;
+        RecordTriangle(t);
     }
 }
 

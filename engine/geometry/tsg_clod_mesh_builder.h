@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -22,11 +23,15 @@ public:
         float m_fMetric = -1.0f;
     };
 
+    // Sees the builder once the heap is built and after every collapse
+    // step, while the topology and the positions are still the input's.
+    using StepObserver = std::function<void(const TsgClodMeshBuilder&)>;
+
     // Normals, colours and texture coordinates may be null; every index
     // must name one of the iVertexQuantity vertices.
     TsgClodMeshBuilder(std::int32_t iTriangleQuantity, std::int32_t iVertexQuantity, TsgVector3f* pPositions,
                        TsgVector3f* pNormals, TsgColorRGB* pColors, TsgVector2f* pTexCoords, std::int32_t* pIndices,
-                       std::vector<TsgClodCollapseRecord>& aRecords);
+                       std::vector<TsgClodCollapseRecord>& aRecords, const StepObserver& observer = {});
     ~TsgClodMeshBuilder() override;
 
     void OnVertexAdded(std::int32_t v, bool bCreated, void*& pData) override;
@@ -42,11 +47,19 @@ public:
     // Every position from 1 on: the parent's metric is not greater and
     // each record knows its position.
     bool IsHeapValid() const;
+    // One line per heap position, "position= <a,b> metric", and an empty
+    // line after each complete level.
+    bool PrintHeap(const char* sFileName) const;
+    // 10 x the edge's length + |NA x NB| of its two triangles' normals;
+    // FLT_MAX for an edge without exactly two triangles or a non-finite sum.
     float EdgeMetric(const TsgEdgeKey& key) const;
+    std::int32_t GetHeapCount() const { return m_iHeapCount; }
 
 private:
     static std::intptr_t TriangleNumber(void* pData) { return reinterpret_cast<std::intptr_t>(pData); }
     void SetTriangleNumber(const TsgTriangleKey& key, std::intptr_t iNumber);
+    // The input corners of triangle t into the next triangle slot, once.
+    void RecordTriangle(std::intptr_t t);
 
     void BuildHeap();
     void HeapAdd(HeapRecord* pRecord, float fMetric);

@@ -36,14 +36,20 @@ void TsgTerrainPage::LodVertex::Disable(LodVertex* pVertex)
 
 void TsgTerrainPage::DeriveWorldTolerance(TsgRenderer* pRenderer, float fPixelTolerance)
 {
-    m_fPixelTolerance = fPixelTolerance;
     const TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
     if (pCamera == nullptr) {
+        m_fPixelTolerance = fPixelTolerance;
         return;
     }
+    DeriveWorldTolerance(*pCamera, static_cast<float>(pRenderer->GetWidth()), fPixelTolerance);
+}
+
+void TsgTerrainPage::DeriveWorldTolerance(const TsgCamera& camera, float fWidth, float fPixelTolerance)
+{
+    m_fPixelTolerance = fPixelTolerance;
     float fNear, fFar, fLeft, fRight, fTop, fBottom;
-    pCamera->GetFrustum(fNear, fFar, fLeft, fRight, fTop, fBottom);
-    const float fDenominator = static_cast<float>(pRenderer->GetWidth()) * fNear;
+    camera.GetFrustum(fNear, fFar, fLeft, fRight, fTop, fBottom);
+    const float fDenominator = fWidth * fNear;
     // Without a width or a near distance no screen error can be had: every
     // sample is left to its own test at full detail.
     if (!(fDenominator > 0.0f)) {
@@ -293,9 +299,11 @@ void TsgTerrainPage::LodBlock::TestFrustum(const TsgTerrainPage& page, const Tsg
                         (m_afBoxMin[2] + m_afBoxMax[2]) * 0.5f);
     const float afHalf[3] = {(m_afBoxMax[0] - m_afBoxMin[0]) * 0.5f, (m_afBoxMax[1] - m_afBoxMin[1]) * 0.5f,
                              (m_afBoxMax[2] - m_afBoxMin[2]) * 0.5f};
-    const TsgMatrix3f mRotate = page.GetLocalRotate().ToRotationMatrix();
-    const float s = TsgSpatial::LargestComponent(page.GetLocalScale());
-    vCentre = s * (mRotate * vCentre) + page.GetLocalTranslate();
+    // The world triple, as the eye of UpdateLodFromCamera: a page under a
+    // moved parent is tested where it is drawn.
+    const TsgMatrix3f& mRotate = page.GetWorldRotate();
+    const float s = page.GetWorldScale();
+    vCentre = s * (mRotate * vCentre) + page.GetWorldTranslate();
 
     const TsgVector3f& vLeft = camera.GetLeft();
     const TsgVector3f& vUp = camera.GetUp();
@@ -328,7 +336,7 @@ void TsgTerrainPage::LodBlock::TestFrustum(const TsgTerrainPage& page, const Tsg
 }
 
 void TsgTerrainPage::UpdateLodFromCamera(const std::vector<TsgTerrainPage*>& apPages, TsgRenderer* pRenderer,
-                                         bool bAlongView)
+                                         float fWidth, bool bAlongView)
 {
     const TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
     if (pCamera == nullptr) {
@@ -348,6 +356,9 @@ void TsgTerrainPage::UpdateLodFromCamera(const std::vector<TsgTerrainPage*>& apP
             mRotate.TransposeTimes(pCamera->GetLocation() - pPage->GetWorldTranslate()) / pPage->GetWorldScale();
         TsgVector3f vDirection = mRotate.TransposeTimes(pCamera->GetDirection());
         vDirection.Normalize();
+        if (fWidth > 0.0f) {
+            pPage->DeriveWorldTolerance(*pCamera, fWidth, pPage->m_fPixelTolerance);
+        }
         pPage->UpdateLod(pRenderer, vEye, vDirection, bAlongView);
     }
 }

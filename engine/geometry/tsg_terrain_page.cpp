@@ -398,8 +398,7 @@ void TsgTerrainPage::UnlinkRight(TsgTerrainPage& other)
 void TsgTerrainPage::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgTriMesh::Load(stream, pLink);
-    std::uint16_t uSize = 0;
-    stream.ReadBytes(&uSize, 2);
+    const std::uint16_t uSize = stream.ReadU16();
     if (!IsValidSize(uSize)) {
         stream.SetError();
         return;
@@ -411,8 +410,8 @@ void TsgTerrainPage::Load(TsgStream& stream, TsgStreamLink* pLink)
     }
     m_uSize = uSize;
     m_auHeights.assign(uSamples, 0);
-    if (uSamples > 0) {
-        stream.ReadBytes(m_auHeights.data(), 2 * uSamples);
+    for (std::uint16_t& uHeight : m_auHeights) {
+        uHeight = stream.ReadU16();
     }
     m_fOriginX = stream.ReadF32();
     m_fOriginY = stream.ReadF32();
@@ -449,9 +448,9 @@ void TsgTerrainPage::Save(TsgStream& stream) const
     pThis->m_iVertexQuantity = iVertices;
     pThis->m_iTriangleQuantity = iTriangles;
 
-    stream.WriteBytes(&m_uSize, 2);
-    if (!m_auHeights.empty()) {
-        stream.WriteBytes(m_auHeights.data(), 2 * m_auHeights.size());
+    stream.WriteU16(m_uSize);
+    for (std::uint16_t uHeight : m_auHeights) {
+        stream.WriteU16(uHeight);
     }
     stream.WriteF32(m_fOriginX);
     stream.WriteF32(m_fOriginY);

@@ -42,6 +42,8 @@ public:
         float m_afBoxMin[3] = {};
         float m_afBoxMax[3] = {};
 
+        // The box placed by the page's world triple, then met with the
+        // camera's frustum.
         void TestFrustum(const TsgTerrainPage& page, const TsgCamera& camera);
         void IntervalFromEye(const TsgVector3f& vEye, float fTolerance);
         void IntervalAlongView(const TsgVector3f& vDirection, float fCornerX, float fCornerY, const TsgVector3f& vEye,
@@ -88,10 +90,14 @@ public:
     // One pass of the renderer's camera over pages that are drawn together
     // (linked ones among them): every queue is reset first, then each page
     // runs its pass with the camera's location and direction brought into
-    // its model space through its world triple.
+    // its model space through its world triple. A width above 0 is the
+    // pixel width the frame draws into, and the tolerance follows it every
+    // pass; else the renderer's width is taken once.
     static void UpdateLodFromCamera(const std::vector<TsgTerrainPage*>& apPages, TsgRenderer* pRenderer,
-                                    bool bAlongView);
+                                    float fWidth, bool bAlongView);
+    // From the renderer's camera and width.
     void DeriveWorldTolerance(TsgRenderer* pRenderer, float fPixelTolerance);
+    void DeriveWorldTolerance(const TsgCamera& camera, float fWidth, float fPixelTolerance);
 
     void LinkBelow(TsgTerrainPage& other);
     void LinkRight(TsgTerrainPage& other);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_string_tree.h"
 
 const TsgTypeRecord* TsgBillboardNode::getTypeRecord() const { return &TsgTypeOf<TsgBillboardNode>; }
@@ -83,7 +84,8 @@ void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)
     UpdateOffsetMatrix();
     m_uDerivedValid = 0;
 
-    if (!bTurn) {
+    const TsgPassDepth depth;
+    if (!bTurn || !depth) {
         return;
     }
     for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "engine/scene/tsg_bsp_node.h"
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -95,7 +96,8 @@ TsgBspNode* TsgBspNode::GetContainingLeaf(const TsgVector3f& vPoint)
 void TsgBspNode::Draw(TsgRenderer* pRenderer)
 {
     TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
-    if (pCamera == nullptr) {
+    const TsgPassDepth depth;
+    if (pCamera == nullptr || !depth) {
         return;
     }
     const TsgVector3f& vEye = pCamera->GetLocation();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
 #include "engine/core/tsg_string_tree.h"
@@ -14,12 +15,40 @@ TsgNode::TsgNode(std::int32_t iQuantity, std::int32_t iGrowBy)
 {
 }
 
+namespace {
+
+// The children that releases inside a release hand over, so that freeing a
+// chain of any depth takes a loop rather than one nested destructor per
+// level.
+thread_local std::vector<TsgSmartPointer<TsgSpatial>>* t_pReleasing = nullptr;
+
+}  // namespace
+
 TsgNode::~TsgNode()
 {
-    for (std::int32_t i = 0; i < GetQuantity(); ++i) {
-        DetachChildAt(i);
-    }
+    std::vector<TsgSmartPointer<TsgSpatial>> aChildren = std::move(m_aspChildren);
     m_aspChildren.clear();
+    m_iUsed = 0;
+    for (const auto& spChild : aChildren) {
+        if (spChild) {
+            SetParentOf(spChild.Get(), nullptr);
+        }
+    }
+    if (t_pReleasing != nullptr) {
+        for (auto& spChild : aChildren) {
+            if (spChild) {
+                t_pReleasing->push_back(std::move(spChild));
+            }
+        }
+        return;
+    }
+    t_pReleasing = &aChildren;
+    while (!aChildren.empty()) {
+        // Let go outside the list: a node freed here appends its children.
+        TsgSmartPointer<TsgSpatial> spChild = std::move(aChildren.back());
+        aChildren.pop_back();
+    }
+    t_pReleasing = nullptr;
 }
 
 const TsgTypeRecord* TsgNode::getTypeRecord() const { return &TsgTypeOf<TsgNode>; }
@@ -99,6 +128,10 @@ bool TsgNode::CollectForSave(TsgStream& stream)
     if (!TsgSpatial::CollectForSave(stream)) {
         return false;
     }
+    const TsgPassDepth depth;
+    if (!depth) {
+        return true;
+    }
     for (auto& spChild : m_aspChildren) {
         if (spChild) {
             spChild->CollectForSave(stream);
@@ -163,6 +196,10 @@ TsgObject* TsgNode::FindByName(const char* sName)
     if (TsgObject* pFound = TsgSpatial::FindByName(sName)) {
         return pFound;
     }
+    const TsgPassDepth depth;
+    if (!depth) {
+        return nullptr;
+    }
     for (auto& spChild : m_aspChildren) {
         if (spChild) {
             if (TsgObject* pFound = spChild->FindByName(sName)) {
@@ -176,6 +213,10 @@ TsgObject* TsgNode::FindByName(const char* sName)
 void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
     TsgSpatial::CollectByName(sName, aFound);
+    const TsgPassDepth depth;
+    if (!depth) {
+        return;
+    }
     for (auto& spChild : m_aspChildren) {
         if (spChild) {
             spChild->CollectByName(sName, aFound);
@@ -186,6 +227,10 @@ void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 void TsgNode::UpdatePreprocessControllers(float fTime)
 {
     TsgSpatial::UpdatePreprocessControllers(fTime);
+    const TsgPassDepth depth;
+    if (!depth) {
+        return;
+    }
     for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
         if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
             spChild->UpdatePreprocessControllers(fTime);
@@ -196,6 +241,10 @@ void TsgNode::UpdatePreprocessControllers(float fTime)
 void TsgNode::UpdatePostprocessControllers(float fTime)
 {
     TsgSpatial::UpdatePostprocessControllers(fTime);
+    const TsgPassDepth depth;
+    if (!depth) {
+        return;
+    }
     for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
         if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
             spChild->UpdatePostprocessControllers(fTime);
@@ -205,7 +254,8 @@ void TsgNode::UpdatePostprocessControllers(float fTime)
 
 void TsgNode::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
 {
-    if (!sphereTestRay(m_kWorldBound, vOrigin, vDirection)) {
+    const TsgPassDepth depth;
+    if (!depth || !sphereTestRay(m_kWorldBound, vOrigin, vDirection)) {
         return;
     }
     for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
@@ -227,6 +277,10 @@ void TsgNode::Draw(TsgRenderer* pRenderer)
 void TsgNode::UpdateWorldTransform(float fTime)
 {
     TsgSpatial::UpdateWorldTransform(fTime);
+    const TsgPassDepth depth;
+    if (!depth) {
+        return;
+    }
     for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
         if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
             spChild->UpdateWorldTransform(fTime);

@@ -6,6 +6,7 @@
 #include "engine/core/tsg_affine_decomposition.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
@@ -448,6 +449,10 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     if (!spCamera) {
         return false;
     }
+    const TsgPassDepth depth;
+    if (!depth) {
+        return false;
+    }
     const std::uint32_t uMask = spCamera->GetActivePlaneMask();
     const bool bDrawn = pSpatial->m_uVisible != 0;
     if (bDrawn) {
@@ -479,7 +484,8 @@ void TsgSpatial::PopOwnRenderStates(TsgRenderStateStacks& stacks) const
 
 void TsgSpatial::PropagateRenderState(TsgRenderStateStacks* pStacks, TsgSpatial* pSpatial)
 {
-    if (pSpatial == nullptr) {
+    const TsgPassDepth depth;
+    if (pSpatial == nullptr || !depth) {
         return;
     }
     if (pStacks != nullptr) {

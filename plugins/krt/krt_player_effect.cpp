@@ -38,7 +38,7 @@ KrtPlayerEffectC::KrtPlayerEffectC(DocObjectI* source) : EffectI(source) { m_oTr
 
 KrtPlayerEffectC::~KrtPlayerEffectC()
 {
-    collect_terrain_pages(nullptr);
+    m_oTerrain.collect(nullptr);
     // A snapshot shares the live effect's groups and table.
     if (m_pSource)
         return;

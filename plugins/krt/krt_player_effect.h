@@ -5,6 +5,7 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "player/sdk/class_desc.h"
 #include "player/sdk/effect.h"
+#include "plugins/krt/krt_terrain_links.h"
 
 class FileHandleC;
 class GraphicsDriverC;
@@ -83,7 +84,7 @@ public:
 
     // The terrain pages under the scene root the frame last drew, found (and
     // neighbours linked) when that root changed; their pass runs every frame.
-    const std::vector<TsgTerrainPage*>& terrain_pages() const { return m_apTerrainPages; }
+    const std::vector<TsgTerrainPage*>& terrain_pages() const { return m_oTerrain.pages(); }
 
     // Multiplies the camera's view onto the current GL matrix.
     static void load_camera_view(const TsgCamera& camera);
@@ -93,7 +94,6 @@ private:
     // the frame's pushed attributes and matrices.
     void draw_scene(int time, KrtSceneImporterC* scene, DeviceRegistryC* devices, TickClockC* time_context,
                     GraphicsDriverC* device, ViewAreaC* view);
-    void collect_terrain_pages(TsgNode* root);
 
     KrtTransformParamGroupC* m_pTransform = nullptr;
     KrtAttributesParamGroupC* m_pAttributes = nullptr;
@@ -105,18 +105,7 @@ private:
     ImportableI* m_pCurrentScene = nullptr;
     bool m_bJustLoaded = false;
     KrtSceneParamsC* m_pSceneParams = nullptr;
-    // Held so that neither the root nor a page can be freed, and a new root
-    // reuse its address, while the list stands.
-    TsgSmartPointer<TsgNode> m_spTerrainRoot;
-    std::vector<TsgSmartPointer<TsgTerrainPage>> m_aspTerrainPages;
-    std::vector<TsgTerrainPage*> m_apTerrainPages;
-    // The links the collection made between neighbouring pages.
-    struct TerrainLinkS {
-        TsgTerrainPage* first;
-        TsgTerrainPage* second;
-        bool right;
-    };
-    std::vector<TerrainLinkS> m_aTerrainLinks;
+    KrtTerrainLinksC m_oTerrain;
 };
 
 // The descriptor of "OKT KRT Player".

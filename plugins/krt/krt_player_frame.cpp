@@ -93,8 +93,8 @@ void KrtPlayerEffectC::do_frame(int time, DeviceRegistryC* devices, TickClockC* 
     ImportableI* linked = m_pAttributes->get_scene(time);
     set_current_scene(linked);
     KrtSceneImporterC* scene = as_krt_scene(linked);
-    if (!scene && m_spTerrainRoot)
-        collect_terrain_pages(nullptr);
+    if (!scene && m_oTerrain.root())
+        m_oTerrain.collect(nullptr);
     if (!scene || !devices || !time_context)
         return;
     DevicePartC* part = devices->get_by_class_id(CLASS_ID_OPENGL_DRIVER);
@@ -153,8 +153,8 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     TsgHostContextScope scope(context);
 
     TsgSmartPointer<TsgNode> root = *scene->get_root();
-    if (!(m_spTerrainRoot == root.Get()))
-        collect_terrain_pages(root.Get());
+    if (m_oTerrain.root() != root.Get())
+        m_oTerrain.collect(root.Get());
     if (!root)
         return;
     const float scene_time =
@@ -251,9 +251,12 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     }
     // The pages show only the triangles their camera pass made, so the pass
     // runs under this frame's camera, after the world update and before
-    // the draw.
-    if (!m_apTerrainPages.empty())
-        TsgTerrainPage::UpdateLodFromCamera(m_apTerrainPages, m_spRenderer.Get(), false);
+    // the draw; their detail threshold counts pixels of the layer's box,
+    // not of the renderer's own size.
+    if (!m_oTerrain.pages().empty()) {
+        const float box_width = std::fabs(view->delta_layout_to_client(Vec2fC(box.max.x - box.min.x, 0.0f)).x);
+        TsgTerrainPage::UpdateLodFromCamera(m_oTerrain.pages(), m_spRenderer.Get(), box_width, false);
+    }
     if (m_spRenderer->BeginDrawing()) {
         m_spRenderer->DrawSpatial(root.Get());
         m_spRenderer->EndDrawing();
@@ -264,80 +267,6 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     m_spRenderer->AttachCamera(nullptr, previous);
     previous.Reset();
     glDepthRange(0.0, 1.0);
-}
-
-namespace {
-
-bool same_place(const TsgTerrainPage& a, const TsgTerrainPage& b)
-{
-    const TsgQuaternionf& p = a.GetLocalRotate();
-    const TsgQuaternionf& q = b.GetLocalRotate();
-    const TsgVector3f& s = a.GetLocalScale();
-    const TsgVector3f& t = b.GetLocalScale();
-    const TsgVector3f& u = a.GetLocalTranslate();
-    const TsgVector3f& v = b.GetLocalTranslate();
-    return a.GetParent() == b.GetParent() && a.GetSize() == b.GetSize() && a.GetSpacing() == b.GetSpacing() &&
-           p.w == q.w && p.x == q.x && p.y == q.y && p.z == q.z && s.x == t.x && s.y == t.y && s.z == t.z &&
-           u.x == v.x && u.y == v.y && u.z == v.z;
-}
-
-// Whether b's origin lies one page width from a's along (dx, dy).
-bool next_to(const TsgTerrainPage& a, const TsgTerrainPage& b, float dx, float dy)
-{
-    const float width = static_cast<float>(a.GetSize() - 1) * a.GetSpacing();
-    const float slack = 1e-3f * a.GetSpacing();
-    return std::fabs(a.GetOriginX() + dx * width - b.GetOriginX()) <= slack &&
-           std::fabs(a.GetOriginY() + dy * width - b.GetOriginY()) <= slack;
-}
-
-}  // namespace
-
-void KrtPlayerEffectC::collect_terrain_pages(TsgNode* root)
-{
-    // Links live only in memory: undo those made for the pages let go, so
-    // that none keeps pointing into a page that may be freed.
-    for (const TerrainLinkS& link : m_aTerrainLinks) {
-        if (link.right)
-            link.first->UnlinkRight(*link.second);
-        else
-            link.first->UnlinkBelow(*link.second);
-    }
-    m_aTerrainLinks.clear();
-    m_spTerrainRoot = root;
-    m_aspTerrainPages.clear();
-    m_apTerrainPages.clear();
-    if (!root)
-        return;
-    std::vector<TsgNode*> pending{root};
-    while (!pending.empty()) {
-        TsgNode* node = pending.back();
-        pending.pop_back();
-        for (std::int32_t i = 0; i < node->GetQuantity(); ++i) {
-            TsgSmartPointer<TsgSpatial> child = node->GetChild(i);
-            if (auto* page = TsgObject::CastTo<TsgTerrainPage>(child.Get())) {
-                m_aspTerrainPages.emplace_back(page);
-                m_apTerrainPages.push_back(page);
-            } else if (auto* inner = TsgObject::CastTo<TsgNode>(child.Get())) {
-                pending.push_back(inner);
-            }
-        }
-    }
-    // A stream keeps no links: neighbouring pages of one grid (same parent,
-    // transform, size and spacing, origins a page width apart) are linked
-    // here so that their shared edges refine together.
-    for (TsgTerrainPage* a : m_apTerrainPages) {
-        for (TsgTerrainPage* b : m_apTerrainPages) {
-            if (a == b || a->GetSize() == 0 || !same_place(*a, *b))
-                continue;
-            if (next_to(*a, *b, 1.0f, 0.0f)) {
-                a->LinkRight(*b);
-                m_aTerrainLinks.push_back({a, b, true});
-            } else if (next_to(*a, *b, 0.0f, 1.0f)) {
-                a->LinkBelow(*b);
-                m_aTerrainLinks.push_back({a, b, false});
-            }
-        }
-    }
 }
 
 void KrtPlayerEffectC::load_camera_view(const TsgCamera& camera)

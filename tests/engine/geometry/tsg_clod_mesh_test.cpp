@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/geometry/tsg_clod_mesh_builder.h"
 #include "engine/geometry/tsg_mesh_topology.h"
 #include "geometry_test_helpers.h"
 #include "tests/engine/core/tsg_round_trip.h"
@@ -456,21 +460,28 @@ TEST(TsgMeshTopology, ComponentsAndOrientation)
     EXPECT_TRUE(aNone.empty());
 }
 
+// The text of a file, which is removed.
+std::string takeFile(const std::string& sPath)
+{
+    std::string sText;
+    if (std::FILE* pFile = std::fopen(sPath.c_str(), "r")) {
+        char acBuffer[256];
+        while (std::fgets(acBuffer, sizeof(acBuffer), pFile) != nullptr) {
+            sText += acBuffer;
+        }
+        std::fclose(pFile);
+    }
+    std::remove(sPath.c_str());
+    return sText;
+}
+
 TEST(TsgMeshTopology, PrintedDump)
 {
     TsgMeshTopology topology;
     topology.AddTriangle(0, 1, 2);
     const std::string sPath = ::testing::TempDir() + "tsg_topology_dump.txt";
     ASSERT_TRUE(topology.Print(sPath.c_str()));
-    std::FILE* pFile = std::fopen(sPath.c_str(), "r");
-    ASSERT_NE(pFile, nullptr);
-    std::string sText;
-    char acBuffer[256];
-    while (std::fgets(acBuffer, sizeof(acBuffer), pFile) != nullptr) {
-        sText += acBuffer;
-    }
-    std::fclose(pFile);
-    std::remove(sPath.c_str());
+    const std::string sText = takeFile(sPath);
     EXPECT_EQ(sText,
               "vertex quantity = 3\n"
               "v<0> : e <0,1> <0,2> : t <0,1,2> \n"
@@ -527,6 +538,156 @@ TEST(TsgClodMeshBuilder, LeftoverVerticesAndTrianglesTakeTheRemainingSlots)
         bFound = bFound || pPositions->GetArray()[static_cast<std::size_t>(v)].x == 5.0f;
     }
     EXPECT_TRUE(bFound);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the builder on copies of the arrays, handing it each step.
+std::vector<TsgClodCollapseRecord> runBuilder(Points aP, Indices aI,
+                                              const TsgClodMeshBuilder::StepObserver& step)
+{
+    std::vector<TsgClodCollapseRecord> aRecords;
+    TsgClodMeshBuilder builder(static_cast<std::int32_t>(aI.size() / 3), static_cast<std::int32_t>(aP.size()),
+                               aP.data(), nullptr, nullptr, nullptr, aI.data(), aRecords, step);
+    return aRecords;
+}
+
+TEST(TsgClodMeshBuilder, EdgeMetricByHand)
+{
+    // Two triangles (0, 1, 2) and (0, 2, 3) sharing the edge (0, 2).
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* m_sName;
+        Points m_aP;
+        float m_fDiagonal;
+    };
+    const Case aCases[] = {
+        // Parallel normals: only 10 x the length of the diagonal.
+        {"flat square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 10.0f * std::sqrt(2.0f)},
+        // NA = (0, 0, 1), NB = (1, 0, 0) x (0.5, 0, 40) = (0, -40, 0):
+        // |NA x NB| = 40 beside 10 x 1.
+        {"normals dominate", {{0, 0, 0}, {0.5f, -1, 0}, {1, 0, 0}, {0.5f, 0, 40}}, 50.0f},
+        {"a NaN corner orders last", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, fNaN}}, FLT_MAX},
+        {"an overflow orders last", {{0, 0, 0}, {1, 0, 0}, {3e38f, 3e38f, 0}, {0, 1, 0}}, FLT_MAX},
+    };
+    for (const Case& c : aCases) {
+        int iCalls = 0;
+        runBuilder(c.m_aP, {0, 1, 2, 0, 2, 3}, [&](const TsgClodMeshBuilder& builder) {
+            if (iCalls++ > 0) {
+                return;
+            }
+            EXPECT_NEAR(builder.EdgeMetric({2, 0}), c.m_fDiagonal, 1e-4f * c.m_fDiagonal) << c.m_sName;
+            EXPECT_EQ(builder.EdgeMetric({0, 1}), FLT_MAX) << c.m_sName << ": one triangle";
+            EXPECT_EQ(builder.EdgeMetric({1, 3}), FLT_MAX) << c.m_sName << ": no edge";
+        });
+        EXPECT_GE(iCalls, 1) << c.m_sName;
+    }
+}
+
+TEST(TsgClodMeshBuilder, PrintedHeap)
+{
+    // The flat square: four border edges at FLT_MAX, the diagonal on top.
+    const std::string sPath = ::testing::TempDir() + "tsg_clod_heap_dump.txt";
+    bool bPrinted = false;
+    runBuilder({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3},
+               [&](const TsgClodMeshBuilder& builder) {
+                   if (!bPrinted) {
+                       bPrinted = builder.PrintHeap(sPath.c_str());
+                   }
+               });
+    ASSERT_TRUE(bPrinted);
+    const std::string sText = takeFile(sPath);
+    EXPECT_EQ(sText,
+              "0= <0,2> 14.1421\n"
+              "\n"
+              "1= <0,1> 3.40282e+38\n"
+              "2= <1,2> 3.40282e+38\n"
+              "\n"
+              "3= <0,3> 3.40282e+38\n"
+              "4= <2,3> 3.40282e+38\n");
+}
+
+// Every step of the builder leaves a valid heap, and the steps stay within
+// a few per edge (each collapses an edge or parks one).
+struct StepCheck {
+    int m_iSteps = 0;
+    int m_iEdges = -1;
+    TsgClodMeshBuilder::StepObserver Observer()
+    {
+        return [this](const TsgClodMeshBuilder& builder) {
+            if (m_iEdges < 0) {
+                m_iEdges = builder.GetHeapCount();
+            } else {
+                ++m_iSteps;
+            }
+            EXPECT_TRUE(builder.IsHeapValid()) << "after step " << m_iSteps;
+            // Said once; a loop that never ends is then stopped by the
+            // test's time limit.
+            if (m_iSteps == 4 * m_iEdges + 1) {
+                ADD_FAILURE() << "the collapse loop runs past " << 4 * m_iEdges << " steps";
+            }
+        };
+    }
+};
+
+TEST(TsgClodMeshBuilder, HeapStaysValidAfterEveryStep)
+{
+    struct Case {
+        const char* m_sName;
+        Points m_aP;
+        Indices m_aI;
+    };
+    std::vector<Case> aCases = {{"octahedron", octahedronPoints(), octahedronIndices()}};
+    for (int n : {4, 6}) {
+        Case c{n == 4 ? "grid 4" : "grid 6", {}, {}};
+        grid(n, c.m_aP, c.m_aI);
+        aCases.push_back(std::move(c));
+    }
+    for (const Case& c : aCases) {
+        StepCheck check;
+        const std::vector<TsgClodCollapseRecord> aRecords = runBuilder(c.m_aP, c.m_aI, check.Observer());
+        EXPECT_GT(check.m_iSteps, 0) << c.m_sName;
+        EXPECT_GE(check.m_iSteps, static_cast<int>(aRecords.size()) - 1) << c.m_sName;
+    }
+}
+
+TEST(TsgClodMeshBuilder, NaNPositionsNeitherHangNorFreeAHeldRecord)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* m_sName;
+        int m_iGrid;      // 0: the two-triangle quad
+        int m_iNaN;       // the vertex with a NaN height
+        int m_iCollapses; // at least
+    };
+    for (const Case& c : {Case{"quad", 0, 2, 0}, Case{"5 x 5 grid", 5, 12, 1}, Case{"5 x 5 grid, NaN off centre", 5, 6, 1}}) {
+        Points aP;
+        Indices aI;
+        if (c.m_iGrid == 0) {
+            aP = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            aI = {0, 1, 2, 0, 2, 3};
+        } else {
+            grid(c.m_iGrid, aP, aI);
+        }
+        aP[static_cast<std::size_t>(c.m_iNaN)].z = fNaN;
+        StepCheck check;
+        const std::vector<TsgClodCollapseRecord> aRecords = runBuilder(aP, aI, check.Observer());
+        ASSERT_GE(static_cast<int>(aRecords.size()), c.m_iCollapses + 1) << c.m_sName;
+
+        // The NaN vertex is never collapsed away: it stays in the coarsest
+        // prefix through the mesh too.
+        TsgSmartVector3fDataContainer* pPositions = nullptr;
+        TsgSmartPointer<TsgClodMesh> spMesh = buildMesh(aP, aI, nullptr, &pPositions);
+        expectSoundLevels(*spMesh, false, c.m_sName);
+        goTo(*spMesh, spMesh->GetRecordQuantity() - 1);
+        bool bKept = false;
+        for (std::int32_t v = 0; v < spMesh->GetVertexQuantity(); ++v) {
+            bKept = bKept || std::isnan(pPositions->GetArray()[static_cast<std::size_t>(v)].z);
+        }
+        EXPECT_TRUE(bKept) << c.m_sName;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -309,26 +310,60 @@ TEST(TsgTerrainPage, LinkedPagesAtMixedLevelsLeaveNoCrack)
 
 TEST(TsgTerrainPage, CameraPassInEachPagesModelSpace)
 {
-    // The same page at the origin and moved and scaled by its parent's
-    // world triple: a camera placed alike relative to each gives one mesh.
-    TsgSmartPointer<TsgTerrainPage> spHere = page(17, 0.0f, roughHeights(17), 2.0f);
-    TsgSmartPointer<TsgTerrainPage> spThere = page(17, 0.0f, roughHeights(17), 2.0f);
-    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-    spRoot->AttachChild(spThere.Get());
-    spThere->SetLocalTranslate({100, 0, 0});
-    spRoot->UpdateWorldTransform(0.0f);
-    spHere->UpdateWorldTransform(0.0f);
+    // The same page at the origin and under a parent that moves, turns and
+    // scales it: a camera placed alike relative to each gives one mesh, so
+    // the culling and the eye both work through the world triple.
+    struct Case {
+        const char* m_sName;
+        TsgVector3f m_vTranslate;
+        float m_fAngle;
+        TsgVector3f m_vAxis;
+        float m_fScale;
+    };
+    const Case aCases[] = {
+        {"moved", {100, 0, 0}, 0.0f, {0, 0, 1}, 1.0f},
+        {"moved and turned", {40, -30, 5}, 1.1f, {0, 0, 1}, 1.0f},
+        {"moved, tilted and scaled", {-20, 50, 10}, 0.7f, {0.3f, -0.5f, 0.8f}, 2.0f},
+    };
+    const TsgVector3f vEye(-2.0f, 8.0f, 1.5f);
+    TsgVector3f vDirection(1.0f, 0.0f, -0.2f);
+    vDirection.Normalize();
+    TsgVector3f vLeft = TsgVector3f(0, 0, 1).Cross(vDirection);
+    vLeft.Normalize();
+    const TsgVector3f vUp = vDirection.Cross(vLeft);
 
+    TsgSmartPointer<TsgTerrainPage> spHere = page(17, 0.0f, roughHeights(17), 2.0f);
+    spHere->UpdateWorldTransform(0.0f);
     Viewer viewer;
-    viewer.Place({-2.0f, 8.0f, 1.5f}, {1.0f, 0.0f, -0.2f});
-    TsgTerrainPage::UpdateLodFromCamera({spHere.Get()}, &viewer.m_renderer, false);
+    viewer.m_spCamera->SetFrame(vEye, vLeft, vUp, vDirection);
+    viewer.m_spCamera->Update(0.0f);
+    TsgTerrainPage::UpdateLodFromCamera({spHere.Get()}, &viewer.m_renderer, 0.0f, false);
     spHere->Draw(&viewer.m_renderer);
-    viewer.Place({98.0f, 8.0f, 1.5f}, {1.0f, 0.0f, -0.2f});
-    TsgTerrainPage::UpdateLodFromCamera({spThere.Get()}, &viewer.m_renderer, false);
-    spThere->Draw(&viewer.m_renderer);
-    EXPECT_GT(spHere->GetTriangleQuantity(), 2);
-    EXPECT_LT(spHere->GetTriangleQuantity(), 512);
-    EXPECT_EQ(drawn(*spThere), drawn(*spHere));
+    ASSERT_GT(spHere->GetTriangleQuantity(), 2);
+    ASSERT_LT(spHere->GetTriangleQuantity(), 512);
+
+    for (const Case& c : aCases) {
+        TsgSmartPointer<TsgTerrainPage> spThere = page(17, 0.0f, roughHeights(17), 2.0f);
+        TsgSmartPointer<TsgNode> spParent = new TsgNode;
+        spParent->AttachChild(spThere.Get());
+        TsgQuaternionf qRotate;
+        qRotate.FromAxisAngle(c.m_fAngle, c.m_vAxis);
+        spParent->SetLocalRotate(qRotate);
+        spParent->SetLocalTranslate(c.m_vTranslate);
+        spParent->SetLocalScale({c.m_fScale, c.m_fScale, c.m_fScale});
+        spParent->UpdateWorldTransform(0.0f);
+        ASSERT_EQ(spThere->GetLocalTranslate().Dot(spThere->GetLocalTranslate()), 0.0f) << "only the parent moves";
+
+        const TsgMatrix3f& mRotate = spThere->GetWorldRotate();
+        const float fScale = spThere->GetWorldScale();
+        ASSERT_FLOAT_EQ(fScale, c.m_fScale) << c.m_sName;
+        viewer.m_spCamera->SetFrame(fScale * (mRotate * vEye) + spThere->GetWorldTranslate(), mRotate * vLeft,
+                                    mRotate * vUp, mRotate * vDirection);
+        viewer.m_spCamera->Update(0.0f);
+        TsgTerrainPage::UpdateLodFromCamera({spThere.Get()}, &viewer.m_renderer, 0.0f, false);
+        spThere->Draw(&viewer.m_renderer);
+        EXPECT_EQ(drawn(*spThere), drawn(*spHere)) << c.m_sName;
+    }
 }
 
 TEST(TsgTerrainPage, BlocksOutsideTheViewAreNotDrawn)
@@ -345,6 +380,141 @@ TEST(TsgTerrainPage, BlocksOutsideTheViewAreNotDrawn)
     EXPECT_EQ(spPage->GetBlock(0).m_uState, TsgTerrainPage::DIAGONAL) << "the root keeps only its diagonal";
     viewer.Pass({spPage.Get()});
     EXPECT_GT(spPage->GetTriangleQuantity(), 0);
+}
+
+TEST(TsgTerrainPage, IntervalFromTheEyeByHand)
+{
+    // A block over x, y in [0, 2] and z in [0, 1], tolerance 0.01.
+    struct Case {
+        const char* m_sName;
+        TsgVector3f m_vEye;
+        float m_fTolerance;
+        float m_fLow, m_fHigh;
+    };
+    const Case aCases[] = {
+        // zn2 = 4, zf2 = 9; hn2 = 9 + 0, hf2 = 25 + 1. gmax = g(9, 4) = 9 / 169,
+        // gmin = g(26, 9) = 26 / 1225.
+        {"beside, above the top", {5, 1, 3}, 0.01f, 0.01f * 169.0f / 9.0f, 0.01f * 1225.0f / 26.0f},
+        // Over the box: hn2 = 0 < zn2 = 16 and hf2 = 2 <= 16: gmax = g(2, 16)
+        // = 2 / 324; gmin = g(0, 25) = 0 leaves the top open.
+        {"high over it", {1, 1, 5}, 0.01f, 0.01f * 324.0f / 2.0f, FLT_MAX},
+        // hn2 = 0 < zn2 = 1 < hf2 = 2: gmax = 1 / (4 zn2).
+        {"low over it", {1, 1, 2}, 0.01f, 0.04f, FLT_MAX},
+        {"no tolerance", {5, 1, 3}, 0.0f, 0.0f, FLT_MAX},
+    };
+    for (const Case& c : aCases) {
+        TsgTerrainPage::LodBlock block;
+        block.m_uStride = 1;
+        const float afMin[3] = {0, 0, 0};
+        const float afMax[3] = {2, 2, 1};
+        std::copy(afMin, afMin + 3, block.m_afBoxMin);
+        std::copy(afMax, afMax + 3, block.m_afBoxMax);
+        block.IntervalFromEye(c.m_vEye, c.m_fTolerance);
+        EXPECT_FLOAT_EQ(block.m_fLow, c.m_fLow) << c.m_sName;
+        EXPECT_FLOAT_EQ(block.m_fHigh, c.m_fHigh) << c.m_sName;
+    }
+}
+
+TEST(TsgTerrainPage, IntervalAlongTheViewByHand)
+{
+    // Stride 2 at spacing 1.5 (s = 3), corner 10 ahead of the eye along
+    // the view: |10 +- 3| and the sideways offsets add nothing.
+    TsgTerrainPage::LodBlock block;
+    block.m_uStride = 2;
+    block.IntervalAlongView({1, 0, 0}, 10.0f, 4.0f, {0, 4, 7}, 0.5f, 1.5f);
+    EXPECT_FLOAT_EQ(block.m_fLow, 0.5f * 7.0f);
+    EXPECT_FLOAT_EQ(block.m_fHigh, 0.5f * 13.0f);
+    // Turned 45 degrees: (dx +- s + dy +- s) / sqrt 2 with dx = 10, dy = 0.
+    const float r = std::sqrt(0.5f);
+    block.IntervalAlongView({r, r, 0}, 10.0f, 4.0f, {0, 4, 7}, 0.5f, 1.5f);
+    EXPECT_FLOAT_EQ(block.m_fLow, 0.5f * 4.0f * r);
+    EXPECT_FLOAT_EQ(block.m_fHigh, 0.5f * 16.0f * r);
+}
+
+TEST(TsgTerrainPage, PerSampleTestOnBothSidesOfItsThreshold)
+{
+    // The one block of a flat 3 x 3 page; its top middle sample lies at
+    // (1, 0, 0). Only that sample has an error.
+    struct Case {
+        const char* m_sName;
+        TsgVector3f m_vEye;
+        TsgVector3f m_vDirection;
+        bool m_bAlongView;
+        float m_fLow, m_fHigh;
+        float m_fError;
+        bool m_bEnabled;
+    };
+    // From (1, 3, 4): h2 = 9, dz = 4, so the sample passes when
+    // 0.09 (9 + 16)^2 < error x 9, that is error > 6.25.
+    const TsgVector3f vEye(1, 3, 4);
+    const Case aCases[] = {
+        {"just above the threshold", vEye, {0, -1, 0}, false, 0.0f, FLT_MAX, 6.3f, true},
+        {"just below it", vEye, {0, -1, 0}, false, 0.0f, FLT_MAX, 6.2f, false},
+        {"under the interval's low end", vEye, {0, -1, 0}, false, 6.4f, FLT_MAX, 6.3f, false},
+        {"over its high end, whatever the eye", vEye, {0, -1, 0}, false, 0.0f, 1.0f, 1.5f, true},
+        // Straight above: h2 = 0 never passes, however large the error...
+        {"eye straight above", {1, 0, 4}, {0, -1, 0}, false, 0.0f, FLT_MAX, 1e30f, false},
+        // ...unless it exceeds the interval.
+        {"eye straight above, past the high end", {1, 0, 4}, {0, -1, 0}, false, 0.0f, 100.0f, 1000.0f, true},
+        // Along the view: d = (3 - 0) x -1, error > 0.09 x 9 = 0.81.
+        {"along the view, above", vEye, {0, -1, 0}, true, 0.0f, FLT_MAX, 0.85f, true},
+        {"along the view, below", vEye, {0, -1, 0}, true, 0.0f, FLT_MAX, 0.77f, false},
+    };
+    for (const Case& c : aCases) {
+        TsgSmartPointer<TsgTerrainPage> spPage = page(3, 0.0f, Heights(9, 0));
+        TsgTerrainPage::LodBlock& block = spPage->GetBlock(0);
+        std::fill(block.m_afError, block.m_afError + 5, 0.0f);
+        block.m_afError[0] = c.m_fError;
+        block.m_fLow = c.m_fLow;
+        block.m_fHigh = c.m_fHigh;
+        block.RefineVertices(*spPage, c.m_vEye, c.m_vDirection, 0.09f, c.m_bAlongView);
+        EXPECT_EQ(spPage->GetVertexRecord(1, 0).m_uEnabled != 0, c.m_bEnabled) << c.m_sName;
+        // The diagonal's corners always are; the other midpoints had no error.
+        EXPECT_NE(spPage->GetVertexRecord(2, 0).m_uEnabled, 0) << c.m_sName;
+        EXPECT_NE(spPage->GetVertexRecord(0, 2).m_uEnabled, 0) << c.m_sName;
+        EXPECT_EQ(spPage->GetVertexRecord(2, 1).m_uEnabled, 0) << c.m_sName;
+        EXPECT_EQ(spPage->GetVertexRecord(1, 2).m_uEnabled, 0) << c.m_sName;
+    }
+}
+
+TEST(TsgTerrainPage, QueueLooksBehindTheFrontAcrossTheWrap)
+{
+    // Size 5: capacity 4. The root out and its children in wraps the rear.
+    TsgSmartPointer<TsgTerrainPage> spPage = page(5);
+    ASSERT_EQ(spPage->GetQueueCapacity(), 4);
+    EXPECT_EQ(spPage->QueuePop(), 0);
+    for (std::uint16_t b = 1; b <= 4; ++b) {
+        spPage->QueuePush(b);
+    }
+    EXPECT_EQ(spPage->QueuePop(), 1);
+    EXPECT_EQ(spPage->QueuePeek(0), 2);
+    EXPECT_EQ(spPage->QueuePeek(2), 4) << "two places behind the front, past the end of the array";
+    spPage->QueuePush(1);
+    EXPECT_EQ(spPage->QueuePeek(3), 1);
+    EXPECT_EQ(spPage->GetQueuedCount(), 4);
+}
+
+TEST(TsgTerrainPage, FarEyeMergesTheFourSiblingsBack)
+{
+    // Near the ground the root splits into its four children; seen from
+    // far away every child's error is below its interval and they merge
+    // back into the root (the merge looks across the queue's wrap).
+    TsgSmartPointer<TsgTerrainPage> spPage = page(5);
+    Viewer viewer;
+    viewer.Place({2.1f, 1.9f, 12.0f}, {0, 0, -1});
+    viewer.Pass({spPage.Get()});
+    ASSERT_EQ(spPage->GetQueuedCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(spPage->QueuePeek(i), i + 1) << "split into the children, in order";
+    }
+    const int iNear = spPage->GetTriangleQuantity();
+
+    viewer.Place({2.1f, 1.9f, 900.0f}, {0, 0, -1});
+    viewer.Pass({spPage.Get()});
+    ASSERT_EQ(spPage->GetQueuedCount(), 1);
+    EXPECT_EQ(spPage->QueuePeek(0), 0);
+    EXPECT_EQ(spPage->GetTriangleQuantity(), 2) << "the root alone, no sample worth its error";
+    EXPECT_GT(iNear, 2);
 }
 
 // A page of size 3 written field by field: the page, then its vertex,
@@ -368,10 +538,11 @@ StreamBytes pageRecord(std::uint16_t uSize, int iHeights, int iVertices, int iTe
         b.U32(0);                               // units 1 to 3, bump, shaders, constants
     }
     b.I32(8).I32(TsgTriMesh::TRIANGLES).U32(4).U32(0);
-    b.Raw(&uSize, 2);
+    // Little-endian, low byte first.
+    b.U8(static_cast<std::uint8_t>(uSize & 0xFF)).U8(static_cast<std::uint8_t>(uSize >> 8));
     for (int i = 0; i < iHeights; ++i) {
         const std::uint16_t u = static_cast<std::uint16_t>(i == 4 ? 65535 : 100 * i);
-        b.Raw(&u, 2);
+        b.U8(static_cast<std::uint8_t>(u & 0xFF)).U8(static_cast<std::uint8_t>(u >> 8));
     }
     b.F32(1).F32(1).F32(0).F32(10).F32(2);     // origin, elevations, spacing
     b.Object("TsgSmartVector3fDataContainer", 2).I32(iVertices);

@@ -479,3 +479,62 @@ TEST_F(KrtPlayerFrameTest, NeighbouringPagesAreLinkedWhileTheSceneIsShown)
 }
 
 }  // namespace
+
+namespace {
+
+// Two layers showing one scene link the same shared pages: the links stand
+// while either shows it, and go with the last.
+TEST_F(KrtPlayerFrameTest, PageLinksStandWhileAnyLayerShowsTheScene)
+{
+    const std::vector<std::uint16_t> heights(9 * 9, 100);
+    TsgSmartPointer<TsgTerrainPage> left = new TsgTerrainPage(9, heights, -2.0f, -2.0f, -6.0f, -5.0f, 0.5f);
+    TsgSmartPointer<TsgTerrainPage> right = new TsgTerrainPage(9, heights, 2.0f, -2.0f, -6.0f, -5.0f, 0.5f);
+    (*m_pImporter->get_root())->AttachChild(left.Get());
+    (*m_pImporter->get_root())->AttachChild(right.Get());
+    const auto linked = [&] {
+        return left->GetVertexRecord(8, 3).m_pDependent[1] == &right->GetVertexRecord(0, 3) &&
+               right->GetVertexRecord(0, 3).m_pDependent[0] == &left->GetVertexRecord(8, 3);
+    };
+
+    auto* second = new KrtPlayerEffectC();
+    second->initialize(1, &m_oDevices, &m_oClock);
+    second->link_main_file(0, &m_oFile);
+    set_vec(second->transform_group(), Xform::POSITION, Vec2fC(100, 75));
+    set_vec(second->attributes_group(), Attr::SIZE, Vec2fC(WIDTH, HEIGHT));
+    draw_frame(0, [&] { second->do_frame(0, &m_oDevices, &m_oClock); });
+    ASSERT_EQ(second->terrain_pages().size(), 2u);
+    ASSERT_EQ(m_oEffect.terrain_pages().size(), 2u);
+    EXPECT_TRUE(linked());
+
+    // The first layer lets the scene go; the second still shows it.
+    m_oEffect.link_main_file(0, nullptr);
+    draw_frame(0, [&] { second->do_frame(0, &m_oDevices, &m_oClock); });
+    EXPECT_TRUE(m_oEffect.terrain_pages().empty());
+    EXPECT_TRUE(linked()) << "the other layer's links were taken";
+
+    DataObjectI::release(second);
+    EXPECT_EQ(left->GetVertexRecord(8, 3).m_pDependent[1], nullptr);
+    EXPECT_EQ(right->GetVertexRecord(0, 3).m_pDependent[0], nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The pages' detail threshold counts pixels of the box the layer draws
+// into: tolerance = (2 x frustum right x 1 pixel / (box width x near))^2.
+TEST_F(KrtPlayerFrameTest, TerrainThresholdFollowsTheLayersBoxWidth)
+{
+    const std::vector<std::uint16_t> heights(9 * 9, 100);
+    TsgSmartPointer<TsgTerrainPage> page = new TsgTerrainPage(9, heights, -2.0f, -2.0f, -6.0f, -5.0f, 0.5f);
+    (*m_pImporter->get_root())->AttachChild(page.Get());
+    for (float width : {static_cast<float>(WIDTH), 50.0f}) {
+        set_vec(m_oEffect.attributes_group(), Attr::SIZE, Vec2fC(width, HEIGHT));
+        draw_frame();
+        ASSERT_EQ(m_oEffect.terrain_pages().size(), 1u);
+        float near, far, left, right, top, bottom;
+        m_pCamera->GetFrustum(near, far, left, right, top, bottom);
+        const float f = 2.0f * right / (width * near);
+        EXPECT_FLOAT_EQ(page->GetWorldTolerance(), f * f) << width;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/tsg_smart_pointer.h"
+
+class TsgNode;
+class TsgTerrainPage;
+
+// The terrain pages below a scene root and the links between neighbouring
+// pages of one grid, made when the root is collected and undone when it is
+// let go. The links live on the shared pages: each link is counted over
+// every holder (two layers showing one scene), and undone only by the last.
+class KrtTerrainLinksC {
+public:
+    KrtTerrainLinksC();
+    KrtTerrainLinksC(const KrtTerrainLinksC&) = delete;
+    KrtTerrainLinksC& operator=(const KrtTerrainLinksC&) = delete;
+    ~KrtTerrainLinksC();
+
+    // Lets the pages held so far go, then finds those below the root (none
+    // for no root) and links their neighbours.
+    void collect(TsgNode* root);
+    TsgNode* root() const { return m_spRoot.Get(); }
+    const std::vector<TsgTerrainPage*>& pages() const { return m_apPages; }
+
+private:
+    struct LinkS {
+        TsgTerrainPage* first;
+        TsgTerrainPage* second;
+        bool right;
+    };
+    void release();
+
+    // Held so that neither the root nor a page can be freed, and a new root
+    // reuse its address, while the list stands.
+    TsgSmartPointer<TsgNode> m_spRoot;
+    std::vector<TsgSmartPointer<TsgTerrainPage>> m_aspPages;
+    std::vector<TsgTerrainPage*> m_apPages;
+    std::vector<LinkS> m_aLinks;
+};
