@@ -413,15 +413,29 @@ int AnimControllerC::segment_at(int64_t time) const
     const int n = key_count();
     const int cached = m_iSegment.load(std::memory_order_relaxed);
     // Playback moves forward by a few keys a frame: step there from the last
-    // segment. A seek anywhere else pays one probe for it.
-    if (cached >= 0 && cached < n - 1 && time_at(cached) <= time &&
-        time < time_at(std::min(cached + FORWARD_REACH, n - 1))) {
+    // segment over the contiguous times, where the last search or step left
+    // them in the cache. A seek anywhere else pays one probe for it.
+    const int32_t* times = packed() ? m_oPacked.times.data()
+                           : m_aTimes.size() == m_aKeys.size() ? m_aTimes.data()
+                                                                : nullptr;
+    if (times && cached >= 0 && cached < n - 1 && times[cached] <= time &&
+        time < times[std::min(cached + FORWARD_REACH, n - 1)]) {
         int i = cached;
-        while (time >= time_at(i + 1))
+        while (time >= times[i + 1])
             ++i;
-        if (i != cached)
-            m_iSegment.store(i, std::memory_order_relaxed);
-        return i;
+        // Copied times are confirmed by the keys, as a search's are.
+        if (packed() || (time_at(i) <= time && time < time_at(i + 1))) {
+            if (i != cached) {
+                m_iSegment.store(i, std::memory_order_relaxed);
+                // Key objects are read a frame or two ahead, so playback
+                // does not wait for each.
+                if (!packed() && i + FORWARD_REACH + 1 < n) {
+                    __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH)]);
+                    __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH + 1)]);
+                }
+            }
+            return i;
+        }
     }
     const int found = upper_key(time) - 1;
     m_iSegment.store(found, std::memory_order_relaxed);
