@@ -62,14 +62,16 @@ public:
 
     void header() { m_bOn = m_bOn && m_track.key_count() == 0; }
     void stop() { m_bOn = false; }
-    void key_added()
+    // `later`: the new key is later than the one before it; `count`: the
+    // keys there are now.
+    void key_added(bool later, int count)
     {
         if (!m_bOn)
             return;
-        const int k = m_track.key_count() - 1;
+        const int k = count - 1;
         if (k < 1)
             return;
-        if (m_track.time_at(k) <= m_track.time_at(k - 1)) {
+        if (!later) {
             m_bOn = false;
             return;
         }
@@ -183,9 +185,12 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
     // Keys are stored in order: the sort is needed only when they are not.
     bool in_order = true;
     int64_t last_time = key_count() == 0 ? INT64_MIN : time_at(key_count() - 1);
+    // Whether the key is later than the one before it.
     const auto note_time = [&](int time) {
+        const bool later = time > last_time;
         in_order = in_order && time >= last_time;
         last_time = time;
+        return later;
     };
     int result;
     for (;;) {
@@ -220,8 +225,7 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                                 whole = false;
                                 return;
                             }
-                            note_time(keys.times[size_t(keys.used) - 1]);
-                            rules.key_added();
+                            rules.key_added(note_time(keys.times[size_t(keys.used) - 1]), keys.used);
                             reader->skip_peeked_chunk(size);
                             data = reader->peek_chunk(id, version, size);
                             if (!data || id != CHUNK_FLOAT_KEY || version != CHUNK_VERSION)
@@ -242,8 +246,7 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                     FloatAnimKeyC* key = maker.make(m_iCount, keys_left);
                     if (key->load_record(data, size)) {
                         m_aKeys.push_back(key);
-                        note_time(key->get_time());
-                        rules.key_added();
+                        rules.key_added(note_time(key->get_time()), key_count());
                         reader->skip_peeked_chunk(size);
                         continue;
                     }
@@ -286,9 +289,9 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
             // file field, which must stay valid.
             m_aKeys.push_back(key);
             loaded = key->load(reader);
-            note_time(key->get_time());
+            const bool later = note_time(key->get_time());
             if (loaded == CHUNK_OK)
-                rules.key_added();
+                rules.key_added(later, key_count());
             else
                 rules.stop();
         }
