@@ -237,15 +237,8 @@ int TsgFloatKeyTrack::LoadChunks(ChunkFileReaderC* pReader, int iWeightCount)
             // Keys of a type that has none cannot be read.
             return (m_iKeyType == INDEX_KEYS || m_iKeyType == WEIGHT_KEYS) && iWeightCount >= 0;
         },
-        [&](ChunkFileReaderC* pFrom, int& rResult) -> TsgFloatKey* {
-            TsgFloatKey* pKey = MakeKey();
-            rResult = pKey->LoadChunk(pFrom, iWeightCount);
-            if (rResult == CHUNK_OK) {
-                return pKey;
-            }
-            delete pKey;
-            return nullptr;
-        });
+        [this] { return MakeKey(); },
+        [iWeightCount](TsgFloatKey& key, ChunkFileReaderC* pFrom) { return key.LoadChunk(pFrom, iWeightCount); });
     settle();
     if (iResult == CHUNK_OK) {
         Prepare();
@@ -281,14 +274,9 @@ bool TsgFloatKeyTrack::Load(TsgStream& stream, TsgStreamLink* pLink, int iWeight
         stream.SetError();
         return false;
     }
-    const bool bLoaded = m_kKeys.LoadKeys(iCount, [&]() -> TsgFloatKey* {
-        TsgFloatKey* pKey = MakeKey();
-        if (pKey->Load(stream, pLink, iWeightCount)) {
-            return pKey;
-        }
-        delete pKey;
-        return nullptr;
-    });
+    const bool bLoaded = m_kKeys.LoadKeys(
+        iCount, [this] { return MakeKey(); },
+        [&](TsgFloatKey& key) { return key.Load(stream, pLink, iWeightCount); });
     if (bLoaded) {
         Prepare();
     }

@@ -148,12 +148,13 @@ public:
         return iResult;
     }
     // Reads what SaveChunks writes, appending the keys: aiSettings takes the
-    // settings read; loadKeys(count) is asked, after the settings before it,
-    // whether `count` keys may be read (else the load fails);
-    // loadKey(reader) makes and reads one key, or gives null after a failed
-    // read with the reader's code in rResult. The keys are sorted at the end.
-    template <typename MayLoad, typename LoadKey>
-    int LoadChunks(ChunkFileReaderC* pReader, std::int32_t aiSettings[3], MayLoad&& mayLoad, LoadKey&& loadKey)
+    // settings read; mayLoad(count) is asked, after the settings before it,
+    // whether `count` keys may be read (else the load fails); each key is
+    // made by makeKey() and read by readKey(key, reader), which gives the
+    // reader's code. The keys are sorted at the end.
+    template <typename MayLoad, typename MakeKey, typename ReadKey>
+    int LoadChunks(ChunkFileReaderC* pReader, std::int32_t aiSettings[3], MayLoad&& mayLoad, MakeKey&& makeKey,
+                   ReadKey&& readKey)
     {
         int iOpen = pReader->open_chunk();
         while (iOpen == CHUNK_OK) {
@@ -180,9 +181,12 @@ public:
                 // One key at a time: a count beyond the chunk stops at the
                 // first short read and allocates nothing ahead.
                 for (std::uint32_t i = 0; iRead == CHUNK_OK && i < uCount; ++i) {
-                    Key* pKey = loadKey(pReader, iRead);
-                    if (pKey != nullptr) {
+                    Key* pKey = makeKey();
+                    iRead = readKey(*pKey, pReader);
+                    if (iRead == CHUNK_OK) {
                         m_apKeys.push_back(pKey);
+                    } else {
+                        delete pKey;
                     }
                 }
             }
@@ -220,15 +224,16 @@ public:
             aiSettings[i] = stream.ReadU8();
         }
     }
-    // iCount keys through loadKey(), which makes and reads one key or gives
-    // null when it could not; false at the first that could not. Sorted.
-    template <typename LoadKey>
-    bool LoadKeys(std::int32_t iCount, LoadKey&& loadKey)
+    // iCount keys, each made by makeKey() and read by readKey(key), which
+    // says whether it could; false at the first that could not. Sorted.
+    template <typename MakeKey, typename ReadKey>
+    bool LoadKeys(std::int32_t iCount, MakeKey&& makeKey, ReadKey&& readKey)
     {
         Reserve(static_cast<std::size_t>(iCount));
         for (std::int32_t i = 0; i < iCount; ++i) {
-            Key* pKey = loadKey();
-            if (pKey == nullptr) {
+            Key* pKey = makeKey();
+            if (!readKey(*pKey)) {
+                delete pKey;
                 return false;
             }
             m_apKeys.push_back(pKey);

@@ -224,16 +224,8 @@ int TsgQuatKeyTrack::LoadChunks(ChunkFileReaderC* pReader)
 {
     std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
     const int iResult = m_kKeys.LoadChunks(
-        pReader, aiSettings, [](std::uint32_t) { return true; },
-        [](ChunkFileReaderC* pFrom, int& rResult) -> TsgQuatKey* {
-            auto* pKey = new TsgQuatKey;
-            rResult = pKey->LoadChunk(pFrom);
-            if (rResult == CHUNK_OK) {
-                return pKey;
-            }
-            delete pKey;
-            return nullptr;
-        });
+        pReader, aiSettings, [](std::uint32_t) { return true; }, [] { return new TsgQuatKey; },
+        [](TsgQuatKey& key, ChunkFileReaderC* pFrom) { return key.LoadChunk(pFrom); });
     m_iKeyType = aiSettings[0];
     m_iOrtBefore = aiSettings[1];
     m_iOrtAfter = aiSettings[2];
@@ -260,14 +252,8 @@ bool TsgQuatKeyTrack::Load(TsgStream& stream)
     if (stream.HasError()) {
         return false;
     }
-    const bool bLoaded = m_kKeys.LoadKeys(iCount, [&]() -> TsgQuatKey* {
-        auto* pKey = new TsgQuatKey;
-        if (pKey->Load(stream)) {
-            return pKey;
-        }
-        delete pKey;
-        return nullptr;
-    });
+    const bool bLoaded = m_kKeys.LoadKeys(
+        iCount, [] { return new TsgQuatKey; }, [&](TsgQuatKey& key) { return key.Load(stream); });
     if (bLoaded) {
         Prepare();
     }
