@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "device/opengl/opengl_driver.h"
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
@@ -84,11 +86,17 @@ const Document& document()
             std::abort();
         doc.bytes = writer.bytes();
         const char* tmp = std::getenv("TMPDIR");
-        doc.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dusk_bench_document.dmo";
+        // One file per run: runs side by side must not write each other's.
+        doc.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dusk_bench_document." + std::to_string(getpid()) +
+                   ".dmo";
         std::FILE* f = std::fopen(doc.path.c_str(), "wb");
         if (!f || std::fwrite(doc.bytes.data(), 1, doc.bytes.size(), f) != doc.bytes.size())
             std::abort();
         std::fclose(f);
+        // Removed at exit, from room that outlives the document.
+        static char s_path[4096];
+        std::snprintf(s_path, sizeof s_path, "%s", doc.path.c_str());
+        std::atexit([] { std::remove(s_path); });
         return doc;
     }();
     return s_doc;
