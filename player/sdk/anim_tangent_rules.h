@@ -60,7 +60,7 @@ struct TangentRulesC {
 
     // Kochanek–Bartels tangents of c from its neighbours p and x.
     template <typename P, typename C, typename X>
-    void tcb(const P& p, C&& c, const X& x) const
+    [[gnu::always_inline]] void tcb(const P& p, C&& c, const X& x) const
     {
         int64_t tp = p.get_time();
         const int64_t tc = c.get_time();

@@ -18,7 +18,7 @@ using anim_track::VALUE_KEY_VERSION;
 using anim_track::with_count;
 
 template <size_t N>
-bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size)
+[[gnu::always_inline]] inline bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size)
 {
     // The record FloatAnimKeyC::load_record reads, with its answers.
     if (size < 2 || data[0] > VALUE_KEY_VERSION)
