@@ -1,14 +1,16 @@
 // A document of many animated effects: loaded from a file and from memory
-// against reading its bytes, and its chunks read field by field against a
-// raw pass over the same bytes.
+// against reading its bytes, and its chunks read field by field, against a
+// copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "device/opengl/opengl_driver.h"
 #include "player/document/file_list.h"
@@ -84,11 +86,17 @@ const Document& document()
             std::abort();
         doc.bytes = writer.bytes();
         const char* tmp = std::getenv("TMPDIR");
-        doc.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dusk_bench_document.dmo";
+        // One file per run: runs side by side must not write each other's.
+        doc.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dusk_bench_document." + std::to_string(getpid()) +
+                   ".dmo";
         std::FILE* f = std::fopen(doc.path.c_str(), "wb");
         if (!f || std::fwrite(doc.bytes.data(), 1, doc.bytes.size(), f) != doc.bytes.size())
             std::abort();
         std::fclose(f);
+        // Removed at exit, from room that outlives the document.
+        static char s_path[4096];
+        std::snprintf(s_path, sizeof s_path, "%s", doc.path.c_str());
+        std::atexit([] { std::remove(s_path); });
         return doc;
     }();
     return s_doc;
@@ -204,7 +212,7 @@ int64_t read_fields(ChunkFileReaderC& reader)
     return sum;
 }
 
-void BM_ChunkWalkMemory(benchmark::State& state)
+void BM_ChunkFieldsMemory(benchmark::State& state)
 {
     const Document& doc = document();
     for (auto _ : state) {
@@ -217,9 +225,9 @@ void BM_ChunkWalkMemory(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc.bytes.size()));
 }
-BENCHMARK(BM_ChunkWalkMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkFieldsMemory)->Unit(benchmark::kMillisecond);
 
-void BM_ChunkWalkFile(benchmark::State& state)
+void BM_ChunkFieldsFile(benchmark::State& state)
 {
     const Document& doc = document();
     for (auto _ : state) {
@@ -231,18 +239,20 @@ void BM_ChunkWalkFile(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc.bytes.size()));
 }
-BENCHMARK(BM_ChunkWalkFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkFieldsFile)->Unit(benchmark::kMillisecond);
 
-// Reference: every byte read once.
-void BM_ChunkRawPass(benchmark::State& state)
+// Reference: the document's bytes copied once, into room that is reused.
+void BM_DocumentCopyBytes(benchmark::State& state)
 {
     const Document& doc = document();
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[doc.bytes.size()]);
     for (auto _ : state) {
-        const unsigned sum = std::accumulate(doc.bytes.begin(), doc.bytes.end(), 0u);
-        benchmark::DoNotOptimize(sum);
+        std::memcpy(copy.get(), doc.bytes.data(), doc.bytes.size());
+        benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc.bytes.size()));
 }
-BENCHMARK(BM_ChunkRawPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentCopyBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,9 +53,13 @@ TsgSmartPointer<TsgTriMesh> make_grid(int triangles, bool split)
                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, pGroups);
 }
 
+// A mesh prepared again: its arrays and tables are there from the first
+// preparation, which is left out of the timing.
 void BM_MeshPrepare(benchmark::State& state)
 {
     TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), true);
+    sp->BuildSmoothingLists();
+    sp->RecomputeModelNormals();
     for (auto _ : state) {
         sp->BuildSmoothingLists();
         sp->RecomputeModelNormals();
@@ -65,6 +69,28 @@ void BM_MeshPrepare(benchmark::State& state)
     state.counters["triangles"] = sp->GetTriangleQuantity();
 }
 BENCHMARK(BM_MeshPrepare)->Arg(5000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The first preparation of a fresh mesh, what a load pays: the mesh is made
+// outside the timing, and each one is prepared once. Beside the warm
+// preparation above at the same size.
+void BM_MeshFirstPrepare(benchmark::State& state)
+{
+    std::int64_t iTriangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), true);
+        state.ResumeTiming();
+        sp->BuildSmoothingLists();
+        sp->RecomputeModelNormals();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        iTriangles += sp->GetTriangleQuantity();
+        sp = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(iTriangles);
+}
+BENCHMARK(BM_MeshFirstPrepare)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Reference at the same sizes: the face normals of the same mesh added to
 // their corners, with no smoothing lists; the arrays it streams are the

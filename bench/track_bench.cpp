@@ -1,12 +1,18 @@
-// Key tracks: evaluation as the show plays them, against the smallest
-// track; building key by key through a parameter, per key.
+// Key tracks in the two forms a track takes: loaded from a document (its
+// value keys packed, the track nested in a chunk as documents hold it) and
+// key objects (edited, or loaded outside any chunk). Each figure has its
+// floor in the same run: a bare binary search over the same key times at the
+// same times, and the smallest track.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/animation/tsg_quat_key_track.h"
 #include "player/document/mem_chunk_writer.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
@@ -15,7 +21,15 @@
 
 namespace {
 
-constexpr int kKeySpacing = 100;
+// Dense keys: at 60 frames a second a frame moves about four of them.
+constexpr int kKeySpacing = 16;
+constexpr int kTicksPerFrame = 64;
+// The chunk a document nests a track in.
+constexpr uint32_t kOuterChunk = 0x7000;
+// Random times: more than the caches hold at the largest track.
+constexpr size_t kProbeCount = size_t(1) << 16;
+
+enum Form { PACKED = 0, OBJECTS = 1 };
 
 struct ReleaseObject {
     void operator()(DataObjectI* object) const { DataObjectI::release(object); }
@@ -23,11 +37,18 @@ struct ReleaseObject {
 using Track = std::unique_ptr<AnimControllerC, ReleaseObject>;
 using Parameter = std::unique_ptr<FloatParameterC, ReleaseObject>;
 
-// Loaded from chunks, so that the keys are sorted and prepared once.
-Track make_track(int keys)
+constexpr int kLargest = 1000000;
+
+// Dense keys; the smallest track spans what the largest spans, so that its
+// figure is that of a time between two keys, not of a hold past the end.
+int key_time(int i, int keys) { return keys > 2 ? i * kKeySpacing : i * kKeySpacing * (kLargest - 1); }
+
+Track make_track(int keys, Form form)
 {
     MemChunkWriterC writer;
     writer.open("", 0);
+    if (form == PACKED)
+        writer.begin_chunk(kOuterChunk, 1);
     writer.begin_chunk(AnimControllerC::CHUNK_HEADER, 1);
     const uint8_t header[4] = {1, AnimControllerC::TYPE_FLOAT, AnimControllerC::MODE_HOLD,
                                AnimControllerC::MODE_HOLD};
@@ -39,25 +60,78 @@ Track make_track(int keys)
         FloatAnimKeyC key(1);
         const float v = value(rng);
         key.set_value(&v);
-        key.set_time(i * kKeySpacing);
+        key.set_time(key_time(i, keys));
         key.set_flags(AnimKeyC::FLAG_SMOOTH);
         writer.begin_chunk(AnimControllerC::CHUNK_FLOAT_KEY, 1);
         key.save(&writer);
         writer.end_chunk();
     }
+    if (form == PACKED)
+        writer.end_chunk();
     writer.close();
     Track track(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
     MemChunkReaderC reader;
-    if (reader.open_memory(writer.data(), static_cast<uint32_t>(writer.size()), "", 0) != CHUNK_OK ||
-        track->load(&reader) != CHUNK_OK || track->get_key_count() != keys)
+    if (reader.open_memory(writer.data(), static_cast<uint32_t>(writer.size()), "", 0) != CHUNK_OK)
+        std::abort();
+    if (form == PACKED && reader.open_chunk() != CHUNK_OK)
+        std::abort();
+    if (track->load(&reader) != CHUNK_OK || track->get_key_count() != keys)
         std::abort();
     return track;
 }
 
-// Playback: each call a little later than the one before, over the track.
-void BM_TrackEvaluatePlayback(benchmark::State& state)
+std::vector<int> random_times(int last)
 {
-    const Track track = make_track(static_cast<int>(state.range(0)));
+    std::mt19937 rng(2);
+    std::uniform_int_distribution<int> anywhere(0, last);
+    std::vector<int> times(kProbeCount);
+    for (int& t : times)
+        t = anywhere(rng);
+    return times;
+}
+
+// Random times: a seek anywhere on the track.
+void BM_TrackSeek(benchmark::State& state)
+{
+    const Track track = make_track(static_cast<int>(state.range(1)), Form(state.range(0)));
+    const std::vector<int> times = random_times(track->get_last_time());
+    size_t i = 0;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        float value = 0.0f;
+        track->get_float(value, times[i++ & (kProbeCount - 1)]);
+        sum += value;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackSeek)->ArgNames({"objects", "keys"})->ArgsProduct({{PACKED, OBJECTS}, {2, 1000, 100000, kLargest}});
+
+// The floor of a seek: std::upper_bound over the same key times at the same
+// random times.
+void BM_BareSearch(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    std::vector<int> key_times(static_cast<size_t>(keys));
+    for (int k = 0; k < keys; ++k)
+        key_times[size_t(k)] = key_time(k, keys);
+    const std::vector<int> times = random_times(key_times.back());
+    size_t i = 0;
+    long sum = 0;
+    for (auto _ : state) {
+        sum += std::upper_bound(key_times.begin(), key_times.end(), times[i++ & (kProbeCount - 1)]) -
+               key_times.begin();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSearch)->Arg(2)->Arg(1000)->Arg(100000)->Arg(kLargest);
+
+// Playback at 60 frames a second, wrapping at the end: over dense keys, a
+// frame moves about four.
+void BM_TrackPlayback(benchmark::State& state)
+{
+    const Track track = make_track(static_cast<int>(state.range(1)), Form(state.range(0)));
     const int span = track->get_last_time();
     int time = 0;
     float sum = 0.0f;
@@ -65,38 +139,17 @@ void BM_TrackEvaluatePlayback(benchmark::State& state)
         float value = 0.0f;
         track->get_float(value, time);
         sum += value;
-        time += 17;
+        time += kTicksPerFrame;
         if (time > span)
             time -= span;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TrackEvaluatePlayback)->Arg(2)->Arg(1000)->Arg(100000);
-
-// Seeking: times anywhere on the track.
-void BM_TrackEvaluateSeek(benchmark::State& state)
-{
-    const Track track = make_track(static_cast<int>(state.range(0)));
-    std::mt19937 rng(2);
-    std::uniform_int_distribution<int> anywhere(0, track->get_last_time());
-    std::vector<int> times(4096);
-    for (int& t : times)
-        t = anywhere(rng);
-    size_t i = 0;
-    float sum = 0.0f;
-    for (auto _ : state) {
-        float value = 0.0f;
-        track->get_float(value, times[i++ & 4095]);
-        sum += value;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_TrackEvaluateSeek)->Arg(2)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_TrackPlayback)->ArgNames({"objects", "keys"})->ArgsProduct({{PACKED, OBJECTS}, {2, kLargest}});
 
 // An animated parameter given one value after another at later times, as an
-// editor records them: one key each.
+// editor records them: one key each. Per key.
 void BM_TrackBuildKeyByKey(benchmark::State& state)
 {
     const int keys = static_cast<int>(state.range(0));
@@ -105,12 +158,39 @@ void BM_TrackBuildKeyByKey(benchmark::State& state)
         p->add_flags(ParameterI::FLAG_ANIMATED);
         for (int i = 0; i < keys; ++i) {
             const float v = static_cast<float>(i % 7);
-            p->set_value(i * kKeySpacing, &v);
+            p->set_value(key_time(i, keys), &v);
         }
         benchmark::DoNotOptimize(p->get_controller()->get_key_count());
     }
     state.SetItemsProcessed(state.iterations() * keys);
 }
-BENCHMARK(BM_TrackBuildKeyByKey)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackBuildKeyByKey)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+// The engine's rotation track at random times; its floor is the 2-key track
+// and the bare search above.
+void BM_QuatTrackSeek(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    TsgQuatKeyTrack track(TsgQuatKeyTrack::LINEAR_KEYS + 1);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> angle(-3.0f, 3.0f);
+    for (int k = 0; k < keys; ++k) {
+        TsgQuatKey* key = track.AddKey();
+        const float a = angle(rng);
+        key->SetValue(TsgQuaternionf(std::cos(a / 2), std::sin(a / 2), 0.0f, 0.0f));
+        key->SetTime(key_time(k, keys));
+    }
+    track.SortKeys();
+    track.Prepare();
+    const std::vector<int> times = random_times(track.GetLastKeyTime());
+    size_t i = 0;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        sum += track.Evaluate(times[i++ & (kProbeCount - 1)]).w;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QuatTrackSeek)->Arg(2)->Arg(100000)->Arg(kLargest);
 
 }  // namespace

@@ -4,31 +4,14 @@
 
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
-#include "player/sdk/chunk_reader.h"
-#include "player/sdk/chunk_writer.h"
 
 TsgFloatKeyTrack::TsgFloatKeyTrack(std::int32_t iKeyType) : m_iKeyType(iKeyType) {}
 
-TsgFloatKeyTrack::~TsgFloatKeyTrack()
-{
-    for (TsgFloatKey* pKey : m_apKeys) {
-        delete pKey;
-    }
-}
+TsgFloatKeyTrack::~TsgFloatKeyTrack() = default;
 
-TsgFloatKey* TsgFloatKeyTrack::GetKey(int iIndex) const
-{
-    return iIndex >= 0 && iIndex < GetKeyCount() ? m_apKeys[static_cast<std::size_t>(iIndex)] : nullptr;
-}
+TsgFloatKey* TsgFloatKeyTrack::GetKey(int iIndex) const { return m_kKeys.Get(iIndex); }
 
-TsgFloatKey* TsgFloatKeyTrack::RemoveKey(int iIndex)
-{
-    TsgFloatKey* pKey = GetKey(iIndex);
-    if (pKey != nullptr) {
-        m_apKeys.erase(m_apKeys.begin() + iIndex);
-    }
-    return pKey;
-}
+TsgFloatKey* TsgFloatKeyTrack::RemoveKey(int iIndex) { return m_kKeys.Remove(iIndex); }
 
 TsgFloatKey* TsgFloatKeyTrack::MakeKey() const
 {
@@ -44,27 +27,16 @@ TsgFloatKey* TsgFloatKeyTrack::MakeKey() const
 TsgFloatKey* TsgFloatKeyTrack::AddKey()
 {
     TsgFloatKey* pKey = MakeKey();
-    if (pKey != nullptr) {
-        m_apKeys.push_back(pKey);
-    }
-    return pKey;
+    return pKey != nullptr ? m_kKeys.Append(pKey) : nullptr;
 }
 
-std::int32_t TsgFloatKeyTrack::GetFirstKeyTime() const
-{
-    return m_apKeys.empty() ? 0 : m_apKeys.front()->GetTime();
-}
+std::int32_t TsgFloatKeyTrack::GetFirstKeyTime() const { return m_kKeys.FirstTime(); }
 
-std::int32_t TsgFloatKeyTrack::GetLastKeyTime() const
-{
-    return m_apKeys.empty() ? 0 : m_apKeys.back()->GetTime();
-}
+std::int32_t TsgFloatKeyTrack::GetLastKeyTime() const { return m_kKeys.LastTime(); }
 
-void TsgFloatKeyTrack::SortKeys()
-{
-    std::stable_sort(m_apKeys.begin(), m_apKeys.end(),
-                     [](const TsgFloatKey* a, const TsgFloatKey* b) { return a->GetTime() < b->GetTime(); });
-}
+void TsgFloatKeyTrack::SortKeys() { m_kKeys.Sort(); }
+
+void TsgFloatKeyTrack::Prepare() { m_kKeys.Refresh(); }
 
 int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4]) const
 {
@@ -73,17 +45,14 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
         return 0;
     }
     // The first key not earlier than iTime.
-    const int j = static_cast<int>(
-        std::lower_bound(m_apKeys.begin(), m_apKeys.end(), iTime,
-                         [](const TsgFloatKey* pKey, std::int32_t t) { return pKey->GetTime() < t; }) -
-        m_apKeys.begin());
+    const int j = m_kKeys.Lower(iTime);
     int i0 = 0;
     int i1 = 0;
     float u = 0.0f;
     if (j == n) {
         i0 = i1 = n - 1;
     } else if (j == 0) {
-        if (m_apKeys[0]->GetTime() > iTime) {
+        if (m_kKeys[0].GetTime() > iTime) {
             aOut[0] = {0, 1.0f};  // before the first key: hold it
             return 1;
         }
@@ -91,8 +60,8 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     } else {
         i0 = j - 1;
         i1 = j;
-        const std::int64_t iStart = m_apKeys[static_cast<std::size_t>(i0)]->GetTime();
-        const std::int64_t iEnd = m_apKeys[static_cast<std::size_t>(i1)]->GetTime();
+        const std::int64_t iStart = m_kKeys[i0].GetTime();
+        const std::int64_t iEnd = m_kKeys[i1].GetTime();
         u = iEnd == iStart ? 0.0f
                            : static_cast<float>(static_cast<std::int64_t>(iTime) - iStart) /
                                  static_cast<float>(iEnd - iStart);
@@ -118,8 +87,8 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     const float h01 = 3.0f * u2 - 2.0f * u3;
     const float h10 = u3 - 2.0f * u2 + u;
     const float h11 = u3 - u2;
-    const TsgFloatKey& k0 = *m_apKeys[static_cast<std::size_t>(i0)];
-    const TsgFloatKey& k1 = *m_apKeys[static_cast<std::size_t>(i1)];
+    const TsgFloatKey& k0 = m_kKeys[i0];
+    const TsgFloatKey& k1 = m_kKeys[i1];
     if (i0 == 0) {
         // The first key's outgoing tangent comes from its tension and the
         // next key's incoming tangent.
@@ -175,14 +144,14 @@ void TsgFloatKeyTrack::EvaluateWeightKeys(const TargetList& aTargets, std::vecto
 {
     const int iTargets = static_cast<int>(aTargets.size());
     afWeights.assign(aTargets.size(), 0.0f);
-    if (m_apKeys.empty()) {
+    if (m_kKeys.Empty()) {
         if (afWeights.empty()) {
             return;
         }
         afWeights[0] = 1.0f;
     }
     for (int c = 0; c < iContribs; ++c) {
-        const auto* pKey = static_cast<const TsgFloatTcbKey*>(m_apKeys[static_cast<std::size_t>(aContrib[c].iKey)]);
+        const auto* pKey = static_cast<const TsgFloatTcbKey*>(&m_kKeys[aContrib[c].iKey]);
         const int iKeyWeights = std::min(pKey->GetWeightCount(), iTargets);
         for (int j = 0; j < iKeyWeights; ++j) {
             afWeights[static_cast<std::size_t>(j)] += aContrib[c].fWeight * pKey->GetWeight(j);
@@ -231,11 +200,11 @@ void TsgFloatKeyTrack::EvaluateIndexKeys(const TargetList& aTargets, std::vector
             aNamed[iNamed++] = {aTargets[static_cast<std::size_t>(iTarget)], fWeight};
         }
     };
-    if (m_apKeys.empty()) {
+    if (m_kKeys.Empty()) {
         name(0, 1.0f);
     }
     for (int c = 0; c < iContribs; ++c) {
-        const auto* pKey = static_cast<const TsgFloatIndexKey*>(m_apKeys[static_cast<std::size_t>(aContrib[c].iKey)]);
+        const auto* pKey = static_cast<const TsgFloatIndexKey*>(&m_kKeys[aContrib[c].iKey]);
         name(pKey->GetTargetIndex(), aContrib[c].fWeight);
     }
     if (iNamed == 0) {
@@ -255,100 +224,49 @@ void TsgFloatKeyTrack::EvaluateIndexKeys(const TargetList& aTargets, std::vector
 
 int TsgFloatKeyTrack::SaveChunks(ChunkWriterI* pWriter, int iWeightCount) const
 {
-    int iResult = CHUNK_OK;
-    auto note = [&iResult](int i) {
-        if (iResult == CHUNK_OK) {
-            iResult = i;
-        }
-    };
-    const std::uint8_t aSettings[3] = {static_cast<std::uint8_t>(m_iKeyType), static_cast<std::uint8_t>(m_iOrtBefore),
-                                       static_cast<std::uint8_t>(m_iOrtAfter)};
-    pWriter->begin_chunk(CHUNK_SETTINGS, 1);
-    note(pWriter->write(aSettings, 3));
-    pWriter->end_chunk();
-
-    pWriter->begin_chunk(CHUNK_KEYS, 1);
-    const std::uint32_t uCount = static_cast<std::uint32_t>(m_apKeys.size());
-    const std::uint8_t aCount[4] = {static_cast<std::uint8_t>(uCount), static_cast<std::uint8_t>(uCount >> 8),
-                                    static_cast<std::uint8_t>(uCount >> 16), static_cast<std::uint8_t>(uCount >> 24)};
-    note(pWriter->write(aCount, 4));
-    for (const TsgFloatKey* pKey : m_apKeys) {
-        note(pKey->SaveChunk(pWriter, iWeightCount));
-    }
-    pWriter->end_chunk();
-    return iResult;
+    const std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
+    return m_kKeys.SaveChunks(pWriter, aiSettings,
+                              [&](const TsgFloatKey& key) { return key.SaveChunk(pWriter, iWeightCount); });
 }
 
 int TsgFloatKeyTrack::LoadChunks(ChunkFileReaderC* pReader, int iWeightCount)
 {
-    int iOpen = pReader->open_chunk();
-    while (iOpen == CHUNK_OK) {
-        int iRead = CHUNK_OK;
-        const std::uint32_t uId = pReader->get_chunk_id();
-        if (pReader->get_chunk_version() == 1 && uId == CHUNK_SETTINGS) {
-            std::uint8_t aSettings[3] = {};
-            iRead = pReader->read(aSettings, 3);
-            if (iRead == CHUNK_OK) {
-                m_iKeyType = aSettings[0];
-                m_iOrtBefore = aSettings[1];
-                m_iOrtAfter = aSettings[2];
-            }
-        } else if (pReader->get_chunk_version() == 1 && uId == CHUNK_KEYS) {
-            std::uint8_t aCount[4] = {};
-            iRead = pReader->read(aCount, 4);
-            const std::uint32_t uCount = static_cast<std::uint32_t>(aCount[0]) |
-                                         (static_cast<std::uint32_t>(aCount[1]) << 8) |
-                                         (static_cast<std::uint32_t>(aCount[2]) << 16) |
-                                         (static_cast<std::uint32_t>(aCount[3]) << 24);
-            const bool bHasKeys = m_iKeyType == INDEX_KEYS || m_iKeyType == WEIGHT_KEYS;
-            if (iRead == CHUNK_OK && uCount != 0 && (!bHasKeys || iWeightCount < 0)) {
-                iRead = CHUNK_ERROR;  // keys of a type that has none cannot be read
-            }
-            // Keys are read one by one, so a count larger than the chunk stops
-            // at the first short read and allocates nothing ahead.
-            for (std::uint32_t i = 0; iRead == CHUNK_OK && i < uCount; ++i) {
-                TsgFloatKey* pKey = MakeKey();
-                iRead = pKey->LoadChunk(pReader, iWeightCount);
-                if (iRead == CHUNK_OK) {
-                    m_apKeys.push_back(pKey);
-                } else {
-                    delete pKey;
-                }
-            }
-        }
-        if (iRead != CHUNK_OK && iRead != CHUNK_END) {
-            return iRead;
-        }
-        const int iClose = pReader->close_chunk();
-        if (iClose != CHUNK_OK && iClose != CHUNK_END) {
-            return iClose;
-        }
-        iOpen = pReader->open_chunk();
+    std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
+    // The settings read so far name the key class.
+    auto settle = [&] {
+        m_iKeyType = aiSettings[0];
+        m_iOrtBefore = aiSettings[1];
+        m_iOrtAfter = aiSettings[2];
+    };
+    const int iResult = m_kKeys.LoadChunks(
+        pReader, aiSettings,
+        [&](std::uint32_t) {
+            settle();
+            // Keys of a type that has none cannot be read.
+            return (m_iKeyType == INDEX_KEYS || m_iKeyType == WEIGHT_KEYS) && iWeightCount >= 0;
+        },
+        [this] { return MakeKey(); },
+        [iWeightCount](TsgFloatKey& key, ChunkFileReaderC* pFrom) { return key.LoadChunk(pFrom, iWeightCount); });
+    settle();
+    if (iResult == CHUNK_OK) {
+        Prepare();
     }
-    if (iOpen != CHUNK_END) {
-        return iOpen;
-    }
-    SortKeys();
-    Prepare();
-    return CHUNK_OK;
+    return iResult;
 }
 
 void TsgFloatKeyTrack::Save(TsgStream& stream, int iWeightCount) const
 {
-    stream.WriteU8(static_cast<std::uint8_t>(m_iKeyType));
-    stream.WriteU8(static_cast<std::uint8_t>(m_iOrtBefore));
-    stream.WriteU8(static_cast<std::uint8_t>(m_iOrtAfter));
-    stream.WriteI32(GetKeyCount());
-    for (const TsgFloatKey* pKey : m_apKeys) {
-        pKey->Save(stream, iWeightCount);
-    }
+    const std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
+    m_kKeys.Save(stream, aiSettings, [&](const TsgFloatKey& key) { key.Save(stream, iWeightCount); });
 }
 
 bool TsgFloatKeyTrack::Load(TsgStream& stream, TsgStreamLink* pLink, int iWeightCount)
 {
-    m_iKeyType = stream.ReadU8();
-    m_iOrtBefore = stream.ReadU8();
-    m_iOrtAfter = stream.ReadU8();
+    std::int32_t aiSettings[3];
+    Keys::LoadSettings(stream, aiSettings);
+    m_iKeyType = aiSettings[0];
+    m_iOrtBefore = aiSettings[1];
+    m_iOrtAfter = aiSettings[2];
     if (stream.HasError() || iWeightCount < 0) {
         stream.SetError();
         return false;
@@ -364,26 +282,21 @@ bool TsgFloatKeyTrack::Load(TsgStream& stream, TsgStreamLink* pLink, int iWeight
         stream.SetError();
         return false;
     }
-    m_apKeys.reserve(m_apKeys.size() + static_cast<std::size_t>(iCount));
-    for (std::int32_t i = 0; i < iCount; ++i) {
-        TsgFloatKey* pKey = MakeKey();
-        if (!pKey->Load(stream, pLink, iWeightCount)) {
-            delete pKey;
-            return false;
-        }
-        m_apKeys.push_back(pKey);
+    const bool bLoaded = m_kKeys.LoadKeys(
+        iCount, [this] { return MakeKey(); },
+        [&](TsgFloatKey& key) { return key.Load(stream, pLink, iWeightCount); });
+    if (bLoaded) {
+        Prepare();
     }
-    SortKeys();
-    Prepare();
-    return true;
+    return bLoaded;
 }
 
 std::size_t TsgFloatKeyTrack::GetStreamedSize(int iWeightCount) const
 {
-    return 7 + (m_apKeys.empty() ? 0 : m_apKeys.size() * m_apKeys.front()->GetStreamedSize(iWeightCount));
+    return 7 + (m_kKeys.Empty() ? 0 : static_cast<std::size_t>(m_kKeys.Count()) * m_kKeys[0].GetStreamedSize(iWeightCount));
 }
 
 std::size_t TsgFloatKeyTrack::GetHeapSize() const
 {
-    return sizeof(*this) + (m_apKeys.empty() ? 0 : m_apKeys.size() * m_apKeys.front()->GetHeapSize());
+    return sizeof(*this) + (m_kKeys.Empty() ? 0 : static_cast<std::size_t>(m_kKeys.Count()) * m_kKeys[0].GetHeapSize());
 }

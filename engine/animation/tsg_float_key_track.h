@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/animation/tsg_float_key.h"
+#include "engine/animation/tsg_key_list.h"
 #include "engine/core/tsg_vector3f.h"
 
 class TsgSmartVector3fDataContainer;
@@ -16,8 +17,8 @@ class TsgFloatKeyTrack {
 public:
     static constexpr std::int32_t INDEX_KEYS = 2;
     static constexpr std::int32_t WEIGHT_KEYS = 4;
-    static constexpr std::uint32_t CHUNK_SETTINGS = 0x1000;
-    static constexpr std::uint32_t CHUNK_KEYS = 0x2000;
+    static constexpr std::uint32_t CHUNK_SETTINGS = TsgKeyList<TsgFloatKey>::CHUNK_SETTINGS;
+    static constexpr std::uint32_t CHUNK_KEYS = TsgKeyList<TsgFloatKey>::CHUNK_KEYS;
 
     using TargetList = std::vector<TsgSmartVector3fDataContainer*>;
 
@@ -26,7 +27,7 @@ public:
     TsgFloatKeyTrack(const TsgFloatKeyTrack&) = delete;
     TsgFloatKeyTrack& operator=(const TsgFloatKeyTrack&) = delete;
 
-    virtual int GetKeyCount() const { return static_cast<int>(m_apKeys.size()); }
+    virtual int GetKeyCount() const { return m_kKeys.Count(); }
     virtual TsgFloatKey* GetKey(int iIndex) const;
     // Hands the key to the caller; it is not destroyed.
     virtual TsgFloatKey* RemoveKey(int iIndex);
@@ -40,7 +41,8 @@ public:
     virtual std::int32_t GetFirstKeyTime() const;
     virtual std::int32_t GetLastKeyTime() const;
     virtual void SortKeys();
-    virtual void Prepare() {}
+    // Needed after key times changed.
+    virtual void Prepare();
     // Writes the blended positions into pVertices, at most iVertexQuantity
     // of them (the geometry's vertex quantity). Nothing is read or written
     // outside any container.
@@ -79,7 +81,8 @@ private:
     void EvaluateIndexKeys(const TargetList& aTargets, std::vector<TsgVector3f>& aVertices, int iCount,
                            const Contribution* aContrib, int iContribs) const;
 
-    std::vector<TsgFloatKey*> m_apKeys;
+    using Keys = TsgKeyList<TsgFloatKey>;
+    Keys m_kKeys;
     std::int32_t m_iOrtBefore = 1;
     std::int32_t m_iOrtAfter = 1;
     std::int32_t m_iKeyType;

@@ -6,16 +6,9 @@
 
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
-#include "player/sdk/chunk_reader.h"
-#include "player/sdk/chunk_writer.h"
 
 namespace {
 const TsgQuaternionf IDENTITY{1.0f, 0.0f, 0.0f, 0.0f};
-
-bool Loops(std::int32_t iOrt)
-{
-    return iOrt == TsgQuatKeyTrack::ORT_LOOP || iOrt == TsgQuatKeyTrack::ORT_LOOP_JOINED;
-}
 
 TsgQuaternionf Sub(const TsgQuaternionf& a, const TsgQuaternionf& b)
 {
@@ -51,48 +44,19 @@ TsgQuaternionf shortSquad(float fT, const TsgQuaternionf& q0, const TsgQuaternio
 
 TsgQuatKeyTrack::TsgQuatKeyTrack(std::int32_t iKeyType) : m_iKeyType(iKeyType) {}
 
-TsgQuatKeyTrack::~TsgQuatKeyTrack()
-{
-    for (TsgQuatKey* pKey : m_apKeys) {
-        delete pKey;
-    }
-}
+TsgQuatKeyTrack::~TsgQuatKeyTrack() = default;
 
-TsgQuatKey* TsgQuatKeyTrack::GetKey(int iIndex) const
-{
-    return iIndex >= 0 && iIndex < GetKeyCount() ? m_apKeys[static_cast<std::size_t>(iIndex)] : nullptr;
-}
+TsgQuatKey* TsgQuatKeyTrack::GetKey(int iIndex) const { return m_kKeys.Get(iIndex); }
 
-TsgQuatKey* TsgQuatKeyTrack::RemoveKey(int iIndex)
-{
-    TsgQuatKey* pKey = GetKey(iIndex);
-    if (pKey != nullptr) {
-        m_apKeys.erase(m_apKeys.begin() + iIndex);
-    }
-    return pKey;
-}
+TsgQuatKey* TsgQuatKeyTrack::RemoveKey(int iIndex) { return m_kKeys.Remove(iIndex); }
 
-TsgQuatKey* TsgQuatKeyTrack::AddKey()
-{
-    m_apKeys.push_back(new TsgQuatKey);
-    return m_apKeys.back();
-}
+TsgQuatKey* TsgQuatKeyTrack::AddKey() { return m_kKeys.Append(new TsgQuatKey); }
 
-std::int32_t TsgQuatKeyTrack::GetFirstKeyTime() const
-{
-    return m_apKeys.empty() ? 0 : m_apKeys.front()->GetTime();
-}
+std::int32_t TsgQuatKeyTrack::GetFirstKeyTime() const { return m_kKeys.FirstTime(); }
 
-std::int32_t TsgQuatKeyTrack::GetLastKeyTime() const
-{
-    return m_apKeys.empty() ? 0 : m_apKeys.back()->GetTime();
-}
+std::int32_t TsgQuatKeyTrack::GetLastKeyTime() const { return m_kKeys.LastTime(); }
 
-void TsgQuatKeyTrack::SortKeys()
-{
-    std::stable_sort(m_apKeys.begin(), m_apKeys.end(),
-                     [](const TsgQuatKey* a, const TsgQuatKey* b) { return a->GetTime() < b->GetTime(); });
-}
+void TsgQuatKeyTrack::SortKeys() { m_kKeys.Sort(); }
 
 namespace {
 // Key times may lie anywhere in 32 bits: their distance is taken in 64.
@@ -146,7 +110,8 @@ void TsgQuatKeyTrack::ComputeTangents(TsgQuatKey& key, const TsgQuatKey* pPrev, 
 
 void TsgQuatKeyTrack::Prepare()
 {
-    for (TsgQuatKey* pKey : m_apKeys) {
+    m_kKeys.Refresh();
+    for (TsgQuatKey* pKey : m_kKeys.Keys()) {
         float fAngle = 0.0f;
         TsgVector3f kAxis{1.0f, 0.0f, 0.0f};
         pKey->GetValue().ToAxisAngle(fAngle, kAxis);
@@ -157,7 +122,7 @@ void TsgQuatKeyTrack::Prepare()
     if (n < 2) {
         return;
     }
-    auto key = [this](int i) { return m_apKeys[static_cast<std::size_t>(i)]; };
+    auto key = [this](int i) { return &m_kKeys[i]; };
     for (int k = 1; k < n - 1; ++k) {
         ComputeTangents(*key(k), key(k - 1), key(k + 1));
     }
@@ -194,24 +159,15 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
     if (n == 0) {
         return IDENTITY;
     }
-    const TsgQuatKey& first = *m_apKeys.front();
-    const TsgQuatKey& last = *m_apKeys.back();
+    const TsgQuatKey& first = m_kKeys[0];
+    const TsgQuatKey& last = m_kKeys[n - 1];
     if (n == 1) {
         return first.GetValue();
     }
-    const std::int64_t iFirst = GetFirstKeyTime();
-    const std::int64_t iLast = GetLastKeyTime();
     std::int64_t t = iTime;
-    if (t < iFirst) {
-        if (!Loops(m_iOrtBefore) || iLast <= iFirst) {
-            return first.GetValue();
-        }
-        t = iLast + (t - iFirst) % (iLast - iFirst);
-    } else if (t >= iLast) {
-        if (!Loops(m_iOrtAfter) || iLast <= iFirst) {
-            return last.GetValue();
-        }
-        t = iFirst + (t - iFirst) % (iLast - iFirst);
+    const int iHeld = m_kKeys.OutOfRange(t, m_iOrtBefore, m_iOrtAfter);
+    if (iHeld >= 0) {
+        return m_kKeys[iHeld].GetValue();
     }
     if (first.GetTime() >= t) {
         return first.GetValue();
@@ -220,15 +176,12 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
         return last.GetValue();
     }
     // The first key later than t.
-    const int i = static_cast<int>(
-        std::upper_bound(m_apKeys.begin() + 1, m_apKeys.end(), t,
-                         [](std::int64_t iT, const TsgQuatKey* pKey) { return iT < pKey->GetTime(); }) -
-        m_apKeys.begin());
+    const int i = m_kKeys.Upper(t, 1);
     if (i == n) {
         return IDENTITY;  // keys out of time order
     }
-    const TsgQuatKey& k0 = *m_apKeys[static_cast<std::size_t>(i - 1)];
-    const TsgQuatKey& k1 = *m_apKeys[static_cast<std::size_t>(i)];
+    const TsgQuatKey& k0 = m_kKeys[i - 1];
+    const TsgQuatKey& k1 = m_kKeys[i];
     const float u = static_cast<float>(t - k0.GetTime()) / Span(k0.GetTime(), k1.GetTime());
     if (m_iKeyType == LINEAR_KEYS) {
         return shortSlerp(k0.GetValue(), k1.GetValue(), u);
@@ -239,114 +192,51 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
 
 int TsgQuatKeyTrack::SaveChunks(ChunkWriterI* pWriter) const
 {
-    int iResult = CHUNK_OK;
-    auto note = [&iResult](int i) {
-        if (iResult == CHUNK_OK) {
-            iResult = i;
-        }
-    };
-    const std::uint8_t aSettings[3] = {static_cast<std::uint8_t>(m_iKeyType), static_cast<std::uint8_t>(m_iOrtBefore),
-                                       static_cast<std::uint8_t>(m_iOrtAfter)};
-    pWriter->begin_chunk(CHUNK_SETTINGS, 1);
-    note(pWriter->write(aSettings, 3));
-    pWriter->end_chunk();
-    pWriter->begin_chunk(CHUNK_KEYS, 1);
-    const std::uint32_t uCount = static_cast<std::uint32_t>(m_apKeys.size());
-    const std::uint8_t aCount[4] = {static_cast<std::uint8_t>(uCount), static_cast<std::uint8_t>(uCount >> 8),
-                                    static_cast<std::uint8_t>(uCount >> 16), static_cast<std::uint8_t>(uCount >> 24)};
-    note(pWriter->write(aCount, 4));
-    for (const TsgQuatKey* pKey : m_apKeys) {
-        note(pKey->SaveChunk(pWriter));
-    }
-    pWriter->end_chunk();
-    return iResult;
+    const std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
+    return m_kKeys.SaveChunks(pWriter, aiSettings, [&](const TsgQuatKey& key) { return key.SaveChunk(pWriter); });
 }
 
 int TsgQuatKeyTrack::LoadChunks(ChunkFileReaderC* pReader)
 {
-    int iOpen = pReader->open_chunk();
-    while (iOpen == CHUNK_OK) {
-        int iRead = CHUNK_OK;
-        const std::uint32_t uId = pReader->get_chunk_id();
-        if (pReader->get_chunk_version() == 1 && uId == CHUNK_SETTINGS) {
-            std::uint8_t aSettings[3] = {};
-            iRead = pReader->read(aSettings, 3);
-            if (iRead == CHUNK_OK) {
-                m_iKeyType = aSettings[0];
-                m_iOrtBefore = aSettings[1];
-                m_iOrtAfter = aSettings[2];
-            }
-        } else if (pReader->get_chunk_version() == 1 && uId == CHUNK_KEYS) {
-            std::uint8_t aCount[4] = {};
-            iRead = pReader->read(aCount, 4);
-            const std::uint32_t uCount = static_cast<std::uint32_t>(aCount[0]) |
-                                         (static_cast<std::uint32_t>(aCount[1]) << 8) |
-                                         (static_cast<std::uint32_t>(aCount[2]) << 16) |
-                                         (static_cast<std::uint32_t>(aCount[3]) << 24);
-            // One key at a time: a count beyond the chunk stops at the first
-            // short read and allocates nothing ahead.
-            for (std::uint32_t i = 0; iRead == CHUNK_OK && i < uCount; ++i) {
-                auto* pKey = new TsgQuatKey;
-                iRead = pKey->LoadChunk(pReader);
-                if (iRead == CHUNK_OK) {
-                    m_apKeys.push_back(pKey);
-                } else {
-                    delete pKey;
-                }
-            }
-        }
-        if (iRead != CHUNK_OK && iRead != CHUNK_END) {
-            return iRead;
-        }
-        const int iClose = pReader->close_chunk();
-        if (iClose != CHUNK_OK && iClose != CHUNK_END) {
-            return iClose;
-        }
-        iOpen = pReader->open_chunk();
+    std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
+    const int iResult = m_kKeys.LoadChunks(
+        pReader, aiSettings, [](std::uint32_t) { return true; }, [] { return new TsgQuatKey; },
+        [](TsgQuatKey& key, ChunkFileReaderC* pFrom) { return key.LoadChunk(pFrom); });
+    m_iKeyType = aiSettings[0];
+    m_iOrtBefore = aiSettings[1];
+    m_iOrtAfter = aiSettings[2];
+    if (iResult == CHUNK_OK) {
+        Prepare();
     }
-    if (iOpen != CHUNK_END) {
-        return iOpen;
-    }
-    SortKeys();
-    Prepare();
-    return CHUNK_OK;
+    return iResult;
 }
 
 void TsgQuatKeyTrack::Save(TsgStream& stream) const
 {
-    stream.WriteU8(static_cast<std::uint8_t>(m_iKeyType));
-    stream.WriteU8(static_cast<std::uint8_t>(m_iOrtBefore));
-    stream.WriteU8(static_cast<std::uint8_t>(m_iOrtAfter));
-    stream.WriteI32(GetKeyCount());
-    for (const TsgQuatKey* pKey : m_apKeys) {
-        pKey->Save(stream);
-    }
+    const std::int32_t aiSettings[3] = {m_iKeyType, m_iOrtBefore, m_iOrtAfter};
+    m_kKeys.Save(stream, aiSettings, [&](const TsgQuatKey& key) { key.Save(stream); });
 }
 
 bool TsgQuatKeyTrack::Load(TsgStream& stream)
 {
-    m_iKeyType = stream.ReadU8();
-    m_iOrtBefore = stream.ReadU8();
-    m_iOrtAfter = stream.ReadU8();
+    std::int32_t aiSettings[3];
+    Keys::LoadSettings(stream, aiSettings);
+    m_iKeyType = aiSettings[0];
+    m_iOrtBefore = aiSettings[1];
+    m_iOrtAfter = aiSettings[2];
     const std::int32_t iCount = stream.ReadCount(TsgQuatKey::RECORD_SIZE);
     if (stream.HasError()) {
         return false;
     }
-    m_apKeys.reserve(m_apKeys.size() + static_cast<std::size_t>(iCount));
-    for (std::int32_t i = 0; i < iCount; ++i) {
-        auto* pKey = new TsgQuatKey;
-        if (!pKey->Load(stream)) {
-            delete pKey;
-            return false;
-        }
-        m_apKeys.push_back(pKey);
+    const bool bLoaded = m_kKeys.LoadKeys(
+        iCount, [] { return new TsgQuatKey; }, [&](TsgQuatKey& key) { return key.Load(stream); });
+    if (bLoaded) {
+        Prepare();
     }
-    SortKeys();
-    Prepare();
-    return true;
+    return bLoaded;
 }
 
 std::size_t TsgQuatKeyTrack::GetHeapSize() const
 {
-    return sizeof(*this) + (m_apKeys.empty() ? 0 : m_apKeys.size() * m_apKeys.front()->GetHeapSize());
+    return sizeof(*this) + (m_kKeys.Empty() ? 0 : static_cast<std::size_t>(m_kKeys.Count()) * m_kKeys[0].GetHeapSize());
 }

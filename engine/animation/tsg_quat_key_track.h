@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/tsg_key_list.h"
 #include "engine/animation/tsg_quat_key.h"
 
 class TsgStreamLink;
@@ -14,17 +15,17 @@ class TsgStreamLink;
 class TsgQuatKeyTrack {
 public:
     static constexpr std::int32_t LINEAR_KEYS = 2;
-    static constexpr std::int32_t ORT_LOOP = 2;
-    static constexpr std::int32_t ORT_LOOP_JOINED = 3;
-    static constexpr std::uint32_t CHUNK_SETTINGS = 0x1000;
-    static constexpr std::uint32_t CHUNK_KEYS = 0x2000;
+    static constexpr std::int32_t ORT_LOOP = TsgKeyList<TsgQuatKey>::ORT_LOOP;
+    static constexpr std::int32_t ORT_LOOP_JOINED = TsgKeyList<TsgQuatKey>::ORT_LOOP_JOINED;
+    static constexpr std::uint32_t CHUNK_SETTINGS = TsgKeyList<TsgQuatKey>::CHUNK_SETTINGS;
+    static constexpr std::uint32_t CHUNK_KEYS = TsgKeyList<TsgQuatKey>::CHUNK_KEYS;
 
     explicit TsgQuatKeyTrack(std::int32_t iKeyType);
     virtual ~TsgQuatKeyTrack();
     TsgQuatKeyTrack(const TsgQuatKeyTrack&) = delete;
     TsgQuatKeyTrack& operator=(const TsgQuatKeyTrack&) = delete;
 
-    virtual int GetKeyCount() const { return static_cast<int>(m_apKeys.size()); }
+    virtual int GetKeyCount() const { return m_kKeys.Count(); }
     virtual TsgQuatKey* GetKey(int iIndex) const;
     // Hands the key to the caller; it is not destroyed.
     virtual TsgQuatKey* RemoveKey(int iIndex);
@@ -51,7 +52,7 @@ public:
     void Save(TsgStream& stream) const;
     // False (and the stream marked failed) when the record is not whole.
     bool Load(TsgStream& stream);
-    std::size_t GetStreamedSize() const { return 7 + TsgQuatKey::RECORD_SIZE * m_apKeys.size(); }
+    std::size_t GetStreamedSize() const { return 7 + TsgQuatKey::RECORD_SIZE * static_cast<std::size_t>(m_kKeys.Count()); }
     std::size_t GetHeapSize() const;
 
     // Ease of the segment parameter by the ease out of its first key and the
@@ -61,7 +62,8 @@ public:
 private:
     void ComputeTangents(TsgQuatKey& key, const TsgQuatKey* pPrev, const TsgQuatKey* pNext);
 
-    std::vector<TsgQuatKey*> m_apKeys;
+    using Keys = TsgKeyList<TsgQuatKey>;
+    Keys m_kKeys;
     std::int32_t m_iOrtBefore = 1;
     std::int32_t m_iOrtAfter = 1;
     std::int32_t m_iKeyType;

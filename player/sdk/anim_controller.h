@@ -10,6 +10,8 @@
 class AnimKeyC;
 class ColorC;
 class FileHandleC;
+class FloatAnimKeyC;
+class FloatKeyBlockC;
 class Vec2fC;
 class Vec3fC;
 
@@ -164,6 +166,10 @@ private:
 
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
+    // The key times copied beside the key objects, after the objects changed.
+    void copy_times() const;
+    // A fresh value key of the track's count, made in the track's block.
+    FloatAnimKeyC* make_value_key();
     // The value at `time`, always into four floats whatever the count.
     void evaluate(float out[MAX_COMPONENTS], int time) const;
     int key_in_effect(int time) const;
@@ -185,6 +191,13 @@ private:
 
     // At most one of the two holds keys.
     mutable std::vector<AnimKeyC*> m_aKeys;
+    // The times of the key objects, for searches that then need not go
+    // through every object they probe. Callers may change a key's time
+    // through the object: the objects confirm each answer, and one they do
+    // not is searched again over the objects. Empty when not in step.
+    mutable std::vector<int32_t> m_aTimes;
+    // Where add_key makes its value keys: blocks, as a load makes them.
+    FloatKeyBlockC* m_pKeyBlock = nullptr;
     mutable PackedKeysC m_oPacked;
     int m_iStartMode = MODE_HOLD;
     int m_iEndMode = MODE_HOLD;

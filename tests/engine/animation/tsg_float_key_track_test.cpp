@@ -400,3 +400,41 @@ TEST(TsgFloatKeyTrackChunks, CountBeyondTheChunkFailsAndKeepsTheWholeKeys)
 }
 
 }  // namespace
+
+namespace {
+
+// A key moved through the object the track handed out, before the track is
+// sorted or prepared again: the search follows the keys' own times, as long
+// as they are in order.
+TEST(TsgFloatKeyTrack, SearchFollowsAKeyMovedThroughItsObject)
+{
+    struct Case {
+        int iKey;
+        std::int32_t iNewTime;
+        std::int32_t iAt;
+    };
+    const Case aCases[] = {{5, 450, 470}, {5, 560, 540}, {0, -40, -20}, {19, 1990, 1950}};
+    std::vector<std::int32_t> aiTimes;
+    for (int k = 0; k < 20; ++k) {
+        aiTimes.push_back(k * 100);
+    }
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.iKey);
+        auto pTrack = OneTargetPerKey(aiTimes, std::vector<KeySpec>(aiTimes.size()));
+        TsgFloatKeyTrack::Contribution aContrib[4];
+        (void)pTrack->GetContributions(1850, aContrib);
+        pTrack->GetKey(c.iKey)->SetTime(c.iNewTime);
+        std::vector<std::int32_t> aiNow = aiTimes;
+        aiNow[static_cast<std::size_t>(c.iKey)] = c.iNewTime;
+        auto pFresh = OneTargetPerKey(aiNow, std::vector<KeySpec>(aiNow.size()));
+        TsgFloatKeyTrack::Contribution aFresh[4];
+        const int iCount = pTrack->GetContributions(c.iAt, aContrib);
+        ASSERT_EQ(iCount, pFresh->GetContributions(c.iAt, aFresh));
+        for (int i = 0; i < iCount; ++i) {
+            EXPECT_EQ(aContrib[i].iKey, aFresh[i].iKey);
+            EXPECT_EQ(aContrib[i].fWeight, aFresh[i].fWeight);
+        }
+    }
+}
+
+}  // namespace

@@ -192,3 +192,26 @@ TEST(TsgQuatKeyTrackRecords, ChunkRoundTripAndCountBeyondTheChunk)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys whose times were set through their objects and then prepared: the
+// rotation at each time is that of a track built with those times.
+TEST(TsgQuatKeyTrack, SearchFollowsKeysMovedThroughTheirObjects)
+{
+    std::vector<std::pair<std::int32_t, TsgQuaternionf>> aKeys;
+    for (int k = 0; k < 20; ++k) {
+        aKeys.push_back({k * 100, AboutZ(static_cast<float>(k * 7))});
+    }
+    auto pTrack = Track(TsgQuatKeyTrack::LINEAR_KEYS, aKeys);
+    (void)pTrack->Evaluate(1850);
+    pTrack->GetKey(5)->SetTime(450);
+    aKeys[5].first = 450;
+    auto pFresh = Track(TsgQuatKeyTrack::LINEAR_KEYS, aKeys);
+    for (std::int32_t t : {430, 455, 470, 520, 1850}) {
+        SCOPED_TRACE(t);
+        ExpectQuat(pTrack->Evaluate(t), pFresh->Evaluate(t), 0.0f);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#pragma once
+// How the parts of a key track read its keys in either form: key objects or
+// packed keys, by index.
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "player/sdk/anim_controller.h"
+#include "player/sdk/anim_key.h"
+#include "player/sdk/anim_tangent_rules.h"
+
+namespace anim_track {
+
+constexpr uint32_t CHUNK_VERSION = 1;
+// The record version of a stored value key, as FloatAnimKeyC reads it.
+constexpr uint8_t VALUE_KEY_VERSION = 2;
+// A chunk's id, version and size before its data.
+constexpr uint32_t CHUNK_HEADER_BYTES = 12;
+
+inline FloatAnimKeyC* as_float_key(AnimKeyC* key) { return key->as_value_key(); }
+inline const FloatAnimKeyC* as_float_key(const AnimKeyC* key) { return key->as_value_key(); }
+
+// A key's time; a value key's without the virtual call (its class is final).
+inline int key_time(const AnimKeyC* key)
+{
+    const FloatAnimKeyC* value_key = key->as_value_key();
+    return value_key ? value_key->get_time() : key->get_time();
+}
+
+inline bool is_smooth(const FloatAnimKeyC* key) { return key && (key->get_flags() & AnimKeyC::FLAG_SMOOTH); }
+
+inline bool repeats(int mode) { return mode == AnimControllerC::MODE_REPEAT || mode == AnimControllerC::MODE_CYCLE; }
+
+// Values of a key, padded with zeros to four components; a key of another
+// class gives zeros.
+inline void key_values(const AnimKeyC* key, float out[AnimControllerC::MAX_COMPONENTS])
+{
+    const FloatAnimKeyC* fkey = as_float_key(key);
+    for (int i = 0; i < AnimControllerC::MAX_COMPONENTS; ++i)
+        out[i] = fkey ? fkey->value_at(i) : 0.0f;
+}
+
+}  // namespace anim_track
+
+// Key objects; keys of another class than FloatAnimKeyC read as zeros.
+struct AnimControllerC::ObjectViewC {
+    AnimKeyC* const* keys;
+
+    FloatAnimKeyC& key(int i) const { return *anim_track::as_float_key(keys[i]); }
+    bool smooth(int i) const { return anim_track::is_smooth(anim_track::as_float_key(keys[i])); }
+    bool value_key(int i) const { return anim_track::as_float_key(keys[i]) != nullptr; }
+    int time(int i) const { return keys[i]->get_time(); }
+    int flag_bits(int i) const { return keys[i]->get_flags(); }
+    void values_of(int i, float out[MAX_COMPONENTS]) const { anim_track::key_values(keys[i], out); }
+    float ease_in(int i) const
+    {
+        const FloatAnimKeyC* k = anim_track::as_float_key(keys[i]);
+        return k ? k->get_ease_in() : 0.0f;
+    }
+    float ease_out(int i) const
+    {
+        const FloatAnimKeyC* k = anim_track::as_float_key(keys[i]);
+        return k ? k->get_ease_out() : 0.0f;
+    }
+    float in_tangent(int i, int c) const
+    {
+        const FloatAnimKeyC* k = anim_track::as_float_key(keys[i]);
+        return k ? k->in_tangent_at(c) : 0.0f;
+    }
+    float out_tangent(int i, int c) const
+    {
+        const FloatAnimKeyC* k = anim_track::as_float_key(keys[i]);
+        return k ? k->out_tangent_at(c) : 0.0f;
+    }
+};
+
+// Packed keys: all value keys of one count, N.
+template <int N>
+struct AnimControllerC::PackedViewC {
+    // The arrays' starts, held here so that the rules need not reload them.
+    int32_t* times;
+    uint8_t* flags;
+    float* values;
+    float* shape;
+
+    explicit PackedViewC(PackedKeysC* keys)
+        : times(keys->times.data()), flags(keys->flags.data()), values(keys->values.data()), shape(keys->shape.data())
+    {
+    }
+    float* fields(int i) const { return values + size_t(i) * 3u * size_t(N); }
+    // Inlined: the rules call it for every key they read.
+    [[gnu::always_inline]] anim_track::PackedKeyC<N> key(int i) const
+    {
+        return anim_track::PackedKeyC<N>{fields(i), shape + 5u * size_t(i), times[size_t(i)], flags[size_t(i)]};
+    }
+    bool smooth(int i) const { return (flags[size_t(i)] & AnimKeyC::FLAG_SMOOTH) != 0; }
+    bool value_key(int) const { return true; }
+    int time(int i) const { return times[size_t(i)]; }
+    int flag_bits(int i) const { return flags[size_t(i)]; }
+    void values_of(int i, float out[MAX_COMPONENTS]) const
+    {
+        const float* v = fields(i);
+        for (int c = 0; c < MAX_COMPONENTS; ++c)
+            out[c] = c < N ? v[c] : 0.0f;
+    }
+    float ease_in(int i) const { return shape[5u * size_t(i)]; }
+    float ease_out(int i) const { return shape[5u * size_t(i) + 1u]; }
+    float in_tangent(int i, int c) const { return c < N ? fields(i)[N + c] : 0.0f; }
+    float out_tangent(int i, int c) const { return c < N ? fields(i)[2 * N + c] : 0.0f; }
+};
+
+namespace anim_track {
+// Calls `f` with a component count of 0 to 4 as a constant, so the packed
+// code is made once per count.
+template <typename F>
+void with_count(int count, F&& f)
+{
+    switch (count) {
+    case 0:
+        f(std::integral_constant<int, 0>());
+        break;
+    case 1:
+        f(std::integral_constant<int, 1>());
+        break;
+    case 2:
+        f(std::integral_constant<int, 2>());
+        break;
+    case 3:
+        f(std::integral_constant<int, 3>());
+        break;
+    default:
+        f(std::integral_constant<int, AnimControllerC::MAX_COMPONENTS>());
+        break;
+    }
+}
+}  // namespace anim_track
+
+template <typename F>
+void AnimControllerC::with_packed(F&& f) const
+{
+    anim_track::with_count(m_oPacked.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&m_oPacked)); });
+}
+
+template <typename F>
+void AnimControllerC::with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f)
+{
+    if (packed()) {
+        with_packed([&](const auto& keys) {
+            f(anim_track::KeyRulesC<std::decay_t<decltype(keys)>>{keys, n, start_mode, end_mode, anim_track::TangentRulesC{span}});
+        });
+    } else {
+        f(anim_track::KeyRulesC<ObjectViewC>{ObjectViewC{m_aKeys.data()}, n, start_mode, end_mode, anim_track::TangentRulesC{span}});
+    }
+}
+
+inline int AnimControllerC::time_at(int index) const
+{
+    return m_oPacked.used == 0 ? anim_track::key_time(m_aKeys[size_t(index)]) : m_oPacked.times[size_t(index)];
+}

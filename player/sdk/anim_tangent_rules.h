@@ -1,0 +1,216 @@
+#pragma once
+// The tangent rules of a key track, one text for key objects and packed
+// keys, so both forms make the same float operations in the same order.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "player/sdk/anim_controller.h"
+
+namespace anim_track {
+
+// A packed key of `count` components seen through the calls of
+// FloatAnimKeyC that the rules use.
+template <int count>
+struct PackedKeyC {
+    float* fields;  // values, in tangents, out tangents
+    const float* shape;
+    int time;
+    int flags;
+
+    int get_time() const { return time; }
+    int get_flags() const { return flags; }
+    int get_component_count() const { return count; }
+    float get_ease_in() const { return shape[0]; }
+    float get_ease_out() const { return shape[1]; }
+    float get_tension() const { return shape[2]; }
+    float get_continuity() const { return shape[3]; }
+    float get_bias() const { return shape[4]; }
+    float value_at(int i) const { return i < count ? fields[i] : 0.0f; }
+    float in_tangent_at(int i) const { return i < count ? fields[count + i] : 0.0f; }
+    float out_tangent_at(int i) const { return i < count ? fields[2 * count + i] : 0.0f; }
+    float* in_tangents() const { return fields + count; }
+    float* out_tangents() const { return fields + 2 * count; }
+};
+
+// Tangent rules of prepare; each reads the tangents stored at that moment.
+// The keys are FloatAnimKeyC or PackedKeyC: one text, so both forms make the
+// same float operations in the same order.
+struct TangentRulesC {
+    int64_t span;  // last key time - first key time
+
+    // The factors of the last tcb call and what they came from: neighbouring
+    // keys mostly share their spacing and their tension, continuity and bias,
+    // so most calls reuse them (the same inputs give the same floats).
+    struct FactorsC {
+        bool made = false;
+        int64_t before = 0;  // tc - tp
+        int64_t after = 0;   // tx - tc
+        uint32_t shape[3] = {};
+        float adj_in, adj_out, in_next, in_prev, out_next, out_prev;
+    };
+    mutable FactorsC last = {};
+
+    static uint32_t bits(float value)
+    {
+        uint32_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    }
+
+    // Kochanek–Bartels tangents of c from its neighbours p and x.
+    template <typename P, typename C, typename X>
+    [[gnu::always_inline]] void tcb(const P& p, C&& c, const X& x) const
+    {
+        int64_t tp = p.get_time();
+        const int64_t tc = c.get_time();
+        int64_t tx = x.get_time();
+        const bool wrap_previous = tp >= tc;
+        if (tp >= tx)
+            tx += span;
+        if (wrap_previous)
+            tp -= span;
+        const float tension = c.get_tension();
+        const float continuity = c.get_continuity();
+        const float bias = c.get_bias();
+        FactorsC& f = last;
+        if (!f.made || f.before != tc - tp || f.after != tx - tc || f.shape[0] != bits(tension) ||
+            f.shape[1] != bits(continuity) || f.shape[2] != bits(bias)) {
+            f.made = true;
+            f.before = tc - tp;
+            f.after = tx - tc;
+            f.shape[0] = bits(tension);
+            f.shape[1] = bits(continuity);
+            f.shape[2] = bits(bias);
+            const float half = static_cast<float>(tx - tp) / 2.0f;
+            // Keys at one time have no spacing to adjust for: take them as
+            // evenly spaced rather than divide by zero.
+            const float ratio_in = half != 0.0f ? static_cast<float>(tc - tp) / half : 1.0f;
+            const float ratio_out = half != 0.0f ? static_cast<float>(tx - tc) / half : 1.0f;
+            const float abs_c = std::fabs(continuity);
+            f.adj_in = abs_c + (1.0f - abs_c) * ratio_in;
+            f.adj_out = abs_c + (1.0f - abs_c) * ratio_out;
+            f.in_next = (1.0f - tension) * (1.0f + continuity) * (1.0f - bias) / 2.0f;
+            f.in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
+            f.out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
+            f.out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
+        }
+        const float adj_in = f.adj_in;
+        const float adj_out = f.adj_out;
+        const float in_next = f.in_next;
+        const float in_prev = f.in_prev;
+        const float out_next = f.out_next;
+        const float out_prev = f.out_prev;
+        float* in = c.in_tangents();
+        float* out = c.out_tangents();
+        for (int i = 0; i < c.get_component_count(); ++i) {
+            const float dn = x.value_at(i) - c.value_at(i);
+            const float dp = c.value_at(i) - p.value_at(i);
+            in[i] = adj_in * (in_next * dn + in_prev * dp);
+            out[i] = adj_out * (out_next * dn + out_prev * dp);
+        }
+    }
+
+    // Out tangent of k from its successor s.
+    template <typename K, typename S>
+    static void start(K&& k, const S& s)
+    {
+        const float f = (1.0f - k.get_tension()) / 2.0f;
+        float* out = k.out_tangents();
+        for (int i = 0; i < k.get_component_count(); ++i)
+            out[i] = f * (3.0f * (s.value_at(i) - k.value_at(i)) - s.in_tangent_at(i));
+    }
+
+    // In tangent of k from its predecessor p.
+    template <typename P, typename K>
+    static void end(const P& p, K&& k)
+    {
+        const float f = (1.0f - k.get_tension()) / 2.0f;
+        float* in = k.in_tangents();
+        for (int i = 0; i < k.get_component_count(); ++i)
+            in[i] = f * (3.0f * (k.value_at(i) - p.value_at(i)) - p.out_tangent_at(i));
+    }
+
+    template <typename K0, typename K1>
+    static void two_keys(K0&& k0, K1&& k1)
+    {
+        float* out = k0.out_tangents();
+        for (int i = 0; i < k0.get_component_count(); ++i)
+            out[i] = (1.0f - k0.get_tension()) * (k1.value_at(i) - k0.value_at(i));
+        float* in = k1.in_tangents();
+        for (int i = 0; i < k1.get_component_count(); ++i)
+            in[i] = (1.0f - k1.get_tension()) * (k1.value_at(i) - k0.value_at(i));
+    }
+};
+
+// The rules of prepare() by key index over a track's keys, in either form
+// (View). The middle, start and end rules read only keys next to theirs, and
+// the span only for keys at one time; the first and last key rules need the
+// whole track.
+template <typename View>
+struct KeyRulesC {
+    View keys;
+    int n;
+    int start_mode;
+    int end_mode;
+    TangentRulesC rules;
+
+    // Only for a value key.
+    decltype(auto) key(int i) const { return keys.key(i); }
+    bool smooth(int i) const { return keys.smooth(i); }
+    bool value_key(int i) const { return keys.value_key(i); }
+
+    void middle_rule(int i) const
+    {
+        if (smooth(i) && value_key(i - 1) && value_key(i + 1))
+            rules.tcb(key(i - 1), key(i), key(i + 1));
+    }
+    void start_rule(int i) const
+    {
+        if (value_key(i) && !smooth(i) && smooth(i + 1))
+            TangentRulesC::start(key(i), key(i + 1));
+    }
+    void first_rule() const
+    {
+        if (!smooth(0))
+            return;
+        if (start_mode == AnimControllerC::MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(key(n - 2), key(0), key(1));
+        } else if (value_key(1)) {
+            TangentRulesC::start(key(0), key(1));
+        }
+    }
+    void end_rule(int i) const
+    {
+        if (value_key(i) && !smooth(i) && smooth(i - 1))
+            TangentRulesC::end(key(i - 1), key(i));
+    }
+    void last_rule() const
+    {
+        if (!smooth(n - 1))
+            return;
+        if (end_mode == AnimControllerC::MODE_CYCLE) {
+            if (value_key(n - 2) && value_key(1))
+                rules.tcb(key(n - 2), key(n - 1), key(1));
+        } else if (value_key(n - 2)) {
+            TangentRulesC::end(key(n - 2), key(n - 1));
+        }
+    }
+    // Step j of the whole track in one pass (1 <= j <= n), first and last
+    // rules aside: a start rule reads the in tangent the middle rule of its
+    // successor writes, an end rule the out tangent its predecessor got from
+    // the middle, start or first rule. Needs keys up to j + 1 when j <= n - 2.
+    void step(int j) const
+    {
+        if (j <= n - 2)
+            middle_rule(j);
+        const int i = j - 1;
+        if (i <= n - 2)
+            start_rule(i);
+        if (i > 0)
+            end_rule(i);
+    }
+};
+
+}  // namespace anim_track

@@ -1,0 +1,132 @@
+// The key in effect is found by a search over a copy of the key times and by
+// stepping forward from the last segment during playback: both must give what
+// a search over the key objects gives, also after a caller moved a key
+// through the object it was handed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "player/sdk/anim_controller.h"
+#include "player/sdk/anim_key.h"
+#include "track_builder.h"
+
+namespace {
+
+uint32_t bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+float value_at(const AnimControllerC& track, int time)
+{
+    float v = 0.0f;
+    track.get_float(v, time);
+    return v;
+}
+
+std::vector<KeySpec> random_specs(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> value(-5.0f, 5.0f);
+    std::vector<KeySpec> specs;
+    int time = 0;
+    for (int i = 0; i < n; ++i) {
+        time += 1 + static_cast<int>(rng() % 40);
+        const unsigned kind = rng() % 4;
+        const float v = value(rng);
+        specs.push_back(kind == 0 ? smooth_key(time, v) : kind == 3 ? step_key(time, v) : linear_key(time, v));
+    }
+    return specs;
+}
+
+// Playback by any stride gives, bit for bit, what a track evaluated at the
+// same times in the opposite order (so never stepping forward) gives.
+TEST(TrackSearch, PlaybackMatchesSeeksAtEveryStride)
+{
+    const std::vector<KeySpec> specs = random_specs(300, 7);
+    const int last = specs.back().time;
+    for (int stride : {1, 3, 17, 40, 64, 150, 333, 2000}) {
+        SCOPED_TRACE(stride);
+        const auto forward = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        const auto backward = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        std::vector<int> times;
+        for (int t = -50; t < last + 50; t += stride)
+            times.push_back(t);
+        std::vector<uint32_t> played;
+        for (int t : times)
+            played.push_back(bits(value_at(*forward, t)));
+        for (size_t i = times.size(); i-- > 0;)
+            ASSERT_EQ(played[i], bits(value_at(*backward, times[i]))) << "time " << times[i];
+    }
+}
+
+// Keys moved through their objects, still in order: find_key and evaluation
+// follow the objects' times, not the copy made before the move.
+TEST(TrackSearch, KeyMovedThroughItsObjectIsFoundWhereItNowIs)
+{
+    struct Case {
+        int index;
+        int new_time;
+    };
+    const Case cases[] = {{1, 150}, {0, -20}, {3, 390}, {2, 201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::vector<KeySpec> specs = {smooth_key(0, 1.0f), smooth_key(100, 4.0f), smooth_key(200, -2.0f),
+                                            smooth_key(300, 3.0f), smooth_key(400, 0.5f)};
+        auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        // Evaluated once before the move, so a search copy exists.
+        (void)value_at(*track, 250);
+        const int old_time = specs[size_t(c.index)].time;
+        AnimKeyC* moved = track->get_key(c.index);
+        moved->set_time(c.new_time);
+        EXPECT_EQ(track->find_key(c.new_time), moved);
+        EXPECT_EQ(track->find_key(old_time), nullptr);
+
+        std::vector<KeySpec> now = specs;
+        now[size_t(c.index)].time = c.new_time;
+        const auto fresh = make_track(AnimControllerC::TYPE_FLOAT, now);
+        // The tangents stay as they were until the track is prepared again.
+        track->prepare();
+        for (int t = -30; t <= 430; t += 7)
+            ASSERT_EQ(bits(value_at(*track, t)), bits(value_at(*fresh, t))) << "time " << t;
+    }
+}
+
+// A key moved through its object and read before prepare(): a seek back
+// to it searches, and the search follows the objects.
+TEST(TrackSearch, SeekFollowsAMovedKeyBeforePrepare)
+{
+    std::vector<KeySpec> specs;
+    for (int i = 0; i < 20; ++i)
+        specs.push_back(linear_key(i * 100, static_cast<float>(i)));
+    auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
+    EXPECT_FLOAT_EQ(value_at(*track, 1850), 18.5f);
+    // Key 5 from 500 to 450: 470 now lies between it and key 6.
+    track->get_key(5)->set_time(450);
+    EXPECT_FLOAT_EQ(value_at(*track, 470), 5.0f + 20.0f / 150.0f);
+    EXPECT_FLOAT_EQ(value_at(*track, 430), 4.0f + 30.0f / 50.0f);
+}
+
+// Keys added one after another at later times: each is found where it was
+// put, and a key between two is found too.
+TEST(TrackSearch, AddedKeysAreFound)
+{
+    auto track = make_track(AnimControllerC::TYPE_FLOAT, {});
+    for (int i = 0; i < 600; ++i)
+        ASSERT_NE(track->add_key(i * 10), nullptr);
+    ASSERT_NE(track->add_key(55), nullptr);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_NE(track->find_key(i * 10), nullptr) << i;
+    ASSERT_NE(track->find_key(55), nullptr);
+    EXPECT_EQ(track->find_key(55)->get_time(), 55);
+    EXPECT_EQ(track->find_key(56), nullptr);
+    track->del_key(3);
+    EXPECT_EQ(track->find_key(30), nullptr);
+    EXPECT_NE(track->find_key(40), nullptr);
+}
+
+}  // namespace
