@@ -85,3 +85,31 @@ function(dusk_fuzz name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_all ${name})
 endfunction()
+
+# dusk_fuzz_show_seed(<target> SKIP <bytes> [ZERO_FIRST])
+# Seeds a fuzz target with the show document the content tool writes at
+# build time: the document from byte SKIP on (after one zero byte with
+# ZERO_FIRST), as ${CMAKE_BINARY_DIR}/fuzz-seeds/<target>/show.bin, so the
+# fuzzer starts from every chunk kind the show uses.
+# Made in every build, so a test checks them; only fuzz_all builds them.
+function(dusk_fuzz_show_seed name)
+  cmake_parse_arguments(ARG "ZERO_FIRST" "SKIP" "" ${ARGN})
+  get_target_property(document dusk_content_files DUSK_CONTENT_DEMO)
+  set(folder ${CMAKE_BINARY_DIR}/fuzz-seeds/${name})
+  set(first "")
+  if(ARG_ZERO_FIRST)
+    set(first "head -c 1 /dev/zero;")
+  endif()
+  math(EXPR from "${ARG_SKIP} + 1")
+  add_custom_command(
+    OUTPUT ${folder}/show.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND sh -c "{ ${first} tail -c +${from} \"$0\"; } > \"$1\"" ${document} ${folder}/show.bin
+    DEPENDS dusk_content_files ${document}
+    COMMENT "Seeding ${name} with the show document"
+    VERBATIM)
+  add_custom_target(${name}_show_seed DEPENDS ${folder}/show.bin)
+  if(DUSK_FUZZ)
+    add_dependencies(fuzz_all ${name}_show_seed)
+  endif()
+endfunction()

@@ -19,6 +19,10 @@ typedef BOOL(__attribute__((ms_abi)) * DllEntryProc)(HINSTANCE, DWORD, LPVOID);
 constexpr WORD kHostMachine = 0;
 #endif
 
+// No module of this system needs more; a larger declared size only makes
+// the loader commit and protect memory the file never fills.
+constexpr uint64_t kMaxImageExtent = 256ull << 20;
+
 uint64_t section_extent(const IMAGE_SECTION_HEADER& section)
 {
     return section.VirtualSize > section.SizeOfRawData ? section.VirtualSize : section.SizeOfRawData;
@@ -222,7 +226,7 @@ BYTE* map_pe_image(const BYTE* pImage, size_t uSize, DWORD uFlags, const ModuleR
         return nullptr;
     }
     const uint64_t size = image_extent(image);
-    if (size > SIZE_MAX) {
+    if (size > kMaxImageExtent) {
         return nullptr;
     }
     const uint64_t preferred = image.image_base();

@@ -5,17 +5,10 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # Worktrees of one repository share compiler-cache hits.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
 
+# scripts/setup checks every package it installs and installs only what is
+# missing, so it is cheap to run every time.
 ensure_setup() {
-  local need=0
-  for tool in cmake ninja Xvfb xdotool pkg-config; do
-    command -v "$tool" >/dev/null 2>&1 || need=1
-  done
-  pkg-config --exists glew libpng libopenjp2 libmpg123 alsa xrandr xfixes 2>/dev/null || need=1
-  [ -f /usr/include/lame/lame.h ] || need=1
-  [ -d /usr/src/googletest ] || need=1
-  if [ "$need" -eq 1 ]; then
-    "$top/scripts/setup"
-  fi
+  "$top/scripts/setup"
 }
 
 # The one configuration of build/, shared by scripts/run and scripts/test so

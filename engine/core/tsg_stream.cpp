@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
+#include "engine/core/tsg_stream_failure.h"
 
 static_assert(std::endian::native == std::endian::little, "the scene stream is little-endian");
 
@@ -16,6 +17,43 @@ TsgStream::GeometryPreparer g_pGeometryPreparer = nullptr;
 }
 
 TsgStreamLink* TsgCreateStreamLink(TsgStream& stream, TsgObject* pObject) { return stream.CreateLink(pObject); }
+
+namespace {
+
+std::string& failed_record()
+{
+    thread_local std::string s_sRecord;
+    return s_sRecord;
+}
+
+void note_failed_record(int iRecord, const char* sClass, std::int32_t iAt)
+{
+    char sText[160];
+    std::snprintf(sText, sizeof(sText), "record %d (%.80s)", iRecord, sClass ? sClass : "no class name");
+    failed_record() = sText;
+    if (iAt >= 0) {
+        std::snprintf(sText, sizeof(sText), " at byte %d", static_cast<int>(iAt));
+        failed_record() += sText;
+    }
+}
+
+// For the first link pass that fails: records and links are made in the same
+// order, so the link's place is the record's.
+void note_failed_link(const std::vector<std::unique_ptr<TsgStreamLink>>& aLinks, const TsgStreamLink* pFailed)
+{
+    for (std::size_t i = 0; i < aLinks.size(); ++i) {
+        if (aLinks[i].get() == pFailed) {
+            const TsgTypeRecord* pType = pFailed->GetObject()->getTypeRecord();
+            note_failed_record(static_cast<int>(i) + 1, pType ? pType->GetName() : nullptr, -1);
+            return;
+        }
+    }
+    note_failed_record(0, nullptr, -1);
+}
+
+}  // namespace
+
+const std::string& TsgLastFailedStreamRecord() { return failed_record(); }
 
 TsgStream::TsgStream() = default;
 
@@ -113,7 +151,9 @@ bool TsgStream::LoadFromFile(const char* sFileName)
 bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const std::uint8_t* pBuffer)
 {
     RemoveAll();
+    failed_record().clear();
     if (iOffset < 0 || iSize < iOffset || (pBuffer == nullptr && iSize > 0)) {
+        note_failed_record(0, nullptr, iOffset);
         return false;
     }
     if (iOffset == 0) {
@@ -137,6 +177,9 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
             aMapped.insert(entry.second);
             m_pResolving = entry.second->GetObject();
             entry.second->GetObject()->ResolveLinks(*this, entry.second);
+            if (m_bError && failed_record().empty()) {
+                note_failed_link(m_aLinks, entry.second);
+            }
         }
         // A record the map does not hold (its address repeats an earlier
         // one, or is 0) keeps its references unresolved, but its data is
@@ -146,6 +189,9 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
                 TsgStreamLink none(pLink->GetObject());
                 m_pResolving = none.GetObject();
                 none.GetObject()->ResolveLinks(*this, &none);
+                if (m_bError && failed_record().empty()) {
+                    note_failed_link(m_aLinks, pLink.get());
+                }
             }
         }
         m_pResolving = nullptr;
@@ -181,36 +227,41 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
 
 bool TsgStream::LoadRecords()
 {
-    while (m_iPosition < m_iBufferSize) {
+    for (int iRecord = 1; m_iPosition < m_iBufferSize; ++iRecord) {
+        const std::int32_t iStart = m_iPosition;
+        auto fail = [&](const char* sClass) {
+            note_failed_record(iRecord, sClass, iStart);
+            return false;
+        };
         std::unique_ptr<char[]> sName;
         if (!ReadString(sName)) {
-            return false;
+            return fail(nullptr);
         }
         bool bTopLevel = false;
         if (sName && std::strcmp(sName.get(), TOP_LEVEL_MARKER) == 0) {
             bTopLevel = true;
             if (!ReadString(sName)) {
-                return false;
+                return fail(nullptr);
             }
         }
         if (!sName) {
-            return false;
+            return fail(nullptr);
         }
         const TsgStreamFactoryEntry* pEntry = findStreamFactory(RewriteLegacyName(sName.get()).c_str());
         if (pEntry == nullptr || pEntry->m_pLoad == nullptr) {
-            return false;
+            return fail(sName.get());
         }
         const std::size_t uLinks = m_aLinks.size();
         TsgObject* pObject = pEntry->m_pLoad(*this);
         if (pObject == nullptr) {
-            return false;
+            return fail(sName.get());
         }
         if (m_bError) {
             // A creator that made no link record leaves the object to us.
             if (m_aLinks.size() == uLinks || m_aLinks.back()->GetObject() != pObject) {
                 delete pObject;
             }
-            return false;
+            return fail(sName.get());
         }
         if (bTopLevel) {
             Insert(pObject);

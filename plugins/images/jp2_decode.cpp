@@ -117,6 +117,83 @@ bool header_acceptable(const opj_image_t& image)
            image.color_space != OPJ_CLRSPC_UNKNOWN;
 }
 
+std::uint32_t big_endian(const std::uint8_t* pBytes, int iCount)
+{
+    std::uint32_t uValue = 0;
+    for (int i = 0; i < iCount; ++i) {
+        uValue = (uValue << 8) | pBytes[i];
+    }
+    return uValue;
+}
+
+// The codestream inside a JP2 file: the contents of its top-level 'jp2c'
+// box, or none.
+const std::uint8_t* find_codestream(const std::uint8_t* pBytes, std::size_t uSize, std::size_t& uLength)
+{
+    std::size_t uAt = 0;
+    while (uSize - uAt >= 8) {
+        std::uint64_t uBox = big_endian(pBytes + uAt, 4);
+        std::size_t uHeader = 8;
+        if (uBox == 1) {
+            if (uSize - uAt < 16) {
+                return nullptr;
+            }
+            uBox = (std::uint64_t{big_endian(pBytes + uAt + 8, 4)} << 32) | big_endian(pBytes + uAt + 12, 4);
+            uHeader = 16;
+        } else if (uBox == 0) {
+            uBox = uSize - uAt;  // to the end of the file
+        }
+        if (uBox < uHeader || uBox > uSize - uAt) {
+            return nullptr;
+        }
+        if (std::memcmp(pBytes + uAt + 4, "jp2c", 4) == 0) {
+            uLength = static_cast<std::size_t>(uBox) - uHeader;
+            return pBytes + uAt + uHeader;
+        }
+        uAt += static_cast<std::size_t>(uBox);
+    }
+    return nullptr;
+}
+
+// Tiles a picture within the pixel cap may be cut into: a codec keeps
+// records for each declared tile before it reads any of them.
+constexpr std::uint64_t MAX_TILES = 4096;
+
+// The size the codestream's SIZ marker declares, checked before the codec
+// sees the file: the codec allocates for what the header declares.
+bool declared_size_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind)
+{
+    std::size_t uLength = uSize;
+    const std::uint8_t* pCode = kind == JpgFileKind::JP2 ? find_codestream(pBytes, uSize, uLength) : pBytes;
+    // SOC, SIZ, Lsiz, Rsiz, eight 32-bit fields, Csiz.
+    constexpr std::size_t SIZ_FIXED = 4 + 2 + 2 + 8 * 4 + 2;
+    if (pCode == nullptr || !starts_with(pCode, uLength, CODESTREAM_START) || uLength < SIZ_FIXED) {
+        return false;
+    }
+    const std::uint8_t* pSiz = pCode + 8;
+    const std::uint64_t uX = big_endian(pSiz, 4);
+    const std::uint64_t uY = big_endian(pSiz + 4, 4);
+    const std::uint64_t uX0 = big_endian(pSiz + 8, 4);
+    const std::uint64_t uY0 = big_endian(pSiz + 12, 4);
+    const std::uint64_t uTileW = big_endian(pSiz + 16, 4);
+    const std::uint64_t uTileH = big_endian(pSiz + 20, 4);
+    const std::uint64_t uTileX0 = big_endian(pSiz + 24, 4);
+    const std::uint64_t uTileY0 = big_endian(pSiz + 28, 4);
+    const std::uint32_t uComponents = big_endian(pSiz + 32, 2);
+    if (uX <= uX0 || uY <= uY0 || uTileW == 0 || uTileH == 0 || uTileX0 > uX0 || uTileY0 > uY0 ||
+        uComponents < 1 || uComponents > 4) {
+        return false;
+    }
+    const std::uint64_t uWidth = uX - uX0;
+    const std::uint64_t uHeight = uY - uY0;
+    if (uWidth > MAX_IMAGE_SIDE || uHeight > MAX_IMAGE_SIDE || uWidth * uHeight > MAX_IMAGE_PIXELS) {
+        return false;
+    }
+    const std::uint64_t uAcross = (uX - uTileX0 + uTileW - 1) / uTileW;
+    const std::uint64_t uDown = (uY - uTileY0 + uTileH - 1) / uTileH;
+    return uAcross <= MAX_TILES && uDown <= MAX_TILES && uAcross * uDown <= MAX_TILES;
+}
+
 }  // namespace
 
 JpgFileKind jpg_file_kind(const std::uint8_t* pBytes, std::size_t uSize)
@@ -137,7 +214,7 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
 {
     out = DecodedImage{};
     const JpgFileKind kind = jpg_file_kind(pBytes, uSize);
-    if (kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) {
+    if ((kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) || !declared_size_acceptable(pBytes, uSize, kind)) {
         return false;
     }
     Decoding decoding;

@@ -6,8 +6,10 @@
 
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/core/tsg_stream_failure.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "platform/debug_output.h"
 #include "plugins/krt/krt_scene_tree_dialog.h"
 #include "plugins/krt/krt_stream_classes.h"
 #include "player/sdk/chunk_fields.h"
@@ -21,6 +23,15 @@ char g_aInfo[256];
 // Stream bytes are read in pieces, so a stored count larger than the data
 // never allocates more than what is there.
 constexpr uint32_t READ_PIECE = 64 * 1024;
+
+// The scene plays without what its stream failed to give: say why.
+void report_failed_stream(const std::string& file)
+{
+    char line[512];
+    std::snprintf(line, sizeof(line), "KRT scene '%.200s': its stream failed to load at %s\n", file.c_str(),
+                  TsgLastFailedStreamRecord().c_str());
+    OutputDebugStringA(line);
+}
 
 void copy_to_shared_clock(const TickClockC* time_context)
 {
@@ -149,7 +160,8 @@ int KrtSceneImporterC::load_chunks(ChunkFileReaderC* reader)
                 if (loaded == CHUNK_OK) {
                     TsgStream stream;
                     // Whatever the load reports, what it read may still hold a root.
-                    stream.LoadFromBuffer(0, static_cast<std::int32_t>(size), aBytes.data());
+                    if (!stream.LoadFromBuffer(0, static_cast<std::int32_t>(size), aBytes.data()))
+                        report_failed_stream(m_sFileName);
                     take_root_from(stream);
                     aBytes.clear();
                     stream.RegisterTopLevel();

@@ -119,6 +119,10 @@ TEST_F(CorruptImageTest, DamagedImagesAreRejected)
             [](const TestPeImage& i, std::vector<BYTE>& f) {
                 set32(f, section_field(i, 0, offsetof(IMAGE_SECTION_HEADER, SizeOfRawData)), 0x10000000);
             }},
+        {"sections declaring more than 256 MB", nullptr,
+            [](const TestPeImage& i, std::vector<BYTE>& f) {
+                set32(f, section_field(i, 3, offsetof(IMAGE_SECTION_HEADER, VirtualSize)), 0x10000000);
+            }},
         {"section over the headers", nullptr,
             [](const TestPeImage& i, std::vector<BYTE>& f) {
                 set32(f, section_field(i, 1, offsetof(IMAGE_SECTION_HEADER, VirtualAddress)), 0x200);
@@ -241,9 +245,9 @@ TEST_F(CorruptImageTest, NameCountBeyondTheStoredTableReadsOnlyTheFile)
     DWORD raw = 0;
     std::memcpy(&raw, &file.at(section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, PointerToRawData))), sizeof raw);
     const size_t directory = raw + (kExports - 0x2000);
-    set32(file, section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, VirtualSize)), 0x40000000);
-    set32(file, kOptional + offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage), 0x40002000);
-    set32(file, directory + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfNames), 0x0FFFF000);
+    set32(file, section_field(image, 1, offsetof(IMAGE_SECTION_HEADER, VirtualSize)), 0x0F000000);
+    set32(file, kOptional + offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage), 0x0F002000);
+    set32(file, directory + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfNames), 0x03000000);
     HMODULE module = load_exact(file);
     ASSERT_NE(module, nullptr);
     FARPROC proc = get_module_proc(module, "get_classdesc");

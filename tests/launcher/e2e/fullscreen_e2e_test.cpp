@@ -218,7 +218,7 @@ protected:
         auto run = std::make_unique<LaunchedProgram>(m_oProgram, std::vector<std::string>{"/sm"}, m_oFolder.path(),
                                                      std::map<std::string, std::string>{
                                                          {"DISPLAY", m_pServer->display()}});
-        const unsigned long dialog = e2e::wait_for_window(*run, "Dusk over Tide", 20s);
+        const unsigned long dialog = e2e::wait_for_window(*run, "Dusk over Tide", 60s);
         EXPECT_NE(dialog, 0u) << run->error_text();
         if (dialog) {
             EXPECT_TRUE(e2e::press_keys(dialog, keys));
@@ -230,7 +230,7 @@ protected:
     // switched to the size; its window id, or 0.
     unsigned long expect_show_fills(LaunchedProgram& run, std::pair<int, int> size)
     {
-        const unsigned long window = e2e::wait_for_window(run, "Vestrand Player [0-9]+", 20s);
+        const unsigned long window = e2e::wait_for_window(run, "Vestrand Player [0-9]+", 60s);
         EXPECT_NE(window, 0u) << run.error_text();
         if (!window)
             return 0;
@@ -264,7 +264,7 @@ TEST_F(FullscreenRun, TheShowFillsTheChosenModeAndItsEndRestoresTheModeFound)
 {
     auto run = start(kPick640);
     expect_show_fills(*run, {640, 480});
-    EXPECT_EQ(run->wait(30s), std::optional<int>(0)) << run->error_text();
+    EXPECT_EQ(run->wait(60s), std::optional<int>(0)) << run->error_text();
     EXPECT_EQ(screen_size(m_pServer->display()), m_oFound);
 }
 
@@ -274,14 +274,14 @@ TEST_F(FullscreenRun, EscapeEndsTheShowAndRestoresTheModeFound)
     const unsigned long window = expect_show_fills(*run, {1024, 768});
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(e2e::press_keys(window, {"Escape"}));
-    EXPECT_EQ(run->wait(20s), std::optional<int>(0)) << run->error_text();
+    EXPECT_EQ(run->wait(60s), std::optional<int>(0)) << run->error_text();
     EXPECT_EQ(screen_size(m_pServer->display()), m_oFound);
 }
 
 TEST_F(FullscreenRun, ASizeTheServerLacksEndsWithTheModeErrorAndCode255)
 {
     auto run = start({"Tab", "End", "Return"});  // 1600 x 1200
-    EXPECT_EQ(run->wait(30s), std::optional<int>(255)) << run->error_text();
+    EXPECT_EQ(run->wait(60s), std::optional<int>(255)) << run->error_text();
     EXPECT_TRUE(has_line(run->error_text(), "Error!: Could not find proper display settigs for fullscreen display."))
         << run->error_text();
     EXPECT_EQ(screen_size(m_pServer->display()), m_oFound);

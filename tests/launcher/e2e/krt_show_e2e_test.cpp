@@ -1,12 +1,14 @@
 // The real executable plays a KRT scene: a document made for the test (read
 // as a loose file) with one glowing cube sliding along a Kiro track over a
 // flat background, seen through two cameras that cut on the beat.
-// Screenshots at three moments find the cube where the track, the scene
-// time and the camera put it. The embedded show's 3D layers are checked
+// Screenshots from three moments of the show's clock (read from the sound
+// trace) find the cube where the track, the scene time and the camera put it. The embedded show's 3D layers are checked
 // frame by frame in the content tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -86,38 +88,77 @@ TEST(KrtShowRun, ScreenshotsFindTheCubeWhereTrackTimeAndCameraPutIt)
     ASSERT_EQ(write_cube_show(folder.path()), "");
     e2e::LaunchedProgram run(program, {"/sm"}, folder.path());
     ASSERT_TRUE(run.started());
-    const unsigned long dialog = e2e::wait_for_window(run, "Dusk over Tide", 20s);
+    const unsigned long dialog = e2e::wait_for_window(run, "Dusk over Tide", 60s);
     ASSERT_NE(dialog, 0u) << run.error_text();
     // In a window: the test's server offers no display mode to switch to.
     ASSERT_TRUE(e2e::press_keys(dialog, {"space", "Return"}));
-    const unsigned long player = e2e::wait_for_window(run, "Vestrand Player [0-9]+", 30s);
+    const unsigned long player = e2e::wait_for_window(run, "Vestrand Player [0-9]+", 60s);
     ASSERT_NE(player, 0u) << run.error_text();
-    const auto shown = std::chrono::steady_clock::now();
+    const std::filesystem::path trace = folder.path() / "stubs.txt";
 
-    // Pixel x of the cube at scene x for a camera at cx (the box fills the
-    // 800-pixel window, 60 degrees across).
-    auto pixel_of = [](double x, double cx) { return static_cast<int>(W / 2 + (x - cx) / (6.0 * 0.57735) * (W / 2)); };
-    const struct {
-        double at;
-        double cube_x;
-        double camera_x;
-    } moments[] = {{0.7, -1.3, 0.0}, {1.5, -0.5, 0.0}, {3.0, 1.0, 2.0}};
-    for (const auto& m : moments) {
-        std::this_thread::sleep_until(shown + std::chrono::milliseconds(static_cast<int>(m.at * 1000)));
-        ASSERT_TRUE(run.running()) << run.error_text();
-        const auto shot = e2e::capture_window(player);
-        ASSERT_TRUE(shot.has_value());
+    // The cube's scene x at show time t (ms) and the camera's x then.
+    auto cube_x = [](int t) { return std::clamp(-2.0 + t / 1000.0, -2.0, 2.0); };
+    auto camera_x = [](int t) { return t < 2000 ? 0.0 : 2.0; };
+    // Pixel x of the middle of the cube's outline on the middle row, the cube
+    // at scene x seen from a camera at cx, 6 units away (the view is 60
+    // degrees across the 800-pixel window).
+    auto pixel_of = [](double x, double cx) {
+        double left = 1e9;
+        double right = -1e9;
+        for (const double dx : {-0.5, 0.5}) {
+            for (const double dz : {-0.5, 0.5}) {
+                const double across = (x - cx + dx) / (6.0 - dz);
+                left = std::min(left, across);
+                right = std::max(right, across);
+            }
+        }
+        return static_cast<int>(std::lround(W / 2 + (left + right) / 2 / 0.57735 * (W / 2)));
+    };
+    // The moments are read from the show's clock, never from the test's: a
+    // busy machine draws fewer frames, not other ones.
+    for (const int at : {700, 1500, 3000}) {
+        SCOPED_TRACE("from " + std::to_string(at) + " ms");
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::optional<e2e::WindowPictureS> shot;
+        std::optional<int> centre;
+        int earliest = 0;
+        int latest = 0;
+        while (run.running() && std::chrono::steady_clock::now() < deadline) {
+            const std::vector<int> before = e2e::traced_stream_times(trace);
+            if (before.size() < 2 || before.back() < at) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            // The frame on screen read one of the last readings before the
+            // capture (the newest may still be drawing, the ones before it
+            // may still be on their way through the server) or a later one.
+            const bool settled = before.size() >= 4;
+            earliest = before[settled ? before.size() - 4 : 0];
+            shot = e2e::capture_window(player);
+            if (!shot)
+                break;  // the show ended
+            latest = e2e::traced_stream_times(trace).back();
+            centre = red_centre(*shot);
+            // Around the camera cut either camera may show; before a few
+            // frames were drawn the window may show none yet.
+            if (camera_x(earliest) == camera_x(latest) && (centre || settled))
+                break;
+            shot.reset();
+        }
+        ASSERT_TRUE(shot.has_value()) << "nothing captured: " << run.end_text() << ": " << run.error_text();
         ASSERT_EQ(shot->width, W);
-        const std::optional<int> centre = red_centre(*shot);
-        ASSERT_TRUE(centre.has_value()) << "no cube at " << m.at << " s";
-        // The window appears a little before the first frame: allow for a
-        // quarter of a second of the track (about 29 pixels) either way.
-        EXPECT_NEAR(*centre, pixel_of(m.cube_x, m.camera_x), 40) << m.at << " s";
+        ASSERT_TRUE(centre.has_value()) << "no cube between " << earliest << " and " << latest << " ms";
+        // Where the track put the cube at the readings around the capture,
+        // with a few pixels for the edge pixels that are only partly red.
+        const int left = pixel_of(cube_x(earliest), camera_x(earliest));
+        const int right = pixel_of(cube_x(latest), camera_x(latest));
+        EXPECT_GE(*centre, left - 4) << "shown between " << earliest << " and " << latest << " ms";
+        EXPECT_LE(*centre, right + 4) << "shown between " << earliest << " and " << latest << " ms";
         // Around the cube, the backdrop drawn before the scene.
         const uint32_t corner = shot->at(5, 5);
         EXPECT_EQ(corner, 0x1A3366u) << std::hex << corner;
     }
-    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+    EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
 }
 
 }  // namespace

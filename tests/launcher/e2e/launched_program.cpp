@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -192,6 +194,32 @@ std::vector<std::string> lines_of(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::vector<int> traced_stream_times(const std::filesystem::path& trace)
+{
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string all = text.str();
+    // The program appends the result to a call's line in a second write.
+    all.erase(all.rfind('\n') == std::string::npos ? 0 : all.rfind('\n') + 1);
+    std::vector<int> times;
+    constexpr std::string_view call = "Called: FSOUND_Stream_GetTime(";
+    for (const std::string& line : lines_of(all)) {
+        if (line.rfind(call, 0) != 0)
+            continue;
+        const size_t equals = line.rfind(") = ");
+        if (equals == std::string::npos)
+            continue;
+        const char* first = line.data() + equals + 4;
+        const char* last = line.data() + line.size();
+        int ms = 0;
+        const auto [end, error] = std::from_chars(first, last, ms);
+        if (error == std::errc() && end == last)
+            times.push_back(ms);
+    }
+    return times;
 }
 
 }  // namespace e2e

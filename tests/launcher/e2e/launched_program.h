@@ -60,5 +60,9 @@ std::optional<bool> cursor_blank_over(unsigned long window);
 std::optional<std::vector<std::string>> file_lines(const std::filesystem::path& path);
 // The lines of `text`.
 std::vector<std::string> lines_of(const std::string& text);
+// The milliseconds every finished FSOUND_Stream_GetTime line of a sound trace
+// returned, in order: the show's clock, one reading a frame. A line still
+// being written is left out.
+std::vector<int> traced_stream_times(const std::filesystem::path& trace);
 
 }  // namespace e2e

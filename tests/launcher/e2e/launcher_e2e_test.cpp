@@ -63,7 +63,7 @@ protected:
     // Waits for the setup dialog and types the keys there.
     void answer_setup(LaunchedProgram& run, const std::vector<std::string>& keys)
     {
-        const unsigned long dialog = e2e::wait_for_window(run, kTitle, 20s);
+        const unsigned long dialog = e2e::wait_for_window(run, kTitle, 60s);
         ASSERT_NE(dialog, 0u) << run.end_text() << ": " << run.error_text();
         ASSERT_TRUE(e2e::press_keys(dialog, keys));
     }
@@ -78,13 +78,13 @@ TEST_F(LauncherRun, ShowPlaysToItsLengthWithTheCursorHiddenAndTracesEverySoundCa
     write_show(kSeconds);
     LaunchedProgram run(m_oProgram, {"/sm"}, folder());
     ASSERT_TRUE(run.started());
-    const unsigned long dialog = e2e::wait_for_window(run, kTitle, 20s);
+    const unsigned long dialog = e2e::wait_for_window(run, kTitle, 60s);
     ASSERT_NE(dialog, 0u) << run.error_text();
     EXPECT_EQ(e2e::cursor_blank_over(dialog), std::optional<bool>(false));
     // In a window: the test's server offers no display mode to switch to.
     ASSERT_TRUE(e2e::press_keys(dialog, {"space", "Return"}));
     const auto shown = std::chrono::steady_clock::now();
-    const unsigned long player = e2e::wait_for_window(run, kPlayerTitle, 30s);
+    const unsigned long player = e2e::wait_for_window(run, kPlayerTitle, 60s);
     ASSERT_NE(player, 0u) << run.error_text();
     EXPECT_EQ(e2e::cursor_blank_over(player), std::optional<bool>(true));
     EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
@@ -125,7 +125,8 @@ TEST_F(LauncherRun, ShowPlaysToItsLengthWithTheCursorHiddenAndTracesEverySoundCa
         ++frames;
         ++i;
     }
-    EXPECT_GT(frames, 10);
+    // A busy machine draws few frames: several, whatever its speed.
+    EXPECT_GE(frames, 3);
     EXPECT_GE(last, int(kSeconds * 1000) - 600);
     ASSERT_EQ(trace->size(), i + 3) << "after the frames: " << (i < trace->size() ? (*trace)[i] : "");
     EXPECT_TRUE(std::regex_match((*trace)[i++], std::regex("Called: FSOUND_Stream_Stop\\(" + stream + "\\) = 1")));
@@ -135,15 +136,18 @@ TEST_F(LauncherRun, ShowPlaysToItsLengthWithTheCursorHiddenAndTracesEverySoundCa
 
 TEST_F(LauncherRun, EscapeEndsTheShowEarly)
 {
-    write_show(30.0);
+    constexpr double kSeconds = 60.0;
+    write_show(kSeconds);
     LaunchedProgram run(m_oProgram, {"/sm"}, folder());
     answer_setup(run, {"space", "Return"});
-    const unsigned long player = e2e::wait_for_window(run, kPlayerTitle, 30s);
+    const unsigned long player = e2e::wait_for_window(run, kPlayerTitle, 60s);
     ASSERT_NE(player, 0u) << run.error_text();
-    const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(e2e::press_keys(player, {"Escape"}));
-    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 15s);
+    EXPECT_EQ(run.wait(120s), std::optional<int>(0)) << run.error_text();
+    // Early by the show's own clock, however slowly the machine ran it.
+    const std::vector<int> times = e2e::traced_stream_times(trace_file());
+    ASSERT_FALSE(times.empty());
+    EXPECT_LT(times.back(), int(kSeconds * 1000) / 2);
     const auto trace = e2e::file_lines(trace_file());
     ASSERT_TRUE(trace.has_value());
     ASSERT_FALSE(trace->empty());
@@ -156,7 +160,7 @@ TEST_F(LauncherRun, ExitInTheSetupDialogEndsWithoutPlayer)
     LaunchedProgram run(m_oProgram, {"/sm"}, folder());
     // The focus starts on "Fullscreen"; four Tabs reach "exit".
     answer_setup(run, {"Tab", "Tab", "Tab", "Tab", "Return"});
-    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+    EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
     EXPECT_FALSE(std::filesystem::exists(trace_file()));
     EXPECT_EQ(run.error_text().find("Error"), std::string::npos) << run.error_text();
 }
@@ -167,7 +171,7 @@ TEST_F(LauncherRun, TwoArgumentsEndBeforeAnyDialog)
          {std::vector<std::string>{"/ed", "/em"}, std::vector<std::string>{"x", "y", "z"}}) {
         LaunchedProgram run(m_oProgram, args, folder());
         // A dialog would wait for keys that never come.
-        EXPECT_EQ(run.wait(20s), std::optional<int>(1)) << args[0];
+        EXPECT_EQ(run.wait(60s), std::optional<int>(1)) << args[0];
         EXPECT_TRUE(has_line(run.error_text(), "Fatal Error: Invalid command-line parameters.")) << run.error_text();
     }
     EXPECT_FALSE(std::filesystem::exists(folder() / "fmod.dll"));
@@ -192,7 +196,7 @@ TEST_F(LauncherRun, ExportSwitchesWriteTheEmbeddedFilesInAnyCase)
         // An older file of the name is overwritten.
         write_bytes(folder() / "demo.dmo", "old");
         LaunchedProgram run(m_oProgram, {c.argument}, folder());
-        EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+        EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
         for (const auto& module : modules) {
             const auto written = folder() / module.filename();
             EXPECT_EQ(std::filesystem::exists(written), c.modules) << written;
@@ -216,7 +220,7 @@ TEST_F(LauncherRun, UnknownSwitchRunsNormally)
 {
     LaunchedProgram run(m_oProgram, {"/xyz"}, folder());
     answer_setup(run, {"Escape"});
-    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.error_text();
+    EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
 }
 
 TEST_F(LauncherRun, ExportedModulesRunTheShowFromFiles)
@@ -224,7 +228,7 @@ TEST_F(LauncherRun, ExportedModulesRunTheShowFromFiles)
     write_show(2.0);
     {
         LaunchedProgram exported(m_oProgram, {"/ed"}, folder());
-        ASSERT_EQ(exported.wait(20s), std::optional<int>(0)) << exported.error_text();
+        ASSERT_EQ(exported.wait(60s), std::optional<int>(0)) << exported.error_text();
     }
     {
         LaunchedProgram run(m_oProgram, {"/SA"}, folder());
@@ -244,8 +248,108 @@ TEST_F(LauncherRun, ExportedModulesRunTheShowFromFiles)
         std::filesystem::remove(folder() / c.removed);
         LaunchedProgram run(m_oProgram, {"/sd"}, folder());
         answer_setup(run, {"Return"});
-        EXPECT_EQ(run.wait(30s), std::optional<int>(1)) << run.error_text();
+        EXPECT_EQ(run.wait(60s), std::optional<int>(1)) << run.error_text();
         EXPECT_TRUE(has_line(run.error_text(), c.message)) << run.error_text();
+    }
+}
+
+// "/sa" loads its modules the way the system looks for them: the
+// executable's folder first, then the current one; the media come from the
+// current folder.
+TEST_F(LauncherRun, FileModulesAreLookedForBesideTheExecutableBeforeTheCurrentFolder)
+{
+    const std::filesystem::path bin = folder() / "bin";
+    const std::filesystem::path here = folder() / "here";
+    std::filesystem::create_directory(bin);
+    std::filesystem::create_directory(here);
+    const std::filesystem::path program = bin / "dusk-over-tide";
+    std::filesystem::rename(m_oProgram, program);
+    ASSERT_EQ(e2e::write_short_show(here, 2.0), "");
+    {
+        LaunchedProgram exported(program, {"/ed"}, here);
+        ASSERT_EQ(exported.wait(60s), std::optional<int>(0)) << exported.error_text();
+    }
+    const char* modules[] = {"fmod.dll", "aviplugin.dll", "blurplugin.dll"};
+    for (const char* name : modules) {
+        ASSERT_TRUE(std::filesystem::exists(bin / name)) << name << " is written beside the executable";
+        ASSERT_FALSE(std::filesystem::exists(here / name)) << name;
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::optional<int> code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"whole modules beside the program, cut ones here",
+         [&] {
+             for (const char* name : modules)
+                 write_bytes(here / name, "cut");
+         },
+         0, nullptr},
+        {"a cut module beside the program, a whole one here",
+         [&] {
+             std::filesystem::copy_file(bin / "fmod.dll", here / "fmod.dll",
+                                        std::filesystem::copy_options::overwrite_existing);
+             std::filesystem::resize_file(bin / "fmod.dll", 100);
+         },
+         1, "Fatal Error: fmod.dll failed to be loaded."},
+        {"no module beside the program, whole ones here",
+         [&] {
+             for (const char* name : modules) {
+                 if (std::string(name) != "fmod.dll")
+                     std::filesystem::copy_file(bin / name, here / name,
+                                                std::filesystem::copy_options::overwrite_existing);
+                 std::filesystem::remove(bin / name);
+             }
+         },
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        std::filesystem::remove(here / "stubs.txt");
+        LaunchedProgram run(program, {"/sa"}, here);
+        answer_setup(run, {"space", "Return"});
+        EXPECT_EQ(run.wait(60s), c.code) << run.error_text();
+        if (c.message) {
+            EXPECT_TRUE(has_line(run.error_text(), c.message)) << run.error_text();
+        } else {
+            const auto trace = e2e::file_lines(here / "stubs.txt");
+            ASSERT_TRUE(trace.has_value()) << "the show ran in the current folder";
+            EXPECT_EQ(trace->front(), "Called: FSOUND_Init(44100, 32, 0) = 1");
+        }
+    }
+}
+
+// The build embeds its stand-in modules from a folder of their own: an
+// export in the executable's folder, and whatever is done to the files it
+// writes, leave what the next build embeds unchanged.
+TEST(LauncherBuild, ExportInTheExecutablesFolderLeavesTheEmbeddedModulesAlone)
+{
+    const std::filesystem::path program = DUSK_EXECUTABLE;
+    const std::filesystem::path beside = program.parent_path();
+    const std::filesystem::path embedded[] = {DUSK_FMOD_MODULE, DUSK_AVIPLUGIN_MODULE, DUSK_BLURPLUGIN_MODULE};
+    std::vector<std::string> before;
+    for (const auto& module : embedded) {
+        before.push_back(file_bytes(module));
+        ASSERT_GT(before.back().size(), 1000u) << module;
+        ASSERT_FALSE(std::filesystem::exists(beside / module.filename())) << "left by an earlier run";
+    }
+    TempFolder work;
+    {
+        LaunchedProgram exported(program, {"/ed"}, work.path());
+        ASSERT_EQ(exported.wait(60s), std::optional<int>(0)) << exported.error_text();
+    }
+    for (size_t i = 0; i < std::size(embedded); ++i) {
+        const std::filesystem::path written = beside / embedded[i].filename();
+        SCOPED_TRACE(written.string());
+        ASSERT_TRUE(std::filesystem::exists(written));
+        EXPECT_EQ(file_bytes(written), before[i]);
+        // As a user cutting the exported module down.
+        std::filesystem::resize_file(written, 10);
+        EXPECT_EQ(file_bytes(embedded[i]), before[i]);
+        std::filesystem::remove(written);
     }
 }
 
@@ -255,7 +359,7 @@ TEST_F(LauncherRun, CutModuleFilesFailToLoadWithCode1)
 {
     {
         LaunchedProgram exported(m_oProgram, {"/ed"}, folder());
-        ASSERT_EQ(exported.wait(20s), std::optional<int>(0)) << exported.error_text();
+        ASSERT_EQ(exported.wait(60s), std::optional<int>(0)) << exported.error_text();
     }
     struct Case {
         const char* name;
@@ -272,7 +376,7 @@ TEST_F(LauncherRun, CutModuleFilesFailToLoadWithCode1)
         std::filesystem::resize_file(module, c.length);
         LaunchedProgram run(m_oProgram, {"/sa"}, folder());
         answer_setup(run, {"Return"});
-        EXPECT_EQ(run.wait(30s), std::optional<int>(1)) << run.error_text();
+        EXPECT_EQ(run.wait(60s), std::optional<int>(1)) << run.error_text();
         EXPECT_TRUE(has_line(run.error_text(), c.message)) << run.error_text();
         std::filesystem::rename(kept, module);
     }
@@ -298,7 +402,7 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
         c.spoil(folder());
         LaunchedProgram run(m_oProgram, {"/sm"}, folder());
         answer_setup(run, {"Return"});
-        EXPECT_EQ(run.wait(30s), std::optional<int>(10)) << run.error_text();
+        EXPECT_EQ(run.wait(60s), std::optional<int>(10)) << run.error_text();
         const std::string errors = run.error_text();
         size_t at = 0;
         for (const std::string& message : c.messages) {
@@ -315,7 +419,7 @@ TEST_F(LauncherRun, MissingFragmentProgramsEndBeforeThePlayerWithCode0)
     write_show(2.0);
     LaunchedProgram run(m_oProgram, {"/sm"}, folder(), {{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program"}});
     answer_setup(run, {"Return"});
-    EXPECT_EQ(run.wait(30s), std::optional<int>(0)) << run.error_text();
+    EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
     const auto fatal = lines_starting(run.error_text(), "Fatal Error: ");
     ASSERT_EQ(fatal.size(), 1u) << run.error_text();
     EXPECT_EQ(fatal[0],

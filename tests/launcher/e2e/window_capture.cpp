@@ -5,11 +5,20 @@
 
 namespace e2e {
 
+namespace {
+
+// A window that closes while it is read (the show ended) is an error of the
+// request, not the end of the test process.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 std::optional<WindowPictureS> capture_window(unsigned long window)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return std::nullopt;
+    const auto previous = XSetErrorHandler(ignore_error);
     std::optional<WindowPictureS> picture;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 && attributes.height > 0) {
@@ -33,7 +42,9 @@ std::optional<WindowPictureS> capture_window(unsigned long window)
             picture = std::move(out);
         }
     }
+    XSync(display, False);
     XCloseDisplay(display);
+    XSetErrorHandler(previous);
     return picture;
 }
 

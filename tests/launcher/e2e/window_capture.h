@@ -14,7 +14,7 @@ struct WindowPictureS {
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// None when the window cannot be read.
+// None when the window cannot be read (or is gone).
 std::optional<WindowPictureS> capture_window(unsigned long window);
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "platform/debug_output.h"
 #include "player/sdk/tick_clock.h"
 #include "plugins/krt/krt_scene_desc.h"
 #include "plugins/krt/krt_scene_importer.h"
@@ -256,6 +258,53 @@ TEST(KrtSceneImporter, BadStreamChunksFailCleanly)
         EXPECT_EQ(host_context_top(), nullptr) << c.name;
         for (int i = 0; i < importer.get_camera_count(); ++i)
             EXPECT_NE(importer.get_camera_node(i)->GetName(), nullptr) << c.name;
+    }
+}
+
+void keep_debug_text(const char* text, void* user) { *static_cast<std::string*>(user) += text; }
+
+// A stream that fails to load leaves the scene without it, and one line on
+// the debug output says which file and which record.
+TEST(KrtSceneImporter, AFailedStreamNamesTheFileAndTheFirstFailingRecord)
+{
+    TsgSmartPointer<TsgNode> spScene = make_scene();
+    const std::vector<uint8_t> aStream = stream_bytes(spScene.Get());
+    std::vector<uint8_t> aThenUnknown = aStream;
+    const std::vector<uint8_t> aUnknown = StreamBytes().TopLevel().Str("TsgNoSuchClass").bytes();
+    aThenUnknown.insert(aThenUnknown.end(), aUnknown.begin(), aUnknown.end());
+    std::vector<uint8_t> aCutMesh = StreamBytes().Object("TsgTriMesh", 0x10, "Mesh").bytes();
+    const int32_t words[4] = {};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        std::string line;  // as a pattern; empty: no line
+    };
+    const Case cases[] = {
+        {"a good stream", aStream, ""},
+        {"an unknown class first", StreamBytes().Str("TsgNoSuchClass").U32(1).bytes(),
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(TsgNoSuchClass\\) at byte 0\n"},
+        {"a top-level marker and no class", StreamBytes().TopLevel().I32(0).bytes(),
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(no class name\\) at byte 0\n"},
+        {"an unknown class after a good scene", aThenUnknown,
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record [0-9]+ \\(TsgNoSuchClass\\) at byte " +
+             std::to_string(aStream.size()) + "\n"},
+        {"a mesh cut after its object part", aCutMesh,
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(TsgTriMesh\\) at byte 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        dusk_set_debug_output_hook(keep_debug_text, &text);
+        KrtSceneImporterC importer;
+        const int result = load_document(file_entry("scenes/pier.krt", words, &c.stream), &importer);
+        dusk_set_debug_output_hook(nullptr, nullptr);
+        EXPECT_NE(result, CHUNK_ERROR);
+        if (c.line.empty()) {
+            EXPECT_EQ(text.find("KRT scene"), std::string::npos) << text;
+        } else {
+            EXPECT_TRUE(std::regex_search(text, std::regex(c.line))) << text;
+            EXPECT_EQ(text.find("KRT scene"), text.rfind("KRT scene")) << "one line: " << text;
+        }
     }
 }
 
