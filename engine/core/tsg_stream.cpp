@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
+#include "platform/debug_output.h"
 
 static_assert(std::endian::native == std::endian::little, "the scene stream is little-endian");
 
@@ -78,6 +79,7 @@ bool TsgStream::IsTopLevel(const TsgObject* pObject) const
 
 bool TsgStream::LoadFromFile(const char* sFileName)
 {
+    m_sUnknownClass.clear();
     if (sFileName == nullptr) {
         return false;
     }
@@ -113,6 +115,7 @@ bool TsgStream::LoadFromFile(const char* sFileName)
 bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const std::uint8_t* pBuffer)
 {
     RemoveAll();
+    m_sUnknownClass.clear();
     if (iOffset < 0 || iSize < iOffset || (pBuffer == nullptr && iSize > 0)) {
         return false;
     }
@@ -197,7 +200,14 @@ bool TsgStream::LoadRecords()
             return false;
         }
         const TsgStreamFactoryEntry* pEntry = findStreamFactory(RewriteLegacyName(sName.get()).c_str());
-        if (pEntry == nullptr || pEntry->m_pLoad == nullptr) {
+        if (pEntry == nullptr) {
+            m_sUnknownClass = sName.get();
+            char sMessage[320];
+            std::snprintf(sMessage, sizeof(sMessage), "Unknown stream class '%.256s'.\n", sName.get());
+            OutputDebugStringA(sMessage);
+            return false;
+        }
+        if (pEntry->m_pLoad == nullptr) {
             return false;
         }
         const std::size_t uLinks = m_aLinks.size();

@@ -9,7 +9,6 @@
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_scene_tree_dialog.h"
-#include "plugins/krt/krt_stream_classes.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/tick_clock.h"
