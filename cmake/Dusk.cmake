@@ -15,6 +15,13 @@ function(dusk_library name)
   endif()
 endfunction()
 
+# dusk_keep_linked(<library> <symbol>): every program that links the static
+# library also links the unit that defines the extern "C" `symbol`, though no
+# code refers to it (a unit that only registers classes, say).
+function(dusk_keep_linked name symbol)
+  target_link_options(${name} INTERFACE "LINKER:--undefined=${symbol}")
+endfunction()
+
 # dusk_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
 # One GoogleTest executable; its tests are listed for CTest at test time, so
 # building never needs a display.

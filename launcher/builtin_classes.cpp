@@ -8,11 +8,6 @@
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_desc.h"
 
-ClassIdC BuiltinPluginDescC::get_required_device(int index) const
-{
-    return index == 0 ? CLASS_ID_OPENGL_DRIVER : ClassIdC();
-}
-
 void register_builtin_classes(DemoPlayerC* player)
 {
     player->register_class(opengl_driver_class_desc());

@@ -73,7 +73,16 @@ std::vector<std::shared_ptr<WindowData>> all_windows();
 POINT client_origin_on_screen(const WindowData& w);
 // Frame insets of a style (the amounts AdjustWindowRectEx adds).
 RECT frame_insets(DWORD style, DWORD ex_style);
+// WM_SIZE and WM_MOVE from the record's placement, sent outside the lock.
+void send_size(HWND hwnd);
+void send_move(HWND hwnd);
+// Marks it visible or hidden and maps or unmaps it; whether it was visible.
+bool set_visible(HWND hwnd, bool visible);
+// A window on its way out no longer holds the focus.
+void forget_focus(HWND hwnd);
 
+// The class registered under a name or atom, or null.
+std::shared_ptr<WindowClass> find_class(LPCSTR name);
 // RegisterClassA for the classes of dialogs, controls and message boxes.
 ATOM register_class_without_gl(const WNDCLASSA* wc);
 

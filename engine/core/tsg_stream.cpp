@@ -9,6 +9,7 @@
 
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_stream_failure.h"
+#include "platform/debug_output.h"
 
 static_assert(std::endian::native == std::endian::little, "the scene stream is little-endian");
 
@@ -116,6 +117,7 @@ bool TsgStream::IsTopLevel(const TsgObject* pObject) const
 
 bool TsgStream::LoadFromFile(const char* sFileName)
 {
+    m_sUnknownClass.clear();
     if (sFileName == nullptr) {
         return false;
     }
@@ -152,6 +154,7 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
 {
     RemoveAll();
     failed_record().clear();
+    m_sUnknownClass.clear();
     if (iOffset < 0 || iSize < iOffset || (pBuffer == nullptr && iSize > 0)) {
         note_failed_record(0, nullptr, iOffset);
         return false;
@@ -248,7 +251,14 @@ bool TsgStream::LoadRecords()
             return fail(nullptr);
         }
         const TsgStreamFactoryEntry* pEntry = findStreamFactory(RewriteLegacyName(sName.get()).c_str());
-        if (pEntry == nullptr || pEntry->m_pLoad == nullptr) {
+        if (pEntry == nullptr) {
+            m_sUnknownClass = sName.get();
+            char sMessage[320];
+            std::snprintf(sMessage, sizeof(sMessage), "Unknown stream class '%.256s'.\n", sName.get());
+            OutputDebugStringA(sMessage);
+            return fail(sName.get());
+        }
+        if (pEntry->m_pLoad == nullptr) {
             return fail(sName.get());
         }
         const std::size_t uLinks = m_aLinks.size();

@@ -57,6 +57,10 @@ public:
     bool SaveToFile(const char* sFileName);
 
     TsgStreamVersion GetVersion() const { return {m_iVersionMajor, m_iVersionMinor}; }
+    // The class name of the record that stopped the last load because no
+    // class of that name is registered (also written to the debug output);
+    // empty when the last load met none.
+    const std::string& GetUnknownClass() const { return m_sUnknownClass; }
 
     // --- Loading: used by the classes' Load and ResolveLinks.
     // The object loaded for a saved address; none for 0 or an unknown one.
@@ -181,4 +185,5 @@ private:
     const std::uint8_t* m_pReadBuffer = nullptr;
     std::uint8_t* m_pWriteBuffer = nullptr;
     bool m_bError = false;
+    std::string m_sUnknownClass;
 };

@@ -44,7 +44,9 @@ inline TsgObject* TsgLoadCreateNone(TsgStream&) { return nullptr; }
 inline TsgObject* TsgDefaultCreateNone() { return nullptr; }
 
 // Registration before the entry function runs, written after the class in
-// its header: every program that includes the header knows the class.
+// its header: every program that includes the header knows the class, and
+// every program that links the class's library does, through the library's
+// own stream-class unit.
 #define TSG_REGISTER_STREAM_CLASS(Class)                                                         \
     inline const bool g_bTsgStreamRegistered_##Class =                                           \
         registerStreamFactory(TsgTypeOf<Class>.GetName(), &TsgLoadCreate<Class>, &TsgDefaultCreateNone);

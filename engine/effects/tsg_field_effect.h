@@ -15,7 +15,9 @@
 
 // One field of an effect: where it lives, its parameter ID (0 for none),
 // whether the stream record holds it, and its debug line (none without a
-// label). The table's order is the order of the record.
+// label). The table's order is the order of the record. Apart from the
+// render states' TsgValueField on purpose: an effect's record follows the
+// effect base, may leave fields out of the stream and end in a tail.
 template <class S>
 struct TsgEffectField {
     using Member = std::variant<bool S::*, std::int32_t S::*, float S::*, TsgColorRGB S::*>;

@@ -15,7 +15,9 @@
 
 // One field of a simple value state: where it lives, its parameter ID, and
 // its line in the debug tree (an enumeration lists one name per value).
-// The order of a state's table is the order of its stream record.
+// The order of a state's table is the order of its stream record. Apart
+// from the effects' TsgEffectField on purpose: a state's record follows the
+// object base, streams every field and names its enumerations.
 template <class S>
 struct TsgValueField {
     using Member = std::variant<bool S::*, std::int32_t S::*, float S::*, TsgColorRGB S::*>;

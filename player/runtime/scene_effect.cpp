@@ -6,6 +6,7 @@
 #include "player/runtime/device_registry.h"
 #include "player/runtime/nested_scene.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/graphics_driver.h"
 #include "player/sdk/gui_painter.h"
@@ -105,33 +106,18 @@ int SceneEffectC::save(ChunkWriterI* writer)
 
 int SceneEffectC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        int loaded = CHUNK_OK;
-        if (reader->get_chunk_version() == CHUNK_VERSION) {
-            switch (reader->get_chunk_id()) {
-            case CHUNK_EFFECT:
-                loaded = EffectI::load(reader);
-                break;
-            case CHUNK_TRANSFORM:
-                if (m_pTransform)
-                    loaded = m_pTransform->load(reader);
-                break;
-            case CHUNK_ATTRIBUTES:
-                if (m_pAttributes)
-                    loaded = m_pAttributes->load(reader);
-                break;
-            default:
-                break;
-            }
+    return load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
+        switch (id) {
+        case CHUNK_EFFECT:
+            return EffectI::load(reader);
+        case CHUNK_TRANSFORM:
+            return m_pTransform ? m_pTransform->load(reader) : CHUNK_OK;
+        case CHUNK_ATTRIBUTES:
+            return m_pAttributes ? m_pAttributes->load(reader) : CHUNK_OK;
+        default:
+            return CHUNK_OK;
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    return result == CHUNK_END ? CHUNK_OK : result;
+    });
 }
 
 ParamGroupI* SceneEffectC::get_gizmo(int index)

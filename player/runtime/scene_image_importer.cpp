@@ -7,6 +7,7 @@
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_image_buffers.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/graphics_driver.h"
 #include "player/sdk/render_target.h"
@@ -67,10 +68,9 @@ int SceneImageImporterC::save(ChunkWriterI* writer)
 
 int SceneImageImporterC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
+    return load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
         int loaded = CHUNK_OK;
-        if (reader->get_chunk_id() == CHUNK_DATA && reader->get_chunk_version() == CHUNK_VERSION) {
+        if (id == CHUNK_DATA) {
             uint32_t index = NO_FILE;
             ChunkFieldReaderC in(reader);
             in.string(m_sName, NAME_MAX_LENGTH + 1)(index);
@@ -79,13 +79,8 @@ int SceneImageImporterC::load(ChunkFileReaderC* reader)
             if (loaded == CHUNK_OK && index != NO_FILE)
                 reader->add_file_patch(&m_pFile, static_cast<int>(index));
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    return result == CHUNK_END ? CHUNK_OK : result;
+        return loaded;
+    });
 }
 
 void SceneImageImporterC::set_flag(uint8_t flag)

@@ -7,6 +7,7 @@
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/effect.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/param_group.h"
@@ -71,18 +72,9 @@ int SceneImporterC::save(ChunkWriterI* writer)
 
 int SceneImporterC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        int loaded = CHUNK_OK;
-        if (reader->get_chunk_id() == CHUNK_SCENE && reader->get_chunk_version() == CHUNK_VERSION && m_pScene)
-            loaded = m_pScene->read_chunks(reader, false);
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    return result == CHUNK_END ? CHUNK_OK : result;
+    return load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
+        return id == CHUNK_SCENE && m_pScene ? m_pScene->read_chunks(reader, false) : int(CHUNK_OK);
+    });
 }
 
 const char* SceneImporterC::get_file_name() { return m_pScene ? m_pScene->get_name() : ""; }

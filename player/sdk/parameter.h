@@ -3,6 +3,7 @@
 #include <string>
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/doc_object.h"
 
 class AnimControllerC;
@@ -82,19 +83,10 @@ protected:
     template <typename LoadOwn>
     int load_chunks(ChunkFileReaderC* reader, bool with_track, LoadOwn&& load_own)
     {
-        int result;
-        while ((result = reader->open_chunk()) == CHUNK_OK) {
-            const uint32_t id = reader->get_chunk_id();
-            const uint32_t version = reader->get_chunk_version();
-            const int loaded = id == CHUNK_BASE ? (version == 1 ? load_base(reader, with_track) : CHUNK_OK)
-                                                : load_own(id, version);
-            if (chunk_load_failed(loaded))
-                return loaded;
-            result = reader->close_chunk();
-            if (chunk_load_failed(result))
-                return result;
-        }
-        return result == CHUNK_END ? CHUNK_OK : result;
+        return load_chunk_level(reader, [&](uint32_t id, uint32_t version) -> int {
+            return id == CHUNK_BASE ? (version == 1 ? load_base(reader, with_track) : int(CHUNK_OK))
+                                    : load_own(id, version);
+        });
     }
 
     // Animated with a track that holds keys: values come from the track.

@@ -1,44 +1,25 @@
 #pragma once
-#include "player/sdk/parameter.h"
 #include "player/sdk/vec3f.h"
+#include "player/sdk/vector_parameter.h"
+
+struct Vector3KindC {
+    using VecT = Vec3fC;
+    static constexpr int TYPE = ParameterI::TYPE_VECTOR3;
+    static constexpr uint32_t CHUNK_VALUE = 0x5000;
+    static constexpr float Vec3fC::*COMPONENTS[] = {&Vec3fC::x, &Vec3fC::y, &Vec3fC::z};
+    static Vec3fC zero() { return Vec3fC(0.0f, 0.0f, 0.0f); }
+    static void read_track(const AnimControllerC& track, int time, Vec3fC& out);
+};
 
 // Three-float vector parameter (kind 4).
-class Vector3ParameterC : public ParameterI {
+class Vector3ParameterC : public VectorParameterC<Vector3KindC> {
 public:
-    static constexpr uint32_t CHUNK_VALUE = 0x5000;
-
     Vector3ParameterC();
-    explicit Vector3ParameterC(DocObjectI* source);
+    explicit Vector3ParameterC(DocObjectI* source) : VectorParameterC(source) {}
     static Vector3ParameterC* create(ParamGroupI* parent, const char* name, const Vec3fC* value, int id,
                                      int style, bool animatable, const Vec3fC* min, const Vec3fC* max,
                                      float increment);
 
-    Vector3ParameterC* create() override;
-    DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
-    int save(ChunkWriterI* writer) override;
-    int load(ChunkFileReaderC* reader) override;
-
-    int get_type() const override { return TYPE_VECTOR3; }
-    void set_increment(float increment) override { m_fIncrement = increment; }
-    float get_increment() const override { return m_fIncrement; }
-    bool get_range(float* min, float* max) const override;
-
-    // Range flag cleared when min equals max in every component, else set; a
-    // component with equal ends clamps to that value.
-    virtual void set_min_max(const Vec3fC* min, const Vec3fC* max);
-    virtual const Vec3fC* get_min() const { return &m_vMin; }
-    virtual const Vec3fC* get_max() const { return &m_vMax; }
-    virtual int set_value(int time, const Vec3fC* value);
-    virtual void get_value(int time, Vec3fC& out) const;
-
-private:
-    Vec3fC clamped(const Vec3fC& value) const;
-    void take_fields(const Vector3ParameterC& other);
-
-    Vec3fC m_vValue{0.0f, 0.0f, 0.0f};
-    Vec3fC m_vMin{0.0f, 0.0f, 0.0f};
-    Vec3fC m_vMax{0.0f, 0.0f, 0.0f};
-    float m_fIncrement = 0.01f;
+    Vector3ParameterC* create() override { return new Vector3ParameterC(); }
+    DocObjectI* create_from(DocObjectI* source) override { return new Vector3ParameterC(source); }
 };

@@ -6,7 +6,7 @@
 
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
-#include "plugins/extimage/chunk_loop.h"
+#include "player/sdk/chunk_loop.h"
 #include "plugins/extimage/param_array.h"
 #include "engine/core/tsg_random.h"
 

@@ -4,7 +4,7 @@
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/vector2_parameter.h"
-#include "plugins/extimage/chunk_loop.h"
+#include "player/sdk/chunk_loop.h"
 
 namespace {
 

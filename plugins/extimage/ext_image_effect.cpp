@@ -17,7 +17,7 @@
 #include "player/sdk/view_area.h"
 #include "plugins/extimage/blur_param_group.h"
 #include "plugins/extimage/border_param_group.h"
-#include "plugins/extimage/chunk_loop.h"
+#include "player/sdk/chunk_loop.h"
 #include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/extimage/image_map_importable.h"
 #include "plugins/extimage/render_state_param_group.h"

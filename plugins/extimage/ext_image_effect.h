@@ -91,8 +91,8 @@ public:
     SuperClassIdC get_super_class_id() const override { return SUPER_CLASS_EFFECT; }
     const char* get_name() const override { return "OKT Extended Image"; }
     const char* get_description() const override { return "OKT Extended Image Effect"; }
-    const char* get_author() const override { return "Dusk over Tide"; }
-    const char* get_legal_notice() const override { return "(c) Dusk over Tide"; }
+    const char* get_author() const override { return "OKT"; }
+    const char* get_legal_notice() const override { return "Copyright (c) OKT"; }
     const char* get_web_address() const override { return "http://dusk-over-tide.invalid"; }
     const char* get_help_file() const override { return "http://dusk-over-tide.invalid/kiro/help/xmg"; }
     int get_required_device_count() const override { return 1; }

@@ -5,7 +5,7 @@
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
-#include "plugins/extimage/chunk_loop.h"
+#include "player/sdk/chunk_loop.h"
 #include "plugins/extimage/param_array.h"
 
 namespace {

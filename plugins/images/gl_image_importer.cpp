@@ -9,6 +9,7 @@
 #include "platform/gl_context.h"
 #include "player/runtime/device_registry.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/device_part.h"
 #include "plugins/images/image_resample.h"
 
@@ -103,22 +104,19 @@ int GLImageImporterC::load(ChunkFileReaderC* reader)
     m_bLoaded = false;
     delete_texture();
     free_pixels();
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
+    const int result = load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
         int loaded = CHUNK_OK;
-        if (id == CHUNK_NAME && version == CHUNK_VERSION) {
+        if (id == CHUNK_NAME) {
             char name[NAME_MAX_LENGTH + 1];
             loaded = reader->read_string(name, sizeof(name));
             if (loaded == CHUNK_OK)
                 m_sFileName = name;
-        } else if (id == CHUNK_LOADED && version == CHUNK_VERSION) {
+        } else if (id == CHUNK_LOADED) {
             std::uint8_t flag = 0;
             loaded = reader->read(&flag, sizeof(flag));
             if (loaded == CHUNK_OK)
                 m_bLoaded = flag != 0;
-        } else if (id == CHUNK_BYTES && version == CHUNK_VERSION) {
+        } else if (id == CHUNK_BYTES) {
             // A repeated chunk replaces the bytes read before.
             m_pStored.reset();
             std::uint32_t count = 0;
@@ -133,16 +131,8 @@ int GLImageImporterC::load(ChunkFileReaderC* reader)
                     m_pStored = std::move(bytes);
             }
         }
-        if (chunk_load_failed(loaded)) {
-            m_bLoaded = false;
-            return loaded;
-        }
-        result = reader->close_chunk();
-        if (chunk_load_failed(result)) {
-            m_bLoaded = false;
-            return result;
-        }
-    }
+        return loaded;
+    });
     if (chunk_load_failed(result)) {
         m_bLoaded = false;
         return result;

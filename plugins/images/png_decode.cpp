@@ -88,11 +88,13 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::uint64_t uStoredChannels = png_get_channels(pPng, pInfo);
     out.m_iBitDepth = png_get_bit_depth(pPng, pInfo);
     out.m_iColorType = png_get_color_type(pPng, pInfo);
-    // Deflate expands a byte to at most 1032, so a header that promises more
-    // rows than the stored bytes can hold is a lie; refuse it before allocating.
-    const std::size_t uFileRowBytes = png_get_rowbytes(pPng, pInfo);
-    if (static_cast<std::uint64_t>(uWidth) * uHeight > MAX_IMAGE_PIXELS ||
-        static_cast<std::uint64_t>(uFileRowBytes) * uHeight > static_cast<std::uint64_t>(uSize) * 1032 + 1024) {
+    // Deflate expands a byte to at most MAX_DEFLATE_RATIO, so a header whose
+    // rows (each with its filter byte) could not come out of the stored bytes
+    // is a lie; refused before anything is allocated.
+    const std::uint64_t uStoredRow =
+        (std::uint64_t(uWidth) * uStoredChannels * std::uint64_t(out.m_iBitDepth) + 7) / 8 + 1;
+    if (std::uint64_t(uWidth) * uHeight > MAX_IMAGE_PIXELS ||
+        uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
         png_error(pPng, "image larger than its data");
     }
     // Textures take 8 bits a channel.
@@ -108,13 +110,6 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::size_t uRowBytes = png_get_rowbytes(pPng, pInfo);
     if (uWidth == 0 || uHeight == 0 || uRowBytes == 0 || uRowBytes % uWidth != 0) {
         png_error(pPng, "empty image");
-    }
-    // Deflate packs at most 1032 bytes into one, so rows that could not come
-    // out of the bytes there are fail before the picture is allocated.
-    const std::uint64_t uStoredRow =
-        (std::uint64_t(uWidth) * uStoredChannels * std::uint64_t(out.m_iBitDepth) + 7) / 8 + 1;
-    if (uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
-        png_error(pPng, "more rows than the data holds");
     }
     pPixels->resize(uRowBytes * uHeight);
     aRows.resize(uHeight);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
@@ -119,19 +120,16 @@ int KrtParamGroupC::save(ChunkWriterI* writer)
 
 int KrtParamGroupC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
+    return load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
         int loaded = CHUNK_OK;
-        if (id == CHUNK_HEADER && version == CHUNK_VERSION) {
+        if (id == CHUNK_HEADER) {
             loaded = ParamGroupI::load(reader);
             int32_t flags = 0;
             if (!chunk_load_failed(loaded))
                 loaded = reader->read(&flags, sizeof(flags));
             if (loaded == CHUNK_OK)
                 set_flags(flags);
-        } else if (id == CHUNK_PARAMS && version == CHUNK_VERSION) {
+        } else if (id == CHUNK_PARAMS) {
             int32_t count = 0;
             loaded = reader->read(&count, sizeof(count));
             // The count is outside input: the loop ends with the chunks that are there.
@@ -160,13 +158,8 @@ int KrtParamGroupC::load(ChunkFileReaderC* reader)
                     loaded = closed;
             }
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    return result;
+        return loaded;
+    });
 }
 
 ParameterI* KrtParamGroupC::get_param(int index) const

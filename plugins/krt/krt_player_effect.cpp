@@ -4,6 +4,7 @@
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/scene/tsg_node.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/vector2_parameter.h"
 #include "plugins/krt/krt_param_group.h"
@@ -107,43 +108,30 @@ int KrtPlayerEffectC::save(ChunkWriterI* writer)
 
 int KrtPlayerEffectC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        int loaded = CHUNK_OK;
-        if (reader->get_chunk_version() == CHUNK_VERSION) {
-            switch (id) {
-            case CHUNK_EFFECT:
-                loaded = EffectI::load(reader);
-                break;
-            case CHUNK_FRAME_TIME: {
-                // A short read is not an error here: the next frame sets it anyway.
-                int32_t frame_time = 0;
-                if (reader->read(&frame_time, sizeof(frame_time)) == CHUNK_OK)
-                    m_iLastFrameTime = frame_time;
-                break;
-            }
-            case CHUNK_TRANSFORM:
-                loaded = m_pTransform ? m_pTransform->load(reader) : CHUNK_OK;
-                break;
-            case CHUNK_ATTRIBUTES:
-                loaded = m_pAttributes ? m_pAttributes->load(reader) : CHUNK_OK;
-                break;
-            case CHUNK_SCENE_PARAMS:
-                if (m_pSceneParams && m_pSceneParams->load(reader) != CHUNK_OK)
-                    return LOAD_SCENE_PARAMS_FAILED;
-                break;
-            default:
-                break;
-            }
+    const int result = load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
+        switch (id) {
+        case CHUNK_EFFECT:
+            return EffectI::load(reader);
+        case CHUNK_FRAME_TIME: {
+            // A short read is not an error here: the next frame sets it anyway.
+            int32_t frame_time = 0;
+            if (reader->read(&frame_time, sizeof(frame_time)) == CHUNK_OK)
+                m_iLastFrameTime = frame_time;
+            return CHUNK_OK;
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    if (result != CHUNK_END && chunk_load_failed(result))
+        case CHUNK_TRANSFORM:
+            return m_pTransform ? m_pTransform->load(reader) : CHUNK_OK;
+        case CHUNK_ATTRIBUTES:
+            return m_pAttributes ? m_pAttributes->load(reader) : CHUNK_OK;
+        case CHUNK_SCENE_PARAMS:
+            if (m_pSceneParams && m_pSceneParams->load(reader) != CHUNK_OK)
+                return LOAD_SCENE_PARAMS_FAILED;
+            return CHUNK_OK;
+        default:
+            return CHUNK_OK;
+        }
+    });
+    if (chunk_load_failed(result))
         return result;
     m_pCurrentScene = nullptr;
     m_bJustLoaded = true;

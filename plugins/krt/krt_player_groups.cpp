@@ -4,6 +4,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
@@ -91,29 +92,15 @@ int KrtFixedParamGroupC::save(ChunkWriterI* writer)
 
 int KrtFixedParamGroupC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        int loaded = CHUNK_OK;
-        if (reader->get_chunk_version() == CHUNK_VERSION) {
-            if (id == CHUNK_HEADER) {
-                loaded = ParamGroupI::load(reader);
-            } else {
-                for (int i = 0; i < PARAM_COUNT; ++i) {
-                    if (m_auChunks[i] == id && m_apParams[i]) {
-                        loaded = m_apParams[i]->load(reader);
-                        break;
-                    }
-                }
-            }
+    return load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
+        if (id == CHUNK_HEADER)
+            return ParamGroupI::load(reader);
+        for (int i = 0; i < PARAM_COUNT; ++i) {
+            if (m_auChunks[i] == id && m_apParams[i])
+                return m_apParams[i]->load(reader);
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    return result;
+        return CHUNK_OK;
+    });
 }
 
 ParameterI* KrtFixedParamGroupC::get_param(int index) const

@@ -11,8 +11,8 @@
 #include "engine/scene/tsg_node.h"
 #include "platform/debug_output.h"
 #include "plugins/krt/krt_scene_tree_dialog.h"
-#include "plugins/krt/krt_stream_classes.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/tick_clock.h"
 
 namespace {
@@ -129,12 +129,9 @@ int KrtSceneImporterC::load_chunks(ChunkFileReaderC* reader)
     TsgHostContext::s_bTimingWarningShown = false;
     {
         TsgHostContextScope scope(context);
-        int result;
-        while ((result = reader->open_chunk()) == CHUNK_OK) {
-            const uint32_t id = reader->get_chunk_id();
-            const uint32_t version = reader->get_chunk_version();
+        const int result = load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
             int loaded = CHUNK_OK;
-            if (id == CHUNK_HEADER && version == CHUNK_VERSION) {
+            if (id == CHUNK_HEADER) {
                 char name[256];
                 loaded = reader->read_string(name, sizeof(name));
                 if (loaded == CHUNK_OK)
@@ -145,7 +142,7 @@ int KrtSceneImporterC::load_chunks(ChunkFileReaderC* reader)
                     if (loaded == CHUNK_OK)
                         m_aiHeader[i] = word;
                 }
-            } else if (id == CHUNK_STREAM && version == CHUNK_VERSION) {
+            } else if (id == CHUNK_STREAM) {
                 uint32_t size = 0;
                 loaded = reader->read(&size, sizeof(size));
                 std::vector<uint8_t> aBytes;
@@ -169,13 +166,9 @@ int KrtSceneImporterC::load_chunks(ChunkFileReaderC* reader)
                     stream.ClearRegistration();
                 }
             }
-            if (chunk_load_failed(loaded))
-                return loaded;
-            result = reader->close_chunk();
-            if (chunk_load_failed(result))
-                return result;
-        }
-        if (result != CHUNK_END && chunk_load_failed(result))
+            return loaded;
+        });
+        if (chunk_load_failed(result))
             return result;
     }
     return CHUNK_OK;

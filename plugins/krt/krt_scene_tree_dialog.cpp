@@ -101,8 +101,6 @@ void SceneGraphTreeView::Layout()
 void SceneGraphTreeView::ShowTree()
 {
     ShowWindow(m_hTree, SW_SHOW);
-    m_uShown = 1;
-    m_uView = 0;
 }
 
 HTREEITEM SceneGraphTreeView::InsertText(const char* sText, HTREEITEM hParent, int iIcon, LPARAM lParam)
@@ -134,12 +132,12 @@ HTREEITEM SceneGraphTreeView::InsertNode(TsgStringTree* pNode, HTREEITEM hParent
         // Only what is built on demand gets a placeholder to open it by.
         InsertText("Dummy", hItem, ICON_LINE, 0);
     } else {
-        FillItem(pNode, hItem, iLevel);
+        FillItem(pNode, hItem);
     }
     return hItem;
 }
 
-void SceneGraphTreeView::FillItem(TsgStringTree* pNode, HTREEITEM hItem, int)
+void SceneGraphTreeView::FillItem(TsgStringTree* pNode, HTREEITEM hItem)
 {
     int iFirstChild = 0;
     const char* sHeader = pNode->GetString(0);
@@ -189,7 +187,7 @@ void SceneGraphTreeView::OnExpanding(const NMTREEVIEWA& nm)
     if (HTREEITEM hDummy = TreeView_GetChild(m_hTree, hItem))
         TreeView_DeleteItem(m_hTree, hDummy);
     if (pBuilt)
-        FillItem(pBuilt, hItem, 0);
+        FillItem(pBuilt, hItem);
 }
 
 INT_PTR CALLBACK SceneGraphTreeDialog(HWND hDialog, UINT uMessage, WPARAM wParam, LPARAM lParam)

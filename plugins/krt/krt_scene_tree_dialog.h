@@ -34,7 +34,7 @@ public:
 private:
     HTREEITEM InsertNode(TsgStringTree* pNode, HTREEITEM hParent, int iLevel);
     // The node's lines and children under the item.
-    void FillItem(TsgStringTree* pNode, HTREEITEM hItem, int iLevel);
+    void FillItem(TsgStringTree* pNode, HTREEITEM hItem);
     HTREEITEM InsertText(const char* sText, HTREEITEM hParent, int iIcon, LPARAM lParam);
 
     HWND m_hDialog;
@@ -42,8 +42,6 @@ private:
     HIMAGELIST m_hImages = nullptr;
     std::string m_sTitle;
     TsgStringTreePtr m_pRoot;
-    std::uint8_t m_uView = 0;
-    std::uint8_t m_uShown = 0;
 };
 
 // The dialog's procedure; WM_INITDIALOG's parameter is a TreeDialogArgsS.

@@ -252,7 +252,7 @@ TEST(CapabilityTestWindow, AClassThatCannotBeRegisteredFailsWithItsBox)
     EXPECT_TRUE(UnregisterClassA(TEST_WINDOW_CLASS, nullptr));
 }
 
-TEST(BuiltinClasses, AreRegisteredInTheirOrderAndTheBuiltOnesCreateTheirClass)
+TEST(BuiltinClasses, AreRegisteredInTheirOrderAndEachCreatesItsClass)
 {
     DemoPlayerC player;
     register_builtin_classes(&player);
@@ -262,14 +262,13 @@ TEST(BuiltinClasses, AreRegisteredInTheirOrderAndTheBuiltOnesCreateTheirClass)
         uint32_t super_class;
         int type;
         const char* name;
-        bool built;
     } expected[] = {
-        {ClassIdC(0, 10000), 0x3000001, CLASS_TYPE_DEVICE_DRIVER, "OpenGL Device Driver", true},
-        {ClassIdC(0x66600011, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT Extended Image", true},
-        {ClassIdC(0x66600004, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT JPG Image", true},
-        {ClassIdC(0x66600003, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT PNG Image", true},
-        {ClassIdC(0x66600009, 0x10), 0x2000000, CLASS_TYPE_IMPORTER, "OKT KRT Scene", true},
-        {ClassIdC(0x6660000A, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT KRT Player", true},
+        {ClassIdC(0, 10000), 0x3000001, CLASS_TYPE_DEVICE_DRIVER, "OpenGL Device Driver"},
+        {ClassIdC(0x66600011, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT Extended Image"},
+        {ClassIdC(0x66600004, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT JPG Image"},
+        {ClassIdC(0x66600003, 0x10), 0x2000001, CLASS_TYPE_IMPORTER, "OKT PNG Image"},
+        {ClassIdC(0x66600009, 0x10), 0x2000000, CLASS_TYPE_IMPORTER, "OKT KRT Scene"},
+        {ClassIdC(0x6660000A, 0x10), 0x1000000, CLASS_TYPE_EFFECT, "OKT KRT Player"},
     };
     ASSERT_EQ(registry->get_class_count(), static_cast<int>(std::size(expected)));
     for (int i = 0; i < registry->get_class_count(); ++i) {
@@ -281,10 +280,13 @@ TEST(BuiltinClasses, AreRegisteredInTheirOrderAndTheBuiltOnesCreateTheirClass)
         EXPECT_STREQ(desc->get_name(), expected[i].name) << i;
         EXPECT_STREQ(registry->get_dll_name(i), "<internal>") << i;
         if (i > 0) {
+            // The plugins' maker is the same on every descriptor.
+            EXPECT_STREQ(desc->get_author(), "OKT") << i;
+            EXPECT_STREQ(desc->get_legal_notice(), "Copyright (c) OKT") << i;
             EXPECT_EQ(desc->get_required_device_count(), 1) << i;
             EXPECT_TRUE(desc->get_required_device(0) == ClassIdC(0, 10000)) << i;
             DataObjectI* made = registry->create_class(expected[i].id);
-            EXPECT_EQ(made != nullptr, expected[i].built) << i;
+            EXPECT_NE(made, nullptr) << i;
             DataObjectI::release(made);
         }
     }

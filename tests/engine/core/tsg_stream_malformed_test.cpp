@@ -8,6 +8,7 @@
 
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
+#include "platform/debug_output.h"
 #include "tsg_stream_bytes.h"
 #include "tsg_test_objects.h"
 
@@ -48,6 +49,50 @@ TEST(TsgStreamMalformed, EveryCutOfAValidStreamFailsUnlessItEndsAtARecord)
 }
 
 // A string whose last byte is the buffer's last byte loads; with the buffer
+
+void collectDebugLine(const char* sText, void* pUser)
+{
+    static_cast<std::string*>(pUser)->append(sText);
+}
+
+// A record of a class nobody registered stops the load, and the stream says
+// which name it met, both to the caller and to the debug output; a load of
+// known classes only says none.
+TEST(TsgStreamMalformed, AnUnknownClassFailsTheLoadAndIsNamed)
+{
+    StreamBytes first;
+    first.TopLevel().Object("TsgNoSuchClass", 1, "x").I32(5);
+    StreamBytes later;
+    later.TopLevel().Object("TsgTestHolder", 1, "first").I32(5).U32(0).U32(0);
+    later.TopLevel().Object("TsgSmartVector9fDataContainer", 2).I32(0);
+    StreamBytes known;
+    known.TopLevel().Object("TsgTestHolder", 1, "first").I32(5).U32(0).U32(0);
+    const struct {
+        const char* sWhat;
+        const StreamBytes& bytes;
+        bool bLoads;
+        std::string sUnknown;
+    } aCases[] = {
+        {"first record", first, false, "TsgNoSuchClass"},
+        {"after a good record", later, false, "TsgSmartVector9fDataContainer"},
+        {"known classes only", known, true, ""},
+    };
+    TsgStream stream;
+    for (const auto& c : aCases) {
+        std::string sDebug;
+        dusk_set_debug_output_hook(collectDebugLine, &sDebug);
+        const bool bLoaded = stream.LoadFromBuffer(0, c.bytes.size(), c.bytes.data());
+        dusk_set_debug_output_hook(nullptr, nullptr);
+        EXPECT_EQ(bLoaded, c.bLoads) << c.sWhat;
+        EXPECT_EQ(stream.GetUnknownClass(), c.sUnknown) << c.sWhat;
+        if (c.sUnknown.empty()) {
+            EXPECT_EQ(sDebug.find("Unknown stream class"), std::string::npos) << c.sWhat;
+        } else {
+            EXPECT_NE(sDebug.find("Unknown stream class '" + c.sUnknown + "'"), std::string::npos) << c.sWhat << sDebug;
+        }
+    }
+}
+
 // one byte shorter (or the length one more than is left) the load fails.
 TEST(TsgStreamMalformed, AStringMayEndExactlyAtTheEndOfTheBuffer)
 {

@@ -163,7 +163,7 @@ TEST(PngImporter, LoadsTheChunkLayoutAndSavesItBack)
     const auto stored = without_signature(png_file(3, 2, PNG_COLOR_TYPE_RGB, coded));
     const auto document = entry_bytes("sky.png", stored);
     PngImporterC importer;
-    EXPECT_EQ(load_document(document, &importer), CHUNK_END);
+    EXPECT_EQ(load_document(document, &importer), CHUNK_OK);
     EXPECT_TRUE(importer.is_loaded());
     EXPECT_STREQ(importer.get_file_name(), "sky.png");
     EXPECT_EQ(*importer.get_stored_bytes(), stored);
@@ -190,7 +190,7 @@ TEST(PngImporter, BadStoredBytesFailTheLoadAndLeaveNoPixels)
         SCOPED_TRACE(c.what);
         PngImporterC importer;
         // A good picture first: a failed load must not keep its pixels.
-        ASSERT_EQ(load_document(entry_bytes("good.png", stored), &importer), CHUNK_END);
+        ASSERT_EQ(load_document(entry_bytes("good.png", stored), &importer), CHUNK_OK);
         ASSERT_NE(importer.get_data(), nullptr);
         EXPECT_EQ(load_document(c.document, &importer), c.result);
         EXPECT_FALSE(importer.is_loaded());
@@ -216,7 +216,7 @@ TEST(PngImporter, ARepeatedBytesChunkReplacesTheFirstAndLongNamesAreCut)
     fixture.end();
     fixture.begin(0x3000, 2).put(uint32_t(99)).end();  // another version: skipped
     PngImporterC importer;
-    EXPECT_EQ(load_document(fixture.finish(), &importer), CHUNK_END);
+    EXPECT_EQ(load_document(fixture.finish(), &importer), CHUNK_OK);
     EXPECT_EQ(*importer.get_stored_bytes(), second);
     EXPECT_EQ(importer.get_width(), 5.0f);
     EXPECT_EQ(std::string(importer.get_file_name()), long_name.substr(0, 255));
