@@ -27,7 +27,7 @@ constexpr GLbitfield PASS_ATTRIBUTES = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT
 // Saves the attributes a pass changes and the renderer flags it sets.
 class PassScope {
 public:
-    explicit PassScope(TsgRenderer& renderer)
+    explicit PassScope(TsgOpenGLRenderer& renderer)
         : m_renderer(renderer),
           m_iPassMode(renderer.GetPassMode()),
           m_bSkipBlending(renderer.GetSkipBlending()),
@@ -35,6 +35,7 @@ public:
           m_bRedraw(renderer.GetRedrawPass()),
           m_bOverride(renderer.GetStateOverride())
     {
+        renderer.SetPassDepth(renderer.GetPassDepth() + 1);
         glPushAttrib(PASS_ATTRIBUTES);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &m_iActiveTexture);
     }
@@ -46,14 +47,18 @@ public:
         m_renderer.SetRedrawPass(m_bRedraw);
         m_renderer.SetStateOverride(m_bOverride);
         glPopAttrib();
+        // The pop brings back the program enables of before the pass, but
+        // not the bindings the pass made.
+        m_renderer.MatchProgramEnables();
         tsg_gl::activeTexture(static_cast<GLenum>(m_iActiveTexture));
+        m_renderer.SetPassDepth(m_renderer.GetPassDepth() - 1);
     }
     PassScope(const PassScope&) = delete;
     PassScope& operator=(const PassScope&) = delete;
     bool SavedSkipTexture() const { return m_bSkipTexture; }
 
 private:
-    TsgRenderer& m_renderer;
+    TsgOpenGLRenderer& m_renderer;
     std::int32_t m_iPassMode;
     bool m_bSkipBlending;
     bool m_bSkipTexture;
@@ -148,6 +153,18 @@ void redrawDepth()
 
 }  // namespace
 
+bool TsgOpenGLRenderer::CanOpenPass() const
+{
+    if (m_iPassDepth >= MAX_PASS_NESTING) {
+        return false;
+    }
+    GLint iDepth = 0;
+    GLint iMax = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &iDepth);
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &iMax);
+    return iDepth < iMax;
+}
+
 std::int32_t TsgOpenGLRenderer::StencilReference(std::int32_t iValue, std::int32_t iStencilBits)
 {
     const std::int32_t iBits = iStencilBits < 1 ? 1 : (iStencilBits > 30 ? 30 : iStencilBits);
@@ -174,7 +191,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
     float fDistance = 0.0f;
     const bool bPlane = pMirror->GetTriangleQuantity() > 0 &&
                         TsgWorldPlane(pMirror, pNode->GetNormal(), pNode->GetPointOnPlane(), vNormal, fDistance);
-    if (!m_bStencilAndBlendColor || glBlendColor == nullptr || !bPlane) {
+    if (!m_bStencilAndBlendColor || glBlendColor == nullptr || !bPlane || !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pMirror);
         TsgSpatial::DrawIfVisible(this, pSubtree);
         return;
@@ -276,7 +293,7 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
     }
-    if (!m_bStencil) {
+    if (!m_bStencil || !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pReceiver);
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
@@ -350,7 +367,8 @@ void TsgOpenGLRenderer::DrawBumpMap(TsgBumpMap* pNode)
     TsgSpatial* pChild = pNode->GetChild();
     TsgBlendingState* pBlending = pNode->GetBlendingState();
     if (!m_bDot3BumpMapping || m_pCurrentBumpMap != nullptr || pNode->GetLight() == nullptr ||
-        pNode->GetNormalMap() == nullptr || pNode->GetPassTextureState() == nullptr || pBlending == nullptr) {
+        pNode->GetNormalMap() == nullptr || pNode->GetPassTextureState() == nullptr || pBlending == nullptr ||
+        !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pChild);
         return;
     }
@@ -388,7 +406,7 @@ void TsgOpenGLRenderer::DrawGlossMap(TsgGlossMap* pNode)
     TsgSpatial* pChild = pNode->GetChild();
     TsgBlendingState* pBlending = pNode->GetBlendingState();
     TsgTextureState* pTextures = pNode->GetTextureState();
-    if (pBlending == nullptr || pTextures == nullptr) {
+    if (pBlending == nullptr || pTextures == nullptr || !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pChild);
         return;
     }
@@ -421,6 +439,10 @@ void TsgOpenGLRenderer::DrawGlossMap(TsgGlossMap* pNode)
 void TsgOpenGLRenderer::beginTextureProjection(TsgProjectedTexture* pProjected)
 {
     if (pProjected == nullptr || !pProjected->m_spProjector || !pProjected->m_spTextureState) {
+        return;
+    }
+    if (!CanOpenPass()) {
+        TsgSpatial::DrawIfVisible(this, pProjected->m_spSubtree.Get());
         return;
     }
     std::int32_t iUnit = 0;

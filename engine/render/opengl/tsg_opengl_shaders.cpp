@@ -107,6 +107,24 @@ bool TsgOpenGLRenderer::BeginDrawing()
     return true;
 }
 
+void TsgOpenGLRenderer::MatchProgramEnables()
+{
+    // A target the context lacks is never enabled, and naming it is an error.
+    const struct {
+        TsgObject* m_pCurrent;
+        GLenum m_eTarget;
+        bool m_bPresent;
+    } aTargets[] = {{m_pCurrentVertexShader, GL_VERTEX_PROGRAM_ARB, m_iVertexProgramLevel > 0},
+                    {m_pCurrentPixelShader, GL_FRAGMENT_PROGRAM_ARB, m_iFragmentProgramLevel > 0}};
+    for (const auto& t : aTargets) {
+        if (t.m_pCurrent != nullptr) {
+            glEnable(t.m_eTarget);
+        } else if (t.m_bPresent) {
+            glDisable(t.m_eTarget);
+        }
+    }
+}
+
 void TsgOpenGLRenderer::CompileShaderProgram(TsgShader* pShader)
 {
     if (pShader == nullptr || !programEntriesPresent()) {

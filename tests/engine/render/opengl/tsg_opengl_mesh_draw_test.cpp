@@ -432,8 +432,9 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
         m_spRenderer->BindVertexShader(nullptr);
     }
 
-    // Without coordinates for unit 2, its array is switched off unless the
-    // unit is reserved.
+    // Without coordinates for unit 2 its array is off, reserved or not: left
+    // on it would still point at the previous mesh's (shorter) array. None
+    // stays on after the frame either.
     for (bool bReserved : {false, true}) {
         SCOPED_TRACE(bReserved ? "reserved" : "free");
         if (bReserved) {
@@ -443,9 +444,50 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTexture(GL_TEXTURE0);
         m_spRenderer->DrawTriMesh(spMesh.Get());
-        EXPECT_EQ(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2), bReserved);
+        EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2));
+        glClientActiveTexture(GL_TEXTURE2);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(GL_TEXTURE0);
+        m_spRenderer->EndDrawing();
+        EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2)) << "after the frame";
     }
     m_spRenderer->FreeTextureUnit(2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A reserved unit after a small mesh that had coordinates on it: the large
+// mesh without them must not draw through the small one's array.
+TEST_F(TsgOpenGLMeshArraysGL, ReservedUnitNeverKeepsThePreviousMeshsCoordinates)
+{
+    ASSERT_GE(m_spRenderer->GetTextureUnitCount(), 2);
+    TsgSmartPointer<TsgTriMesh> spSmall = Square(-4.0f);
+    TsgSmartVector2fDataContainer* pCoords = spSmall->GetTextureContainer(0);
+    spSmall->SetData(4, spSmall->GetVertexContainer(), spSmall->GetNormalContainer(), nullptr, pCoords, 2,
+                     spSmall->GetIndexContainer(), pCoords, nullptr, nullptr, nullptr, nullptr);
+    constexpr int LARGE = 1000;
+    auto* pVertices = new TsgSmartVector3fDataContainer(LARGE);
+    auto* pIndices = new TsgSmartIntDataContainer(3 * (LARGE - 2));
+    for (int i = 0; i < LARGE; ++i) {
+        const float f = static_cast<float>(i) / LARGE;
+        pVertices->GetArray()[static_cast<std::size_t>(i)] = TsgVector3f(f - 0.5f, (i % 2) * 0.5f - 0.25f, -4.0f);
+    }
+    for (int t = 0; t + 2 < LARGE; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            pIndices->GetArray()[static_cast<std::size_t>(3 * t + k)] = t + k;
+        }
+    }
+    TsgSmartPointer<TsgTriMesh> spLarge = new TsgTriMesh(LARGE, pVertices, nullptr, nullptr, nullptr, LARGE - 2,
+                                                         pIndices, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr, nullptr);
+    spLarge->AttachEffect(new TsgEffectModel);
+    ASSERT_EQ(m_spRenderer->ReserveTextureUnit(1), 1);
+    m_spRenderer->DrawTriMesh(spSmall.Get());
+    EXPECT_TRUE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 1)) << "the small mesh's own coordinates";
+    m_spRenderer->DrawTriMesh(spLarge.Get());
+    EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 1)) << "off for the mesh without them";
+    m_spRenderer->FreeTextureUnit(1);
+    m_spRenderer->EndDrawing();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The bump-map node's side of the mesh draw, as the multi-pass code plugs
