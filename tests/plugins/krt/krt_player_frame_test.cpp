@@ -230,6 +230,8 @@ TEST_F(KrtPlayerFrameTest, DepthRangeComesFromTheClipDistances)
         ASSERT_EQ(m_oSeen.draws, 1);
         EXPECT_NEAR(m_oSeen.depth_range[0], c.low, 1e-5f);
         EXPECT_NEAR(m_oSeen.depth_range[1], c.high, 1e-5f);
+        // The camera's own frustum of no depth is never handed to GL.
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.frustum_near << " " << c.frustum_far;
     }
 }
 
