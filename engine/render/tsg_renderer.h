@@ -86,6 +86,9 @@ public:
     // Binds the geometry's vertex and pixel shaders (none unbinds that kind;
     // no geometry unbinds both).
     virtual void BindShaders(TsgGeometry* pGeometry) = 0;
+    // The shaders the renderer takes as bound; none when that kind is off.
+    TsgObject* GetCurrentVertexShader() const { return m_pCurrentVertexShader; }
+    TsgObject* GetCurrentPixelShader() const { return m_pCurrentPixelShader; }
     virtual bool BindVertexShader(TsgVertexShader*) { return false; }
     virtual bool BindPixelShader(TsgPixelShader*) { return false; }
     virtual void ReleaseShader(TsgObject*) {}
