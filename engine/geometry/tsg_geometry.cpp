@@ -140,6 +140,12 @@ namespace {
 const bool s_bStateSetOfInstalled = (TsgRenderer::SetStateSetOf([](TsgGeometry* pGeometry) {
     return &pGeometry->GetRenderStateSet();
 }), true);
+const bool s_bShadersOfInstalled =
+    (TsgRenderer::SetShadersOf([](TsgGeometry* pGeometry, TsgObject*& pVertex, TsgObject*& pPixel) {
+         pVertex = pGeometry->GetVertexShader();
+         pPixel = pGeometry->GetPixelShader();
+     }),
+     true);
 }  // namespace
 
 void TsgGeometry::PrepareDraw(TsgRenderer* pRenderer)

@@ -67,16 +67,6 @@ private:
     GLint m_iActiveTexture = GL_TEXTURE0;
 };
 
-// The mesh's shaders and resolved states, when a propagation filled them.
-void applyMeshStates(TsgRenderer& renderer, TsgTriMesh* pMesh)
-{
-    const TsgRenderStateSet& aStates = pMesh->GetRenderStateSet();
-    if (aStates[0]) {
-        renderer.BindShaders(pMesh);
-        renderer.ApplyStateSet(aStates);
-    }
-}
-
 // The matrix that mirrors about n . x + d = 0, in OpenGL column order.
 void reflectionMatrix(const TsgVector3f& n, float d, GLfloat af[16])
 {
@@ -199,7 +189,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
     if (m_bReflectionPass) {
         // A mirror seen inside another reflection.
         TsgSpatial::DrawIfVisible(this, pSubtree);
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
         DrawTriMesh(pMirror);
         return;
     }
@@ -211,7 +201,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
 
         // Mark the mirror's visible pixels with its own states, whatever
         // the previous mesh left.
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -222,7 +212,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glDepthMask(GL_FALSE);
         DrawTriMesh(pMirror);
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
 
         // Push the mirror's depth to the far plane so the reflection can
         // draw behind it.
@@ -265,7 +255,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
         glFrontFace(static_cast<GLenum>(iFrontFace));
 
         // The mirror over the reflection, each pixel blended once.
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
         glEnable(GL_BLEND);
         if (glBlendEquation != nullptr) {
             glBlendEquation(GL_FUNC_ADD);
@@ -306,7 +296,7 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
     TsgSpatial::DrawIfVisible(this, pCaster);
 
     // The receiver drawn as usual; its visible pixels get the mark.
-    applyMeshStates(*this, pReceiver);
+    pReceiver->PrepareDraw(this);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, iValue, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);

@@ -66,7 +66,6 @@ public:
     // The stencil reference of a node's value: 1 to 2^bits - 1, since 0 is
     // the cleared buffer.
     static std::int32_t StencilReference(std::int32_t iValue, std::int32_t iStencilBits);
-    void BindShaders(TsgGeometry* pGeometry) override;
     bool SupportsVertexShader(TsgObject* pShader) override;
     bool SupportsPixelShader(TsgObject* pShader) override;
     // A shader that cannot run (level, entry points, compile error) leaves
