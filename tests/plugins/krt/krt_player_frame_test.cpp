@@ -224,6 +224,67 @@ TEST_F(KrtPlayerFrameTest, OrthographicCameraSpansTargetDistanceAcrossTheBox)
     EXPECT_NEAR(m_oSeen.projection[13], 0.0f, 1e-5f);
 }
 
+// The view matrix the frame writes into the host context, against matrices
+// worked out by hand (GL column order): a FREE camera turned to look along
+// -x with a roll, a TARGET camera with its view-axis correction and a roll,
+// an orthographic camera, and a mirrored box (the mirror is the
+// projection's, the view stays).
+TEST_F(KrtPlayerFrameTest, ViewMatrixFollowsTheCameraKindAxisAndRoll)
+{
+    const float h = std::sqrt(0.5f);
+    const float c = std::sqrt(3.0f) / 2.0f;
+    const struct {
+        const char* what;
+        int type;
+        bool ortho;
+        Vec2fC scale;
+        TsgVector3f location;
+        TsgQuaternionf rotate;
+        float roll;
+        std::uint8_t axis;
+        TsgVector3f direction;
+        float view[16];
+    } cases[] = {
+        // Looks along -x, up +y; roll 90 turns the view's x onto its y.
+        {"free, turned and rolled", TsgCamera::FREE, false, Vec2fC(1, 1), {1, 2, 3}, {h, 0, h, 0}, 90.0f, 2,
+         {-1, 0, 0}, {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, -3, -1, 1}},
+        // Aims at the origin from +z; the x-axis correction turns 90 degrees
+        // about y after the roll of -30.
+        {"target, view axis x, rolled", TsgCamera::TARGET, false, Vec2fC(1, 1), {0, 0, 5}, {1, 0, 0, 0}, 30.0f, 0,
+         {0, 0, -5}, {0, -0.5f, -c, 0, 0, c, -0.5f, 0, 1, 0, 0, 0, -5, 0, 0, 1}},
+        {"orthographic", TsgCamera::FREE, true, Vec2fC(1, 1), {1, 2, 3}, {1, 0, 0, 0}, 0.0f, 2, {0, 0, -1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}},
+        {"mirrored box", TsgCamera::FREE, false, Vec2fC(-1, 1), {1, 2, 3}, {1, 0, 0, 0}, 0.0f, 2, {0, 0, -1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}},
+    };
+    TsgCameraNode* node = m_pImporter->get_camera_node(0);
+    ASSERT_NE(node, nullptr);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        m_pCamera->SetType(k.type);
+        m_pCamera->SetOrthographic(k.ortho);
+        m_pCamera->SetTargetDistance(10.0f);
+        m_pCamera->SetRoll(k.roll);
+        m_pCamera->SetViewAxis(k.axis);
+        m_pCamera->SetViewFlip(false);
+        m_pCamera->SetAxes(TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0), TsgVector3f(0, 0, -1));
+        node->SetLocalTranslate(k.location);
+        node->SetLocalRotate(k.rotate);
+        set_vec(m_oEffect.transform_group(), Xform::SCALE, k.scale);
+        draw_frame();
+        ASSERT_EQ(m_oSeen.draws, 1);
+        const TsgVector3f& d = m_pCamera->GetDirection();
+        ASSERT_NEAR(d.x, k.direction.x, 1e-5f);
+        ASSERT_NEAR(d.y, k.direction.y, 1e-5f);
+        ASSERT_NEAR(d.z, k.direction.z, 1e-5f);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m_oSeen.view[i], k.view[i], 1e-5f) << "element " << i;
+        EXPECT_NEAR(m_oSeen.camera[0], k.location.x, 1e-6f);
+        EXPECT_NEAR(m_oSeen.camera[1], k.location.y, 1e-6f);
+        EXPECT_NEAR(m_oSeen.camera[2], k.location.z, 1e-6f);
+    }
+}
+
 TEST_F(KrtPlayerFrameTest, DepthRangeComesFromTheClipDistances)
 {
     const struct {
