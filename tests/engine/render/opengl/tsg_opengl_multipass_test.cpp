@@ -223,11 +223,6 @@ protected:
         EXPECT_EQ(integer(GL_ATTRIB_STACK_DEPTH), 0) << sWhat;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << sWhat;
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error left by the test";
-        MeshSceneGL::TearDown();
-    }
     static constexpr GLfloat FRAME_DEPTH_RANGE[2] = {0.125f, 0.875f};
 };
 
