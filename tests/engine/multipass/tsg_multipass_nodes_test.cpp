@@ -218,23 +218,16 @@ TEST(TsgMultipassNodes, ASpatialHeldTwiceGetsItsOwnFlagBackInAnyOrder)
 // a 2 x 2 quad): the light vectors take their directions only.
 TEST(TsgMultipassNodes, LightVectorsUseTheNormalsDirectionOnly)
 {
-    auto* pVertices = new TsgSmartVector3fDataContainer(4);
-    auto* pCoords = new TsgSmartVector2fDataContainer(4);
-    const float afX[4] = {0, 2, 2, 0};
-    const float afY[4] = {0, 0, 2, 2};
-    for (int i = 0; i < 4; ++i) {
-        pVertices->GetArray()[i] = TsgVector3f(afX[i], afY[i], 0.0f);
-        pCoords->GetArray()[i] = TsgVector2f(afX[i] / 2, afY[i] / 2);
-    }
-    auto* pIndices = new TsgSmartIntDataContainer(6);
-    const std::int32_t ai[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i) {
-        pIndices->GetArray()[i] = ai[i];
+    // The unit quad doubled, without normals of its own.
+    TsgSmartPointer<TsgTriMesh> spUnit = unitQuad();
+    for (TsgVector3f& v : spUnit->GetVertexContainer()->GetArray()) {
+        v = v * 2.0f;
     }
     auto* pGroups = new TsgSmartIntDataContainer(2);
     pGroups->GetArray() = {1, 1};
-    TsgSmartPointer<TsgTriMesh> spMesh = new TsgTriMesh(4, pVertices, nullptr, nullptr, pCoords, 2, pIndices, nullptr,
-                                                        nullptr, nullptr, nullptr, nullptr, nullptr, pGroups);
+    TsgSmartPointer<TsgTriMesh> spMesh =
+        new TsgTriMesh(4, spUnit->GetVertexContainer(), nullptr, nullptr, spUnit->GetTextureContainer(0), 2,
+                       spUnit->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, pGroups);
     spMesh->RecomputeModelNormals();
     ASSERT_NE(spMesh->GetNormalContainer(), nullptr);
     const auto& aN = spMesh->GetNormalContainer()->GetArray();

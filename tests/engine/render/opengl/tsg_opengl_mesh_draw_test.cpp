@@ -316,6 +316,15 @@ TEST_F(TsgOpenGLMeshDrawGL, ImageThatDoesNotBindSwitchesItsUnitOff)
 
 class TsgOpenGLMeshArraysGL : public MeshSceneGL {
 protected:
+    // The square with its unit-0 coordinates on unit 1 as well.
+    static TsgSmartPointer<TsgTriMesh> SquareWithUnitOneCoordinates()
+    {
+        TsgSmartPointer<TsgTriMesh> spMesh = Square(-4.0f);
+        TsgSmartVector2fDataContainer* pCoords = spMesh->GetTextureContainer(0);
+        spMesh->SetData(4, spMesh->GetVertexContainer(), spMesh->GetNormalContainer(), nullptr, pCoords, 2,
+                        spMesh->GetIndexContainer(), pCoords, nullptr, nullptr, nullptr, nullptr);
+        return spMesh;
+    }
     static bool ArrayOn(GLenum eArray, int iUnit = 0)
     {
         glClientActiveTexture(GL_TEXTURE0 + iUnit);
@@ -408,10 +417,7 @@ TEST_F(TsgOpenGLMeshArraysGL, WorldMatricesReachTheContextAndSkinnedMeshesDrawWi
 TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
 {
     ASSERT_GE(m_spRenderer->GetTextureUnitCount(), 3);
-    TsgSmartPointer<TsgTriMesh> spMesh = Square(-4.0f);
-    TsgSmartVector2fDataContainer* pCoords = spMesh->GetTextureContainer(0);
-    spMesh->SetData(4, spMesh->GetVertexContainer(), spMesh->GetNormalContainer(), nullptr, pCoords, 2,
-                    spMesh->GetIndexContainer(), pCoords, nullptr, nullptr, nullptr, nullptr);
+    TsgSmartPointer<TsgTriMesh> spMesh = SquareWithUnitOneCoordinates();
     const char* sProgram = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
     struct Case {
         std::int32_t m_iHint1;
@@ -460,10 +466,7 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
 TEST_F(TsgOpenGLMeshArraysGL, ReservedUnitNeverKeepsThePreviousMeshsCoordinates)
 {
     ASSERT_GE(m_spRenderer->GetTextureUnitCount(), 2);
-    TsgSmartPointer<TsgTriMesh> spSmall = Square(-4.0f);
-    TsgSmartVector2fDataContainer* pCoords = spSmall->GetTextureContainer(0);
-    spSmall->SetData(4, spSmall->GetVertexContainer(), spSmall->GetNormalContainer(), nullptr, pCoords, 2,
-                     spSmall->GetIndexContainer(), pCoords, nullptr, nullptr, nullptr, nullptr);
+    TsgSmartPointer<TsgTriMesh> spSmall = SquareWithUnitOneCoordinates();
     constexpr int LARGE = 1000;
     auto* pVertices = new TsgSmartVector3fDataContainer(LARGE);
     auto* pIndices = new TsgSmartIntDataContainer(3 * (LARGE - 2));
