@@ -75,12 +75,17 @@ Vec2fC OpenGLViewAreaC::delta_layout_to_client(const Vec2fC& p)
                   static_cast<float>(m_dPixelsPerUnitY * p.y));
 }
 
-void OpenGLViewAreaC::set_perspective(const Box2fC& box, float fov, float aspect, float znear,
+bool OpenGLViewAreaC::set_perspective(const Box2fC& box, float fov, float aspect, float znear,
                                       float zfar)
 {
     Vec2fC cp = layout_to_client(box.center());
     Vec2fC sp = delta_layout_to_client(box.size());
-    if (m_iWidth > 1 && m_iHeight > 1 && sp.x != 0.0f) {
+    bool loaded = false;
+    // glFrustum refuses a near or far plane at or behind the eye, or both
+    // at one distance.
+    const bool depths = std::isfinite(znear) && std::isfinite(zfar) && znear > 0.0f && zfar > 0.0f &&
+                        znear != zfar;
+    if (depths && m_iWidth > 1 && m_iHeight > 1 && sp.x != 0.0f) {
         double w1 = m_iWidth - 1.0;
         double h1 = m_iHeight - 1.0;
         double m = std::tan(fov * 0.5 * DEG_TO_RAD) * znear * w1 / sp.x;
@@ -102,9 +107,11 @@ void OpenGLViewAreaC::set_perspective(const Box2fC& box, float fov, float aspect
             glFrustum(m_dLeft, m_dRight, m_dBottom, m_dTop, m_dNear, m_dFar);
             load_identity(GL_MODELVIEW);
             m_iProjectionKind = PROJECTION_PERSPECTIVE;
+            loaded = true;
         }
     }
     clip_to(box);
+    return loaded;
 }
 
 void OpenGLViewAreaC::set_ortho(const Box2fC& box, float left, float right, float top, float bottom,

@@ -18,9 +18,10 @@ public:
     ClassIdC get_class_id() override { return CLASS_ID_OPENGL_VIEW_AREA; }
     const char* get_class_name() override { return "OpenGL Viewport"; }
 
-    // A box of no size on screen keeps the projection before it (no infinite
-    // planes); the scissor is still set, so nothing is drawn for it.
-    void set_perspective(const Box2fC& box, float fov, float aspect, float znear, float zfar) override;
+    // A box of no size on screen, or planes GL would refuse, keep the
+    // projection before it (and answer false); the scissor is still set, so
+    // nothing is drawn for a box of no size.
+    bool set_perspective(const Box2fC& box, float fov, float aspect, float znear, float zfar) override;
     void set_ortho(const Box2fC& box, float left, float right, float top, float bottom, float znear,
                    float zfar) override;
     void set_pixel_ortho(const Box2fC& box, float znear, float zfar) override;

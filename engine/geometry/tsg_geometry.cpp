@@ -44,10 +44,6 @@ TsgGeometry::TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataConta
     m_spPixelShader = pPixelShader;
     m_spVertexConstants = pVertexConstants;
     m_spPixelConstants = pPixelConstants;
-    // The bump pass writes its per-vertex light vectors into the colours.
-    if (IsFilled(m_spBumpTextures.Get()) && !IsFilled(m_spColors.Get())) {
-        m_spColors = new TsgSmartColorRGBDataContainer(iVertexQuantity);
-    }
     TsgGeometry::RefreshModelBound();
 }
 
@@ -144,6 +140,12 @@ namespace {
 const bool s_bStateSetOfInstalled = (TsgRenderer::SetStateSetOf([](TsgGeometry* pGeometry) {
     return &pGeometry->GetRenderStateSet();
 }), true);
+const bool s_bShadersOfInstalled =
+    (TsgRenderer::SetShadersOf([](TsgGeometry* pGeometry, TsgObject*& pVertex, TsgObject*& pPixel) {
+         pVertex = pGeometry->GetVertexShader();
+         pPixel = pGeometry->GetPixelShader();
+     }),
+     true);
 }  // namespace
 
 void TsgGeometry::PrepareDraw(TsgRenderer* pRenderer)

@@ -89,6 +89,9 @@ public:
         return pContainer != nullptr && pContainer->GetByteSize() != 0;
     }
 
+    // The shaders and resolved states when a propagation filled the set:
+    // the first step of every kind's draw and of every pass over a mesh.
+    void PrepareDraw(TsgRenderer* pRenderer);
 protected:
     TsgGeometry();
     TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
@@ -107,8 +110,6 @@ protected:
     // Whether a count read from a stream can be real: that many elements
     // of the size fit in the whole stream.
     static bool FitsInStream(const TsgStream& stream, std::int64_t iCount, std::size_t uElementSize);
-    // Bound and states only: the first step of every kind's draw.
-    void PrepareDraw(TsgRenderer* pRenderer);
 
     std::int32_t m_iVertexQuantity = 0;
     Vector3Container m_spVertices;

@@ -54,20 +54,3 @@ void TsgRenderer::ReleaseAllTextures(TsgSpatial* pSubtree)
     };
     walk(pSubtree, visit);
 }
-
-void TsgRenderer::LoadShaderConstants(TsgGeometry* pGeometry)
-{
-    if (pGeometry == nullptr || pGeometry->GetVertexShader() != m_pCurrentVertexShader ||
-        pGeometry->GetPixelShader() != m_pCurrentPixelShader) {
-        return;
-    }
-    if (m_pCurrentVertexShader != nullptr) {
-        LoadVertexShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetVertexShaderConstants()),
-                                  pGeometry);
-    }
-    if (m_pCurrentPixelShader != nullptr) {
-        LoadPixelShaderConstants(TsgObject::CastTo<TsgShaderConstants>(pGeometry->GetPixelShaderConstants()),
-                                 pGeometry);
-    }
-}
-

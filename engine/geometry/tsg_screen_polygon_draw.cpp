@@ -8,9 +8,8 @@ void TsgRenderer::DrawScreenPolygonMesh(TsgScreenPolygon* pPolygon)
         return;
     }
     TsgTriMesh* pMesh = pPolygon->GetMesh();
-    if (pMesh != nullptr && pMesh->GetRenderStateSet()[0]) {
-        BindShaders(pMesh);
-        ApplyStateSet(pMesh->GetRenderStateSet());
+    if (pMesh != nullptr) {
+        pMesh->PrepareDraw(this);
     }
     DrawScreenPolygon(pPolygon);
 }

@@ -288,7 +288,13 @@ const TsgColorRGB* TsgBumpMap::ComputeLightVectors(const TsgTriMesh* pMesh)
                 }
                 vTangent = (dv1 * e2 - dv2 * e1) / fDet;
             }
-            const TsgVector3f& vNormal = aN[c];
+            // Smoothing-group normals are sums, not unit vectors.
+            TsgVector3f vNormal = aN[c];
+            if (!(vNormal.Length() > TINY)) {
+                kOut = UP_COLOR;
+                continue;
+            }
+            vNormal.Normalize();
             vTangent -= vTangent.Dot(vNormal) * vNormal;
             vTangent.Normalize();
             const TsgVector3f vBinormal = vNormal.UnitCross(vTangent) * -1.0f;

@@ -3,36 +3,56 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/scene/tsg_spatial.h"
 
+// What the links holding one spatial share: how many hold it and the
+// force-cull flag it had before the first of them, which comes back after
+// the last lets go, whatever the order.
+struct TsgHiddenHold {
+    int m_iHolds = 0;
+    bool m_bSavedCull = false;
+};
+// The spatial's record with one hold more (the first saves its flag).
+TsgHiddenHold* TsgTakeHiddenHold(TsgSpatial* pSpatial);
+// One hold less; the last gives the spatial its saved flag back.
+void TsgGiveHiddenHold(TsgSpatial* pSpatial);
+
 // A spatial that a multi-pass node draws itself: while the node holds it,
 // its force-cull flag is set so that ordinary drawing skips it wherever else
 // it hangs; the flag it had is kept and shown only around the node's draw.
 template <class T>
 class TsgHiddenLink {
 public:
+    TsgHiddenLink() = default;
+    TsgHiddenLink(const TsgHiddenLink&) = delete;
+    TsgHiddenLink& operator=(const TsgHiddenLink&) = delete;
+    ~TsgHiddenLink() { Release(); }
+
     T* Get() const { return m_sp.Get(); }
     explicit operator bool() const { return static_cast<bool>(m_sp); }
 
     // Holds the spatial and hides it (none holds nothing).
     void Take(T* p)
     {
+        TsgSmartPointer<T> spKeep = p;
         Release();
         m_sp = p;
         if (m_sp) {
-            m_bSavedCull = m_sp->IsForceCulled();
+            m_pHold = TsgTakeHiddenHold(m_sp.Get());
             m_sp->SetForceCull(true);
         }
     }
-    // Gives the spatial its own flag back and lets it go.
+    // Lets the spatial go; it gets its own flag back once no link holds it.
     void Release()
     {
-        Show();
+        if (m_sp) {
+            TsgGiveHiddenHold(m_sp.Get());
+        }
         m_sp = nullptr;
-        m_bSavedCull = false;
+        m_pHold = nullptr;
     }
     void Show() const
     {
         if (m_sp) {
-            m_sp->SetForceCull(m_bSavedCull);
+            m_sp->SetForceCull(m_pHold->m_bSavedCull);
         }
     }
     void Hide() const
@@ -41,11 +61,11 @@ public:
             m_sp->SetForceCull(true);
         }
     }
-    bool GetSavedCull() const { return m_bSavedCull; }
+    bool GetSavedCull() const { return m_pHold != nullptr && m_pHold->m_bSavedCull; }
 
 private:
     TsgSmartPointer<T> m_sp;
-    bool m_bSavedCull = false;
+    TsgHiddenHold* m_pHold = nullptr;
 };
 
 // Set while a node's own walk runs: links may close a loop back to the node,

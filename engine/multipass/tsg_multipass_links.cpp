@@ -1,5 +1,6 @@
 #include "engine/multipass/tsg_multipass_links.h"
 
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,6 +12,41 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/scene/tsg_node.h"
+
+namespace {
+
+std::map<const TsgSpatial*, TsgHiddenHold>& hiddenHolds()
+{
+    static std::map<const TsgSpatial*, TsgHiddenHold> s_aHolds;
+    return s_aHolds;
+}
+
+}  // namespace
+
+TsgHiddenHold* TsgTakeHiddenHold(TsgSpatial* pSpatial)
+{
+    auto [it, bNew] = hiddenHolds().try_emplace(pSpatial);
+    if (bNew) {
+        it->second.m_bSavedCull = pSpatial->IsForceCulled();
+    }
+    ++it->second.m_iHolds;
+    return &it->second;
+}
+
+void TsgGiveHiddenHold(TsgSpatial* pSpatial)
+{
+    auto& aHolds = hiddenHolds();
+    const auto it = aHolds.find(pSpatial);
+    if (it == aHolds.end()) {
+        return;
+    }
+    if (--it->second.m_iHolds > 0) {
+        pSpatial->SetForceCull(true);
+        return;
+    }
+    pSpatial->SetForceCull(it->second.m_bSavedCull);
+    aHolds.erase(it);
+}
 
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder)
 {

@@ -22,9 +22,6 @@
 #include "engine/render/tsg_cgfx_state.h"
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
-#include "engine/render/tsg_fog_state.h"
-#include "engine/render/tsg_light_state.h"
-#include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
 #include "engine/render/tsg_shade_state.h"
 #include "engine/render/tsg_texture.h"
@@ -64,7 +61,7 @@ const bool s_bTextureReleaseInstalled = (TsgTexture::SetGLNameRelease(&releaseTe
 }  // namespace
 
 TsgRenderer::TsgRenderer(std::int32_t iWidth, std::int32_t iHeight)
-    : m_iWidth(iWidth), m_iHeight(iHeight), m_iPixelCount(iWidth * iHeight)
+    : m_iWidth(iWidth), m_iHeight(iHeight), m_iPixelCount(std::int64_t{iWidth} * iHeight)
 {
     m_pNextLive = s_pFirstLive;
     s_pFirstLive = this;
@@ -106,6 +103,17 @@ void TsgRenderer::SetOrigin(std::int32_t iX, std::int32_t iY)
     }
 }
 
+void TsgRenderer::BindShaders(TsgGeometry* pGeometry)
+{
+    TsgObject* pVertex = nullptr;
+    TsgObject* pPixel = nullptr;
+    if (pGeometry != nullptr && ms_pShadersOf != nullptr) {
+        ms_pShadersOf(pGeometry, pVertex, pPixel);
+    }
+    BindVertexShader(TsgObject::CastTo<TsgVertexShader>(pVertex));
+    BindPixelShader(TsgObject::CastTo<TsgPixelShader>(pPixel));
+}
+
 void TsgRenderer::SetSize(std::int32_t iWidth, std::int32_t iHeight)
 {
     if (iWidth <= 0 || iHeight <= 0) {
@@ -113,7 +121,7 @@ void TsgRenderer::SetSize(std::int32_t iWidth, std::int32_t iHeight)
     }
     m_iWidth = iWidth;
     m_iHeight = iHeight;
-    m_iPixelCount = iWidth * iHeight;
+    m_iPixelCount = std::int64_t{iWidth} * iHeight;
     if (m_spCamera) {
         m_spCamera->SetScreenSize(static_cast<float>(iWidth), static_cast<float>(iHeight));
     }
@@ -130,7 +138,7 @@ void TsgRenderer::SetRectangle(std::int32_t iLeft, std::int32_t iTop, std::int32
     m_iOriginY = iTop;
     m_iWidth = static_cast<std::int32_t>(iWidth);
     m_iHeight = static_cast<std::int32_t>(iHeight);
-    m_iPixelCount = m_iWidth * m_iHeight;
+    m_iPixelCount = std::int64_t{m_iWidth} * m_iHeight;
     if (m_spCamera) {
         m_spCamera->SetScreenSize(static_cast<float>(m_iWidth), static_cast<float>(m_iHeight));
     }

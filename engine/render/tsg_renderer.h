@@ -84,8 +84,13 @@ public:
     // Drops the renderer's graphics-library name of a dying texture.
     virtual void ReleaseTexture(TsgObject*) {}
     // Binds the geometry's vertex and pixel shaders (none unbinds that kind;
-    // no geometry unbinds both).
-    virtual void BindShaders(TsgGeometry* pGeometry) = 0;
+    // no geometry unbinds both), read through the installed hook.
+    virtual void BindShaders(TsgGeometry* pGeometry);
+    using ShadersOf = void (*)(TsgGeometry* pGeometry, TsgObject*& pVertex, TsgObject*& pPixel);
+    static void SetShadersOf(ShadersOf pShadersOf) { ms_pShadersOf = pShadersOf; }
+    // The shaders the renderer takes as bound; none when that kind is off.
+    TsgObject* GetCurrentVertexShader() const { return m_pCurrentVertexShader; }
+    TsgObject* GetCurrentPixelShader() const { return m_pCurrentPixelShader; }
     virtual bool BindVertexShader(TsgVertexShader*) { return false; }
     virtual bool BindPixelShader(TsgPixelShader*) { return false; }
     virtual void ReleaseShader(TsgObject*) {}
@@ -161,7 +166,8 @@ public:
     // Output size in pixels.
     std::int32_t GetWidth() const { return m_iWidth; }
     std::int32_t GetHeight() const { return m_iHeight; }
-    std::int32_t GetPixelCount() const { return m_iPixelCount; }
+    // 64 bits: width x height may pass 2^31.
+    std::int64_t GetPixelCount() const { return m_iPixelCount; }
     std::int32_t GetOriginX() const { return m_iOriginX; }
     std::int32_t GetOriginY() const { return m_iOriginY; }
 
@@ -225,7 +231,7 @@ protected:
     std::int32_t m_iOriginY = 0;
     std::int32_t m_iWidth = 0;
     std::int32_t m_iHeight = 0;
-    std::int32_t m_iPixelCount = 0;
+    std::int64_t m_iPixelCount = 0;
     TsgColorRGB m_kBackgroundColor{1.0f, 1.0f, 1.0f};
     TsgSmartPointer<TsgCamera> m_spCamera;
     bool m_bMultitexture = false;
@@ -262,4 +268,5 @@ private:
     TsgRenderer* m_pNextLive = nullptr;
     static inline SpatialDraw ms_pSpatialDraw = nullptr;
     static inline StateSetOf ms_pStateSetOf = nullptr;
+    static inline ShadersOf ms_pShadersOf = nullptr;
 };

@@ -12,8 +12,9 @@ public:
     int save(ChunkWriterI* /*writer*/) override { return 0; }
     int load(ChunkFileReaderC* /*reader*/) override { return 0; }
 
-    // Field of view in degrees.
-    virtual void set_perspective(const Box2fC& box, float fov, float aspect, float znear,
+    // Field of view in degrees. False when the values give no usable
+    // frustum: nothing was loaded and the matrices are those of before.
+    virtual bool set_perspective(const Box2fC& box, float fov, float aspect, float znear,
                                  float zfar) = 0;
     // The values wanted at the box's min-x, max-x, max-y and min-y edges.
     virtual void set_ortho(const Box2fC& box, float left, float right, float top, float bottom,

@@ -199,11 +199,14 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
             return;
         view->set_ortho(box, -x, x, y, -y, clip_near, clip_far);
     } else {
-        if (!(clip_near > 0.0f))
+        if (!(clip_near > 0.0f) || !(clip_far > clip_near))
             return;
         const float fov =
             2.0f * std::atan(std::tan(camera->GetFieldOfView() * TsgMath::DEG_TO_RAD * 0.5f)) * TsgMath::RAD_TO_DEG;
-        view->set_perspective(box, fov, m_fAspect, clip_near, clip_far);
+        // A field of view or aspect with no frustum loads nothing: the
+        // matrices other code left are not this camera's.
+        if (!view->set_perspective(box, fov, m_fAspect, clip_near, clip_far))
+            return;
     }
     if (mirror_x || mirror_y) {
         const Vec2fC centre = view->layout_to_client(box.center());

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -75,7 +76,16 @@ void TsgOpenGLCamera::UpdateFrustumPlanes()
     TsgCamera::UpdateFrustumPlanes();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(m_fLeft, m_fRight, m_fBottom, m_fTop, m_fNear, m_fFar);
+    // GL refuses planes at or behind the eye, both depths equal or a side
+    // of no width (animated values reach them); the projection then stays
+    // the identity and no error is raised.
+    const bool bUsable = std::isfinite(m_fNear) && std::isfinite(m_fFar) && std::isfinite(m_fLeft) &&
+                         std::isfinite(m_fRight) && std::isfinite(m_fBottom) && std::isfinite(m_fTop) &&
+                         m_fNear > 0.0f && m_fFar > 0.0f && m_fNear != m_fFar && m_fLeft != m_fRight &&
+                         m_fBottom != m_fTop;
+    if (bUsable) {
+        glFrustum(m_fLeft, m_fRight, m_fBottom, m_fTop, m_fNear, m_fFar);
+    }
 }
 
 void TsgOpenGLCamera::ApplyViewport()

@@ -92,7 +92,10 @@ void TsgOpenGLRenderer::SetMeshArrays(TsgTriMesh* pMesh)
         if (isPresent(pCoords, iQuantity) && bBumpFree && bHinted) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             pointArray(pCoords, [](const void* p) { glTexCoordPointer(2, GL_FLOAT, 0, p); });
-        } else if (!IsTextureUnitReserved(i)) {
+        } else {
+            // Reserved or not: an array left on would still point at the
+            // previous mesh's coordinates, which may be shorter. The passes
+            // that reserve a unit generate or bring their own.
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
     }
@@ -183,9 +186,7 @@ void TsgOpenGLRenderer::EndDrawing()
         if (bSelect) {
             tsg_gl::clientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         }
-        if (!IsTextureUnitReserved(i)) {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     if (bSelect) {
         tsg_gl::clientActiveTexture(GL_TEXTURE0);

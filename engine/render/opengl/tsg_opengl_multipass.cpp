@@ -27,7 +27,7 @@ constexpr GLbitfield PASS_ATTRIBUTES = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT
 // Saves the attributes a pass changes and the renderer flags it sets.
 class PassScope {
 public:
-    explicit PassScope(TsgRenderer& renderer)
+    explicit PassScope(TsgOpenGLRenderer& renderer)
         : m_renderer(renderer),
           m_iPassMode(renderer.GetPassMode()),
           m_bSkipBlending(renderer.GetSkipBlending()),
@@ -35,6 +35,7 @@ public:
           m_bRedraw(renderer.GetRedrawPass()),
           m_bOverride(renderer.GetStateOverride())
     {
+        renderer.SetPassDepth(renderer.GetPassDepth() + 1);
         glPushAttrib(PASS_ATTRIBUTES);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &m_iActiveTexture);
     }
@@ -46,14 +47,18 @@ public:
         m_renderer.SetRedrawPass(m_bRedraw);
         m_renderer.SetStateOverride(m_bOverride);
         glPopAttrib();
+        // The pop brings back the program enables of before the pass, but
+        // not the bindings the pass made.
+        m_renderer.MatchProgramEnables();
         tsg_gl::activeTexture(static_cast<GLenum>(m_iActiveTexture));
+        m_renderer.SetPassDepth(m_renderer.GetPassDepth() - 1);
     }
     PassScope(const PassScope&) = delete;
     PassScope& operator=(const PassScope&) = delete;
     bool SavedSkipTexture() const { return m_bSkipTexture; }
 
 private:
-    TsgRenderer& m_renderer;
+    TsgOpenGLRenderer& m_renderer;
     std::int32_t m_iPassMode;
     bool m_bSkipBlending;
     bool m_bSkipTexture;
@@ -61,16 +66,6 @@ private:
     bool m_bOverride;
     GLint m_iActiveTexture = GL_TEXTURE0;
 };
-
-// The mesh's shaders and resolved states, when a propagation filled them.
-void applyMeshStates(TsgRenderer& renderer, TsgTriMesh* pMesh)
-{
-    const TsgRenderStateSet& aStates = pMesh->GetRenderStateSet();
-    if (aStates[0]) {
-        renderer.BindShaders(pMesh);
-        renderer.ApplyStateSet(aStates);
-    }
-}
 
 // The matrix that mirrors about n . x + d = 0, in OpenGL column order.
 void reflectionMatrix(const TsgVector3f& n, float d, GLfloat af[16])
@@ -148,6 +143,18 @@ void redrawDepth()
 
 }  // namespace
 
+bool TsgOpenGLRenderer::CanOpenPass() const
+{
+    if (m_iPassDepth >= MAX_PASS_NESTING) {
+        return false;
+    }
+    GLint iDepth = 0;
+    GLint iMax = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &iDepth);
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &iMax);
+    return iDepth < iMax;
+}
+
 std::int32_t TsgOpenGLRenderer::StencilReference(std::int32_t iValue, std::int32_t iStencilBits)
 {
     const std::int32_t iBits = iStencilBits < 1 ? 1 : (iStencilBits > 30 ? 30 : iStencilBits);
@@ -174,7 +181,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
     float fDistance = 0.0f;
     const bool bPlane = pMirror->GetTriangleQuantity() > 0 &&
                         TsgWorldPlane(pMirror, pNode->GetNormal(), pNode->GetPointOnPlane(), vNormal, fDistance);
-    if (!m_bStencilAndBlendColor || glBlendColor == nullptr || !bPlane) {
+    if (!m_bStencilAndBlendColor || glBlendColor == nullptr || !bPlane || !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pMirror);
         TsgSpatial::DrawIfVisible(this, pSubtree);
         return;
@@ -182,7 +189,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
     if (m_bReflectionPass) {
         // A mirror seen inside another reflection.
         TsgSpatial::DrawIfVisible(this, pSubtree);
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
         DrawTriMesh(pMirror);
         return;
     }
@@ -194,7 +201,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
 
         // Mark the mirror's visible pixels with its own states, whatever
         // the previous mesh left.
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -205,7 +212,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glDepthMask(GL_FALSE);
         DrawTriMesh(pMirror);
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
 
         // Push the mirror's depth to the far plane so the reflection can
         // draw behind it.
@@ -248,7 +255,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
         glFrontFace(static_cast<GLenum>(iFrontFace));
 
         // The mirror over the reflection, each pixel blended once.
-        applyMeshStates(*this, pMirror);
+        pMirror->PrepareDraw(this);
         glEnable(GL_BLEND);
         if (glBlendEquation != nullptr) {
             glBlendEquation(GL_FUNC_ADD);
@@ -276,7 +283,7 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
     }
-    if (!m_bStencil) {
+    if (!m_bStencil || !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pReceiver);
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
@@ -289,7 +296,7 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
     TsgSpatial::DrawIfVisible(this, pCaster);
 
     // The receiver drawn as usual; its visible pixels get the mark.
-    applyMeshStates(*this, pReceiver);
+    pReceiver->PrepareDraw(this);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, iValue, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -350,7 +357,8 @@ void TsgOpenGLRenderer::DrawBumpMap(TsgBumpMap* pNode)
     TsgSpatial* pChild = pNode->GetChild();
     TsgBlendingState* pBlending = pNode->GetBlendingState();
     if (!m_bDot3BumpMapping || m_pCurrentBumpMap != nullptr || pNode->GetLight() == nullptr ||
-        pNode->GetNormalMap() == nullptr || pNode->GetPassTextureState() == nullptr || pBlending == nullptr) {
+        pNode->GetNormalMap() == nullptr || pNode->GetPassTextureState() == nullptr || pBlending == nullptr ||
+        !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pChild);
         return;
     }
@@ -388,7 +396,7 @@ void TsgOpenGLRenderer::DrawGlossMap(TsgGlossMap* pNode)
     TsgSpatial* pChild = pNode->GetChild();
     TsgBlendingState* pBlending = pNode->GetBlendingState();
     TsgTextureState* pTextures = pNode->GetTextureState();
-    if (pBlending == nullptr || pTextures == nullptr) {
+    if (pBlending == nullptr || pTextures == nullptr || !CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pChild);
         return;
     }
@@ -421,6 +429,10 @@ void TsgOpenGLRenderer::DrawGlossMap(TsgGlossMap* pNode)
 void TsgOpenGLRenderer::beginTextureProjection(TsgProjectedTexture* pProjected)
 {
     if (pProjected == nullptr || !pProjected->m_spProjector || !pProjected->m_spTextureState) {
+        return;
+    }
+    if (!CanOpenPass()) {
+        TsgSpatial::DrawIfVisible(this, pProjected->m_spSubtree.Get());
         return;
     }
     std::int32_t iUnit = 0;

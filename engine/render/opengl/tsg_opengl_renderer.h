@@ -36,6 +36,9 @@ public:
     bool DrawSpatial(TsgSpatial* pSpatial) override;
     // Forgets the bound programs: each frame binds its own.
     bool BeginDrawing() override;
+    // Each program target enabled exactly when a program of that kind is
+    // the bound one, as after an attribute pop.
+    void MatchProgramEnables();
     // No client array stays enabled after a frame.
     void EndDrawing() override;
     void DrawTriMesh(TsgTriMesh* pMesh) override;
@@ -52,10 +55,17 @@ public:
     void beginTextureProjection(TsgProjectedTexture* pProjected) override;
     const float* computeLightVectors(TsgBumpMap* pBumpMap, TsgTriMesh* pMesh) override;
     TsgTextureState* GetBumpMapTextureState(TsgBumpMap* pBumpMap) override;
+    // A pass opened inside this many others draws its node's children
+    // plainly: each level draws them twice and holds an attribute level.
+    static constexpr std::int32_t MAX_PASS_NESTING = 4;
+    // Whether another pass may open: under the nesting bound and with room
+    // on GL's attribute stack.
+    bool CanOpenPass() const;
+    std::int32_t GetPassDepth() const { return m_iPassDepth; }
+    void SetPassDepth(std::int32_t iDepth) { m_iPassDepth = iDepth; }
     // The stencil reference of a node's value: 1 to 2^bits - 1, since 0 is
     // the cleared buffer.
     static std::int32_t StencilReference(std::int32_t iValue, std::int32_t iStencilBits);
-    void BindShaders(TsgGeometry* pGeometry) override;
     bool SupportsVertexShader(TsgObject* pShader) override;
     bool SupportsPixelShader(TsgObject* pShader) override;
     // A shader that cannot run (level, entry points, compile error) leaves
@@ -121,6 +131,7 @@ protected:
     void SetProgramLocals(unsigned int eTarget, std::int32_t iFirst, const float* afData, std::int32_t iCount);
     void LoadConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry, bool bVertex);
 
+    std::int32_t m_iPassDepth = 0;
     std::int32_t m_iMaxVertexLocals = 0;
     std::int32_t m_iMaxFragmentLocals = 0;
 };

@@ -13,7 +13,6 @@
 #include "engine/render/tsg_shader_constants.h"
 #include "engine/render/tsg_texture.h"
 #include "platform/debug_output.h"
-#include "platform/gl_context.h"
 
 namespace {
 
@@ -82,17 +81,6 @@ bool TsgOpenGLRenderer::BindPixelShader(TsgPixelShader* pShader)
     return BindProgram(pShader, SupportsPixelShader(pShader), m_pCurrentPixelShader);
 }
 
-void TsgOpenGLRenderer::BindShaders(TsgGeometry* pGeometry)
-{
-    if (pGeometry == nullptr) {
-        BindVertexShader(nullptr);
-        BindPixelShader(nullptr);
-        return;
-    }
-    BindVertexShader(TsgObject::CastTo<TsgVertexShader>(pGeometry->GetVertexShader()));
-    BindPixelShader(TsgObject::CastTo<TsgPixelShader>(pGeometry->GetPixelShader()));
-}
-
 bool TsgOpenGLRenderer::BeginDrawing()
 {
     // Programs may have been released or replaced since the last frame.
@@ -105,6 +93,24 @@ bool TsgOpenGLRenderer::BeginDrawing()
         m_pCurrentPixelShader = nullptr;
     }
     return true;
+}
+
+void TsgOpenGLRenderer::MatchProgramEnables()
+{
+    // A target the context lacks is never enabled, and naming it is an error.
+    const struct {
+        TsgObject* m_pCurrent;
+        GLenum m_eTarget;
+        bool m_bPresent;
+    } aTargets[] = {{m_pCurrentVertexShader, GL_VERTEX_PROGRAM_ARB, m_iVertexProgramLevel > 0},
+                    {m_pCurrentPixelShader, GL_FRAGMENT_PROGRAM_ARB, m_iFragmentProgramLevel > 0}};
+    for (const auto& t : aTargets) {
+        if (t.m_pCurrent != nullptr) {
+            glEnable(t.m_eTarget);
+        } else if (t.m_bPresent) {
+            glDisable(t.m_eTarget);
+        }
+    }
 }
 
 void TsgOpenGLRenderer::CompileShaderProgram(TsgShader* pShader)
@@ -298,31 +304,4 @@ void TsgOpenGLRenderer::GetShaderConstantValue(float afOut[16], TsgGeometry* pGe
         return;
     }
     applyMatrixOption(afGL, iOption, afOut);
-}
-
-const char* TsgOpenGLRenderer::GetExtensionsString() const
-{
-    return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-}
-const char* TsgOpenGLRenderer::GetVersionString() const
-{
-    return reinterpret_cast<const char*>(glGetString(GL_VERSION));
-}
-const char* TsgOpenGLRenderer::GetRendererString() const
-{
-    return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-}
-const char* TsgOpenGLRenderer::GetVendorString() const
-{
-    return reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-}
-
-bool TsgOpenGLRenderer::HasGLOrWGLExtension(const char* sName) const
-{
-    if (HasGLExtension(sName)) {
-        return true;
-    }
-    using ExtensionsString = const char* (*)(HDC);
-    auto pGet = reinterpret_cast<ExtensionsString>(wglGetProcAddress("wglGetExtensionsStringARB"));
-    return pGet != nullptr && HasExtensionWord(pGet(wglGetCurrentDC()), sName);
 }

@@ -84,6 +84,12 @@ GLfloat clamp128(float f)
     return f > 128.0f ? 128.0f : (f >= 0.0f ? f : 0.0f);
 }
 
+// Fog density and light attenuation below 0 are refused the same way.
+GLfloat nonNegative(float f)
+{
+    return f >= 0.0f ? f : 0.0f;
+}
+
 // Cut-offs are [0, 90] or exactly 180 (no cone); beyond 90 the cone is
 // opened fully.
 GLfloat spotCutoff(float f)
@@ -185,7 +191,7 @@ void TsgOpenGLRenderer::applyFogState(TsgFogState* pState)
     GLfloat afColor[4];
     color4(pState->GetColor(), 1.0f, afColor);
     glFogfv(GL_FOG_COLOR, afColor);
-    glFogf(GL_FOG_DENSITY, pState->GetDensity());
+    glFogf(GL_FOG_DENSITY, nonNegative(pState->GetDensity()));
     glFogi(GL_FOG_MODE, pick(FOG_MODES, pState->GetDensityFunction()));
     glHint(GL_FOG_HINT, pick(FOG_HINTS, pState->GetApplyFunction()));
 }
@@ -232,9 +238,9 @@ void TsgOpenGLRenderer::applyLightState(TsgLightState* pState)
         color4(pLight->GetSpecular(), 1.0f, af);
         glLightfv(eLight, GL_SPECULAR, m_iPassMode == PASS_GLOSS_SECOND ? afBlack : af);
         if (pLight->IsAttenuateEnabled()) {
-            glLightf(eLight, GL_CONSTANT_ATTENUATION, pLight->GetConstantAttenuation());
-            glLightf(eLight, GL_LINEAR_ATTENUATION, pLight->GetLinearAttenuation());
-            glLightf(eLight, GL_QUADRATIC_ATTENUATION, pLight->GetQuadraticAttenuation());
+            glLightf(eLight, GL_CONSTANT_ATTENUATION, nonNegative(pLight->GetConstantAttenuation()));
+            glLightf(eLight, GL_LINEAR_ATTENUATION, nonNegative(pLight->GetLinearAttenuation()));
+            glLightf(eLight, GL_QUADRATIC_ATTENUATION, nonNegative(pLight->GetQuadraticAttenuation()));
         } else {
             glLightf(eLight, GL_CONSTANT_ATTENUATION, 1.0f);
             glLightf(eLight, GL_LINEAR_ATTENUATION, 0.0f);

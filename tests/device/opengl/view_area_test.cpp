@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "device_test_support.h"
 
@@ -139,6 +140,44 @@ TEST_F(ViewAreaGL, PerspectiveOverTheWholeLayoutIsCentredAgainstWidthMinusOne)
     EXPECT_NEAR(m[14], -200.0 / 99.0, 1e-6);
     EXPECT_EQ(m_pView->get_projection_kind(), OpenGLViewAreaC::PROJECTION_PERSPECTIVE);
     EXPECT_EQ(scissor_box(), (std::vector<int>{0, 0, 800, 600}));
+}
+
+// What set_perspective answers: true when it loaded a frustum, false (and
+// the projection of before kept, with no GL error) when the values give none.
+TEST_F(ViewAreaGL, PerspectiveAnswersWhetherItLoadedTheMatrices)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        Box2fC box;
+        float fov, aspect, znear, zfar;
+        bool loaded;
+    } cases[] = {
+        {"usable", box(0, 0, 200, 150), 60.0f, 1.0f, 1.0f, 10.0f, true},
+        {"far before near", box(0, 0, 200, 150), 60.0f, 1.0f, 10.0f, 1.0f, true},
+        {"field of view 0", box(0, 0, 200, 150), 0.0f, 1.0f, 1.0f, 10.0f, false},
+        {"field of view not a number", box(0, 0, 200, 150), nan, 1.0f, 1.0f, 10.0f, false},
+        {"infinite aspect", box(0, 0, 200, 150), 60.0f, inf, 1.0f, 10.0f, false},
+        {"aspect not a number", box(0, 0, 200, 150), 60.0f, nan, 1.0f, 10.0f, false},
+        {"near at 0", box(0, 0, 200, 150), 60.0f, 1.0f, 0.0f, 10.0f, false},
+        {"far behind the eye", box(0, 0, 200, 150), 60.0f, 1.0f, 1.0f, -5.0f, false},
+        {"near equals far", box(0, 0, 200, 150), 60.0f, 1.0f, 4.0f, 4.0f, false},
+        {"infinite far", box(0, 0, 200, 150), 60.0f, 1.0f, 1.0f, inf, false},
+        {"box of no width", box(50, 0, 50, 150), 60.0f, 1.0f, 1.0f, 10.0f, false},
+    };
+    m_pView->set_layout(box(0, 0, 200, 150));
+    m_pView->set_viewport(box(0, 0, 200, 150));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pView->set_ortho(box(0, 0, 200, 150), 0, 200, 150, 0, -1, 1);
+        const std::vector<double> before = projection();
+        EXPECT_EQ(m_pView->set_perspective(c.box, c.fov, c.aspect, c.znear, c.zfar), c.loaded);
+        EXPECT_EQ(projection() != before, c.loaded);
+        EXPECT_EQ(m_pView->get_projection_kind(),
+                  c.loaded ? OpenGLViewAreaC::PROJECTION_PERSPECTIVE : OpenGLViewAreaC::PROJECTION_ORTHO);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(ViewAreaGL, PerspectiveFieldOfViewSpansTheBox)

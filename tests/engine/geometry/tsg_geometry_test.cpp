@@ -115,14 +115,14 @@ TEST(TsgGeometryContainers, CountedContainersStartAtZero)
     EXPECT_EQ(sp->GetIndexContainer()->GetArray(), std::vector<std::int32_t>(9, 0));
     EXPECT_EQ(sp->GetSmoothingGroupContainer()->GetArray(), std::vector<std::int32_t>(3, 0));
 
-    // Bump coordinates without colours: the light-vector array, zeroed.
+    // Bump coordinates without colours: still no colours (the light vectors
+    // live in the bump node's own array), so the mesh is not drawn black.
     auto* pBump = new TsgSmartVector2fDataContainer(2);
     TsgSmartPointer<TsgTriMesh> spBump = new TsgTriMesh(2, newPoints(Points(2)), nullptr, nullptr, nullptr, 0,
                                                         nullptr, nullptr, nullptr, nullptr, pBump, nullptr, nullptr,
                                                         nullptr);
-    ASSERT_NE(spBump->GetColors(), nullptr);
-    ASSERT_EQ(spBump->GetColorContainer()->GetCount(), 2);
-    EXPECT_EQ(spBump->GetColors()[1].r, 0.0f);
+    EXPECT_EQ(spBump->GetColors(), nullptr);
+    EXPECT_EQ(spBump->GetColorContainer(), nullptr);
 }
 
 TEST(TsgGeometryUpdate, RunsTheControllersOfBothConstantSets)

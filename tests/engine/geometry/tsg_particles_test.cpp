@@ -149,11 +149,8 @@ TEST(TsgParticlesQuadMesh, LayoutIndicesAndCornerCoordinates)
     for (int iUnit : {1, 2, 3}) {
         EXPECT_EQ(pMesh->GetTextureContainer(iUnit)->GetCount(), 0);
     }
-    // The bump pass needs colours to write into: zero until it does.
-    ASSERT_EQ(pMesh->GetColorContainer()->GetCount(), 8);
-    for (const TsgColorRGB& c : pMesh->GetColorContainer()->GetArray()) {
-        EXPECT_EQ(c.r + c.g + c.b, 0.0f);
-    }
+    // No colours of their own: the quads take none for the bump set either.
+    EXPECT_EQ(pMesh->GetColors(), nullptr);
 }
 
 TEST(TsgParticlesState, DefaultsAndCopiesToTheQuads)

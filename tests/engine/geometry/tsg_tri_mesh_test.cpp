@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/core/tsg_stream.h"
+#include "engine/render/tsg_shader.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -360,6 +362,42 @@ TEST(TsgTriMeshClone, SharesContainers)
     ASSERT_NE(pClone, nullptr);
     sp->GetVertexContainer()->GetArray()[0] = {9, 9, 9};
     ExpectVec(pClone->GetVertexContainer()->GetArray()[0], {9, 9, 9});
+}
+
+// The base renderer's shader bind: each kind from the geometry (none where
+// the geometry has none), both off for no geometry.
+TEST(TsgRendererShaders, BaseBindsEachKindFromTheGeometry)
+{
+    class BaseBind : public FakeRenderer {
+    public:
+        void BindShaders(TsgGeometry* pGeometry) override { TsgRenderer::BindShaders(pGeometry); }
+    };
+    std::array<std::int32_t, 8> aiTex{};
+    aiTex.fill(-1);
+    TsgSmartPointer<TsgVertexShader> spVertex = new TsgVertexShader(nullptr, 0, -1, -1, aiTex);
+    TsgSmartPointer<TsgPixelShader> spPixel = new TsgPixelShader(nullptr);
+    TsgSmartPointer<TsgTriMesh> spBoth = new TsgTriMesh;
+    spBoth->SetVertexShader(spVertex.Get());
+    spBoth->SetPixelShader(spPixel.Get());
+    TsgSmartPointer<TsgTriMesh> spPixelOnly = new TsgTriMesh;
+    spPixelOnly->SetPixelShader(spPixel.Get());
+    const struct {
+        const char* m_sWhat;
+        TsgGeometry* m_pGeometry;
+        const void* m_pVertex;
+        const void* m_pPixel;
+    } aCases[] = {
+        {"both", spBoth.Get(), spVertex.Get(), spPixel.Get()},
+        {"pixel only", spPixelOnly.Get(), nullptr, spPixel.Get()},
+        {"no geometry", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : aCases) {
+        BaseBind renderer;
+        renderer.BindShaders(c.m_pGeometry);
+        ASSERT_EQ(renderer.Ops(), (std::vector<std::string>{"BindVertexShader", "BindPixelShader"})) << c.m_sWhat;
+        EXPECT_EQ(renderer.m_aCalls[0].m_pArg, c.m_pVertex) << c.m_sWhat;
+        EXPECT_EQ(renderer.m_aCalls[1].m_pArg, c.m_pPixel) << c.m_sWhat;
+    }
 }
 
 } // namespace

@@ -139,8 +139,7 @@ TEST(TsgMultipassNodes, NodesShowWhatTheyHoldOnlyDuringTheirPass)
     PassRenderer renderer;
     renderer.m_pCamera = spCamera.Get();
     TsgSmartPointer<TsgPointLight> spLight = new TsgPointLight;
-    // One child each: a child held by two nodes stays hidden in the second
-    // (its flag was set when the second took it over).
+    // One child each (a child held twice is the next test's).
     TsgSmartPointer<TsgSceneTestLeaf> aspChildren[] = {makeLeaf("a"), makeLeaf("b"), makeLeaf("c"), makeLeaf("d")};
     TsgSmartPointer<TsgTriMesh> spMirror = unitQuad();
     TsgSmartPointer<TsgTriMesh> spReceiver = unitQuad();
@@ -161,6 +160,111 @@ TEST(TsgMultipassNodes, NodesShowWhatTheyHoldOnlyDuringTheirPass)
         EXPECT_EQ(renderer.m_abCulledDuringPass, std::vector<bool>{false}) << asOps[i];
         EXPECT_TRUE(spChild->IsForceCulled()) << asOps[i] << ": hidden again";
     }
+}
+
+// A spatial held by two links (a mirror that is also the reflected
+// subtree, or two nodes over one child) gets its own flag back and is shown
+// with it during a pass, whichever link lets go first.
+TEST(TsgMultipassNodes, ASpatialHeldTwiceGetsItsOwnFlagBackInAnyOrder)
+{
+    TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
+    PassRenderer renderer;
+    renderer.m_pCamera = spCamera.Get();
+    for (bool bOwnCull : {false, true}) {
+        for (bool bFirstGoesFirst : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "own flag " << bOwnCull << ", first holder goes "
+                                              << (bFirstGoesFirst ? "first" : "last"));
+            // One reflection whose mirror is its subtree.
+            TsgSmartPointer<TsgTriMesh> spMirror = unitQuad();
+            spMirror->SetForceCull(bOwnCull);
+            {
+                TsgSmartPointer<TsgPlanarReflection> spNode =
+                    new TsgPlanarReflection(spMirror.Get(), spMirror.Get(), 0.5f);
+                EXPECT_EQ(spNode->GetSavedSubtreeCull(), bOwnCull);
+                EXPECT_EQ(spNode->GetSavedMirrorCull(), bOwnCull);
+                renderer.m_abCulledDuringPass.clear();
+                TsgSpatial::DrawIfVisible(&renderer, spNode.Get());
+                EXPECT_EQ(renderer.m_abCulledDuringPass, std::vector<bool>{bOwnCull}) << "shown with its own flag";
+                EXPECT_TRUE(spMirror->IsForceCulled());
+            }
+            EXPECT_EQ(spMirror->IsForceCulled(), bOwnCull) << "mirror and subtree at once";
+
+            // Two nodes over one child, let go in either order.
+            TsgSmartPointer<TsgSceneTestLeaf> spChild = makeLeaf("shared");
+            spChild->SetForceCull(bOwnCull);
+            TsgSmartPointer<TsgGlossMap> spFirst = new TsgGlossMap(spChild.Get(), new TsgTexture, 1);
+            TsgSmartPointer<TsgBumpMap> spSecond = new TsgBumpMap(spChild.Get(), new TsgTexture, nullptr, false);
+            EXPECT_EQ(spSecond->GetSavedChildCull(), bOwnCull) << "the flag of before the first hold";
+            renderer.m_abCulledDuringPass.clear();
+            TsgSpatial::DrawIfVisible(&renderer, spSecond.Get());
+            EXPECT_EQ(renderer.m_abCulledDuringPass, std::vector<bool>{bOwnCull});
+            EXPECT_TRUE(spChild->IsForceCulled()) << "hidden again after the pass";
+            const auto release = [&](bool bFirst) {
+                if (bFirst) {
+                    spFirst = nullptr;
+                } else {
+                    spSecond = nullptr;
+                }
+            };
+            release(bFirstGoesFirst);
+            EXPECT_TRUE(spChild->IsForceCulled()) << "still held once";
+            release(!bFirstGoesFirst);
+            EXPECT_EQ(spChild->IsForceCulled(), bOwnCull) << "its own flag back";
+        }
+    }
+}
+
+// Smoothing-group normals are sums of face normals (here lengths 8 and 4 on
+// a 2 x 2 quad): the light vectors take their directions only.
+TEST(TsgMultipassNodes, LightVectorsUseTheNormalsDirectionOnly)
+{
+    // The unit quad doubled, without normals of its own.
+    TsgSmartPointer<TsgTriMesh> spUnit = unitQuad();
+    for (TsgVector3f& v : spUnit->GetVertexContainer()->GetArray()) {
+        v = v * 2.0f;
+    }
+    auto* pGroups = new TsgSmartIntDataContainer(2);
+    pGroups->GetArray() = {1, 1};
+    TsgSmartPointer<TsgTriMesh> spMesh =
+        new TsgTriMesh(4, spUnit->GetVertexContainer(), nullptr, nullptr, spUnit->GetTextureContainer(0), 2,
+                       spUnit->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, pGroups);
+    spMesh->RecomputeModelNormals();
+    ASSERT_NE(spMesh->GetNormalContainer(), nullptr);
+    const auto& aN = spMesh->GetNormalContainer()->GetArray();
+    ASSERT_EQ(aN.size(), 4u);
+    const float afLength[4] = {8, 4, 8, 4};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NEAR(aN[i].Length(), afLength[i], 1e-4f) << "the mesh's own sums, vertex " << i;
+    }
+    spMesh->UpdateFromRoot(0.0f);
+    const struct {
+        const char* m_sWhat;
+        TsgVector3f m_vDirection;
+        TsgColorRGB m_kWant;
+    } aCases[] = {
+        {"along the normal", {0, 0, -1}, {0.5f, 0.5f, 1.0f}},
+        // (sin 60, 0, cos 60) in tangent space.
+        {"60 degrees off along u", {-std::sqrt(3.0f) / 2, 0, -0.5f}, {(std::sqrt(3.0f) / 2 + 1) / 2, 0.5f, 0.75f}},
+    };
+    for (const auto& c : aCases) {
+        TsgSmartPointer<TsgDirectionalLight> spSun = new TsgDirectionalLight;
+        spSun->SetDirection(c.m_vDirection);
+        TsgBumpMap bump(nullptr, new TsgTexture, spSun.Get(), false);
+        const TsgColorRGB* pColors = bump.ComputeLightVectors(spMesh.Get());
+        ASSERT_NE(pColors, nullptr) << c.m_sWhat;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(near(pColors[i], c.m_kWant, 1e-4f)) << c.m_sWhat << ", vertex " << i;
+        }
+    }
+    // A normal of no length has no direction: that corner points straight up.
+    spMesh->GetNormalContainer()->GetArray()[1] = TsgVector3f(0, 0, 0);
+    TsgSmartPointer<TsgDirectionalLight> spSide = new TsgDirectionalLight;
+    spSide->SetDirection({-1, 0, 0});
+    TsgBumpMap side(nullptr, new TsgTexture, spSide.Get(), false);
+    const TsgColorRGB* pColors = side.ComputeLightVectors(spMesh.Get());
+    ASSERT_NE(pColors, nullptr);
+    EXPECT_TRUE(near(pColors[1], TsgBumpMap::UP_COLOR));
+    EXPECT_TRUE(near(pColors[0], {1.0f, 0.5f, 0.5f}, 1e-4f));
 }
 
 TEST(TsgMultipassNodes, MissingLinksDrawWhatThereIsPlainly)

@@ -98,6 +98,25 @@ public:
     int m_iCalls = 0;
 };
 
+// Width x height past 2^31 (a large off-screen target) is counted in full.
+TEST(TsgRendererSize, PixelCountDoesNotWrapAt32Bits)
+{
+    const struct {
+        std::int32_t m_iWidth;
+        std::int32_t m_iHeight;
+        std::int64_t m_iCount;
+    } aCases[] = {{46341, 46341, 2147488281LL}, {65536, 65536, 4294967296LL}, {INT32_MAX, 2, 4294967294LL}};
+    for (const auto& c : aCases) {
+        TsgSmartPointer<FakeRenderer> spSized = new FakeRenderer(c.m_iWidth, c.m_iHeight);
+        EXPECT_EQ(spSized->GetPixelCount(), c.m_iCount) << "constructed " << c.m_iWidth << " x " << c.m_iHeight;
+        TsgSmartPointer<FakeRenderer> spRenderer = new FakeRenderer(1, 1);
+        spRenderer->SetSize(c.m_iWidth, c.m_iHeight);
+        EXPECT_EQ(spRenderer->GetPixelCount(), c.m_iCount) << "set " << c.m_iWidth << " x " << c.m_iHeight;
+        spRenderer->SetRectangle(0, 0, c.m_iWidth, c.m_iHeight);
+        EXPECT_EQ(spRenderer->GetPixelCount(), c.m_iCount) << "rectangle " << c.m_iWidth << " x " << c.m_iHeight;
+    }
+}
+
 TEST(TsgRendererSize, SettersIgnoreSizesThatAreNotPositiveAndTellTheCamera)
 {
     TsgSmartPointer<FakeRenderer> spRenderer = new FakeRenderer(320, 200);

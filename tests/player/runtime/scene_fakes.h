@@ -41,7 +41,7 @@ public:
     DataObjectI* create() override { return new RecordingViewC(); }
     ClassIdC get_class_id() override { return ClassIdC(0x60, 2); }
     const char* get_class_name() override { return "Recording View"; }
-    void set_perspective(const Box2fC&, float, float, float, float) override {}
+    bool set_perspective(const Box2fC&, float, float, float, float) override { return true; }
     void set_ortho(const Box2fC&, float, float, float, float, float, float) override {}
     void set_pixel_ortho(const Box2fC&, float, float) override {}
     Vec2fC client_to_layout(const Vec2fC& p) override { return p; }

@@ -3,13 +3,17 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/tsg_host_context.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
+#include "engine/render/tsg_shader.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/runtime/device_registry.h"
@@ -96,6 +100,12 @@ public:
         m_fNear = fNear;
         m_fFar = fFar;
     }
+    void Update(float fTime) override
+    {
+        ++updates;
+        TsgOpenGLCamera::Update(fTime);
+    }
+    int updates = 0;
 };
 
 class KrtPlayerFrameTest : public testing::Test {
@@ -129,6 +139,7 @@ protected:
     {
         if (m_pDriver)
             m_pDriver->activate();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error left by the test";
         m_oEffect.link_main_file(0, nullptr);
         DataObjectI::release(m_pImporter);
     }
@@ -213,6 +224,67 @@ TEST_F(KrtPlayerFrameTest, OrthographicCameraSpansTargetDistanceAcrossTheBox)
     EXPECT_NEAR(m_oSeen.projection[13], 0.0f, 1e-5f);
 }
 
+// The view matrix the frame writes into the host context, against matrices
+// worked out by hand (GL column order): a FREE camera turned to look along
+// -x with a roll, a TARGET camera with its view-axis correction and a roll,
+// an orthographic camera, and a mirrored box (the mirror is the
+// projection's, the view stays).
+TEST_F(KrtPlayerFrameTest, ViewMatrixFollowsTheCameraKindAxisAndRoll)
+{
+    const float h = std::sqrt(0.5f);
+    const float c = std::sqrt(3.0f) / 2.0f;
+    const struct {
+        const char* what;
+        int type;
+        bool ortho;
+        Vec2fC scale;
+        TsgVector3f location;
+        TsgQuaternionf rotate;
+        float roll;
+        std::uint8_t axis;
+        TsgVector3f direction;
+        float view[16];
+    } cases[] = {
+        // Looks along -x, up +y; roll 90 turns the view's x onto its y.
+        {"free, turned and rolled", TsgCamera::FREE, false, Vec2fC(1, 1), {1, 2, 3}, {h, 0, h, 0}, 90.0f, 2,
+         {-1, 0, 0}, {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, -3, -1, 1}},
+        // Aims at the origin from +z; the x-axis correction turns 90 degrees
+        // about y after the roll of -30.
+        {"target, view axis x, rolled", TsgCamera::TARGET, false, Vec2fC(1, 1), {0, 0, 5}, {1, 0, 0, 0}, 30.0f, 0,
+         {0, 0, -5}, {0, -0.5f, -c, 0, 0, c, -0.5f, 0, 1, 0, 0, 0, -5, 0, 0, 1}},
+        {"orthographic", TsgCamera::FREE, true, Vec2fC(1, 1), {1, 2, 3}, {1, 0, 0, 0}, 0.0f, 2, {0, 0, -1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}},
+        {"mirrored box", TsgCamera::FREE, false, Vec2fC(-1, 1), {1, 2, 3}, {1, 0, 0, 0}, 0.0f, 2, {0, 0, -1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}},
+    };
+    TsgCameraNode* node = m_pImporter->get_camera_node(0);
+    ASSERT_NE(node, nullptr);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        m_pCamera->SetType(k.type);
+        m_pCamera->SetOrthographic(k.ortho);
+        m_pCamera->SetTargetDistance(10.0f);
+        m_pCamera->SetRoll(k.roll);
+        m_pCamera->SetViewAxis(k.axis);
+        m_pCamera->SetViewFlip(false);
+        m_pCamera->SetAxes(TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0), TsgVector3f(0, 0, -1));
+        node->SetLocalTranslate(k.location);
+        node->SetLocalRotate(k.rotate);
+        set_vec(m_oEffect.transform_group(), Xform::SCALE, k.scale);
+        draw_frame();
+        ASSERT_EQ(m_oSeen.draws, 1);
+        const TsgVector3f& d = m_pCamera->GetDirection();
+        ASSERT_NEAR(d.x, k.direction.x, 1e-5f);
+        ASSERT_NEAR(d.y, k.direction.y, 1e-5f);
+        ASSERT_NEAR(d.z, k.direction.z, 1e-5f);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m_oSeen.view[i], k.view[i], 1e-5f) << "element " << i;
+        EXPECT_NEAR(m_oSeen.camera[0], k.location.x, 1e-6f);
+        EXPECT_NEAR(m_oSeen.camera[1], k.location.y, 1e-6f);
+        EXPECT_NEAR(m_oSeen.camera[2], k.location.z, 1e-6f);
+    }
+}
+
 TEST_F(KrtPlayerFrameTest, DepthRangeComesFromTheClipDistances)
 {
     const struct {
@@ -230,17 +302,30 @@ TEST_F(KrtPlayerFrameTest, DepthRangeComesFromTheClipDistances)
         ASSERT_EQ(m_oSeen.draws, 1);
         EXPECT_NEAR(m_oSeen.depth_range[0], c.low, 1e-5f);
         EXPECT_NEAR(m_oSeen.depth_range[1], c.high, 1e-5f);
+        // The camera's own frustum of no depth is never handed to GL.
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.frustum_near << " " << c.frustum_far;
     }
 }
 
 TEST_F(KrtPlayerFrameTest, OverrideStateSkipsTheDefaultStates)
 {
+    // A mesh with a fragment program: with the override its shaders stay
+    // bound after the draw, without it the frame unbinds them.
+    TsgSmartPointer<TsgTriMesh> mesh = new TsgTriMesh;
+    auto* program = new TsgPixelShader(nullptr);
+    program->SetProgram(0, "!!ARBfp1.0\nMOV result.color, {1.0, 0.0, 0.0, 1.0};\nEND\n", 10);
+    mesh->SetPixelShader(program);
+    (*m_pImporter->get_root())->AttachChild(mesh.Get());
+    ASSERT_GT(m_oEffect.get_renderer()->GetFragmentProgramLevel(), 0);
+
     draw_frame(0, [] { glDisable(GL_NORMALIZE); });
     EXPECT_TRUE(m_oSeen.normalize) << "the default states switch normalising on";
+    EXPECT_EQ(m_oEffect.get_renderer()->GetCurrentPixelShader(), nullptr) << "unbound after the draw";
     set_int(m_oEffect.attributes_group(), Attr::OVERRIDE_STATE, 1);
     draw_frame(0, [] { glDisable(GL_NORMALIZE); });
     ASSERT_EQ(m_oSeen.draws, 1);
     EXPECT_FALSE(m_oSeen.normalize);
+    EXPECT_EQ(m_oEffect.get_renderer()->GetCurrentPixelShader(), program) << "still bound after the draw";
 }
 
 TEST_F(KrtPlayerFrameTest, SceneTimeIsScaledThenShifted)
@@ -276,32 +361,80 @@ TEST_F(KrtPlayerFrameTest, CameraScreenSizeNeverSetsTheLayersViewport)
     }
 }
 
-TEST_F(KrtPlayerFrameTest, ContextIsBalancedOnEveryPath)
+// How far a frame got: nothing updated, the scene updated, the camera
+// updated too, or the scene drawn.
+enum class Reach { NOTHING, SCENE, CAMERA, DRAWN };
+
+struct PathRow {
+    const char* what;
+    int arrange;
+    Reach reach;
+};
+
+enum Arrange {
+    AS_IT_IS, CAMERA_PAST_THE_LIST, NO_CAMERA, CLIP_NEAR_0, CLIP_NEAR_IS_FAR, CLIP_FAR_0, CLIP_FAR_NEGATIVE,
+    CLIP_FAR_BEFORE_NEAR, FIELD_OF_VIEW_0, NO_ROOT, NO_SCENE
+};
+
+// Each row on a fixture of its own, so that no row decides where the next
+// one returns.
+class KrtPlayerFramePaths : public KrtPlayerFrameTest, public testing::WithParamInterface<PathRow> {
+protected:
+    void arrange(int what)
+    {
+        switch (what) {
+        case CAMERA_PAST_THE_LIST:
+            m_oEffect.attributes_group()->get_param(Attr::CAMERA)->set_flags(0x280);
+            set_int(m_oEffect.attributes_group(), Attr::CAMERA, 5);
+            break;
+        case NO_CAMERA: m_pImporter->get_camera_node(0)->SetCamera(nullptr); break;
+        case CLIP_NEAR_0: m_pCamera->set_clip(0.0f, 10.0f); break;
+        case CLIP_NEAR_IS_FAR: m_pCamera->set_clip(4.0f, 4.0f); break;
+        case CLIP_FAR_0: m_pCamera->set_clip(1.0f, 0.0f); break;
+        case CLIP_FAR_NEGATIVE: m_pCamera->set_clip(1.0f, -5.0f); break;
+        case CLIP_FAR_BEFORE_NEAR: m_pCamera->set_clip(8.0f, 2.0f); break;
+        case FIELD_OF_VIEW_0: m_pCamera->SetFieldOfView(0.0f); break;
+        case NO_ROOT: m_pImporter->get_root()->Reset(); break;
+        case NO_SCENE: m_oEffect.link_main_file(0, nullptr); break;
+        default: break;
+        }
+    }
+};
+
+TEST_P(KrtPlayerFramePaths, ContextIsBalancedAndEachPathEndsWhereItShould)
 {
+    const PathRow& row = GetParam();
     TsgHostContext outer(TsgHostContext::KIND_NONE);
     TsgHostContextScope scope(outer);
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-        bool drawn;
-    } cases[] = {
-        {"drawn", [] {}, true},
-        {"camera past the list", [this] { m_oEffect.attributes_group()->get_param(Attr::CAMERA)->set_flags(0x280);
-                                          set_int(m_oEffect.attributes_group(), Attr::CAMERA, 5); }, false},
-        {"camera node without camera", [this] { m_pImporter->get_camera_node(0)->SetCamera(nullptr); }, false},
-        {"clip near at 0", [this] { m_pCamera->set_clip(0.0f, 10.0f); }, false},
-        {"clip near equals far", [this] { m_pCamera->set_clip(4.0f, 4.0f); }, false},
-        {"no root", [this] { m_pImporter->get_root()->Reset(); }, false},
-        {"no scene", [this] { m_oEffect.link_main_file(0, nullptr); }, false},
-    };
-    for (const Case& c : cases) {
-        c.arrange();
-        draw_frame();
-        EXPECT_EQ(m_oSeen.draws, c.drawn ? 1 : 0) << c.what;
-        EXPECT_EQ(host_context_top(), &outer) << c.what;
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
-    }
+    arrange(row.arrange);
+    draw_frame();
+    Reach reach = Reach::NOTHING;
+    if (m_oSeen.draws > 0)
+        reach = Reach::DRAWN;
+    else if (m_pCamera->updates > 0)
+        reach = Reach::CAMERA;
+    else if (!m_oSeen.times.empty())
+        reach = Reach::SCENE;
+    EXPECT_EQ(static_cast<int>(reach), static_cast<int>(row.reach));
+    EXPECT_LE(m_oSeen.draws, 1);
+    EXPECT_EQ(host_context_top(), &outer);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPath, KrtPlayerFramePaths,
+    testing::Values(PathRow{"drawn", AS_IT_IS, Reach::DRAWN},
+                    PathRow{"camera_past_the_list", CAMERA_PAST_THE_LIST, Reach::SCENE},
+                    PathRow{"camera_node_without_camera", NO_CAMERA, Reach::SCENE},
+                    PathRow{"clip_near_at_0", CLIP_NEAR_0, Reach::CAMERA},
+                    PathRow{"clip_near_equals_far", CLIP_NEAR_IS_FAR, Reach::CAMERA},
+                    PathRow{"clip_far_at_0", CLIP_FAR_0, Reach::CAMERA},
+                    PathRow{"clip_far_negative", CLIP_FAR_NEGATIVE, Reach::CAMERA},
+                    PathRow{"clip_far_before_near", CLIP_FAR_BEFORE_NEAR, Reach::CAMERA},
+                    PathRow{"field_of_view_0", FIELD_OF_VIEW_0, Reach::CAMERA},
+                    PathRow{"no_root", NO_ROOT, Reach::NOTHING},
+                    PathRow{"no_scene", NO_SCENE, Reach::NOTHING}),
+    [](const testing::TestParamInfo<PathRow>& info) { return std::string(info.param.what); });
 
 TEST_F(KrtPlayerFrameTest, LeavesTheStateItFoundForLaterLayers)
 {

@@ -204,19 +204,34 @@ TEST_F(SceneTreeDialog, ExpandsObjectsOnDemandAndClosesWithEscape)
     EXPECT_EQ(host_context_top(), nullptr);
 }
 
+// The early returns: false, the caller's context still the top one, and the
+// time context copied all the same.
 TEST(SceneTreeDialogFailures, NoRootOrNoDeviceOpensNothing)
 {
-    TickClockC clock(120, 8, 4);
     KrtSceneImporterC empty;
-    DeviceRegistryC devices;
-    devices.add_device(new OpenGLDriverC());
-    EXPECT_FALSE(empty.show_properties(&devices, &clock, nullptr));
-    EXPECT_EQ(host_context_top(), nullptr);
     KrtSceneImporterC scene;
     load_scene(scene);
+    DeviceRegistryC devices;
+    devices.add_device(new OpenGLDriverC());
     DeviceRegistryC none;
-    EXPECT_FALSE(scene.show_properties(&none, &clock, nullptr));
-    EXPECT_EQ(host_context_top(), nullptr);
+    const struct {
+        const char* what;
+        KrtSceneImporterC* importer;
+        DeviceRegistryC* devices;
+        int tempo;
+    } cases[] = {
+        {"no root", &empty, &devices, 97},
+        {"no OpenGL device", &scene, &none, 131},
+        {"no registry", &scene, nullptr, 89},
+    };
+    for (const auto& c : cases) {
+        TsgHostContext outer(TsgHostContext::KIND_NONE);
+        TsgHostContextScope scope(outer);
+        TickClockC clock(c.tempo, 8, 4);
+        EXPECT_FALSE(c.importer->show_properties(c.devices, &clock, nullptr)) << c.what;
+        EXPECT_EQ(host_context_top(), &outer) << c.what;
+        EXPECT_EQ(shared_tick_clock().get_tempo(), c.tempo) << c.what << ": the clock is taken first";
+    }
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error left by the test";
         if (m_bPushed) {
             host_context_pop();
         }

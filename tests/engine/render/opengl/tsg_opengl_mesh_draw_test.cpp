@@ -316,6 +316,15 @@ TEST_F(TsgOpenGLMeshDrawGL, ImageThatDoesNotBindSwitchesItsUnitOff)
 
 class TsgOpenGLMeshArraysGL : public MeshSceneGL {
 protected:
+    // The square with its unit-0 coordinates on unit 1 as well.
+    static TsgSmartPointer<TsgTriMesh> SquareWithUnitOneCoordinates()
+    {
+        TsgSmartPointer<TsgTriMesh> spMesh = Square(-4.0f);
+        TsgSmartVector2fDataContainer* pCoords = spMesh->GetTextureContainer(0);
+        spMesh->SetData(4, spMesh->GetVertexContainer(), spMesh->GetNormalContainer(), nullptr, pCoords, 2,
+                        spMesh->GetIndexContainer(), pCoords, nullptr, nullptr, nullptr, nullptr);
+        return spMesh;
+    }
     static bool ArrayOn(GLenum eArray, int iUnit = 0)
     {
         glClientActiveTexture(GL_TEXTURE0 + iUnit);
@@ -408,10 +417,7 @@ TEST_F(TsgOpenGLMeshArraysGL, WorldMatricesReachTheContextAndSkinnedMeshesDrawWi
 TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
 {
     ASSERT_GE(m_spRenderer->GetTextureUnitCount(), 3);
-    TsgSmartPointer<TsgTriMesh> spMesh = Square(-4.0f);
-    TsgSmartVector2fDataContainer* pCoords = spMesh->GetTextureContainer(0);
-    spMesh->SetData(4, spMesh->GetVertexContainer(), spMesh->GetNormalContainer(), nullptr, pCoords, 2,
-                    spMesh->GetIndexContainer(), pCoords, nullptr, nullptr, nullptr, nullptr);
+    TsgSmartPointer<TsgTriMesh> spMesh = SquareWithUnitOneCoordinates();
     const char* sProgram = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
     struct Case {
         std::int32_t m_iHint1;
@@ -432,8 +438,9 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
         m_spRenderer->BindVertexShader(nullptr);
     }
 
-    // Without coordinates for unit 2, its array is switched off unless the
-    // unit is reserved.
+    // Without coordinates for unit 2 its array is off, reserved or not: left
+    // on it would still point at the previous mesh's (shorter) array. None
+    // stays on after the frame either.
     for (bool bReserved : {false, true}) {
         SCOPED_TRACE(bReserved ? "reserved" : "free");
         if (bReserved) {
@@ -443,9 +450,47 @@ TEST_F(TsgOpenGLMeshArraysGL, TextureCoordinateHintsAndReservedUnits)
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTexture(GL_TEXTURE0);
         m_spRenderer->DrawTriMesh(spMesh.Get());
-        EXPECT_EQ(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2), bReserved);
+        EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2));
+        glClientActiveTexture(GL_TEXTURE2);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(GL_TEXTURE0);
+        m_spRenderer->EndDrawing();
+        EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 2)) << "after the frame";
     }
     m_spRenderer->FreeTextureUnit(2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A reserved unit after a small mesh that had coordinates on it: the large
+// mesh without them must not draw through the small one's array.
+TEST_F(TsgOpenGLMeshArraysGL, ReservedUnitNeverKeepsThePreviousMeshsCoordinates)
+{
+    ASSERT_GE(m_spRenderer->GetTextureUnitCount(), 2);
+    TsgSmartPointer<TsgTriMesh> spSmall = SquareWithUnitOneCoordinates();
+    constexpr int LARGE = 1000;
+    auto* pVertices = new TsgSmartVector3fDataContainer(LARGE);
+    auto* pIndices = new TsgSmartIntDataContainer(3 * (LARGE - 2));
+    for (int i = 0; i < LARGE; ++i) {
+        const float f = static_cast<float>(i) / LARGE;
+        pVertices->GetArray()[static_cast<std::size_t>(i)] = TsgVector3f(f - 0.5f, (i % 2) * 0.5f - 0.25f, -4.0f);
+    }
+    for (int t = 0; t + 2 < LARGE; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            pIndices->GetArray()[static_cast<std::size_t>(3 * t + k)] = t + k;
+        }
+    }
+    TsgSmartPointer<TsgTriMesh> spLarge = new TsgTriMesh(LARGE, pVertices, nullptr, nullptr, nullptr, LARGE - 2,
+                                                         pIndices, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr, nullptr);
+    spLarge->AttachEffect(new TsgEffectModel);
+    ASSERT_EQ(m_spRenderer->ReserveTextureUnit(1), 1);
+    m_spRenderer->DrawTriMesh(spSmall.Get());
+    EXPECT_TRUE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 1)) << "the small mesh's own coordinates";
+    m_spRenderer->DrawTriMesh(spLarge.Get());
+    EXPECT_FALSE(ArrayOn(GL_TEXTURE_COORD_ARRAY, 1)) << "off for the mesh without them";
+    m_spRenderer->FreeTextureUnit(1);
+    m_spRenderer->EndDrawing();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The bump-map node's side of the mesh draw, as the multi-pass code plugs

@@ -3,7 +3,9 @@
 // and the gloss-weighted highlight, and the GL state each leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/core/tsg_directional_light.h"
@@ -14,6 +16,7 @@
 #include "engine/multipass/tsg_projected_texture.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_shader.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "mesh_scene_fixture.h"
 #include "tests/engine/scene/scene_test_objects.h"
@@ -178,6 +181,8 @@ protected:
         m_spRenderer->SetStateOverride(false);
         m_spRenderer->ApplyDefaultStates();
         m_spRenderer->SetStateOverride(bOverride);
+        // Not the range a reset gives: a pass must bring back this one.
+        glDepthRange(FRAME_DEPTH_RANGE[0], FRAME_DEPTH_RANGE[1]);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         if (m_spRenderer->BeginDrawing()) {
@@ -201,8 +206,8 @@ protected:
         EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0)) << sWhat;
         GLfloat af[2] = {};
         glGetFloatv(GL_DEPTH_RANGE, af);
-        EXPECT_NEAR(af[0], 0.0f, 1e-6f) << sWhat;
-        EXPECT_NEAR(af[1], 1.0f, 1e-6f) << sWhat;
+        EXPECT_NEAR(af[0], FRAME_DEPTH_RANGE[0], 1e-6f) << sWhat;
+        EXPECT_NEAR(af[1], FRAME_DEPTH_RANGE[1], 1e-6f) << sWhat;
         GLboolean abMask[4] = {};
         glGetBooleanv(GL_COLOR_WRITEMASK, abMask);
         EXPECT_TRUE(abMask[0] && abMask[1] && abMask[2] && abMask[3]) << sWhat;
@@ -214,7 +219,11 @@ protected:
         EXPECT_FALSE(m_spRenderer->GetReverseCull()) << sWhat;
         EXPECT_FALSE(m_spRenderer->GetReflectionPass()) << sWhat;
         EXPECT_EQ(m_spRenderer->GetCurrentBumpMap(), nullptr) << sWhat;
+        EXPECT_EQ(m_spRenderer->GetPassDepth(), 0) << sWhat;
+        EXPECT_EQ(integer(GL_ATTRIB_STACK_DEPTH), 0) << sWhat;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << sWhat;
     }
+    static constexpr GLfloat FRAME_DEPTH_RANGE[2] = {0.125f, 0.875f};
 };
 
 TEST_F(TsgOpenGLMultipassGL, ContextHasStencilAndTheDot3Path)
@@ -272,18 +281,41 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionWithoutPlaneOrMirrorDrawsPlainly)
 {
     const TsgColorRGB kRed(1, 0, 0);
     const TsgColorRGB kBlue(0, 0, 1);
-    TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
-                                                 TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
-                                                &kRed);
-    TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
-    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-    auto* pNode = new TsgPlanarReflection(spSquare.Get(), nullptr, 0.5f);
-    pNode->AttachChild(spSquare.Get());
-    spRoot->AttachChild(pNode);
-    Frame(spRoot.Get(), false);
-    EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "no mirror: the subtree alone";
-    EXPECT_TRUE(Near(Pixel(36, 12), {0, 0, 0}));
-    ExpectPassStateRestored("no mirror");
+    // A floor mirror whose first triangle is a line: it has no plane to
+    // reflect about, though its second triangle shows.
+    const float fY = -0.5f;
+    TsgSmartPointer<TsgTriMesh> spPlaneless =
+        Quad({TsgVector3f(0, fY, -1.2f), TsgVector3f(1, fY, -1.2f), TsgVector3f(2, fY, -1.2f), TsgVector3f(0, fY, -2.5f)},
+             &kBlue);
+    const struct {
+        const char* m_sWhat;
+        TsgTriMesh* m_pMirror;
+        std::array<int, 3> m_aAtMirror;
+    } aCases[] = {
+        {"no mirror: the subtree alone", nullptr, {0, 0, 0}},
+        {"a mirror without a plane: both as they are", spPlaneless.Get(), {0, 0, 255}},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.m_sWhat);
+        TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                     TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                    &kRed);
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        auto* pNode = new TsgPlanarReflection(spSquare.Get(), c.m_pMirror, 0.5f);
+        pNode->AttachChild(spSquare.Get());
+        if (c.m_pMirror != nullptr) {
+            EXPECT_FALSE(pNode->GetNormal().Length() > 1e-6f) << "no plane from a line";
+            pNode->AttachChild(c.m_pMirror);
+        }
+        spRoot->AttachChild(pNode);
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "the square";
+        EXPECT_TRUE(Near(Pixel(36, 12), c.m_aAtMirror)) << "the mirror's own colour, no reflection";
+        ExpectPassStateRestored(c.m_sWhat);
+        if (c.m_pMirror != nullptr) {
+            pNode->DetachChild(c.m_pMirror);
+        }
+    }
 }
 
 TEST_F(TsgOpenGLMultipassGL, ShadowDarkensTheReceiverUnderTheCaster)
@@ -334,16 +366,15 @@ TEST_F(TsgOpenGLMultipassGL, BumpMapLightsPerPixelFromTheLightDirection)
         Frame(spRoot.Get(), false);
         EXPECT_TRUE(Near(Pixel(32, 32), c.m_aExpected, 8));
         EXPECT_TRUE(Near(Pixel(5, 60), c.m_aExpected, 8));
-        for (const TsgColorRGB& k : spQuad->GetColorContainer()->GetArray()) {
-            EXPECT_EQ(k.r + k.g + k.b, 0.0f) << "the light vectors stay in the node's array";
-        }
-        // Outside the node the mesh draws with its own (black) colours.
+        EXPECT_EQ(spQuad->GetColors(), nullptr) << "the light vectors stay in the node's array";
+        // Outside the node the mesh draws as its data says: no colours, so
+        // white, not the black of a zeroed colour array.
         TsgSmartPointer<TsgNode> spPlain = new TsgNode;
         pNode->DetachChild(spQuad.Get());
         spPlain->AttachChild(spQuad.Get());
         spQuad->SetForceCull(false);
         Frame(spPlain.Get(), false);
-        EXPECT_TRUE(Near(Pixel(32, 32), {0, 0, 0}));
+        EXPECT_TRUE(Near(Pixel(32, 32), {255, 255, 255}));
         ExpectPassStateRestored("bump map");
     }
 }
@@ -448,6 +479,111 @@ TEST_F(TsgOpenGLMultipassGL, ProjectedTextureTakesTheHighestFreeUnit)
     EXPECT_EQ(m_spRenderer->GetReservedTextureUnits(), 0xFu) << "nothing freed";
     for (int i = 0; i < 4; ++i) {
         m_spRenderer->FreeTextureUnit(i);
+    }
+}
+
+// Each of the four nodes over an unshaded quad, between a mesh drawn with
+// a red fragment program and an unshaded white mesh: the pass must not give
+// the white mesh the program back.
+TEST_F(TsgOpenGLMultipassGL, NoPassLeavesAProgramBoundForTheNextMesh)
+{
+    ASSERT_GT(m_spRenderer->GetFragmentProgramLevel(), 0);
+    const TsgColorRGB kWhite(1, 1, 1);
+    const TsgColorRGB kGrey(0.5f, 0.5f, 0.5f);
+    FlatPicture normals({128, 128, 255, 255}, {128, 128, 255, 255});
+    FileHandleC file;
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+    const auto square = [](float fX0, float fY0, float fX1, float fY1, const TsgColorRGB& k) {
+        return Quad({TsgVector3f(fX0, fY0, -2), TsgVector3f(fX1, fY0, -2), TsgVector3f(fX1, fY1, -2),
+                     TsgVector3f(fX0, fY1, -2)},
+                    &k);
+    };
+    const struct {
+        const char* m_sWhat;
+        std::function<TsgNode*(TsgTriMesh*, TsgTriMesh*)> m_make;
+    } aCases[] = {
+        {"reflection", [](TsgTriMesh* pChild, TsgTriMesh* pPlane) { return new TsgPlanarReflection(pChild, pPlane, 0.5f); }},
+        {"shadow", [&](TsgTriMesh* pChild, TsgTriMesh* pPlane) { return new TsgPlanarShadow(pChild, pPlane, spSun.Get()); }},
+        {"bump map", [&](TsgTriMesh* pChild, TsgTriMesh*) {
+             return new TsgBumpMap(pChild, PictureTexture(normals, file, "normals.png"), spSun.Get(), false);
+         }},
+        {"gloss map", [](TsgTriMesh* pChild, TsgTriMesh*) { return new TsgGlossMap(pChild, new TsgTexture, 1); }},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.m_sWhat);
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spRed = square(-1.0f, -1.0f, -0.5f, -0.5f, kWhite);
+        auto* pRedProgram = new TsgPixelShader(nullptr);
+        pRedProgram->SetProgram(0, "!!ARBfp1.0\nMOV result.color, {1.0, 0.0, 0.0, 1.0};\nEND\n", 10);
+        spRed->SetPixelShader(pRedProgram);
+        TsgSmartPointer<TsgTriMesh> spChild = square(-0.25f, -0.25f, 0.25f, 0.25f, kGrey);
+        // A plane under the child for the reflection and the shadow.
+        TsgSmartPointer<TsgTriMesh> spPlane = Floor(-0.9f, -0.2f, 0.2f, -1.5f, -1.8f, kGrey);
+        TsgSmartPointer<TsgTriMesh> spWhite = square(0.5f, 0.5f, 1.0f, 1.0f, kWhite);
+        TsgNode* pNode = c.m_make(spChild.Get(), spPlane.Get());
+        pNode->AttachChild(spChild.Get());
+        pNode->AttachChild(spPlane.Get());
+        bool bProbed = false;
+        TsgSmartPointer<TsgSceneTestLeaf> spProbe = new TsgSceneTestLeaf;
+        spProbe->SetLocalTranslate(TsgVector3f(0, 0, -3));
+        spProbe->m_onDraw = [&](TsgRenderer*) {
+            bProbed = true;
+            EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB)) << "the renderer believes none is bound";
+        };
+        spRoot->AttachChild(spRed.Get());
+        spRoot->AttachChild(pNode);
+        spRoot->AttachChild(spProbe.Get());
+        spRoot->AttachChild(spWhite.Get());
+        Frame(spRoot.Get(), false);
+        EXPECT_TRUE(bProbed);
+        EXPECT_TRUE(Near(Pixel(4, 4), {255, 0, 0})) << "the program's own mesh";
+        EXPECT_TRUE(Near(Pixel(60, 60), {255, 255, 255})) << "the unshaded mesh after the node";
+        ExpectPassStateRestored(c.m_sWhat);
+    }
+}
+
+// Multi-pass nodes nested 20 deep: each open pass draws its child twice, so
+// the bound on open passes bounds the work, and no pass pushes past GL's
+// attribute stack.
+TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
+{
+    constexpr int DEPTH = 20;
+    const TsgColorRGB kGrey(0.5f, 0.5f, 0.5f);
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+    const struct {
+        const char* m_sWhat;
+        std::function<TsgNode*(TsgSpatial*, TsgTriMesh*)> m_make;
+    } aCases[] = {
+        {"gloss maps", [](TsgSpatial* pChild, TsgTriMesh*) { return new TsgGlossMap(pChild, new TsgTexture, 1); }},
+        {"shadows", [&](TsgSpatial* pChild, TsgTriMesh* pFloor) {
+             return new TsgPlanarShadow(pChild, pFloor, spSun.Get());
+         }},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.m_sWhat);
+        int iDraws = 0;
+        GLint iDeepest = 0;
+        TsgSmartPointer<TsgSceneTestLeaf> spLeaf = new TsgSceneTestLeaf;
+        spLeaf->SetLocalTranslate(TsgVector3f(0, 0, -3));
+        spLeaf->m_onDraw = [&](TsgRenderer*) {
+            ++iDraws;
+            iDeepest = std::max(iDeepest, integer(GL_ATTRIB_STACK_DEPTH));
+        };
+        std::vector<TsgSmartPointer<TsgTriMesh>> aspFloors;
+        TsgSmartPointer<TsgSpatial> spInner = spLeaf.Get();
+        for (int i = 0; i < DEPTH; ++i) {
+            aspFloors.push_back(Floor(-0.9f, -0.2f, 0.2f, -1.5f, -1.8f, kGrey));
+            TsgNode* pNode = c.m_make(spInner.Get(), aspFloors.back().Get());
+            pNode->AttachChild(spInner.Get());
+            pNode->AttachChild(aspFloors.back().Get());
+            spInner = pNode;
+        }
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        spRoot->AttachChild(spInner.Get());
+        Frame(spRoot.Get(), false);
+        EXPECT_EQ(iDraws, 1 << TsgOpenGLRenderer::MAX_PASS_NESTING) << "two draws per open pass, one per plain one";
+        EXPECT_EQ(iDeepest, TsgOpenGLRenderer::MAX_PASS_NESTING);
+        ExpectPassStateRestored(c.m_sWhat);
     }
 }
 

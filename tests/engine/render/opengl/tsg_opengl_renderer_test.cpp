@@ -364,6 +364,48 @@ TEST_F(TsgOpenGLRendererGL, FogAndMaterial)
     EXPECT_FLOAT_EQ(material(GL_SHININESS)[0], 32.0f);
 }
 
+// Animated values GL refuses (it would raise an error and keep the old
+// value) arrive clamped to its range.
+TEST_F(TsgOpenGLRendererGL, NegativeFogDensityAndAttenuationAreClamped)
+{
+    const struct {
+        float m_fDensity;
+        float m_afAttenuation[3];
+        float m_fWantDensity;
+        float m_afWant[3];
+    } aCases[] = {
+        {-0.5f, {-1.0f, -0.5f, -0.25f}, 0.0f, {0.0f, 0.0f, 0.0f}},
+        {0.25f, {2.0f, -3.0f, 0.5f}, 0.25f, {2.0f, 0.0f, 0.5f}},
+        {0.75f, {0.5f, 0.25f, -1e-3f}, 0.75f, {0.5f, 0.25f, 0.0f}},
+    };
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.m_fDensity);
+        // A value from before, which a refused call would leave.
+        glFogf(GL_FOG_DENSITY, 0.9f);
+        glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 0.9f);
+        glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.9f);
+        glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.9f);
+        TsgSmartPointer<TsgFogState> spFog = new TsgFogState;
+        spFog->SetEnabled(true);
+        spFog->SetDensity(c.m_fDensity);
+        m_spRenderer->applyFogState(spFog.Get());
+        EXPECT_FLOAT_EQ(real(GL_FOG_DENSITY), c.m_fWantDensity);
+
+        TsgSmartPointer<TsgLightState> spLights = new TsgLightState;
+        TsgSmartPointer<TsgPointLight> spLamp = new TsgPointLight;
+        spLamp->SetAttenuateEnabled(true);
+        spLamp->SetAttenuation(c.m_afAttenuation[0], c.m_afAttenuation[1], c.m_afAttenuation[2]);
+        ASSERT_GE(spLights->AttachLight(spLamp.Get()), 0);
+        m_spRenderer->applyLightState(spLights.Get());
+        EXPECT_FLOAT_EQ(light4(GL_LIGHT0, GL_CONSTANT_ATTENUATION)[0], c.m_afWant[0]);
+        EXPECT_FLOAT_EQ(light4(GL_LIGHT0, GL_LINEAR_ATTENUATION)[0], c.m_afWant[1]);
+        EXPECT_FLOAT_EQ(light4(GL_LIGHT0, GL_QUADRATIC_ATTENUATION)[0], c.m_afWant[2]);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(TsgOpenGLRendererGL, LightsFollowTheirSlotsKindsAndPassModes)
 {
     for (int i = 0; i < 8; ++i) {
