@@ -20,9 +20,11 @@
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
 #include "engine/effects/tsg_effect_tex_displacement.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
+#include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/document/layer.h"
@@ -54,6 +56,18 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
                                 nullptr, nullptr, nullptr, nullptr);
     mesh->SetRenderState(show::material(colour, glow));
     return named(mesh, name);
+}
+
+// Faint points, every one of them drawn.
+TsgPolypoint* star_dust(const std::vector<TsgVector3f>& at)
+{
+    const auto n = static_cast<int>(at.size());
+    auto* vertices = new TsgSmartVector3fDataContainer(n);
+    for (int i = 0; i < n; ++i)
+        vertices->GetArray()[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i)];
+    auto* dust = new TsgPolypoint(n, vertices, nullptr, nullptr, nullptr);
+    dust->SetRenderState(show::material({0, 0, 0}, {0.55f, 0.55f, 0.7f}));
+    return named(dust, "Star Dust");
 }
 
 // A Kiro track of one of an effect's fields through linear keys (seconds,
@@ -116,6 +130,23 @@ TsgNode* night_sky()
     twinkle->m_fAngle = 45.0f;
     star_points->AttachEffect(twinkle);
     root->AttachChild(star_points);
+    // The brightest stars are cards of their own, turned to face the camera
+    // wherever it cuts to.
+    const TsgVector3f bright[] = {{-9, 8.5f, -23}, {-3.5f, 9.2f, -23}, {2.5f, 8.2f, -23}, {8, 9.4f, -23}};
+    for (const TsgVector3f& at : bright) {
+        auto* card = named(new TsgBillboardNode, "Bright Star");
+        card->SetLocalTranslate(at);
+        card->AttachChild(show::box("Star Card", {0, 0, 0}, {0.22f, 0.22f, 0.01f}, {1, 1, 0.9f}, {1, 1, 0.9f}));
+        root->AttachChild(card);
+    }
+    // Dust between the stars: a scatter of faint points.
+    std::vector<TsgVector3f> dust;
+    for (int i = 0; i < 160; ++i) {
+        const float x = -18.0f + 36.0f * std::fmod(0.5698403f * static_cast<float>(i), 1.0f);
+        const float y = 3.5f + 6.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
+        dust.push_back({x, y, -25.0f});
+    }
+    root->AttachChild(star_dust(dust));
 
     // A shooting star crossing twice, with its trail behind it.
     auto* meteor = named(new TsgNode, "Meteor");

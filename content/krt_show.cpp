@@ -4,6 +4,8 @@
 // and buoys under the moon, each seen through cameras that cut on the beat.
 #include "content/krt_show.h"
 
+#include "content/boat_rig.h"
+
 #include <cmath>
 #include <vector>
 
@@ -19,11 +21,11 @@
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_bezier_mesh.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/tsg_alpha_state.h"
-#include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
@@ -309,12 +311,8 @@ TsgNode* harbour()
 
     auto* boat = named(new TsgNode, "Boat");
     boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
-    TsgTriMesh* sail = box("Sail", {0, 1.2f, 0}, {0.05f, 0.9f, 0.4f}, {0.95f, 0.92f, 0.85f});
-    // The sail is cloth: both of its sides show.
-    auto* cloth = new TsgCullState;
-    cloth->SetEnabled(false);
-    sail->SetRenderState(cloth);
-    boat->AttachChild(sail);
+    boat->AttachChild(show::boat_sails());
+    boat->AttachChild(show::boat_rigging());
     // The stay from the masthead to the bow, drawn as lines.
     TsgTriMesh* stay = box("Stay", {0.6f, 1.0f, 0}, {0.6f, 1.0f, 0.02f}, {0.2f, 0.16f, 0.12f});
     auto* lines = new TsgWireframeState;

@@ -33,14 +33,6 @@ const std::map<std::string, const char*> EXCLUDED = {
 // Classes the show does not place yet. Each is a gap of the show, not a
 // reason: the list shrinks as the scenes take them in.
 const std::set<std::string> NOT_YET_PLACED = {
-    "TsgBezierCylinder2",
-    "TsgBezierCylinder3",
-    "TsgBezierMesh",
-    "TsgBezierRectangle2",
-    "TsgBezierRectangle3",
-    "TsgBezierTriangle2",
-    "TsgBezierTriangle3",
-    "TsgBillboardNode",
     "TsgBspNode",
     "TsgBspTree",
     "TsgCamera",
@@ -58,15 +50,12 @@ const std::set<std::string> NOT_YET_PLACED = {
     "TsgParticles",
     "TsgPixelShader",
     "TsgPointController",
-    "TsgPolyline",
-    "TsgPolypoint",
     "TsgPortal",
     "TsgScreenPolygon",
     "TsgShaderConst",
     "TsgShaderConstants",
     "TsgSkinController",
     "TsgVector2KiroController",
-    "TsgVertexColorState",
     "TsgVertexShader",
 };
 
