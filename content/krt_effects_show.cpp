@@ -1,5 +1,7 @@
 #include "content/krt_effects_show.h"
 
+#include "content/show_motion.h"
+
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
 #include "engine/effects/tsg_effect_tex_displacement.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
+#include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_light_state.h"
@@ -56,18 +59,6 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
                                 nullptr, nullptr, nullptr, nullptr);
     mesh->SetRenderState(show::material(colour, glow));
     return named(mesh, name);
-}
-
-// Faint points, every one of them drawn.
-TsgPolypoint* star_dust(const std::vector<TsgVector3f>& at)
-{
-    const auto n = static_cast<int>(at.size());
-    auto* vertices = new TsgSmartVector3fDataContainer(n);
-    for (int i = 0; i < n; ++i)
-        vertices->GetArray()[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i)];
-    auto* dust = new TsgPolypoint(n, vertices, nullptr, nullptr, nullptr);
-    dust->SetRenderState(show::material({0, 0, 0}, {0.55f, 0.55f, 0.7f}));
-    return named(dust, "Star Dust");
 }
 
 // A Kiro track of one of an effect's fields through linear keys (seconds,
@@ -143,10 +134,10 @@ TsgNode* night_sky()
     std::vector<TsgVector3f> dust;
     for (int i = 0; i < 160; ++i) {
         const float x = -18.0f + 36.0f * std::fmod(0.5698403f * static_cast<float>(i), 1.0f);
-        const float y = 3.5f + 6.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
-        dust.push_back({x, y, -25.0f});
+        const float y = -3.0f + 6.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
+        dust.push_back({x, y, 0.0f});
     }
-    root->AttachChild(star_dust(dust));
+    root->AttachChild(show::star_dust({0, 6.5f, -25}, dust));
 
     // A shooting star crossing twice, with its trail behind it.
     auto* meteor = named(new TsgNode, "Meteor");
@@ -211,6 +202,7 @@ TsgNode* night_sky()
     spray->m_bSmoothNormals = true;
     rock->AttachEffect(spray);
     root->AttachChild(rock);
+    root->AttachChild(show::rock_spray({6, 0.1f, -9}));
 
     // Wind lines fanning out over the water, and a kite string.
     TsgTriMesh* wind_base = points("Wind", {{0, 0, 0}}, {0.7f, 0.8f, 1.0f}, {0.5f, 0.6f, 0.8f});

@@ -5,6 +5,7 @@
 #include "content/krt_show.h"
 
 #include "content/boat_rig.h"
+#include "content/show_motion.h"
 
 #include <cmath>
 #include <vector>
@@ -278,6 +279,7 @@ TsgNode* harbour()
     facets->SetMode(TsgShadeState::FLAT);
     pier->SetRenderState(facets);
     root->AttachChild(pier);
+    root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.3f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
     follow_track(sweep, "Sweep",

@@ -1,0 +1,110 @@
+// What the scenes place is drawn where the scene puts it: each subject,
+// culled, takes pixels out of its layer's frame at a moment of the show's
+// clock, and a subject moved by its controller takes different pixels at
+// two moments.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "content/krt_effects_show.h"
+#include "content/krt_show.h"
+#include "engine/core/tsg_object.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_spatial.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "tests/content/show_frame_player.h"
+
+namespace {
+
+class ShowSubjectsTest : public ShowDocumentTest {
+protected:
+    // Where the layer's frame at `local` ticks changes with every spatial
+    // of the scene named `name` culled: one flag per pixel.
+    std::vector<bool> subject_mask(KrtPlayerEffectC* effect, const char* name, int local)
+    {
+        std::vector<bool> mask;
+        auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+        if (!scene || !scene->get_root()->Get()) {
+            ADD_FAILURE() << "no scene behind the layer";
+            return mask;
+        }
+        std::vector<TsgObject*> found;
+        scene->get_root()->Get()->CollectByName(name, found);
+        std::vector<TsgSpatial*> subjects;
+        for (TsgObject* object : found) {
+            if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+                subjects.push_back(spatial);
+        }
+        if (subjects.empty()) {
+            ADD_FAILURE() << name << " is not in the scene";
+            return mask;
+        }
+        const std::vector<unsigned char> with = m_oPlayer.effect_frame(effect, local);
+        for (TsgSpatial* s : subjects)
+            s->SetForceCull(true);
+        const std::vector<unsigned char> without = m_oPlayer.effect_frame(effect, local);
+        for (TsgSpatial* s : subjects)
+            s->SetForceCull(false);
+        mask.assign(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
+                const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x, y);
+                mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
+                    std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+            }
+        }
+        return mask;
+    }
+};
+
+int count(const std::vector<bool>& mask)
+{
+    int n = 0;
+    for (bool on : mask)
+        n += on ? 1 : 0;
+    return n;
+}
+
+TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    const struct {
+        const KrtShowPlaceS& place;
+        const char* subject;
+        double at;
+        int at_least;
+    } subjects[] = {
+        // The boat's Bezier sails, seen wide as it sails past.
+        {KRT_HARBOUR, "Sail", 2.0, 1500},
+        // The dinghy by the pier, to its keyframes.
+        {KRT_HARBOUR, "Dinghy", 2.0, 1000},
+        // The billboard cards of the brightest stars.
+        {KRT_NIGHT_SKY, "Bright Star", 2.0, 80},
+    };
+    for (const auto& s : subjects) {
+        KrtPlayerEffectC* effect = m_oPlayer.krt_effect(s.place.layer);
+        ASSERT_NE(effect, nullptr) << s.place.layer;
+        EXPECT_GE(count(subject_mask(effect, s.subject, seconds(s.at))), s.at_least) << s.subject;
+    }
+}
+
+// The dinghy's keyframes bob and swing it: a second apart, it covers
+// different pixels.
+TEST_F(ShowSubjectsTest, TheDinghyFollowsItsKeyframes)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    // Both within the wide camera's first eight beats.
+    const std::vector<bool> first = subject_mask(harbour, "Dinghy", seconds(1));
+    const std::vector<bool> next = subject_mask(harbour, "Dinghy", seconds(2));
+    ASSERT_EQ(first.size(), next.size());
+    int moved = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        moved += first[i] != next[i] ? 1 : 0;
+    EXPECT_GT(moved, count(first) / 4) << "of " << count(first) << " pixels";
+}
+
+}  // namespace
