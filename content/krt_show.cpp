@@ -5,6 +5,7 @@
 #include "content/krt_show.h"
 
 #include "content/boat_rig.h"
+#include "content/kiro_kinds.h"
 #include "content/show_motion.h"
 
 #include <cmath>
@@ -60,10 +61,6 @@
 
 namespace {
 
-// The parameter IDs under which every spatial registers its translation
-// and its rotation.
-constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
-constexpr std::uint32_t LOCAL_ROTATE_ID = 1026;
 using TsgMath::HALF_PI;
 using TsgMath::PI;
 
@@ -330,8 +327,8 @@ TsgNode* harbour()
         q.FromAxisAngle(beat % 2 == 0 ? 0.08f : -0.08f, {1, 0, 0});
         roll.push_back({0.5f * static_cast<float>(beat), {q.w, q.x, q.y, q.z}});
     }
-    show::kiro_track<TsgQuaternionKiroController>(boat, "Rolling", LOCAL_ROTATE_ID, TsgKiroValueShape::Quaternion,
-                                                   roll);
+    show::kiro_track<TsgQuaternionKiroController>(boat, "Rolling", show::LOCAL_ROTATE_ID,
+                                                   TsgKiroValueShape::Quaternion, roll);
     root->AttachChild(boat);
 
     root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
@@ -365,6 +362,14 @@ TsgNode* buoys()
     auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
     root->AttachChild(box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f}));
+    // The buoys' lamps flash together on the beat, one colour track for all.
+    TsgMaterialState* flash = named(material({1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}), "Lamp Glow");
+    std::vector<std::pair<float, TsgColorRGB>> flashes;
+    for (int beat = 0; beat <= 28; ++beat) {
+        flashes.push_back({0.5f * static_cast<float>(beat), {0.9f, 0.9f, 0.6f}});
+        flashes.push_back({0.5f * static_cast<float>(beat) + 0.25f, {0.05f, 0.05f, 0.03f}});
+    }
+    show::colour_track(flash, "Flashing", show::MATERIAL_EMISSIVE_ID, flashes);
     for (int i = 0; i < 5; ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "Buoy %d", i + 1);
@@ -373,7 +378,13 @@ TsgNode* buoys()
         buoy->SetLocalTranslate({x, 0, -4});
         const TsgColorRGB colour = i % 2 == 0 ? TsgColorRGB{0.85f, 0.15f, 0.12f} : TsgColorRGB{0.15f, 0.75f, 0.25f};
         buoy->AttachChild(box("Float", {0, 0.4f, 0}, {0.45f, 0.6f, 0.45f}, colour));
-        buoy->AttachChild(box("Light", {0, 1.2f, 0}, {0.15f, 0.15f, 0.15f}, {1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}));
+        TsgTriMesh* lamp = box("Light", {0, 1.2f, 0}, {0.15f, 0.15f, 0.15f}, {1, 1, 0.8f});
+        lamp->SetRenderState(flash);
+        buoy->AttachChild(lamp);
+        // The middle buoy leans to the swell, about two axes at once.
+        if (i == 2)
+            show::euler_track(buoy, "Leaning", {{0.0f, 0.15f}, {1.0f, -0.15f}, {2.0f, 0.15f}},
+                              {{0.0f, 0.0f}, {2.0f, 0.0f}}, {{0.0f, -0.1f}, {1.0f, 0.1f}, {2.0f, -0.1f}});
         // Each rides the swell a little out of step with the one before.
         const float phase = 0.25f * static_cast<float>(i);
         follow_track(buoy, "Swell",
@@ -382,6 +393,13 @@ TsgNode* buoys()
                       {2.0f, {x, 0.3f * std::sin(phase * PI), -4}}});
         root->AttachChild(buoy);
     }
+    // A lost fender drifting across the channel, bobbing as it goes.
+    auto* fender = named(new TsgNode, "Fender");
+    fender->AttachChild(box("Fender Float", {0, 0, 0}, {0.3f, 0.2f, 0.2f}, {0.95f, 0.55f, 0.1f}));
+    show::axis_track(fender, "Drifting", {{0.0f, -3.0f}, {14.0f, 6.0f}},
+                     {{0.0f, 0.0f}, {0.5f, 0.15f}, {1.0f, 0.0f}, {1.5f, 0.15f}, {2.0f, 0.0f}},
+                     {{0.0f, -1.5f}, {14.0f, -1.5f}});
+    root->AttachChild(fender);
     root->AttachChild(camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f));
     root->AttachChild(camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f));
     return root;

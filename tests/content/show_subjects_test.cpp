@@ -82,6 +82,8 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
         {KRT_HARBOUR, "Dinghy", 2.0, 1000},
         // The billboard cards of the brightest stars.
         {KRT_NIGHT_SKY, "Bright Star", 2.0, 80},
+        // The fender drifting across the buoys' channel.
+        {KRT_BUOYS, "Fender", 1.0, 60},
     };
     for (const auto& s : subjects) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(s.place.layer);
@@ -90,21 +92,32 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
     }
 }
 
-// The dinghy's keyframes bob and swing it: a second apart, it covers
-// different pixels.
-TEST_F(ShowSubjectsTest, TheDinghyFollowsItsKeyframes)
+// Subjects moved by their controllers cover different pixels at two
+// moments of one camera: the dinghy bobbing and swinging to its keyframes,
+// the fender drifting on its three axis tracks.
+TEST_F(ShowSubjectsTest, MovedSubjectsLeaveTheirPlace)
 {
     ASSERT_TRUE(m_oPlayer.open());
-    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
-    ASSERT_NE(harbour, nullptr);
-    // Both within the wide camera's first eight beats.
-    const std::vector<bool> first = subject_mask(harbour, "Dinghy", seconds(1));
-    const std::vector<bool> next = subject_mask(harbour, "Dinghy", seconds(2));
-    ASSERT_EQ(first.size(), next.size());
-    int moved = 0;
-    for (std::size_t i = 0; i < first.size(); ++i)
-        moved += first[i] != next[i] ? 1 : 0;
-    EXPECT_GT(moved, count(first) / 4) << "of " << count(first) << " pixels";
+    const struct {
+        const KrtShowPlaceS& place;
+        const char* subject;
+        double first, next;
+    } moves[] = {
+        {KRT_HARBOUR, "Dinghy", 1.0, 2.0},
+        {KRT_BUOYS, "Fender", 0.5, 1.5},
+    };
+    for (const auto& m : moves) {
+        KrtPlayerEffectC* effect = m_oPlayer.krt_effect(m.place.layer);
+        ASSERT_NE(effect, nullptr) << m.place.layer;
+        const std::vector<bool> first = subject_mask(effect, m.subject, seconds(m.first));
+        const std::vector<bool> next = subject_mask(effect, m.subject, seconds(m.next));
+        ASSERT_EQ(first.size(), next.size()) << m.subject;
+        int moved = 0;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            moved += first[i] != next[i] ? 1 : 0;
+        EXPECT_GT(count(first), 40) << m.subject;
+        EXPECT_GT(moved, count(first) / 4) << m.subject << ": of " << count(first) << " pixels";
+    }
 }
 
 }  // namespace
