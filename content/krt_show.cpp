@@ -169,9 +169,13 @@ TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const
     return mesh;
 }
 
-TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
+namespace {
+
+// A node carrying the lens at `location`, turned by `yaw` and tilted down by `pitch`.
+TsgCameraNode* lens_node(TsgCamera* lens, const char* name, const TsgVector3f& location, float yaw, float pitch,
+                         float fov)
 {
-    auto* lens = named(new ToolCamera, name);
+    lens->SetName(name);
     lens->SetFieldOfView(fov);
     lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
     lens->SetClipRange(0.5f, 200.0f);
@@ -183,6 +187,23 @@ TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float
     tilt.FromAxisAngle(-pitch, {1, 0, 0});
     node->SetLocalRotate(turn * tilt);
     return node;
+}
+
+}  // namespace
+
+TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
+{
+    return lens_node(new ToolCamera, name, location, yaw, pitch, fov);
+}
+
+TsgCameraNode* show::chart_camera(const char* name, const TsgVector3f& location, float half_width)
+{
+    // Without a graphics context of its own: the player projects it
+    // from the target distance and the field of view.
+    auto* lens = new TsgCamera;
+    lens->SetOrthographic(true);
+    lens->SetTargetDistance(half_width);
+    return lens_node(lens, name, location, 0.0f, HALF_PI, 90.0f);
 }
 
 namespace {
@@ -355,7 +376,7 @@ TsgNode* harbour()
 
 // Night buoys: a row of red and green buoys rocking on the swell, lit by
 // the moon alone, their lamps glowing by themselves. Cameras: front (0),
-// side (1).
+// side (1), the chart straight above (2).
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
@@ -402,6 +423,8 @@ TsgNode* buoys()
     root->AttachChild(fender);
     root->AttachChild(camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f));
     root->AttachChild(camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f));
+    // Straight down on the channel, flat as the harbour's chart.
+    root->AttachChild(show::chart_camera("Chart", {0, 14, -3}, 8.0f));
     return root;
 }
 
@@ -502,7 +525,7 @@ void build_krt_show(ShowDocumentC& document, SceneC& main)
 
     cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
     KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
-    cut_cameras(night_buoys, {0, 1}, 4);
+    cut_cameras(night_buoys, {0, 1, 0, 2}, 4);
     // The night's swell is slower than the evening's.
     set_scene_time(night_buoys, 0.75f, 0.0f);
 }

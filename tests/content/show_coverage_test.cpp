@@ -35,7 +35,6 @@ const std::map<std::string, const char*> EXCLUDED = {
 const std::set<std::string> NOT_YET_PLACED = {
     "TsgBspNode",
     "TsgBspTree",
-    "TsgCamera",
     "TsgConvexRegion",
     "TsgConvexRegionManager",
     "TsgIKController",
