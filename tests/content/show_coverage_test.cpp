@@ -52,7 +52,7 @@ const std::set<std::string> NOT_YET_PLACED = {
 };
 
 // Plugin classes the show does not use yet, by name.
-const std::set<std::string> PLUGINS_NOT_YET_PLACED = {"Scene to Image"};
+const std::set<std::string> PLUGINS_NOT_YET_PLACED = {};
 
 // Every layer of the scene and of the scenes nested in it, once.
 void collect_layers(SceneC* scene, std::vector<LayerC*>& layers)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "content/krt_effects_show.h"
@@ -12,6 +13,10 @@
 #include "engine/core/tsg_object.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_spatial.h"
+#include "player/document/layer.h"
+#include "player/runtime/scene_image_importer.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/content/show_frame_player.h"
 
@@ -124,6 +129,43 @@ TEST_F(ShowSubjectsTest, MovedSubjectsLeaveTheirPlace)
         EXPECT_GT(count(first), 40) << m.subject;
         EXPECT_GT(moved, count(first) / 4) << m.subject << ": of " << count(first) << " pixels";
     }
+}
+
+// The sun's path on the water is the sun's own scene drawn through Scene
+// to Image: while the title shows, the picture adds light where it lies,
+// and with its file unlinked that light is gone.
+TEST_F(ShowSubjectsTest, TheSunsPathIsItsSceneDrawnAsAPicture)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    EffectI* path = nullptr;
+    SceneC* main = m_oPlayer.get_scene();
+    for (int l = 0; l < main->get_layer_count(); ++l) {
+        LayerC* layer = main->get_layer(l);
+        if (std::string(layer->get_name()) == "Sun Path" && layer->get_effect_count() == 1)
+            path = layer->get_effect(0);
+    }
+    auto* picture = dynamic_cast<ExtImageEffectC*>(path);
+    ASSERT_NE(picture, nullptr);
+    FileHandleC* file = nullptr;
+    int local = 0;
+    dynamic_cast<FileParameterC*>(picture->attributes_group()->get_param(ImageAttributesParamGroupC::IMAGE_SOURCE))
+        ->get_value(0, file, local);
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(dynamic_cast<SceneImageImporterC*>(file->get_importable()), nullptr);
+    const int time = seconds(3);
+    const std::vector<unsigned char> with = m_oPlayer.frame(time);
+    picture->link_main_file(0, nullptr);
+    const std::vector<unsigned char> without = m_oPlayer.frame(time);
+    picture->link_main_file(0, file);
+    int brighter = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
+            const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x, y);
+            brighter += a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 24 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(brighter, 1000);
 }
 
 }  // namespace
