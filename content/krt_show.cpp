@@ -7,6 +7,7 @@
 #include "content/boat_rig.h"
 #include "content/kiro_kinds.h"
 #include "content/show_motion.h"
+#include "content/water_programs.h"
 
 #include <cmath>
 #include <vector>
@@ -382,7 +383,9 @@ TsgNode* buoys()
     auto* root = named(new TsgNode, "Buoys");
     auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
-    root->AttachChild(box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f}));
+    TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f});
+    show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f);
+    root->AttachChild(water);
     // The buoys' lamps flash together on the beat, one colour track for all.
     TsgMaterialState* flash = named(material({1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}), "Lamp Glow");
     std::vector<std::pair<float, TsgColorRGB>> flashes;

@@ -41,14 +41,10 @@ const std::set<std::string> NOT_YET_PLACED = {
     "TsgIKGoal",
     "TsgIKJoint",
     "TsgMorphKiroController",
-    "TsgPixelShader",
     "TsgPortal",
     "TsgScreenPolygon",
-    "TsgShaderConst",
-    "TsgShaderConstants",
     "TsgSkinController",
     "TsgVector2KiroController",
-    "TsgVertexShader",
 };
 
 // Plugin classes the show does not use yet, by name.

@@ -131,6 +131,38 @@ TEST_F(ShowSubjectsTest, MovedSubjectsLeaveTheirPlace)
     }
 }
 
+// The night water's colour comes from its programs, whose tint a track
+// darkens: on the water at two moments of the front camera, twelve seconds
+// apart, the blue has dropped.
+TEST_F(ShowSubjectsTest, TheNightWaterDarkensThroughItsProgramsConstant)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* buoys = m_oPlayer.krt_effect(KRT_BUOYS.layer);
+    ASSERT_NE(buoys, nullptr);
+    const int moments[2] = {seconds(0.5), seconds(12.5)};
+    const std::vector<bool> first = subject_mask(buoys, "Water", moments[0]);
+    const std::vector<bool> next = subject_mask(buoys, "Water", moments[1]);
+    const std::vector<unsigned char> frames[2] = {m_oPlayer.effect_frame(buoys, moments[0]),
+                                                  m_oPlayer.effect_frame(buoys, moments[1])};
+    ASSERT_EQ(first.size(), next.size());
+    long blue[2] = {0, 0};
+    int water = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+            if (!first[i] || !next[i])
+                continue;
+            ++water;
+            for (int m = 0; m < 2; ++m)
+                blue[m] += device_test::pixel_at(frames[m], SHOW_WIDTH, x, y)[2];
+        }
+    }
+    ASSERT_GT(water, SHOW_WIDTH * SHOW_HEIGHT / 10) << "the water fills the lower frame";
+    // The tint's blue falls from 0.44 to 0.28 between the moments, by 0.7
+    // to 1 of it in the bands: at least 25 levels of 255.
+    EXPECT_GT(blue[0] - blue[1], 25L * water) << blue[0] / water << " then " << blue[1] / water;
+}
+
 // The sun's path on the water is the sun's own scene drawn through Scene
 // to Image: while the title shows, the picture adds light where it lies,
 // and with its file unlinked that light is gone.
