@@ -5,6 +5,7 @@
 #include "content/krt_show.h"
 
 #include "content/boat_rig.h"
+#include "content/harbour_house.h"
 #include "content/kiro_kinds.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
@@ -299,6 +300,7 @@ TsgNode* harbour()
     pier->SetRenderState(facets);
     root->AttachChild(pier);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.3f}));
+    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
     follow_track(sweep, "Sweep",

@@ -85,6 +85,10 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
         {KRT_HARBOUR, "Sail", 2.0, 1500},
         // The dinghy by the pier, to its keyframes.
         {KRT_HARBOUR, "Dinghy", 2.0, 1000},
+        // The house on the quay: its walls and its roof, each through its
+        // partition.
+        {KRT_HARBOUR, "Walls", 2.0, 300},
+        {KRT_HARBOUR, "Roof", 2.0, 300},
         // The billboard cards of the brightest stars.
         {KRT_NIGHT_SKY, "Bright Star", 2.0, 80},
         // The fender drifting across the buoys' channel.
