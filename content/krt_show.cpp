@@ -7,6 +7,7 @@
 #include "content/boat_rig.h"
 #include "content/harbour_house.h"
 #include "content/kiro_kinds.h"
+#include "content/lighthouse_rooms.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
 
@@ -310,8 +311,11 @@ TsgNode* harbour()
     root->AttachChild(sweep);
     auto* tower = named(new TsgNode, "Lighthouse");
     tower->SetLocalTranslate({3, 0, -3});
-    tower->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
-    tower->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    // Its walls are what its rooms show from outside.
+    auto* walls = named(new TsgNode, "Tower Walls");
+    walls->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
+    walls->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    tower->AttachChild(show::lighthouse_rooms(walls));
     auto* lamp = named(new TsgSwitchNode, "Lamp");
     lamp->AttachChild(box("Lamp Dark", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {0.2f, 0.2f, 0.2f}));
     TsgTriMesh* lit = box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f});

@@ -33,13 +33,10 @@ const std::map<std::string, const char*> EXCLUDED = {
 // Classes the show does not place yet. Each is a gap of the show, not a
 // reason: the list shrinks as the scenes take them in.
 const std::set<std::string> NOT_YET_PLACED = {
-    "TsgConvexRegion",
-    "TsgConvexRegionManager",
     "TsgIKController",
     "TsgIKGoal",
     "TsgIKJoint",
     "TsgMorphKiroController",
-    "TsgPortal",
     "TsgScreenPolygon",
     "TsgSkinController",
     "TsgVector2KiroController",

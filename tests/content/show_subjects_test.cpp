@@ -89,6 +89,8 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
         // partition.
         {KRT_HARBOUR, "Walls", 2.0, 300},
         {KRT_HARBOUR, "Roof", 2.0, 300},
+        // The lighthouse from outside: the outside scene of its rooms.
+        {KRT_HARBOUR, "Rooms", 2.0, 1000},
         // The billboard cards of the brightest stars.
         {KRT_NIGHT_SKY, "Bright Star", 2.0, 80},
         // The fender drifting across the buoys' channel.
