@@ -36,6 +36,21 @@ TsgSmartVector3fDataContainer* positions(const std::vector<TsgVector3f>& at)
     return container;
 }
 
+// Points glowing in the colour about `centre`, the whole set spun about
+// the axis by a controller of the kind, a steady step a frame.
+template <class Controller>
+void glowing_spin(TsgGeometry* points, const TsgVector3f& centre, const TsgColorRGB& glow, const char* name,
+                  const TsgVector3f& axis, float speed)
+{
+    points->SetLocalTranslate(centre);
+    points->SetRenderState(show::material({0, 0, 0}, glow));
+    auto* spin = show::named(new Controller, name);
+    points->AttachController(spin);
+    steady_steps(spin);
+    spin->GetMotion().m_vSystemAngularAxis = axis;
+    spin->GetMotion().m_fSystemAngularSpeed = speed;
+}
+
 }  // namespace
 
 TsgParticles* show::rock_spray(const TsgVector3f& centre)
@@ -51,26 +66,14 @@ TsgParticles* show::rock_spray(const TsgVector3f& centre)
     }
     auto* spray = new TsgParticles(COUNT, positions(drops), nullptr, nullptr, sizes, false, false, false, false,
                                    false);
-    spray->SetLocalTranslate(centre);
-    spray->SetRenderState(material({0, 0, 0}, {0.75f, 0.82f, 0.95f}));
-    auto* wheel = named(new TsgParticleController, "Spray Wheel");
-    spray->AttachController(wheel);
-    steady_steps(wheel);
-    wheel->GetMotion().m_vSystemAngularAxis = {0, 1, 0};
-    wheel->GetMotion().m_fSystemAngularSpeed = 0.9f;
+    glowing_spin<TsgParticleController>(spray, centre, {0.75f, 0.82f, 0.95f}, "Spray Wheel", {0, 1, 0}, 0.9f);
     return named(spray, "Spray Drops");
 }
 
 TsgPolypoint* show::star_dust(const TsgVector3f& centre, const std::vector<TsgVector3f>& offsets)
 {
     auto* dust = new TsgPolypoint(static_cast<int>(offsets.size()), positions(offsets), nullptr, nullptr, nullptr);
-    dust->SetLocalTranslate(centre);
-    dust->SetRenderState(material({0, 0, 0}, {0.55f, 0.55f, 0.7f}));
-    auto* turning = named(new TsgPointController, "Sky Turning");
-    dust->AttachController(turning);
-    steady_steps(turning);
-    turning->GetMotion().m_vSystemAngularAxis = {0, 0, 1};
-    turning->GetMotion().m_fSystemAngularSpeed = 0.02f;
+    glowing_spin<TsgPointController>(dust, centre, {0.55f, 0.55f, 0.7f}, "Sky Turning", {0, 0, 1}, 0.02f);
     return named(dust, "Star Dust");
 }
 
