@@ -1,5 +1,7 @@
 #include "content/krt_effects_show.h"
 
+#include "content/show_motion.h"
+
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -20,9 +22,12 @@
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
 #include "engine/effects/tsg_effect_tex_displacement.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
+#include "engine/geometry/tsg_particles.h"
+#include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/document/layer.h"
@@ -116,6 +121,23 @@ TsgNode* night_sky()
     twinkle->m_fAngle = 45.0f;
     star_points->AttachEffect(twinkle);
     root->AttachChild(star_points);
+    // The brightest stars are cards of their own, turned to face the camera
+    // wherever it cuts to.
+    const TsgVector3f bright[] = {{-9, 8.5f, -23}, {-3.5f, 9.2f, -23}, {2.5f, 8.2f, -23}, {8, 9.4f, -23}};
+    for (const TsgVector3f& at : bright) {
+        auto* card = named(new TsgBillboardNode, "Bright Star");
+        card->SetLocalTranslate(at);
+        card->AttachChild(show::box("Star Card", {0, 0, 0}, {0.22f, 0.22f, 0.01f}, {1, 1, 0.9f}, {1, 1, 0.9f}));
+        root->AttachChild(card);
+    }
+    // Dust between the stars: a scatter of faint points.
+    std::vector<TsgVector3f> dust;
+    for (int i = 0; i < 160; ++i) {
+        const float x = -18.0f + 36.0f * std::fmod(0.5698403f * static_cast<float>(i), 1.0f);
+        const float y = -3.0f + 6.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
+        dust.push_back({x, y, 0.0f});
+    }
+    root->AttachChild(show::star_dust({0, 6.5f, -25}, dust));
 
     // A shooting star crossing twice, with its trail behind it.
     auto* meteor = named(new TsgNode, "Meteor");
@@ -180,6 +202,7 @@ TsgNode* night_sky()
     spray->m_bSmoothNormals = true;
     rock->AttachEffect(spray);
     root->AttachChild(rock);
+    root->AttachChild(show::rock_spray({6, 0.1f, -9}));
 
     // Wind lines fanning out over the water, and a kite string.
     TsgTriMesh* wind_base = points("Wind", {{0, 0, 0}}, {0.7f, 0.8f, 1.0f}, {0.5f, 0.6f, 0.8f});

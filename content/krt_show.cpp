@@ -4,6 +4,13 @@
 // and buoys under the moon, each seen through cameras that cut on the beat.
 #include "content/krt_show.h"
 
+#include "content/boat_rig.h"
+#include "content/harbour_house.h"
+#include "content/kiro_kinds.h"
+#include "content/lighthouse_rooms.h"
+#include "content/show_motion.h"
+#include "content/water_programs.h"
+
 #include <cmath>
 #include <vector>
 
@@ -19,11 +26,11 @@
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_bezier_mesh.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/tsg_alpha_state.h"
-#include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
@@ -57,10 +64,6 @@
 
 namespace {
 
-// The parameter IDs under which every spatial registers its translation
-// and its rotation.
-constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
-constexpr std::uint32_t LOCAL_ROTATE_ID = 1026;
 using TsgMath::HALF_PI;
 using TsgMath::PI;
 
@@ -169,9 +172,13 @@ TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const
     return mesh;
 }
 
-TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
+namespace {
+
+// A node carrying the lens at `location`, turned by `yaw` and tilted down by `pitch`.
+TsgCameraNode* lens_node(TsgCamera* lens, const char* name, const TsgVector3f& location, float yaw, float pitch,
+                         float fov)
 {
-    auto* lens = named(new ToolCamera, name);
+    lens->SetName(name);
     lens->SetFieldOfView(fov);
     lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
     lens->SetClipRange(0.5f, 200.0f);
@@ -183,6 +190,23 @@ TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float
     tilt.FromAxisAngle(-pitch, {1, 0, 0});
     node->SetLocalRotate(turn * tilt);
     return node;
+}
+
+}  // namespace
+
+TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
+{
+    return lens_node(new ToolCamera, name, location, yaw, pitch, fov);
+}
+
+TsgCameraNode* show::chart_camera(const char* name, const TsgVector3f& location, float half_width)
+{
+    // Without a graphics context of its own: the player projects it
+    // from the target distance and the field of view.
+    auto* lens = new TsgCamera;
+    lens->SetOrthographic(true);
+    lens->SetTargetDistance(half_width);
+    return lens_node(lens, name, location, 0.0f, HALF_PI, 90.0f);
 }
 
 namespace {
@@ -276,6 +300,8 @@ TsgNode* harbour()
     facets->SetMode(TsgShadeState::FLAT);
     pier->SetRenderState(facets);
     root->AttachChild(pier);
+    root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.3f}));
+    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
     follow_track(sweep, "Sweep",
@@ -285,8 +311,11 @@ TsgNode* harbour()
     root->AttachChild(sweep);
     auto* tower = named(new TsgNode, "Lighthouse");
     tower->SetLocalTranslate({3, 0, -3});
-    tower->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
-    tower->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    // Its walls are what its rooms show from outside.
+    auto* walls = named(new TsgNode, "Tower Walls");
+    walls->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
+    walls->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    tower->AttachChild(show::lighthouse_rooms(walls));
     auto* lamp = named(new TsgSwitchNode, "Lamp");
     lamp->AttachChild(box("Lamp Dark", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {0.2f, 0.2f, 0.2f}));
     TsgTriMesh* lit = box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f});
@@ -309,12 +338,8 @@ TsgNode* harbour()
 
     auto* boat = named(new TsgNode, "Boat");
     boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
-    TsgTriMesh* sail = box("Sail", {0, 1.2f, 0}, {0.05f, 0.9f, 0.4f}, {0.95f, 0.92f, 0.85f});
-    // The sail is cloth: both of its sides show.
-    auto* cloth = new TsgCullState;
-    cloth->SetEnabled(false);
-    sail->SetRenderState(cloth);
-    boat->AttachChild(sail);
+    boat->AttachChild(show::boat_sails());
+    boat->AttachChild(show::boat_rigging());
     // The stay from the masthead to the bow, drawn as lines.
     TsgTriMesh* stay = box("Stay", {0.6f, 1.0f, 0}, {0.6f, 1.0f, 0.02f}, {0.2f, 0.16f, 0.12f});
     auto* lines = new TsgWireframeState;
@@ -330,8 +355,8 @@ TsgNode* harbour()
         q.FromAxisAngle(beat % 2 == 0 ? 0.08f : -0.08f, {1, 0, 0});
         roll.push_back({0.5f * static_cast<float>(beat), {q.w, q.x, q.y, q.z}});
     }
-    show::kiro_track<TsgQuaternionKiroController>(boat, "Rolling", LOCAL_ROTATE_ID, TsgKiroValueShape::Quaternion,
-                                                   roll);
+    show::kiro_track<TsgQuaternionKiroController>(boat, "Rolling", show::LOCAL_ROTATE_ID,
+                                                   TsgKiroValueShape::Quaternion, roll);
     root->AttachChild(boat);
 
     root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
@@ -358,13 +383,23 @@ TsgNode* harbour()
 
 // Night buoys: a row of red and green buoys rocking on the swell, lit by
 // the moon alone, their lamps glowing by themselves. Cameras: front (0),
-// side (1).
+// side (1), the chart straight above (2).
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
     auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
-    root->AttachChild(box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f}));
+    TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f});
+    show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f);
+    root->AttachChild(water);
+    // The buoys' lamps flash together on the beat, one colour track for all.
+    TsgMaterialState* flash = named(material({1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}), "Lamp Glow");
+    std::vector<std::pair<float, TsgColorRGB>> flashes;
+    for (int beat = 0; beat <= 28; ++beat) {
+        flashes.push_back({0.5f * static_cast<float>(beat), {0.9f, 0.9f, 0.6f}});
+        flashes.push_back({0.5f * static_cast<float>(beat) + 0.25f, {0.05f, 0.05f, 0.03f}});
+    }
+    show::colour_track(flash, "Flashing", show::MATERIAL_EMISSIVE_ID, flashes);
     for (int i = 0; i < 5; ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "Buoy %d", i + 1);
@@ -373,7 +408,13 @@ TsgNode* buoys()
         buoy->SetLocalTranslate({x, 0, -4});
         const TsgColorRGB colour = i % 2 == 0 ? TsgColorRGB{0.85f, 0.15f, 0.12f} : TsgColorRGB{0.15f, 0.75f, 0.25f};
         buoy->AttachChild(box("Float", {0, 0.4f, 0}, {0.45f, 0.6f, 0.45f}, colour));
-        buoy->AttachChild(box("Light", {0, 1.2f, 0}, {0.15f, 0.15f, 0.15f}, {1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}));
+        TsgTriMesh* lamp = box("Light", {0, 1.2f, 0}, {0.15f, 0.15f, 0.15f}, {1, 1, 0.8f});
+        lamp->SetRenderState(flash);
+        buoy->AttachChild(lamp);
+        // The middle buoy leans to the swell, about two axes at once.
+        if (i == 2)
+            show::euler_track(buoy, "Leaning", {{0.0f, 0.15f}, {1.0f, -0.15f}, {2.0f, 0.15f}},
+                              {{0.0f, 0.0f}, {2.0f, 0.0f}}, {{0.0f, -0.1f}, {1.0f, 0.1f}, {2.0f, -0.1f}});
         // Each rides the swell a little out of step with the one before.
         const float phase = 0.25f * static_cast<float>(i);
         follow_track(buoy, "Swell",
@@ -382,8 +423,17 @@ TsgNode* buoys()
                       {2.0f, {x, 0.3f * std::sin(phase * PI), -4}}});
         root->AttachChild(buoy);
     }
+    // A lost fender drifting across the channel, bobbing as it goes.
+    auto* fender = named(new TsgNode, "Fender");
+    fender->AttachChild(box("Fender Float", {0, 0, 0}, {0.3f, 0.2f, 0.2f}, {0.95f, 0.55f, 0.1f}));
+    show::axis_track(fender, "Drifting", {{0.0f, -3.0f}, {14.0f, 6.0f}},
+                     {{0.0f, 0.0f}, {0.5f, 0.15f}, {1.0f, 0.0f}, {1.5f, 0.15f}, {2.0f, 0.0f}},
+                     {{0.0f, -1.5f}, {14.0f, -1.5f}});
+    root->AttachChild(fender);
     root->AttachChild(camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f));
     root->AttachChild(camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f));
+    // Straight down on the channel, flat as the harbour's chart.
+    root->AttachChild(show::chart_camera("Chart", {0, 14, -3}, 8.0f));
     return root;
 }
 
@@ -484,7 +534,7 @@ void build_krt_show(ShowDocumentC& document, SceneC& main)
 
     cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
     KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
-    cut_cameras(night_buoys, {0, 1}, 4);
+    cut_cameras(night_buoys, {0, 1, 0, 2}, 4);
     // The night's swell is slower than the evening's.
     set_scene_time(night_buoys, 0.75f, 0.0f);
 }

@@ -24,6 +24,13 @@ class TsgTriMesh;
 
 namespace show {
 
+// The parameter IDs under which every spatial registers its translation
+// and its rotation.
+inline constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
+inline constexpr std::uint32_t LOCAL_ROTATE_ID = 1026;
+// The parameter ID of a material's emissive colour.
+inline constexpr std::uint32_t MATERIAL_EMISSIVE_ID = 1077;
+
 // A KRT Scene file of the document holding the scene under `root`.
 FileHandleC* add_krt_scene(ShowDocumentC& document, const char* name, TsgNode* root);
 
@@ -46,6 +53,10 @@ TsgTriMesh* picture_box(const char* name, const TsgVector3f& centre, const TsgVe
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.
 TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov);
+// An orthographic camera node at `location` looking straight down, the
+// picture `half_width` across from its centre to either side. Clips at 0.5
+// and 200.
+TsgCameraNode* chart_camera(const char* name, const TsgVector3f& location, float half_width);
 // One key of a Kiro track: seconds, and the value's components.
 struct KiroKeyS {
     float time;

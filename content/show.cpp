@@ -96,6 +96,7 @@ void build_show(ShowDocumentC& document)
     build_terrain_show(document, main);
     build_krt_mirror_show(document, main);
 
+    add_sun_path(document, main, sun);
     // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);

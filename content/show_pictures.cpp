@@ -27,6 +27,7 @@
 #include "plugins/extimage/render_state_param_group.h"
 #include "plugins/images/jpg_importer.h"
 #include "plugins/images/png_importer.h"
+#include "player/runtime/scene_image_importer.h"
 
 using namespace show;
 
@@ -277,4 +278,16 @@ void add_show_pictures(ShowDocumentC& document, SceneC& main)
     add_title(document, main);
     add_haze(document, main);
     add_moon(document, main);
+}
+
+void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun)
+{
+    // The sun's own scene, drawn into a texture and laid flat on the water.
+    auto* image = new SceneImageImporterC();
+    image->set_linked_file(sun);
+    FileHandleC* file = document.files.add_importable(image, 0);
+    LayerC* layer = add_layer(&main, "Sun Path", 0, seconds(6));
+    ExtImageEffectC* path = add_picture(layer, "Sun Path", file, 560, 140, 0, seconds(6));
+    blend(path, DST_ONE);
+    set<Vector2ParameterC>(transform(path, ExtImageEffectC::SCALE), Vec2fC(0.8f, 0.22f));
 }

@@ -10,6 +10,7 @@
 #include "content/show.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_importer.h"
+#include "player/runtime/scene_image_importer.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/vector2_parameter.h"
@@ -37,7 +38,8 @@
 
 namespace {
 
-// The player as after init, with the OpenGL driver and the Scene classes.
+// The player as after init, with the OpenGL driver, the Scene classes and
+// the Scene to Image importer.
 class ShowPlayerC : public DemoPlayerC {
 public:
     ShowPlayerC()
@@ -45,6 +47,7 @@ public:
         m_pDeviceRegistry = new DeviceRegistryC();
         register_class(&m_effect);
         register_class(&m_importer);
+        register_class(SceneImageImporterDescC::instance());
         register_class(&m_device);
         register_class(&m_picture_effect);
         register_class(jpg_importer_class_desc());
@@ -310,7 +313,8 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
             scenes.push_back(nested);
     for (const SceneC* scene : scenes) {
         for_each_effect(*scene, [&](const LayerC*, EffectI* effect) {
-            // Pictures end the nesting: each shows a picture file.
+            // Pictures end the nesting, each showing a picture file, unless
+            // the picture is a nested scene drawn through Scene to Image.
             if (auto* picture = dynamic_cast<ExtImageEffectC*>(effect)) {
                 FileHandleC* file = nullptr;
                 int local = 0;
@@ -318,6 +322,11 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
                     picture->attributes_group()->get_param(ImageAttributesParamGroupC::IMAGE_SOURCE))
                     ->get_value(0, file, local);
                 ASSERT_NE(file, nullptr) << effect->get_name();
+                if (auto* drawn = dynamic_cast<SceneImageImporterC*>(file->get_importable())) {
+                    ASSERT_NE(nested_scene(drawn->get_linked_file()), nullptr) << effect->get_name();
+                    links[scene].insert(nested_scene(drawn->get_linked_file()));
+                    return;
+                }
                 EXPECT_NE(dynamic_cast<GLImageImporterC*>(file->get_importable()), nullptr) << effect->get_name();
                 return;
             }

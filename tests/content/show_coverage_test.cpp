@@ -33,45 +33,17 @@ const std::map<std::string, const char*> EXCLUDED = {
 // Classes the show does not place yet. Each is a gap of the show, not a
 // reason: the list shrinks as the scenes take them in.
 const std::set<std::string> NOT_YET_PLACED = {
-    "TsgBezierCylinder2",
-    "TsgBezierCylinder3",
-    "TsgBezierMesh",
-    "TsgBezierRectangle2",
-    "TsgBezierRectangle3",
-    "TsgBezierTriangle2",
-    "TsgBezierTriangle3",
-    "TsgBillboardNode",
-    "TsgBspNode",
-    "TsgBspTree",
-    "TsgCamera",
-    "TsgColorRGBKiroController",
-    "TsgConvexRegion",
-    "TsgConvexRegionManager",
-    "TsgEulerKiroController",
     "TsgIKController",
     "TsgIKGoal",
     "TsgIKJoint",
-    "TsgIVector3KiroController",
-    "TsgKeyframeController",
     "TsgMorphKiroController",
-    "TsgParticleController",
-    "TsgParticles",
-    "TsgPixelShader",
-    "TsgPointController",
-    "TsgPolyline",
-    "TsgPolypoint",
-    "TsgPortal",
     "TsgScreenPolygon",
-    "TsgShaderConst",
-    "TsgShaderConstants",
     "TsgSkinController",
     "TsgVector2KiroController",
-    "TsgVertexColorState",
-    "TsgVertexShader",
 };
 
 // Plugin classes the show does not use yet, by name.
-const std::set<std::string> PLUGINS_NOT_YET_PLACED = {"Scene to Image"};
+const std::set<std::string> PLUGINS_NOT_YET_PLACED = {};
 
 // Every layer of the scene and of the scenes nested in it, once.
 void collect_layers(SceneC* scene, std::vector<LayerC*>& layers)

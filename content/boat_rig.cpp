@@ -1,0 +1,170 @@
+#include "content/boat_rig.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "content/krt_show.h"
+#include "engine/core/tsg_smart_data_containers.h"
+#include "engine/geometry/tsg_bezier_cylinder.h"
+#include "engine/geometry/tsg_bezier_mesh.h"
+#include "engine/geometry/tsg_bezier_rectangle.h"
+#include "engine/geometry/tsg_bezier_triangle.h"
+#include "engine/geometry/tsg_polyline.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/tsg_cull_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_vertex_color_state.h"
+#include "engine/scene/tsg_node.h"
+
+namespace {
+
+// The control net of all the patches, each patch's points in a run of its own.
+struct NetS {
+    std::vector<TsgVector3f> points;
+    std::vector<TsgColorRGB> colours;
+    std::vector<TsgBezierPatch*> patches;
+
+    // The indices of the next `count` points, as a patch takes them over.
+    std::int32_t* next_run(int count) const
+    {
+        auto* indices = new std::int32_t[static_cast<std::size_t>(count)];
+        for (int i = 0; i < count; ++i)
+            indices[i] = static_cast<std::int32_t>(points.size()) + i;
+        return indices;
+    }
+    // Canvas warm at the foot (y 0.3) and pale towards the head (y 2.4).
+    void add(const TsgVector3f& p)
+    {
+        const float up = (p.y - 0.3f) / 2.1f;
+        points.push_back(p);
+        colours.push_back({1.0f, 0.78f + 0.17f * up, 0.6f + 0.3f * up});
+    }
+};
+
+// A patch over the quad with corners c00 (r = s = 0), c01 (s = 1), c10
+// (r = 1) and c11, its inner points lifted by `belly` along z.
+template <class Patch>
+void rectangle(NetS& net, int degree, const TsgVector3f& c00, const TsgVector3f& c01, const TsgVector3f& c10,
+               const TsgVector3f& c11, float belly)
+{
+    auto* patch = new Patch(net.next_run((degree + 1) * (degree + 1)));
+    for (int a = 0; a <= degree; ++a) {
+        const float r = static_cast<float>(a) / static_cast<float>(degree);
+        for (int b = 0; b <= degree; ++b) {
+            const float s = static_cast<float>(b) / static_cast<float>(degree);
+            TsgVector3f p = (c00 * (1 - s) + c01 * s) * (1 - r) + (c10 * (1 - s) + c11 * s) * r;
+            if (a > 0 && a < degree && b > 0 && b < degree)
+                p.z += belly;
+            net.add(p);
+        }
+    }
+    net.patches.push_back(patch);
+}
+
+// A patch over the triangle of corners c0, c1 (along s) and c2 (along r),
+// its inner points lifted by `belly` along z.
+template <class Patch>
+void triangle(NetS& net, int degree, const TsgVector3f& c0, const TsgVector3f& c1, const TsgVector3f& c2,
+              float belly)
+{
+    auto* patch = new Patch(net.next_run((degree + 1) * (degree + 2) / 2));
+    const float n = static_cast<float>(degree);
+    for (int c = 0; c <= degree; ++c) {
+        for (int b = 0; b <= degree - c; ++b) {
+            const int a = degree - b - c;
+            TsgVector3f p = c0 * (static_cast<float>(a) / n) + c1 * (static_cast<float>(b) / n) +
+                            c2 * (static_cast<float>(c) / n);
+            if (a > 0 && b > 0 && c > 0)
+                p.z += belly;
+            net.add(p);
+        }
+    }
+    net.patches.push_back(patch);
+}
+
+// A ruled patch: the curve through `section` (y, z) at x = x0 and again at x1.
+template <class Patch>
+void ruled(NetS& net, const std::vector<std::pair<float, float>>& section, float x0, float x1)
+{
+    const int count = static_cast<int>(section.size());
+    auto* patch = new Patch(net.next_run(2 * count));
+    patch->SetCylinderLevel(1);
+    for (float x : {x0, x1}) {
+        for (const auto& [y, z] : section)
+            net.add({x, y, z});
+    }
+    net.patches.push_back(patch);
+}
+
+}  // namespace
+
+TsgBezierMesh* show::boat_sails()
+{
+    NetS net;
+    // The mainsail from the mast back along the boom, full in the middle.
+    rectangle<TsgBezierRectangle3>(net, 3, {0, 0.4f, 0}, {-1.1f, 0.4f, 0}, {0, 2.2f, 0}, {-0.15f, 2.2f, 0}, 0.35f);
+    // The jib from the masthead down to the bow.
+    triangle<TsgBezierTriangle3>(net, 3, {0.2f, 0.4f, 0}, {1.15f, 0.35f, 0}, {0.05f, 1.95f, 0}, 0.25f);
+    // The pennant at the masthead and the ensign at the stern, lifting in the wind.
+    triangle<TsgBezierTriangle2>(net, 2, {0, 2.25f, 0}, {-0.55f, 2.33f, 0}, {0, 2.45f, 0}, 0.08f);
+    rectangle<TsgBezierRectangle2>(net, 2, {-1.2f, 0.55f, 0}, {-1.6f, 0.5f, 0}, {-1.2f, 0.8f, 0}, {-1.6f, 0.78f, 0},
+                                   0.1f);
+    // The cover on the boom, a loop round it, and the hood over the cockpit.
+    ruled<TsgBezierCylinder3>(net, {{0.3f, 0}, {0.48f, -0.18f}, {0.48f, 0.18f}, {0.3f, 0}}, -1.05f, -0.05f);
+    ruled<TsgBezierCylinder2>(net, {{0.3f, -0.4f}, {0.9f, 0}, {0.3f, 0.4f}}, -0.9f, -0.45f);
+
+    const auto count = static_cast<int>(net.points.size());
+    auto* positions = new TsgSmartVector3fDataContainer(count);
+    auto* colours = new TsgSmartColorRGBDataContainer(count);
+    for (int i = 0; i < count; ++i) {
+        positions->GetArray()[static_cast<std::size_t>(i)] = net.points[static_cast<std::size_t>(i)];
+        colours->GetArray()[static_cast<std::size_t>(i)] = net.colours[static_cast<std::size_t>(i)];
+    }
+    const auto patch_count = static_cast<std::int32_t>(net.patches.size());
+    auto** patches = new TsgBezierPatch*[net.patches.size()];
+    for (std::size_t p = 0; p < net.patches.size(); ++p)
+        patches[p] = net.patches[p];
+    auto* sails = named(new TsgBezierMesh(count, positions, true, colours, nullptr, patch_count, patches), "Sail");
+    sails->SetTessellationLevel(3);
+    TsgTriMesh* cloth = sails->GetOutputMesh();
+    cloth->AttachEffect(new TsgEffectModel);
+    cloth->SetRenderState(material({0.95f, 0.92f, 0.85f}));
+    // Both sides of the canvas show.
+    auto* both_sides = new TsgCullState;
+    both_sides->SetEnabled(false);
+    cloth->SetRenderState(both_sides);
+    auto* tint = new TsgVertexColorState;
+    tint->SetEnabled(true);
+    tint->SetMode(TsgVertexColorState::AMBIENT_AND_DIFFUSE);
+    cloth->SetRenderState(tint);
+    return sails;
+}
+
+namespace {
+
+TsgPolyline* line(const char* name, const std::vector<TsgVector3f>& at, bool closed)
+{
+    const auto n = static_cast<int>(at.size());
+    auto* vertices = new TsgSmartVector3fDataContainer(n);
+    for (int i = 0; i < n; ++i)
+        vertices->GetArray()[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i)];
+    auto* polyline = new TsgPolyline(n, vertices, new TsgSmartVector3fDataContainer(n), nullptr, nullptr, closed);
+    polyline->RecomputeModelNormals();
+    polyline->SetRenderState(show::material({0.15f, 0.12f, 0.1f}));
+    return show::named(polyline, name);
+}
+
+}  // namespace
+
+TsgNode* show::boat_rigging()
+{
+    auto* rigging = named(new TsgNode, "Rigging");
+    const TsgVector3f masthead{0, 2.3f, 0};
+    rigging->AttachChild(line("Shrouds", {{0, 0.3f, 0.45f}, masthead, {0, 0.3f, -0.45f}}, false));
+    rigging->AttachChild(line("Backstay", {masthead, {-1.15f, 0.3f, 0}}, false));
+    rigging->AttachChild(line("Lifeline", {{1.2f, 0.55f, 0}, {0.6f, 0.55f, 0.45f}, {-1.15f, 0.55f, 0.45f},
+                                           {-1.15f, 0.55f, -0.45f}, {0.6f, 0.55f, -0.45f}},
+                              true));
+    return rigging;
+}

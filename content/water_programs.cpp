@@ -1,0 +1,57 @@
+#include "content/water_programs.h"
+
+#include <array>
+#include <cstdint>
+
+#include "content/krt_show.h"
+#include "engine/animation/tsg_float_kiro_controller.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_shader.h"
+#include "engine/render/tsg_shader_const.h"
+#include "engine/render/tsg_shader_constants.h"
+
+namespace {
+
+// The position through the view and projection; the model position goes
+// on as the fragment's texture coordinate for the bands.
+const char* const WATER_VERTEX_PROGRAM =
+    "!!ARBvp1.0\n"
+    "DP4 result.position.x, state.matrix.mvp.row[0], vertex.position;\n"
+    "DP4 result.position.y, state.matrix.mvp.row[1], vertex.position;\n"
+    "DP4 result.position.z, state.matrix.mvp.row[2], vertex.position;\n"
+    "DP4 result.position.w, state.matrix.mvp.row[3], vertex.position;\n"
+    "MOV result.texcoord[0], vertex.position;\n"
+    "END\n";
+// The tint, brighter on one side of every swell: bands 1.25 units apart
+// along the depth, from 0.7 to all of the tint.
+const char* const WATER_FRAGMENT_PROGRAM =
+    "!!ARBfp1.0\n"
+    "PARAM tint = program.local[0];\n"
+    "TEMP band;\n"
+    "MUL band.x, fragment.texcoord[0].z, 0.8;\n"
+    "FRC band.x, band.x;\n"
+    "MAD band.x, band.x, 0.3, 0.7;\n"
+    "MUL result.color, tint, band.x;\n"
+    "END\n";
+
+}  // namespace
+
+void show::water_programs(TsgTriMesh* water, const char* name, float from, float to, float seconds)
+{
+    std::array<std::int32_t, 8> no_coords{};
+    no_coords.fill(-1);
+    auto* vertex = named(new TsgVertexShader(nullptr, 0, -1, -1, no_coords), "water.vp");
+    vertex->SetProgram(0, WATER_VERTEX_PROGRAM, TsgShader::VERTEX_PROGRAM_LEVEL);
+    auto* fragment = named(new TsgPixelShader(nullptr), "water.fp");
+    fragment->SetProgram(0, WATER_FRAGMENT_PROGRAM, TsgShader::FRAGMENT_PROGRAM_LEVEL);
+    auto* constants = named(new TsgShaderConstants, name);
+    const float tint[4] = {0.08f, 0.2f, from, 1.0f};
+    constants->AddConstant("tint", 0, 1, TsgShaderConst::USER, 0, tint);
+    // The tint's blue, float 2 of constant 0.
+    kiro_track<TsgFloatKiroController>(constants, "Deepening", TsgShaderConstants::FIRST_PARAM_ID + 2,
+                                       TsgKiroValueShape::Scalar, {{0.0f, {from}}, {seconds, {to}}});
+    water->SetVertexShader(vertex);
+    water->SetVertexShaderConstants(new TsgShaderConstants);
+    water->SetPixelShader(fragment);
+    water->SetPixelShaderConstants(constants);
+}
