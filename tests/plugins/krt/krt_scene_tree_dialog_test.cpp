@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -232,6 +233,40 @@ TEST(SceneTreeDialogFailures, NoRootOrNoDeviceOpensNothing)
         EXPECT_EQ(host_context_top(), &outer) << c.what;
         EXPECT_EQ(shared_tick_clock().get_tempo(), c.tempo) << c.what << ": the clock is taken first";
     }
+}
+
+
+// A dialog that cannot open (here: no X server to open it on) still pops the
+// context it pushed and leaves the caller's on top. Run in a fresh process so
+// that no display is open yet.
+TEST(SceneTreeDialogFailures, ADialogThatCannotOpenStillPopsItsContext)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":65000", 1);
+            KrtSceneImporterC scene;
+            load_scene(scene);
+            DeviceRegistryC devices;
+            devices.add_device(new OpenGLDriverC());
+            TsgHostContext outer(TsgHostContext::KIND_NONE);
+            int code = 0;
+            {
+                TsgHostContextScope scope(outer);
+                TickClockC clock(113, 8, 4);
+                if (!scene.show_properties(&devices, &clock, nullptr))
+                    code |= 1;
+                if (host_context_top() != &outer)
+                    code |= 2;
+                if (shared_tick_clock().get_tempo() != 113)
+                    code |= 4;
+            }
+            if (host_context_top() != nullptr)
+                code |= 8;
+            std::fflush(nullptr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -23,3 +23,14 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+// The nothrow forms too (the library's temporary buffers use them), so every
+// block freed here was taken here.
+void* operator new(std::size_t uSize, const std::nothrow_t&) noexcept
+{
+    ++t_iAllocations;
+    return std::malloc(uSize == 0 ? 1 : uSize);
+}
+void* operator new[](std::size_t uSize, const std::nothrow_t& kTag) noexcept { return operator new(uSize, kTag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
