@@ -3,6 +3,7 @@
 #include "player/document/typed_class.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/effect.h"
 #include "player/sdk/undo_recorder.h"
 
@@ -128,10 +129,8 @@ int LayerC::load_effect(ChunkFileReaderC* reader)
 
 int LayerC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const bool known = reader->get_chunk_version() == CHUNK_VERSION;
+    return load_chunk_level(reader, [&](uint32_t id, uint32_t version) -> int {
+        const bool known = version == CHUNK_VERSION;
         int loaded = CHUNK_OK;
         if (known && id == CHUNK_SETTINGS) {
             ChunkFieldReaderC in(reader);
@@ -145,13 +144,8 @@ int LayerC::load(ChunkFileReaderC* reader)
         } else if (known && id == CHUNK_EFFECT) {
             loaded = load_effect(reader);
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    return result == CHUNK_END ? CHUNK_OK : result;
+        return loaded;
+    });
 }
 
 int LayerC::insert_effect(EffectI* effect)

@@ -5,6 +5,7 @@
 
 #include "player/document/layer.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/effect.h"
 
 namespace {
@@ -124,48 +125,40 @@ int SceneC::read_settings(ChunkFileReaderC* reader)
 
 int SceneC::read_chunks(ChunkFileReaderC* reader, bool keep_settings)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
+    const int result = load_versioned_chunks(reader, CHUNK_VERSION, [&](uint32_t id) -> int {
         int loaded = CHUNK_OK;
-        if (reader->get_chunk_version() == CHUNK_VERSION) {
-            ChunkFieldReaderC in(reader);
-            switch (id) {
-            case CHUNK_SETTINGS:
-                if (!keep_settings)
-                    loaded = read_settings(reader);
-                break;
-            case CHUNK_WORD_B:
-                loaded = in(m_iWordB).result();
-                break;
-            case CHUNK_CLEAR_COLOR:
-                loaded = in(m_cClearColor.r)(m_cClearColor.g)(m_cClearColor.b)(m_cClearColor.a).result();
-                break;
-            case CHUNK_LAYER: {
-                LayerC* layer = LayerC::create_layer(this);
-                loaded = layer->load(reader);
-                m_aLayers.push_back(layer);
-                break;
-            }
-            case CHUNK_MARKER: {
-                std::string name;
-                int32_t time = 0;
-                loaded = in.string(name, NAME_MAX_LENGTH + 1)(time).result();
-                if (loaded == CHUNK_OK)
-                    add_marker(time, name.c_str());
-                break;
-            }
-            default:
-                break;
-            }
+        ChunkFieldReaderC in(reader);
+        switch (id) {
+        case CHUNK_SETTINGS:
+            if (!keep_settings)
+                loaded = read_settings(reader);
+            break;
+        case CHUNK_WORD_B:
+            loaded = in(m_iWordB).result();
+            break;
+        case CHUNK_CLEAR_COLOR:
+            loaded = in(m_cClearColor.r)(m_cClearColor.g)(m_cClearColor.b)(m_cClearColor.a).result();
+            break;
+        case CHUNK_LAYER: {
+            LayerC* layer = LayerC::create_layer(this);
+            loaded = layer->load(reader);
+            m_aLayers.push_back(layer);
+            break;
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    if (result != CHUNK_END)
+        case CHUNK_MARKER: {
+            std::string name;
+            int32_t time = 0;
+            loaded = in.string(name, NAME_MAX_LENGTH + 1)(time).result();
+            if (loaded == CHUNK_OK)
+                add_marker(time, name.c_str());
+            break;
+        }
+        default:
+            break;
+        }
+        return loaded;
+    });
+    if (result != CHUNK_OK)
         return result;
     sort_markers();
     return CHUNK_OK;

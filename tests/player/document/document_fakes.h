@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/class_desc.h"
 #include "player/sdk/device_part.h"
 #include "player/sdk/effect.h"
@@ -176,20 +177,13 @@ public:
     }
     int load(ChunkFileReaderC* reader) override
     {
-        int result;
-        while ((result = reader->open_chunk()) == CHUNK_OK) {
-            int loaded = CHUNK_OK;
-            if (reader->get_chunk_id() == CHUNK_BASE)
-                loaded = EffectI::load(reader);
-            else if (reader->get_chunk_id() == CHUNK_GROUP)
-                loaded = m_pGroup->load(reader);
-            if (chunk_load_failed(loaded))
-                return loaded;
-            result = reader->close_chunk();
-            if (chunk_load_failed(result))
-                return result;
-        }
-        return result == CHUNK_END ? CHUNK_OK : result;
+        return load_chunk_level(reader, [&](uint32_t id, uint32_t) -> int {
+            if (id == CHUNK_BASE)
+                return EffectI::load(reader);
+            if (id == CHUNK_GROUP)
+                return m_pGroup->load(reader);
+            return CHUNK_OK;
+        });
     }
 
     int get_gizmo_count() override { return 1; }
