@@ -2,8 +2,11 @@
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(dirname "$here")"
 jobs="$(nproc 2>/dev/null || echo 2)"
-# Worktrees of one repository share compiler-cache hits.
+# Worktrees and clones of one repository share compiler-cache hits.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
+# Debug builds would otherwise hash the build folder too, so a fresh clone
+# (as CI makes) would never hit what another folder compiled.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # scripts/setup checks every package it installs and installs only what is
 # missing, so it is cheap to run every time.
