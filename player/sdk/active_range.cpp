@@ -4,6 +4,7 @@
 
 #include "player/sdk/anim_key.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/tick_math.h"
 #include "player/sdk/undo_recorder.h"
 
@@ -72,12 +73,10 @@ int ActiveRangeC::save(ChunkWriterI* writer)
 
 int ActiveRangeC::load(ChunkFileReaderC* reader)
 {
-    int result;
-    while ((result = reader->open_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
-        int loaded = CHUNK_OK;
-        if (id == CHUNK_START && (version == 1 || version == 2)) {
+    const int result = load_chunk_level(reader, [this, reader](uint32_t id, uint32_t version) -> int {
+        if (version != 1 && version != 2)
+            return CHUNK_OK;
+        if (id == CHUNK_START) {
             ChunkFieldReaderC in(reader);
             int32_t start = m_iStart;
             int32_t ignored = 0;
@@ -85,19 +84,16 @@ int ActiveRangeC::load(ChunkFileReaderC* reader)
             if (version == 1)
                 in(ignored);
             m_iStart = start;
-            loaded = in.result();
-        } else if (id == CHUNK_KEY && (version == 1 || version == 2)) {
+            return in.result();
+        }
+        if (id == CHUNK_KEY) {
             auto* key = new AnimKeyC();
             m_aKeys.push_back(key);
-            loaded = key->load(reader);
+            return key->load(reader);
         }
-        if (chunk_load_failed(loaded))
-            return loaded;
-        result = reader->close_chunk();
-        if (chunk_load_failed(result))
-            return result;
-    }
-    if (result != CHUNK_END)
+        return CHUNK_OK;
+    });
+    if (result != CHUNK_OK)
         return result;
     sort_keys();
     return CHUNK_OK;
