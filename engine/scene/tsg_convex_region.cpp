@@ -1,5 +1,6 @@
 #include "engine/scene/tsg_convex_region.h"
 
+#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -112,7 +113,10 @@ void TsgConvexRegion::CollectByName(const char* sName, std::vector<TsgObject*>& 
 
 void TsgConvexRegion::Draw(TsgRenderer* pRenderer)
 {
-    if (m_uBusy != 0) {
+    // A chain of rooms, each seen through the last one's door, is walked
+    // recursively: rooms past the pass depth bound are left out.
+    const TsgPassDepth depth;
+    if (m_uBusy != 0 || !depth) {
         return;
     }
     m_uBusy = 1;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_bsp_tree.h"
 #include "engine/scene/tsg_convex_region.h"
@@ -389,6 +391,37 @@ TEST(TsgConvexRegion, PortalsOutliveTheRegionWhileHeld)
         EXPECT_EQ(spRegion->FindByName("door"), spPortal.Get());
     }
     EXPECT_EQ(spPortal->GetVertexCount(), 3) << "still alive";
+}
+
+TEST(TsgConvexRegion, ALongChainOfRoomsDrawsWithinTheDepthBound)
+{
+    // Each room's one door leads into the next, as a crafted stream can
+    // chain them; the walk from the first must not run the stack out.
+    constexpr int ROOMS = 100000;
+    const std::vector<TsgVector3f> aDoor = {{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}};
+    std::vector<TsgSmartPointer<TsgConvexRegion>> aRooms;
+    std::vector<TsgSmartPointer<TsgPortal>> aDoors;
+    for (int i = 0; i < ROOMS; ++i) {
+        const bool bLast = i + 1 == ROOMS;
+        aDoors.push_back(bLast ? nullptr : new TsgPortal(aDoor, nullptr, true));
+        aRooms.push_back(new TsgConvexRegion({aDoors.back()}, makeLeaf(i == 0 ? "first" : bLast ? "last" : "room")));
+    }
+    for (int i = 0; i + 1 < ROOMS; ++i) {
+        aDoors[static_cast<std::size_t>(i)]->SetAdjacentRegion(aRooms[static_cast<std::size_t>(i) + 1].Get());
+    }
+    for (auto& spRoom : aRooms) {
+        spRoom->UpdateWorldTransform(0.0f);
+    }
+    Viewer viewer;
+    viewer.Place({5, 0, 0}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0});
+    const std::vector<std::string> aDrawn = viewer.Draw(aRooms.front().Get());
+    ASSERT_FALSE(aDrawn.empty());
+    EXPECT_EQ(aDrawn.back(), "first") << "the nearest room draws last";
+    EXPECT_EQ(std::count(aDrawn.begin(), aDrawn.end(), "last"), 0) << "rooms past the bound are left out";
+    EXPECT_LE(aDrawn.size(), static_cast<std::size_t>(TsgPassDepth::MAX_DEPTH));
+    EXPECT_EQ(TsgPassDepth::Current(), 0);
+    EXPECT_EQ(viewer.m_spCamera->GetPlaneCount(), 6);
+    EXPECT_FALSE(aRooms.front()->IsBusy());
 }
 
 // Records written field by field from their layouts.
