@@ -113,10 +113,10 @@ TEST_F(ShowGullsTest, TheWingTipIsDrawnWhereItsChainReachesForTheAim)
     EXPECT_LT(distance(m_pTip->GetWorldTranslate(), m_pAim->GetWorldTranslate()), 0.05f) << "the chain reaches";
     ASSERT_GT(up.pixels, 40);
     ASSERT_GT(down.pixels, 40);
-    // The aim drops by 0.8 of the gull's units, some 60 pixels seen from
+    // The aim drops by 0.8 of the gull's units, some 65 pixels seen from
     // the wide camera; the tip's pixels drop with it.
     ASSERT_GT(aim_up - aim_down, 0.5f);
-    EXPECT_GT(up.row - down.row, 25.0) << up.row << " then " << down.row;
+    EXPECT_GT(up.row - down.row, 30.0) << up.row << " then " << down.row;
 }
 
 TEST_F(ShowGullsTest, WithTheChainStoppedTheWingTipStaysPut)
