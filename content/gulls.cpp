@@ -39,9 +39,14 @@ constexpr float OUTER_WING = 0.55f;
 constexpr float AIM_X = 0.96f;
 constexpr float AIM_UP = 0.45f;
 constexpr float AIM_DOWN = -0.35f;
-// Each joint bends about the body's long axis, no further than this.
+// Each joint bends about the body's long axis, no further than this; the
+// hand only droops, so that a chain reaching an aim has one pose for it
+// whatever pose it starts from.
 constexpr float JOINT_LIMIT = 1.0f;
-constexpr int IK_PASSES = 24;
+constexpr float START_DROOP = 0.35f;
+// Enough for a chain to settle from any pose within one frame, so that a
+// moment looks the same whichever was drawn before it.
+constexpr int IK_PASSES = 96;
 
 // Four vertices round a cross-section, counter-clockwise seen from the
 // end the shape runs towards.
@@ -182,12 +187,13 @@ TsgNode* child(TsgNode* parent, const std::string& name, const TsgVector3f& at)
     return node;
 }
 
-// A joint turning its spatial about the parent's z axis alone, within the limit.
-TsgIKJoint* joint(TsgSpatial* spatial)
+// A joint turning its spatial about the parent's z axis alone, from `least`
+// to `most` radians.
+TsgIKJoint* joint(TsgSpatial* spatial, float least, float most)
 {
     auto* j = new TsgIKJoint(spatial);
     j->m_abAllowRotation[2] = true;
-    j->SetRotationLimits(2, -JOINT_LIMIT, JOINT_LIMIT);
+    j->SetRotationLimits(2, least, most);
     return j;
 }
 
@@ -248,11 +254,20 @@ void add_gull(TsgNode* flock, const SkinShapeC& shape, const GullS& gull, float 
         TsgNode* tip = child(hand, name + side + " Tip", {right ? OUTER_WING : -OUTER_WING, 0, 0});
         bones[shoulder_bone] = shoulder;
         bones[hand_bone] = hand;
+        // The hand starts drooped: from a straight wing pointed at its aim
+        // the chain could turn neither joint alone any closer.
+        TsgQuaternionf droop;
+        droop.FromAxisAngle(right ? -START_DROOP : START_DROOP, {0, 0, 1});
+        hand->SetLocalRotate(droop);
+        // Turning about +z lifts the right wing's tip and drops the left's.
+        const float droop_least = right ? -JOINT_LIMIT : 0.0f;
+        const float droop_most = right ? 0.0f : JOINT_LIMIT;
         // On the shoulder, the chain solves once the body has this frame's
         // place and before the wing takes its own.
-        auto* ik = named(new TsgIKController({joint(shoulder), joint(hand)},
+        auto* ik = named(new TsgIKController({joint(shoulder, -JOINT_LIMIT, JOINT_LIMIT),
+                                              joint(hand, droop_least, droop_most)},
                                              {new TsgIKGoal(right ? right_aim : left_aim, tip, 1.0f)}, IK_PASSES,
-                                             TsgIKController::END_TO_ROOT),
+                                             TsgIKController::ROOT_TO_END),
                          (name + side + " Wing").c_str());
         shoulder->AttachController(ik);
     }

@@ -1,7 +1,8 @@
 // The gulls over the harbour are skinned meshes whose wings IK chains beat:
 // in the wide shot the hanging gull's right wing tip is drawn where its
 // chain puts it, up on a beat and down half a beat later, and with the
-// chain stopped it stays where it was.
+// chain stopped it stays where it was; and the flock's poses at a moment
+// do not depend on what was drawn before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +132,21 @@ TEST_F(ShowGullsTest, WithTheChainStoppedTheWingTipStaysPut)
     ASSERT_GT(up.pixels, 40);
     EXPECT_GT(distance(m_pTip->GetWorldTranslate(), m_pAim->GetWorldTranslate()), 0.5f) << "the aim went on";
     EXPECT_NEAR(up.row, down.row, 3.0);
+}
+
+// The chains solve from the pose they were left in, yet a moment of the
+// show looks the same whichever moment was drawn before it: every gull's
+// wings reach one pose for their aims, so that the film can be entered
+// anywhere. A converged pose may still differ in the last digits, which
+// can tip a pixel or two on an edge.
+TEST_F(ShowGullsTest, AMomentLooksTheSameWhateverWasDrawnBefore)
+{
+    for (const int before : {WINGS_DOWN, seconds(9.0), 0}) {
+        const std::vector<unsigned char> settled = m_oPlayer.effect_frame(m_pHarbour, WINGS_UP);
+        m_oPlayer.effect_frame(m_pHarbour, before);
+        const std::vector<unsigned char> after = m_oPlayer.effect_frame(m_pHarbour, WINGS_UP);
+        EXPECT_LE(changed_in_box(settled, after, KRT_HARBOUR, 1), 8) << "after " << before << " ticks";
+    }
 }
 
 }  // namespace
