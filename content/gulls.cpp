@@ -28,8 +28,9 @@ using Influence = TsgSkinController::Influence;
 enum Bone { BODY, RIGHT_SHOULDER, RIGHT_HAND, LEFT_SHOULDER, LEFT_HAND, BONES };
 
 // The rest pose in the gull's own frame: head towards +z, right wing
-// towards +x, up +y. The bones rest unturned, so a vertex's offset in a
-// bone's space is its distance from the bone's origin.
+// towards +x, up +y. The skin binds to the bones unturned (the hands
+// start drooped, the skin follows), so a vertex's offset in a bone's space
+// is its distance from the bone's origin.
 constexpr float SHOULDER_X = 0.06f;
 constexpr float SHOULDER_Y = 0.03f;
 constexpr float INNER_WING = 0.5f;
