@@ -5,6 +5,7 @@
 #include "content/krt_show.h"
 
 #include "content/boat_rig.h"
+#include "content/gulls.h"
 #include "content/harbour_house.h"
 #include "content/kiro_kinds.h"
 #include "content/lighthouse_rooms.h"
@@ -358,6 +359,7 @@ TsgNode* harbour()
     show::kiro_track<TsgQuaternionKiroController>(boat, "Rolling", show::LOCAL_ROTATE_ID,
                                                    TsgKiroValueShape::Quaternion, roll);
     root->AttachChild(boat);
+    root->AttachChild(show::gulls());
 
     root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
     root->AttachChild(camera("Pier", {-6, 1.2f, 4}, -0.55f, 0.0f, 60.0f));

@@ -33,12 +33,8 @@ const std::map<std::string, const char*> EXCLUDED = {
 // Classes the show does not place yet. Each is a gap of the show, not a
 // reason: the list shrinks as the scenes take them in.
 const std::set<std::string> NOT_YET_PLACED = {
-    "TsgIKController",
-    "TsgIKGoal",
-    "TsgIKJoint",
     "TsgMorphKiroController",
     "TsgScreenPolygon",
-    "TsgSkinController",
     "TsgVector2KiroController",
 };
 

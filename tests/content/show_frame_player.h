@@ -11,11 +11,15 @@
 #include "content/content_files.h"
 #include "content/krt_show.h"
 #include "content/show.h"
+#include "engine/core/tsg_object.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_spatial.h"
 #include "player/document/layer.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
+#include "plugins/krt/krt_scene_importer.h"
 #include "tests/content/content_output.h"
 #include "tests/content/show_player.h"
 #include "tests/device/opengl/device_test_support.h"
@@ -70,4 +74,43 @@ inline int changed_in_box(const std::vector<unsigned char>& a, const std::vector
         }
     }
     return changed;
+}
+
+// Where the layer's frame at `local` ticks changes with every spatial of
+// the scene named `name` culled: one flag per pixel, bottom row first.
+inline std::vector<bool> subject_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect, const char* name, int local)
+{
+    std::vector<bool> mask;
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+    if (!scene || !scene->get_root()->Get()) {
+        ADD_FAILURE() << "no scene behind the layer";
+        return mask;
+    }
+    std::vector<TsgObject*> found;
+    scene->get_root()->Get()->CollectByName(name, found);
+    std::vector<TsgSpatial*> subjects;
+    for (TsgObject* object : found) {
+        if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+            subjects.push_back(spatial);
+    }
+    if (subjects.empty()) {
+        ADD_FAILURE() << name << " is not in the scene";
+        return mask;
+    }
+    const std::vector<unsigned char> with = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(true);
+    const std::vector<unsigned char> without = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(false);
+    mask.assign(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
+            const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x, y);
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
+                std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+        }
+    }
+    return mask;
 }
