@@ -7,6 +7,7 @@
 #include "content/boat_rig.h"
 #include "content/harbour_house.h"
 #include "content/kiro_kinds.h"
+#include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
@@ -30,7 +31,6 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
-#include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
@@ -46,7 +46,6 @@
 #include "engine/scene/tsg_light_node.h"
 #include "engine/scene/tsg_light_target_node.h"
 #include "engine/scene/tsg_node.h"
-#include "engine/scene/tsg_switch_node.h"
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/sdk/active_range.h"
@@ -316,21 +315,9 @@ TsgNode* harbour()
     walls->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
     walls->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
     tower->AttachChild(show::lighthouse_rooms(walls));
-    auto* lamp = named(new TsgSwitchNode, "Lamp");
-    lamp->AttachChild(box("Lamp Dark", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {0.2f, 0.2f, 0.2f}));
-    TsgTriMesh* lit = box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f});
-    // The glass passes only where it is opaque.
-    auto* glass = new TsgAlphaState;
-    glass->SetTestEnabled(true);
-    glass->SetTestFunction(TsgAlphaState::GREATER);
-    glass->SetReference(0.5f);
-    lit->SetRenderState(glass);
-    lamp->AttachChild(lit);
-    lamp->SetActiveChild(1);
-    tower->AttachChild(lamp);
-    auto* lamp_node = named(new TsgLightNode(lamp_light), "Lamp Light");
-    lamp_node->SetLocalTranslate({0, 4.6f, 0});
-    tower->AttachChild(lamp_node);
+    // It flashes for the harbour's whole shot.
+    const float shot = static_cast<float>(KRT_HARBOUR.end - KRT_HARBOUR.start) / TICKS_PER_SECOND;
+    tower->AttachChild(show::lighthouse_lamp(4.6f, lamp_light, shot));
     auto* beam_node = named(new TsgLightNode(beam), "Beam");
     beam_node->SetLocalTranslate({0, 4.6f, 0});
     tower->AttachChild(beam_node);

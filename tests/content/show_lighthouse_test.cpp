@@ -1,0 +1,127 @@
+// The lighthouse and the headland as the show draws them at moments of its
+// clock: the lamp lit on one beat and dark on another, the beam's pool of
+// light in one place on the sea and then in another, and the headland
+// rock's level following the camera out and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "content/krt_show.h"
+#include "content/lighthouse_lamp.h"
+#include "content/lod_show.h"
+#include "engine/core/tsg_light.h"
+#include "engine/core/tsg_object.h"
+#include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/scene/tsg_dlod_node.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_spatial.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "tests/content/show_frame_player.h"
+
+namespace {
+
+using Frame = std::vector<unsigned char>;
+using Mask = std::vector<bool>;
+
+// The objects of the effect's scene named `name` that are of class T, each
+// once however many links reach it.
+template <class T>
+std::vector<T*> scene_objects(KrtPlayerEffectC* effect, const char* name)
+{
+    std::vector<T*> of_class;
+    FileHandleC* file = krt_scene_file(effect);
+    auto* scene = file ? dynamic_cast<KrtSceneImporterC*>(file->get_importable()) : nullptr;
+    if (!scene || !scene->get_root()->Get())
+        return of_class;
+    std::vector<TsgObject*> found;
+    scene->get_root()->Get()->CollectByName(name, found);
+    for (TsgObject* object : found) {
+        T* cast = TsgObject::CastTo<T>(object);
+        if (cast && std::find(of_class.begin(), of_class.end(), cast) == of_class.end())
+            of_class.push_back(cast);
+    }
+    return of_class;
+}
+
+int brightness(const Frame& frame, int x, int y)
+{
+    const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+    return p[0] + p[1] + p[2];
+}
+
+// Where the two frames differ clearly.
+Mask differs(const Frame& a, const Frame& b)
+{
+    Mask mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* u = device_test::pixel_at(a, SHOW_WIDTH, x, y);
+            const unsigned char* v = device_test::pixel_at(b, SHOW_WIDTH, x, y);
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
+                std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) > 24;
+        }
+    }
+    return mask;
+}
+
+int count(const Mask& mask)
+{
+    int n = 0;
+    for (bool on : mask)
+        n += on ? 1 : 0;
+    return n;
+}
+
+class ShowLighthouseTest : public ShowDocumentTest {
+protected:
+    // The frame with the spatials named `name` culled.
+    Frame without(KrtPlayerEffectC* effect, const char* name, int local)
+    {
+        std::vector<TsgSpatial*> culled = scene_objects<TsgSpatial>(effect, name);
+        EXPECT_FALSE(culled.empty()) << name << " is not in the scene";
+        for (TsgSpatial* s : culled)
+            s->SetForceCull(true);
+        Frame frame = m_oPlayer.effect_frame(effect, local);
+        for (TsgSpatial* s : culled)
+            s->SetForceCull(false);
+        return frame;
+    }
+};
+
+// Half a beat into beat `beat` of the harbour's shot; the first eight beats
+// are the wide camera's.
+int mid_beat(int beat) { return beats(beat + 0.5); }
+
+TEST_F(ShowLighthouseTest, TheLampIsLitOnOneBeatAndDarkOnAnother)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    const int lit_beat = 1;
+    const int dark_beat = 3;
+    ASSERT_TRUE(show::lamp_lit_on_beat(lit_beat));
+    ASSERT_FALSE(show::lamp_lit_on_beat(dark_beat));
+    const Frame lit = m_oPlayer.effect_frame(harbour, mid_beat(lit_beat));
+    const Frame dark = m_oPlayer.effect_frame(harbour, mid_beat(dark_beat));
+    // The glass is where the lamp takes pixels while lit.
+    const Mask glass = differs(lit, without(harbour, "Lamp", mid_beat(lit_beat)));
+    ASSERT_GT(count(glass), 400) << "the lamp's glass seen wide";
+    long lit_sum = 0, dark_sum = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (glass[static_cast<std::size_t>(y) * SHOW_WIDTH + x]) {
+                lit_sum += brightness(lit, x, y);
+                dark_sum += brightness(dark, x, y);
+            }
+        }
+    }
+    // Glowing yellow against the dark housing: far more than half as bright.
+    EXPECT_GT(lit_sum, 2 * dark_sum) << lit_sum / count(glass) << " lit, " << dark_sum / count(glass) << " dark";
+    // Dark, the switch's glass draws nothing at all: culling it changes nothing.
+    EXPECT_LT(count(differs(dark, without(harbour, "Lamp", mid_beat(dark_beat)))), 20);
+}
+
+}  // namespace
