@@ -9,6 +9,7 @@
 #include "content/kiro_kinds.h"
 #include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
+#include "content/sea_grid.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
 
@@ -158,8 +159,14 @@ TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const
                               const TsgColorRGB& colour, const char* picture, float repeat)
 {
     TsgTriMesh* mesh = make_box(name, centre, half, colour, {0, 0, 0}, true, repeat);
-    auto* texture = named(new TsgTexture, name);
-    if (repeat != 1.0f)
+    wear_picture(mesh, picture, repeat != 1.0f);
+    return mesh;
+}
+
+void show::wear_picture(TsgTriMesh* mesh, const char* picture, bool tiled)
+{
+    auto* texture = named(new TsgTexture, mesh->GetName());
+    if (tiled)
         texture->m_iUvMode = TsgTexture::WRAP_S_WRAP_T;
     texture->m_iApplyMode = TsgTexture::MODULATE;
     texture->m_iFilter = TsgTexture::FILTER_LINEAR;
@@ -168,7 +175,6 @@ TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const
     auto* textures = new TsgTextureState;
     textures->SetTexture(0, texture);
     mesh->SetRenderState(textures);
-    return mesh;
 }
 
 namespace {
@@ -253,7 +259,6 @@ void show::follow_track(TsgSpatial* target, const char* name,
 namespace {
 
 using show::box;
-using show::picture_box;
 using show::camera;
 using show::follow_track;
 
@@ -269,10 +274,12 @@ TsgNode* harbour()
     auto* fill = switched_on(named(new TsgAmbientLight, "Sky Fill"), {0, 0, 0}, {0.10f, 0.07f, 0.12f}, 1.0f);
     // The lighthouse's beam: a spot from the lamp aimed at a target node
     // sweeping across the water and back every eight beats.
-    auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.0f);
+    // Its pool, bright against the dusk, fades from the middle to almost
+    // nothing at the cone's edge.
+    auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.8f);
     beam->SetType(TsgLight::TARGET);
-    beam->SetAngle(14.0f);
-    beam->SetExponent(4.0f);
+    beam->SetAngle(22.0f);
+    beam->SetExponent(0.3f);
     root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     auto* depth = new TsgZBufferState;
@@ -284,8 +291,9 @@ TsgNode* harbour()
     dither->SetEnabled(true);
     root->SetRenderState(dither);
 
-    // The water mirrors the painted evening sky, the horizon's colours far out.
-    TsgTriMesh* sea = picture_box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
+    // The water mirrors the painted evening sky, the horizon's colours far
+    // out; its cells are half a unit, a fraction of the beam's pool.
+    TsgTriMesh* sea = show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 56, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);

@@ -52,6 +52,17 @@ int brightness(const Frame& frame, int x, int y)
     return p[0] + p[1] + p[2];
 }
 
+// Where `a` is brighter than `b` by more than `by` (of 765).
+Mask brighter(const Frame& a, const Frame& b, int by)
+{
+    Mask mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x)
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] = brightness(a, x, y) > brightness(b, x, y) + by;
+    }
+    return mask;
+}
+
 // Where the two frames differ clearly.
 Mask differs(const Frame& a, const Frame& b)
 {
@@ -73,6 +84,32 @@ int count(const Mask& mask)
     for (bool on : mask)
         n += on ? 1 : 0;
     return n;
+}
+
+int common(const Mask& a, const Mask& b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] && b[i] ? 1 : 0;
+    return n;
+}
+
+// The mean column and row of the mask's pixels.
+void centre(const Mask& mask, double& x, double& y)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int row = 0; row < SHOW_HEIGHT; ++row) {
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            if (mask[static_cast<std::size_t>(row) * SHOW_WIDTH + col]) {
+                sx += col;
+                sy += row;
+                ++n;
+            }
+        }
+    }
+    x = n > 0 ? sx / n : -1;
+    y = n > 0 ? sy / n : -1;
 }
 
 class ShowLighthouseTest : public ShowDocumentTest {
@@ -122,6 +159,35 @@ TEST_F(ShowLighthouseTest, TheLampIsLitOnOneBeatAndDarkOnAnother)
     EXPECT_GT(lit_sum, 2 * dark_sum) << lit_sum / count(glass) << " lit, " << dark_sum / count(glass) << " dark";
     // Dark, the switch's glass draws nothing at all: culling it changes nothing.
     EXPECT_LT(count(differs(dark, without(harbour, "Lamp", mid_beat(dark_beat)))), 20);
+}
+
+TEST_F(ShowLighthouseTest, TheBeamsPoolOfLightMovesOverTheSea)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    const std::vector<TsgLight*> beam = scene_objects<TsgLight>(harbour, "Beam");
+    ASSERT_EQ(beam.size(), 1u);
+    // The pool is what the beam adds to the sea, at two moments a beat
+    // apart of the wide camera, as its target sweeps from the west.
+    Mask pools[2];
+    const int moments[2] = {mid_beat(1), mid_beat(3)};
+    for (int m = 0; m < 2; ++m) {
+        const Frame lit = m_oPlayer.effect_frame(harbour, moments[m]);
+        beam[0]->SetOn(false);
+        const Frame unlit = m_oPlayer.effect_frame(harbour, moments[m]);
+        beam[0]->SetOn(true);
+        pools[m] = brighter(lit, unlit, 60);
+        const Mask sea = differs(lit, without(harbour, "Sea", moments[m]));
+        EXPECT_GT(count(pools[m]), 1500) << "the pool at " << m;
+        EXPECT_GT(common(pools[m], sea), count(pools[m]) * 3 / 4) << "the pool lies on the sea";
+    }
+    double x[2], y[2];
+    for (int m = 0; m < 2; ++m)
+        centre(pools[m], x[m], y[m]);
+    // The target moves four units east and as many towards the camera.
+    EXPECT_GT(x[1] - x[0], 60.0) << "from (" << x[0] << ", " << y[0] << ") to (" << x[1] << ", " << y[1] << ")";
+    EXPECT_LT(common(pools[0], pools[1]), count(pools[0]) / 2) << "it has left its place";
 }
 
 }  // namespace
