@@ -190,4 +190,36 @@ TEST_F(ShowLighthouseTest, TheBeamsPoolOfLightMovesOverTheSea)
     EXPECT_LT(common(pools[0], pools[1]), count(pools[0]) / 2) << "it has left its place";
 }
 
+// The headland's rock is drawn at the level its distance from the camera
+// asks for: the camera pulls back for five seconds and comes back for five,
+// and the rock grows coarser step by step, then finer again the same way.
+TEST_F(ShowLighthouseTest, TheRocksLevelFollowsTheCameraOutAndBack)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* headland = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    ASSERT_NE(headland, nullptr);
+    const std::vector<TsgDlodNode*> levels = scene_objects<TsgDlodNode>(headland, "Rock Levels");
+    ASSERT_EQ(levels.size(), 1u);
+    // Close by, half way, furthest, half way back, close by again.
+    const double moments[5] = {0.5, 2.5, 5.0, 7.5, 9.5};
+    int drawn[5] = {};
+    for (int m = 0; m < 5; ++m) {
+        const int local = seconds(moments[m]);
+        const Frame frame = m_oPlayer.effect_frame(headland, local);
+        const std::int32_t level = levels[0]->GetActiveChild();
+        ASSERT_GE(level, 0) << moments[m];
+        ASSERT_LT(level, levels[0]->GetQuantity()) << moments[m];
+        auto* rock = TsgObject::CastTo<TsgClodMesh>(levels[0]->GetChild(level).Get());
+        ASSERT_NE(rock, nullptr);
+        drawn[m] = rock->GetTriangleQuantity();
+        EXPECT_GT(count(differs(frame, without(headland, "Rock Levels", local))), 400) << "the rock at " << moments[m];
+    }
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_GT(drawn[m], drawn[m + 1]) << "coarser pulling back, at " << moments[m + 1] << " s";
+        EXPECT_LT(drawn[m + 2], drawn[m + 3]) << "finer coming back, at " << moments[m + 3] << " s";
+    }
+    for (int m = 0; m < 2; ++m)
+        EXPECT_EQ(drawn[m], drawn[4 - m]) << "as fine at the same distance both ways, at " << moments[m] << " s";
+}
+
 }  // namespace
