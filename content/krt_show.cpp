@@ -292,8 +292,8 @@ TsgNode* harbour()
     root->SetRenderState(dither);
 
     // The water mirrors the painted evening sky, the horizon's colours far
-    // out; its cells are half a unit, a fraction of the beam's pool.
-    TsgTriMesh* sea = show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 56, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
+    // out; its cells are 0.7 units, a fraction of the beam's pool.
+    TsgTriMesh* sea = show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
