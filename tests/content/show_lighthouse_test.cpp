@@ -114,6 +114,21 @@ void centre(const Mask& mask, double& x, double& y)
 
 class ShowLighthouseTest : public ShowDocumentTest {
 protected:
+    // The effect of the place's layer, the player open; null without either.
+    KrtPlayerEffectC* open_at(const KrtShowPlaceS& place)
+    {
+        return m_oPlayer.open() ? m_oPlayer.krt_effect(place.layer) : nullptr;
+    }
+
+    // The one object of class T named `name` in the effect's scene, or null.
+    template <class T>
+    T* the_object(KrtPlayerEffectC* effect, const char* name)
+    {
+        const std::vector<T*> found = scene_objects<T>(effect, name);
+        EXPECT_EQ(found.size(), 1u) << name;
+        return found.size() == 1 ? found[0] : nullptr;
+    }
+
     // The frame with the spatials named `name` culled.
     Frame without(KrtPlayerEffectC* effect, const char* name, int local)
     {
@@ -134,8 +149,7 @@ int mid_beat(int beat) { return beats(beat + 0.5); }
 
 TEST_F(ShowLighthouseTest, TheLampIsLitOnOneBeatAndDarkOnAnother)
 {
-    ASSERT_TRUE(m_oPlayer.open());
-    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    KrtPlayerEffectC* harbour = open_at(KRT_HARBOUR);
     ASSERT_NE(harbour, nullptr);
     const int lit_beat = 1;
     const int dark_beat = 3;
@@ -163,20 +177,19 @@ TEST_F(ShowLighthouseTest, TheLampIsLitOnOneBeatAndDarkOnAnother)
 
 TEST_F(ShowLighthouseTest, TheBeamsPoolOfLightMovesOverTheSea)
 {
-    ASSERT_TRUE(m_oPlayer.open());
-    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    KrtPlayerEffectC* harbour = open_at(KRT_HARBOUR);
     ASSERT_NE(harbour, nullptr);
-    const std::vector<TsgLight*> beam = scene_objects<TsgLight>(harbour, "Beam");
-    ASSERT_EQ(beam.size(), 1u);
+    TsgLight* beam = the_object<TsgLight>(harbour, "Beam");
+    ASSERT_NE(beam, nullptr);
     // The pool is what the beam adds to the sea, at two moments a beat
     // apart of the wide camera, as its target sweeps from the west.
     Mask pools[2];
     const int moments[2] = {mid_beat(1), mid_beat(3)};
     for (int m = 0; m < 2; ++m) {
         const Frame lit = m_oPlayer.effect_frame(harbour, moments[m]);
-        beam[0]->SetOn(false);
+        beam->SetOn(false);
         const Frame unlit = m_oPlayer.effect_frame(harbour, moments[m]);
-        beam[0]->SetOn(true);
+        beam->SetOn(true);
         pools[m] = brighter(lit, unlit, 60);
         const Mask sea = differs(lit, without(harbour, "Sea", moments[m]));
         EXPECT_GT(count(pools[m]), 1500) << "the pool at " << m;
@@ -195,21 +208,20 @@ TEST_F(ShowLighthouseTest, TheBeamsPoolOfLightMovesOverTheSea)
 // and the rock grows coarser step by step, then finer again the same way.
 TEST_F(ShowLighthouseTest, TheRocksLevelFollowsTheCameraOutAndBack)
 {
-    ASSERT_TRUE(m_oPlayer.open());
-    KrtPlayerEffectC* headland = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    KrtPlayerEffectC* headland = open_at(KRT_HEADLAND);
     ASSERT_NE(headland, nullptr);
-    const std::vector<TsgDlodNode*> levels = scene_objects<TsgDlodNode>(headland, "Rock Levels");
-    ASSERT_EQ(levels.size(), 1u);
+    TsgDlodNode* levels = the_object<TsgDlodNode>(headland, "Rock Levels");
+    ASSERT_NE(levels, nullptr);
     // Close by, half way, furthest, half way back, close by again.
     const double moments[5] = {0.5, 2.5, 5.0, 7.5, 9.5};
     int drawn[5] = {};
     for (int m = 0; m < 5; ++m) {
         const int local = seconds(moments[m]);
         const Frame frame = m_oPlayer.effect_frame(headland, local);
-        const std::int32_t level = levels[0]->GetActiveChild();
+        const std::int32_t level = levels->GetActiveChild();
         ASSERT_GE(level, 0) << moments[m];
-        ASSERT_LT(level, levels[0]->GetQuantity()) << moments[m];
-        auto* rock = TsgObject::CastTo<TsgClodMesh>(levels[0]->GetChild(level).Get());
+        ASSERT_LT(level, levels->GetQuantity()) << moments[m];
+        auto* rock = TsgObject::CastTo<TsgClodMesh>(levels->GetChild(level).Get());
         ASSERT_NE(rock, nullptr);
         drawn[m] = rock->GetTriangleQuantity();
         EXPECT_GT(count(differs(frame, without(headland, "Rock Levels", local))), 400) << "the rock at " << moments[m];
