@@ -273,9 +273,9 @@ TsgNode* harbour()
     // The dusk's fill from the whole sky.
     auto* fill = switched_on(named(new TsgAmbientLight, "Sky Fill"), {0, 0, 0}, {0.10f, 0.07f, 0.12f}, 1.0f);
     // The lighthouse's beam: a spot from the lamp aimed at a target node
-    // sweeping across the water and back every eight beats.
-    // Its pool, bright against the dusk, fades from the middle to almost
-    // nothing at the cone's edge.
+    // sweeping across the water and back every eight beats. Its pool,
+    // bright against the dusk, fades from the middle to almost nothing at
+    // the cone's edge.
     auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.8f);
     beam->SetType(TsgLight::TARGET);
     beam->SetAngle(22.0f);
