@@ -8,7 +8,9 @@
 #include "content/gulls.h"
 #include "content/harbour_house.h"
 #include "content/kiro_kinds.h"
+#include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
+#include "content/sea_grid.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
 
@@ -31,7 +33,6 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
-#include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
@@ -47,7 +48,6 @@
 #include "engine/scene/tsg_light_node.h"
 #include "engine/scene/tsg_light_target_node.h"
 #include "engine/scene/tsg_node.h"
-#include "engine/scene/tsg_switch_node.h"
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/sdk/active_range.h"
@@ -160,8 +160,14 @@ TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const
                               const TsgColorRGB& colour, const char* picture, float repeat)
 {
     TsgTriMesh* mesh = make_box(name, centre, half, colour, {0, 0, 0}, true, repeat);
-    auto* texture = named(new TsgTexture, name);
-    if (repeat != 1.0f)
+    wear_picture(mesh, picture, repeat != 1.0f);
+    return mesh;
+}
+
+void show::wear_picture(TsgTriMesh* mesh, const char* picture, bool tiled)
+{
+    auto* texture = named(new TsgTexture, mesh->GetName());
+    if (tiled)
         texture->m_iUvMode = TsgTexture::WRAP_S_WRAP_T;
     texture->m_iApplyMode = TsgTexture::MODULATE;
     texture->m_iFilter = TsgTexture::FILTER_LINEAR;
@@ -170,7 +176,6 @@ TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const
     auto* textures = new TsgTextureState;
     textures->SetTexture(0, texture);
     mesh->SetRenderState(textures);
-    return mesh;
 }
 
 namespace {
@@ -255,7 +260,6 @@ void show::follow_track(TsgSpatial* target, const char* name,
 namespace {
 
 using show::box;
-using show::picture_box;
 using show::camera;
 using show::follow_track;
 
@@ -270,11 +274,13 @@ TsgNode* harbour()
     // The dusk's fill from the whole sky.
     auto* fill = switched_on(named(new TsgAmbientLight, "Sky Fill"), {0, 0, 0}, {0.10f, 0.07f, 0.12f}, 1.0f);
     // The lighthouse's beam: a spot from the lamp aimed at a target node
-    // sweeping across the water and back every eight beats.
-    auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.0f);
+    // sweeping across the water and back every eight beats. Its pool,
+    // bright against the dusk, fades from the middle to almost nothing at
+    // the cone's edge.
+    auto* beam = switched_on(named(new TsgSpotLight, "Beam"), {1.0f, 0.95f, 0.7f}, {0, 0, 0}, 1.8f);
     beam->SetType(TsgLight::TARGET);
-    beam->SetAngle(14.0f);
-    beam->SetExponent(4.0f);
+    beam->SetAngle(22.0f);
+    beam->SetExponent(0.3f);
     root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     auto* depth = new TsgZBufferState;
@@ -286,8 +292,9 @@ TsgNode* harbour()
     dither->SetEnabled(true);
     root->SetRenderState(dither);
 
-    // The water mirrors the painted evening sky, the horizon's colours far out.
-    TsgTriMesh* sea = picture_box("Sea", {0, -0.6f, -4}, {14, 0.5f, 14}, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
+    // The water mirrors the painted evening sky, the horizon's colours far
+    // out; its cells are 0.7 units, a fraction of the beam's pool.
+    TsgTriMesh* sea = show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
@@ -317,21 +324,9 @@ TsgNode* harbour()
     walls->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
     walls->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
     tower->AttachChild(show::lighthouse_rooms(walls));
-    auto* lamp = named(new TsgSwitchNode, "Lamp");
-    lamp->AttachChild(box("Lamp Dark", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {0.2f, 0.2f, 0.2f}));
-    TsgTriMesh* lit = box("Lamp Lit", {0, 4.6f, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f});
-    // The glass passes only where it is opaque.
-    auto* glass = new TsgAlphaState;
-    glass->SetTestEnabled(true);
-    glass->SetTestFunction(TsgAlphaState::GREATER);
-    glass->SetReference(0.5f);
-    lit->SetRenderState(glass);
-    lamp->AttachChild(lit);
-    lamp->SetActiveChild(1);
-    tower->AttachChild(lamp);
-    auto* lamp_node = named(new TsgLightNode(lamp_light), "Lamp Light");
-    lamp_node->SetLocalTranslate({0, 4.6f, 0});
-    tower->AttachChild(lamp_node);
+    // It flashes for the harbour's whole shot.
+    const float shot = static_cast<float>(KRT_HARBOUR.end - KRT_HARBOUR.start) / TICKS_PER_SECOND;
+    tower->AttachChild(show::lighthouse_lamp(4.6f, lamp_light, shot));
     auto* beam_node = named(new TsgLightNode(beam), "Beam");
     beam_node->SetLocalTranslate({0, 4.6f, 0});
     tower->AttachChild(beam_node);

@@ -49,6 +49,10 @@ TsgTriMesh* box(const char* name, const TsgVector3f& centre, const TsgVector3f& 
 // than 1, `repeat` tiles the picture that many times across each face.
 TsgTriMesh* picture_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half,
                         const TsgColorRGB& colour, const char* picture, float repeat = 1.0f);
+// The mesh wears the document's picture file `picture` as a texture named
+// after it, modulating its lit material; `tiled` repeats the picture where
+// the mesh's coordinates run past 1.
+void wear_picture(TsgTriMesh* mesh, const char* picture, bool tiled = false);
 // A free camera node at `location` turned by `yaw` about the vertical and
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.

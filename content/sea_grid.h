@@ -1,0 +1,18 @@
+#pragma once
+// A flat sea fine enough for a spot light's pool to show on it: lighting is
+// worked out at the vertices, so a pool smaller than a cell would fall
+// between them.
+#include "engine/core/tsg_color_rgb.h"
+#include "engine/core/tsg_vector3f.h"
+
+class TsgTriMesh;
+
+namespace show {
+
+// A square of side 2 × `half` at `centre`, facing up, cut into `cells` ×
+// `cells` squares, lit through a material of the colour and wearing the
+// document's picture `picture` once across.
+TsgTriMesh* sea_grid(const char* name, const TsgVector3f& centre, float half, int cells, const TsgColorRGB& colour,
+                     const char* picture);
+
+}  // namespace show

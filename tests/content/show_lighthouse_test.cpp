@@ -1,0 +1,237 @@
+// The lighthouse and the headland as the show draws them at moments of its
+// clock: the lamp lit on one beat and dark on another, the beam's pool of
+// light in one place on the sea and then in another, and the headland
+// rock's level following the camera out and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "content/krt_show.h"
+#include "content/lighthouse_lamp.h"
+#include "content/lod_show.h"
+#include "engine/core/tsg_light.h"
+#include "engine/core/tsg_object.h"
+#include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/scene/tsg_dlod_node.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_spatial.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "tests/content/show_frame_player.h"
+
+namespace {
+
+using Frame = std::vector<unsigned char>;
+using Mask = std::vector<bool>;
+
+// The objects of the effect's scene named `name` that are of class T, each
+// once however many links reach it.
+template <class T>
+std::vector<T*> scene_objects(KrtPlayerEffectC* effect, const char* name)
+{
+    std::vector<T*> of_class;
+    FileHandleC* file = krt_scene_file(effect);
+    auto* scene = file ? dynamic_cast<KrtSceneImporterC*>(file->get_importable()) : nullptr;
+    if (!scene || !scene->get_root()->Get())
+        return of_class;
+    std::vector<TsgObject*> found;
+    scene->get_root()->Get()->CollectByName(name, found);
+    for (TsgObject* object : found) {
+        T* cast = TsgObject::CastTo<T>(object);
+        if (cast && std::find(of_class.begin(), of_class.end(), cast) == of_class.end())
+            of_class.push_back(cast);
+    }
+    return of_class;
+}
+
+int brightness(const Frame& frame, int x, int y)
+{
+    const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+    return p[0] + p[1] + p[2];
+}
+
+// Where `a` is brighter than `b` by more than `by` (of 765).
+Mask brighter(const Frame& a, const Frame& b, int by)
+{
+    Mask mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x)
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] = brightness(a, x, y) > brightness(b, x, y) + by;
+    }
+    return mask;
+}
+
+// Where the two frames differ clearly.
+Mask differs(const Frame& a, const Frame& b)
+{
+    Mask mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* u = device_test::pixel_at(a, SHOW_WIDTH, x, y);
+            const unsigned char* v = device_test::pixel_at(b, SHOW_WIDTH, x, y);
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
+                std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) > 24;
+        }
+    }
+    return mask;
+}
+
+int count(const Mask& mask)
+{
+    int n = 0;
+    for (bool on : mask)
+        n += on ? 1 : 0;
+    return n;
+}
+
+int common(const Mask& a, const Mask& b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] && b[i] ? 1 : 0;
+    return n;
+}
+
+// The mean column and row of the mask's pixels.
+void centre(const Mask& mask, double& x, double& y)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int row = 0; row < SHOW_HEIGHT; ++row) {
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            if (mask[static_cast<std::size_t>(row) * SHOW_WIDTH + col]) {
+                sx += col;
+                sy += row;
+                ++n;
+            }
+        }
+    }
+    x = n > 0 ? sx / n : -1;
+    y = n > 0 ? sy / n : -1;
+}
+
+class ShowLighthouseTest : public ShowDocumentTest {
+protected:
+    // The effect of the place's layer, the player open; null without either.
+    KrtPlayerEffectC* open_at(const KrtShowPlaceS& place)
+    {
+        return m_oPlayer.open() ? m_oPlayer.krt_effect(place.layer) : nullptr;
+    }
+
+    // The one object of class T named `name` in the effect's scene, or null.
+    template <class T>
+    T* the_object(KrtPlayerEffectC* effect, const char* name)
+    {
+        const std::vector<T*> found = scene_objects<T>(effect, name);
+        EXPECT_EQ(found.size(), 1u) << name;
+        return found.size() == 1 ? found[0] : nullptr;
+    }
+
+    // The frame with the spatials named `name` culled.
+    Frame without(KrtPlayerEffectC* effect, const char* name, int local)
+    {
+        std::vector<TsgSpatial*> culled = scene_objects<TsgSpatial>(effect, name);
+        EXPECT_FALSE(culled.empty()) << name << " is not in the scene";
+        for (TsgSpatial* s : culled)
+            s->SetForceCull(true);
+        Frame frame = m_oPlayer.effect_frame(effect, local);
+        for (TsgSpatial* s : culled)
+            s->SetForceCull(false);
+        return frame;
+    }
+};
+
+// Half a beat into beat `beat` of the harbour's shot; the first eight beats
+// are the wide camera's.
+int mid_beat(int beat) { return beats(beat + 0.5); }
+
+TEST_F(ShowLighthouseTest, TheLampIsLitOnOneBeatAndDarkOnAnother)
+{
+    KrtPlayerEffectC* harbour = open_at(KRT_HARBOUR);
+    ASSERT_NE(harbour, nullptr);
+    const int lit_beat = 1;
+    const int dark_beat = 3;
+    ASSERT_TRUE(show::lamp_lit_on_beat(lit_beat));
+    ASSERT_FALSE(show::lamp_lit_on_beat(dark_beat));
+    const Frame lit = m_oPlayer.effect_frame(harbour, mid_beat(lit_beat));
+    const Frame dark = m_oPlayer.effect_frame(harbour, mid_beat(dark_beat));
+    // The glass is where the lamp takes pixels while lit.
+    const Mask glass = differs(lit, without(harbour, "Lamp", mid_beat(lit_beat)));
+    ASSERT_GT(count(glass), 400) << "the lamp's glass seen wide";
+    long lit_sum = 0, dark_sum = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (glass[static_cast<std::size_t>(y) * SHOW_WIDTH + x]) {
+                lit_sum += brightness(lit, x, y);
+                dark_sum += brightness(dark, x, y);
+            }
+        }
+    }
+    // Glowing yellow against the dark housing: far more than half as bright.
+    EXPECT_GT(lit_sum, 2 * dark_sum) << lit_sum / count(glass) << " lit, " << dark_sum / count(glass) << " dark";
+    // Dark, the switch's glass draws nothing at all: culling it changes nothing.
+    EXPECT_LT(count(differs(dark, without(harbour, "Lamp", mid_beat(dark_beat)))), 20);
+}
+
+TEST_F(ShowLighthouseTest, TheBeamsPoolOfLightMovesOverTheSea)
+{
+    KrtPlayerEffectC* harbour = open_at(KRT_HARBOUR);
+    ASSERT_NE(harbour, nullptr);
+    TsgLight* beam = the_object<TsgLight>(harbour, "Beam");
+    ASSERT_NE(beam, nullptr);
+    // The pool is what the beam adds to the sea, at two moments a beat
+    // apart of the wide camera, as its target sweeps from the west.
+    Mask pools[2];
+    const int moments[2] = {mid_beat(1), mid_beat(3)};
+    for (int m = 0; m < 2; ++m) {
+        const Frame lit = m_oPlayer.effect_frame(harbour, moments[m]);
+        beam->SetOn(false);
+        const Frame unlit = m_oPlayer.effect_frame(harbour, moments[m]);
+        beam->SetOn(true);
+        pools[m] = brighter(lit, unlit, 60);
+        const Mask sea = differs(lit, without(harbour, "Sea", moments[m]));
+        EXPECT_GT(count(pools[m]), 1500) << "the pool at " << m;
+        EXPECT_GT(common(pools[m], sea), count(pools[m]) * 3 / 4) << "the pool lies on the sea";
+    }
+    double x[2], y[2];
+    for (int m = 0; m < 2; ++m)
+        centre(pools[m], x[m], y[m]);
+    // The target moves four units east and as many towards the camera.
+    EXPECT_GT(x[1] - x[0], 60.0) << "from (" << x[0] << ", " << y[0] << ") to (" << x[1] << ", " << y[1] << ")";
+    EXPECT_LT(common(pools[0], pools[1]), count(pools[0]) / 2) << "it has left its place";
+}
+
+// The headland's rock is drawn at the level its distance from the camera
+// asks for: the camera pulls back for five seconds and comes back for five,
+// and the rock grows coarser step by step, then finer again the same way.
+TEST_F(ShowLighthouseTest, TheRocksLevelFollowsTheCameraOutAndBack)
+{
+    KrtPlayerEffectC* headland = open_at(KRT_HEADLAND);
+    ASSERT_NE(headland, nullptr);
+    TsgDlodNode* levels = the_object<TsgDlodNode>(headland, "Rock Levels");
+    ASSERT_NE(levels, nullptr);
+    // Close by, half way, furthest, half way back, close by again.
+    const double moments[5] = {0.5, 2.5, 5.0, 7.5, 9.5};
+    int drawn[5] = {};
+    for (int m = 0; m < 5; ++m) {
+        const int local = seconds(moments[m]);
+        const Frame frame = m_oPlayer.effect_frame(headland, local);
+        const std::int32_t level = levels->GetActiveChild();
+        ASSERT_GE(level, 0) << moments[m];
+        ASSERT_LT(level, levels->GetQuantity()) << moments[m];
+        auto* rock = TsgObject::CastTo<TsgClodMesh>(levels->GetChild(level).Get());
+        ASSERT_NE(rock, nullptr);
+        drawn[m] = rock->GetTriangleQuantity();
+        EXPECT_GT(count(differs(frame, without(headland, "Rock Levels", local))), 400) << "the rock at " << moments[m];
+    }
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_GT(drawn[m], drawn[m + 1]) << "coarser pulling back, at " << moments[m + 1] << " s";
+        EXPECT_LT(drawn[m + 2], drawn[m + 3]) << "finer coming back, at " << moments[m + 3] << " s";
+    }
+    for (int m = 0; m < 2; ++m)
+        EXPECT_EQ(drawn[m], drawn[4 - m]) << "as fine at the same distance both ways, at " << moments[m] << " s";
+}
+
+}  // namespace
