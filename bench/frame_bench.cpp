@@ -67,9 +67,9 @@ void BM_PlayerFrameOnDevice(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFrameOnDevice)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The built show as the player plays it, each frame swapped: 599 frames
-// spread over its whole length, over and over, so that a run of a few
-// seconds weighs every scene alike.
+// The built show as the player plays it, each frame swapped. Each frame
+// moves on by the golden fraction of the show's length, so any run of
+// frames, however few a repetition takes, lands evenly over every scene.
 void BM_ShowFrame(benchmark::State& state)
 {
     std::ifstream in(DUSK_CONTENT_DIR "/demo.dmo", std::ios::binary);
@@ -83,7 +83,7 @@ void BM_ShowFrame(benchmark::State& state)
         state.SkipWithError("no GL window (no display?)");
         return;
     }
-    const int step = SHOW_LENGTH / 599;
+    const int step = static_cast<int>(SHOW_LENGTH * 0.6180339887);
     int time = 0;
     for (auto _ : state) {
         player.play(time);
