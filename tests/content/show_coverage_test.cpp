@@ -36,7 +36,6 @@ const std::set<std::string> NOT_YET_PLACED = {
     "TsgIKController",
     "TsgIKGoal",
     "TsgIKJoint",
-    "TsgMorphKiroController",
     "TsgScreenPolygon",
     "TsgSkinController",
     "TsgVector2KiroController",

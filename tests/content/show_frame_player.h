@@ -11,11 +11,15 @@
 #include "content/content_files.h"
 #include "content/krt_show.h"
 #include "content/show.h"
+#include "engine/core/tsg_object.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_spatial.h"
 #include "player/document/layer.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
+#include "plugins/krt/krt_scene_importer.h"
 #include "tests/content/content_output.h"
 #include "tests/content/show_player.h"
 #include "tests/device/opengl/device_test_support.h"
@@ -70,4 +74,53 @@ inline int changed_in_box(const std::vector<unsigned char>& a, const std::vector
         }
     }
     return changed;
+}
+
+// The spatials named `name` in the scene behind the effect.
+inline std::vector<TsgSpatial*> scene_spatials(KrtPlayerEffectC* effect, const char* name)
+{
+    std::vector<TsgSpatial*> spatials;
+    FileHandleC* file = krt_scene_file(effect);
+    auto* scene = file ? dynamic_cast<KrtSceneImporterC*>(file->get_importable()) : nullptr;
+    if (!scene || !scene->get_root()->Get())
+        return spatials;
+    std::vector<TsgObject*> found;
+    scene->get_root()->Get()->CollectByName(name, found);
+    for (TsgObject* object : found) {
+        if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+            spatials.push_back(spatial);
+    }
+    return spatials;
+}
+
+// Where the effect's frame at `local` ticks changes with the spatials
+// culled: one flag per pixel.
+inline std::vector<bool> culled_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect,
+                                     const std::vector<TsgSpatial*>& subjects, int local)
+{
+    const std::vector<unsigned char> with = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(true);
+    const std::vector<unsigned char> without = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(false);
+    std::vector<bool> mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
+            const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x, y);
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
+                std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+        }
+    }
+    return mask;
+}
+
+// How many pixels of the mask are set.
+inline int count(const std::vector<bool>& mask)
+{
+    int n = 0;
+    for (bool on : mask)
+        n += on ? 1 : 0;
+    return n;
 }

@@ -28,49 +28,14 @@ protected:
     // of the scene named `name` culled: one flag per pixel.
     std::vector<bool> subject_mask(KrtPlayerEffectC* effect, const char* name, int local)
     {
-        std::vector<bool> mask;
-        auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
-        if (!scene || !scene->get_root()->Get()) {
-            ADD_FAILURE() << "no scene behind the layer";
-            return mask;
-        }
-        std::vector<TsgObject*> found;
-        scene->get_root()->Get()->CollectByName(name, found);
-        std::vector<TsgSpatial*> subjects;
-        for (TsgObject* object : found) {
-            if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
-                subjects.push_back(spatial);
-        }
+        const std::vector<TsgSpatial*> subjects = scene_spatials(effect, name);
         if (subjects.empty()) {
             ADD_FAILURE() << name << " is not in the scene";
-            return mask;
+            return {};
         }
-        const std::vector<unsigned char> with = m_oPlayer.effect_frame(effect, local);
-        for (TsgSpatial* s : subjects)
-            s->SetForceCull(true);
-        const std::vector<unsigned char> without = m_oPlayer.effect_frame(effect, local);
-        for (TsgSpatial* s : subjects)
-            s->SetForceCull(false);
-        mask.assign(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
-        for (int y = 0; y < SHOW_HEIGHT; ++y) {
-            for (int x = 0; x < SHOW_WIDTH; ++x) {
-                const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
-                const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x, y);
-                mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
-                    std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
-            }
-        }
-        return mask;
+        return culled_mask(m_oPlayer, effect, subjects, local);
     }
 };
-
-int count(const std::vector<bool>& mask)
-{
-    int n = 0;
-    for (bool on : mask)
-        n += on ? 1 : 0;
-    return n;
-}
 
 TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
 {
