@@ -17,6 +17,7 @@
 #include "player/document/layer.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
+#include "plugins/extimage/ext_image_effect.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
 #include "plugins/krt/krt_scene_importer.h"
@@ -93,17 +94,9 @@ inline std::vector<TsgSpatial*> scene_spatials(KrtPlayerEffectC* effect, const c
     return spatials;
 }
 
-// Where the effect's frame at `local` ticks changes with the spatials
-// culled: one flag per pixel.
-inline std::vector<bool> culled_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect,
-                                     const std::vector<TsgSpatial*>& subjects, int local)
+// Where two frames differ clearly: one flag per pixel.
+inline std::vector<bool> changed_pixels(const std::vector<unsigned char>& with, const std::vector<unsigned char>& without)
 {
-    const std::vector<unsigned char> with = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(true);
-    const std::vector<unsigned char> without = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(false);
     std::vector<bool> mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
     for (int y = 0; y < SHOW_HEIGHT; ++y) {
         for (int x = 0; x < SHOW_WIDTH; ++x) {
@@ -116,6 +109,20 @@ inline std::vector<bool> culled_mask(ShowFramePlayerC& player, KrtPlayerEffectC*
     return mask;
 }
 
+// Where the effect's frame at `local` ticks changes with the spatials
+// culled: one flag per pixel.
+inline std::vector<bool> culled_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect,
+                                     const std::vector<TsgSpatial*>& subjects, int local)
+{
+    const std::vector<unsigned char> with = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(true);
+    const std::vector<unsigned char> without = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(false);
+    return changed_pixels(with, without);
+}
+
 // How many pixels of the mask are set.
 inline int count(const std::vector<bool>& mask)
 {
@@ -123,4 +130,30 @@ inline int count(const std::vector<bool>& mask)
     for (bool on : mask)
         n += on ? 1 : 0;
     return n;
+}
+
+// The effect of the class in the main scene's named layer, or null.
+template <class Effect>
+Effect* effect_in(ShowFramePlayerC& player, const char* layer_name)
+{
+    SceneC* main = player.get_scene();
+    for (int l = 0; l < main->get_layer_count(); ++l) {
+        LayerC* layer = main->get_layer(l);
+        if (std::string(layer->get_name()) != layer_name)
+            continue;
+        for (int e = 0; e < layer->get_effect_count(); ++e) {
+            if (auto* effect = dynamic_cast<Effect*>(layer->get_effect(e)))
+                return effect;
+        }
+    }
+    return nullptr;
+}
+
+// The lens over the frame taken off: the vignette's picture unlinked, its
+// layer multiplies the frame by white, so colours show as their scenes
+// paint them.
+inline void take_off_vignette(ShowFramePlayerC& player)
+{
+    if (auto* vignette = effect_in<ExtImageEffectC>(player, "Vignette"))
+        vignette->link_main_file(0, nullptr);
 }

@@ -1,12 +1,19 @@
 // Kinds and layers seen at moments of the show's clock: the harbour flag's
-// shape changing through its morph.
+// shape changing through its morph, the skyline drawn under "Override
+// State", the vignette darkening the corners.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "content/harbour_flag.h"
 #include "content/krt_show.h"
+#include "content/skyline_show.h"
+#include "content/vignette.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
+#include "player/sdk/int_parameter.h"
+#include "plugins/extimage/ext_image_effect.h"
+#include "plugins/extimage/image_attributes_param_group.h"
 #include "tests/content/show_frame_player.h"
 
 namespace {
@@ -19,6 +26,42 @@ int differing(const std::vector<bool>& a, const std::vector<bool>& b)
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         n += a[i] != b[i] ? 1 : 0;
     return n;
+}
+
+// The share of the mask's pixels at which `drawn` is `under` times the
+// colour, channel by channel, within rounding.
+double multiplied_share(const std::vector<bool>& mask, const std::vector<unsigned char>& drawn,
+                        const std::vector<unsigned char>& under, const TsgColorRGB& colour)
+{
+    const float factor[3] = {colour.r, colour.g, colour.b};
+    int matching = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (!mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                continue;
+            const unsigned char* d = device_test::pixel_at(drawn, SHOW_WIDTH, x, y);
+            const unsigned char* u = device_test::pixel_at(under, SHOW_WIDTH, x, y);
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(d[c] - u[c] * factor[c]) <= 3.0f;
+            matching += same ? 1 : 0;
+        }
+    }
+    const int n = count(mask);
+    return n == 0 ? 0.0 : static_cast<double>(matching) / n;
+}
+
+// The summed channels of a square of the frame, `size` pixels from (x, y).
+long light_in(const std::vector<unsigned char>& frame, int x0, int y0, int size)
+{
+    long sum = 0;
+    for (int y = y0; y < y0 + size; ++y) {
+        for (int x = x0; x < x0 + size; ++x) {
+            const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+            sum += p[0] + p[1] + p[2];
+        }
+    }
+    return sum;
 }
 
 // Hanging by its pole and streaming out, the flag covers different pixels
@@ -50,3 +93,68 @@ TEST_F(ShowLayersTest, TheFlagsShapeFollowsTheWind)
 }
 
 }  // namespace
+
+// Under "Override State" the skyline's meshes draw with what GL holds: no
+// lights and no blending of the scene's own, but the vignette's multiply
+// before them, so each pixel of the silhouette is the sunset behind it
+// times the shapes' colour. With the setting off the layer applies the
+// scene's default states and paints the colour flat instead.
+TEST_F(ShowLayersTest, TheSkylineMultipliesIntoTheSunsetUnderOverride)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    auto* skyline = effect_in<KrtPlayerEffectC>(m_oPlayer, KRT_SKYLINE.layer);
+    ASSERT_NE(skyline, nullptr);
+    FileHandleC* file = krt_scene_file(skyline);
+    ASSERT_NE(file, nullptr);
+    auto* override_state =
+        static_cast<IntParameterC*>(skyline->attributes_group()->get_param(KrtAttributesParamGroupC::OVERRIDE_STATE));
+    const int time = seconds(2);
+    const std::vector<unsigned char> without = frame_without(m_oPlayer, skyline, file, time);
+    const std::vector<unsigned char> with = m_oPlayer.frame(time);
+    const std::vector<bool> silhouette = changed_pixels(with, without);
+    EXPECT_GT(count(silhouette), 8000);
+    EXPECT_GT(multiplied_share(silhouette, with, without, SKYLINE_COLOUR), 0.95);
+
+    const int off = 0;
+    const int on = 1;
+    override_state->set_value(0, &off);
+    const std::vector<unsigned char> applied = m_oPlayer.frame(time);
+    override_state->set_value(0, &on);
+    const std::vector<bool> flat = changed_pixels(applied, without);
+    EXPECT_GT(count(flat), 8000);
+    EXPECT_LT(multiplied_share(flat, applied, without, SKYLINE_COLOUR), 0.5);
+}
+
+// The vignette keeps the middle of the frame as it is and darkens its
+// corners: against the same frame without its picture, at a moment the
+// skyline is gone.
+TEST_F(ShowLayersTest, TheVignetteDarkensTheCornersAgainstTheCentre)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    auto* vignette = effect_in<ExtImageEffectC>(m_oPlayer, "Vignette");
+    ASSERT_NE(vignette, nullptr);
+    auto* source =
+        dynamic_cast<FileParameterC*>(vignette->attributes_group()->get_param(ImageAttributesParamGroupC::IMAGE_SOURCE));
+    ASSERT_NE(source, nullptr);
+    FileHandleC* file = nullptr;
+    int local = 0;
+    source->get_value(0, file, local);
+    ASSERT_NE(file, nullptr);
+    const int time = seconds(30);
+    const std::vector<unsigned char> with = m_oPlayer.frame(time);
+    vignette->link_main_file(0, nullptr);
+    const std::vector<unsigned char> without = m_oPlayer.frame(time);
+    vignette->link_main_file(0, file);
+    constexpr int SIZE = 24;
+    const int corners[4][2] = {
+        {0, 0}, {SHOW_WIDTH - SIZE, 0}, {0, SHOW_HEIGHT - SIZE}, {SHOW_WIDTH - SIZE, SHOW_HEIGHT - SIZE}};
+    for (const auto& c : corners) {
+        const long lit = light_in(without, c[0], c[1], SIZE);
+        ASSERT_GT(lit, 20L * SIZE * SIZE) << "corner " << c[0] << ", " << c[1] << " is black without the vignette";
+        EXPECT_LT(static_cast<double>(light_in(with, c[0], c[1], SIZE)) / lit, VIGNETTE_CORNER + 0.15)
+            << "corner " << c[0] << ", " << c[1];
+    }
+    const int cx = SHOW_WIDTH / 2 - SIZE / 2;
+    const int cy = SHOW_HEIGHT / 2 - SIZE / 2;
+    EXPECT_GT(static_cast<double>(light_in(with, cx, cy, SIZE)) / light_in(without, cx, cy, SIZE), 0.97);
+}
