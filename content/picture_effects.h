@@ -14,6 +14,15 @@
 
 namespace pictures {
 
+// Render group values: switches and the blend factors' list positions.
+constexpr int OFF = 0;
+constexpr int ON = 1;
+constexpr int SRC_ZERO = 0;
+constexpr int SRC_ALPHA = 5;
+constexpr int DST_ONE = 1;
+constexpr int DST_SRC_COLOR = 2;
+constexpr int DST_ONE_MINUS_SRC_ALPHA = 5;
+
 // A colour level rounded into a byte.
 inline std::uint8_t byte_of(double value)
 {

@@ -35,11 +35,6 @@ using namespace pictures;
 
 namespace {
 
-// Render group values: switches and the blend factors' list positions.
-constexpr int ON = 1;
-constexpr int SRC_ALPHA = 5;
-constexpr int DST_ONE = 1;
-constexpr int DST_ONE_MINUS_SRC_ALPHA = 5;
 // Blur parameters: the first of the Scale X and Scale Y blocks, and the
 // offsets of a block's switch, frame count, start, end and alpha step.
 constexpr int BLUR_ENABLED = 0;

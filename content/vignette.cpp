@@ -13,13 +13,8 @@ namespace {
 
 constexpr int WIDTH = 128;
 constexpr int HEIGHT = 96;
-// Blend factors by their list positions: the frame times the picture.
-constexpr int ON = 1;
-constexpr int OFF = 0;
-constexpr int SRC_ZERO = 0;
-constexpr int DST_SRC_COLOR = 2;
 
-// Full light out to two thirds of the way to the corners, then falling
+// Full light out to nearly half the way to the corners, then falling
 // smoothly to the corners' share.
 PaintedPictureS vignette()
 {
@@ -45,6 +40,7 @@ LayerC* add_vignette(ShowDocumentC& document, SceneC& main)
     const float scale = static_cast<float>(SHOW_WIDTH) / WIDTH;
     set<Vector2ParameterC>(effect->transform_group()->get_param(ExtImageEffectC::SCALE), Vec2fC(scale, scale));
     RenderStateParamGroupC* render = effect->render_group();
+    // The frame times the picture.
     set<IntParameterC>(named(render, "Blending"), ON);
     set<IntParameterC>(named(render, "Src Blend Factor"), SRC_ZERO);
     set<IntParameterC>(named(render, "Dst Blend Factor"), DST_SRC_COLOR);

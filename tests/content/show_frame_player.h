@@ -132,28 +132,11 @@ inline int count(const std::vector<bool>& mask)
     return n;
 }
 
-// The effect of the class in the main scene's named layer, or null.
-template <class Effect>
-Effect* effect_in(ShowFramePlayerC& player, const char* layer_name)
-{
-    SceneC* main = player.get_scene();
-    for (int l = 0; l < main->get_layer_count(); ++l) {
-        LayerC* layer = main->get_layer(l);
-        if (std::string(layer->get_name()) != layer_name)
-            continue;
-        for (int e = 0; e < layer->get_effect_count(); ++e) {
-            if (auto* effect = dynamic_cast<Effect*>(layer->get_effect(e)))
-                return effect;
-        }
-    }
-    return nullptr;
-}
-
 // The lens over the frame taken off: the vignette's picture unlinked, its
 // layer multiplies the frame by white, so colours show as their scenes
 // paint them.
 inline void take_off_vignette(ShowFramePlayerC& player)
 {
-    if (auto* vignette = effect_in<ExtImageEffectC>(player, "Vignette"))
+    if (auto* vignette = player.effect_in<ExtImageEffectC>("Vignette"))
         vignette->link_main_file(0, nullptr);
 }

@@ -102,7 +102,7 @@ TEST_F(ShowLayersTest, TheFlagsShapeFollowsTheWind)
 TEST_F(ShowLayersTest, TheSkylineMultipliesIntoTheSunsetUnderOverride)
 {
     ASSERT_TRUE(m_oPlayer.open());
-    auto* skyline = effect_in<KrtPlayerEffectC>(m_oPlayer, KRT_SKYLINE.layer);
+    auto* skyline = m_oPlayer.krt_effect(KRT_SKYLINE.layer);
     ASSERT_NE(skyline, nullptr);
     FileHandleC* file = krt_scene_file(skyline);
     ASSERT_NE(file, nullptr);
@@ -131,7 +131,7 @@ TEST_F(ShowLayersTest, TheSkylineMultipliesIntoTheSunsetUnderOverride)
 TEST_F(ShowLayersTest, TheVignetteDarkensTheCornersAgainstTheCentre)
 {
     ASSERT_TRUE(m_oPlayer.open());
-    auto* vignette = effect_in<ExtImageEffectC>(m_oPlayer, "Vignette");
+    auto* vignette = m_oPlayer.effect_in<ExtImageEffectC>("Vignette");
     ASSERT_NE(vignette, nullptr);
     auto* source =
         dynamic_cast<FileParameterC*>(vignette->attributes_group()->get_param(ImageAttributesParamGroupC::IMAGE_SOURCE));
