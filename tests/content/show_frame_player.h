@@ -17,7 +17,6 @@
 #include "player/document/layer.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
-#include "plugins/extimage/ext_image_effect.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
 #include "plugins/krt/krt_scene_importer.h"
@@ -77,27 +76,34 @@ inline int changed_in_box(const std::vector<unsigned char>& a, const std::vector
     return changed;
 }
 
-// The spatials named `name` in the scene behind the effect.
-inline std::vector<TsgSpatial*> scene_spatials(KrtPlayerEffectC* effect, const char* name)
+// Where the layer's frame at `local` ticks changes with every spatial of
+// the scene named `name` culled: one flag per pixel, bottom row first.
+inline std::vector<bool> subject_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect, const char* name, int local)
 {
-    std::vector<TsgSpatial*> spatials;
-    FileHandleC* file = krt_scene_file(effect);
-    auto* scene = file ? dynamic_cast<KrtSceneImporterC*>(file->get_importable()) : nullptr;
-    if (!scene || !scene->get_root()->Get())
-        return spatials;
+    std::vector<bool> mask;
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+    if (!scene || !scene->get_root()->Get()) {
+        ADD_FAILURE() << "no scene behind the layer";
+        return mask;
+    }
     std::vector<TsgObject*> found;
     scene->get_root()->Get()->CollectByName(name, found);
+    std::vector<TsgSpatial*> subjects;
     for (TsgObject* object : found) {
         if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
-            spatials.push_back(spatial);
+            subjects.push_back(spatial);
     }
-    return spatials;
-}
-
-// Where two frames differ clearly: one flag per pixel.
-inline std::vector<bool> changed_pixels(const std::vector<unsigned char>& with, const std::vector<unsigned char>& without)
-{
-    std::vector<bool> mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    if (subjects.empty()) {
+        ADD_FAILURE() << name << " is not in the scene";
+        return mask;
+    }
+    const std::vector<unsigned char> with = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(true);
+    const std::vector<unsigned char> without = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(false);
+    mask.assign(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
     for (int y = 0; y < SHOW_HEIGHT; ++y) {
         for (int x = 0; x < SHOW_WIDTH; ++x) {
             const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
@@ -107,36 +113,4 @@ inline std::vector<bool> changed_pixels(const std::vector<unsigned char>& with, 
         }
     }
     return mask;
-}
-
-// Where the effect's frame at `local` ticks changes with the spatials
-// culled: one flag per pixel.
-inline std::vector<bool> culled_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect,
-                                     const std::vector<TsgSpatial*>& subjects, int local)
-{
-    const std::vector<unsigned char> with = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(true);
-    const std::vector<unsigned char> without = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(false);
-    return changed_pixels(with, without);
-}
-
-// How many pixels of the mask are set.
-inline int count(const std::vector<bool>& mask)
-{
-    int n = 0;
-    for (bool on : mask)
-        n += on ? 1 : 0;
-    return n;
-}
-
-// The lens over the frame taken off: the vignette's picture unlinked, its
-// layer multiplies the frame by white, so colours show as their scenes
-// paint them.
-inline void take_off_vignette(ShowFramePlayerC& player)
-{
-    if (auto* vignette = player.effect_in<ExtImageEffectC>("Vignette"))
-        vignette->link_main_file(0, nullptr);
 }

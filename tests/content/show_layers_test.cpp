@@ -3,7 +3,8 @@
 // State", the vignette darkening the corners.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "content/harbour_flag.h"
@@ -19,6 +20,8 @@
 namespace {
 
 using ShowLayersTest = ShowDocumentTest;
+
+int count(const std::vector<bool>& mask) { return static_cast<int>(std::count(mask.begin(), mask.end(), true)); }
 
 int differing(const std::vector<bool>& a, const std::vector<bool>& b)
 {
@@ -51,6 +54,18 @@ double multiplied_share(const std::vector<bool>& mask, const std::vector<unsigne
     return n == 0 ? 0.0 : static_cast<double>(matching) / n;
 }
 
+// Where two frames differ clearly: one flag per pixel.
+std::vector<bool> changed_pixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    std::vector<bool> mask(a.size() / 4, false);
+    for (std::size_t i = 0; i < mask.size() && 4 * i + 2 < b.size(); ++i) {
+        const int d = std::abs(a[4 * i] - b[4 * i]) + std::abs(a[4 * i + 1] - b[4 * i + 1]) +
+                      std::abs(a[4 * i + 2] - b[4 * i + 2]);
+        mask[i] = d > 24;
+    }
+    return mask;
+}
+
 // The summed channels of a square of the frame, `size` pixels from (x, y).
 long light_in(const std::vector<unsigned char>& frame, int x0, int y0, int size)
 {
@@ -72,21 +87,23 @@ TEST_F(ShowLayersTest, TheFlagsShapeFollowsTheWind)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
     ASSERT_NE(harbour, nullptr);
-    const std::vector<TsgSpatial*> flag = scene_spatials(harbour, "Flag");
-    ASSERT_EQ(flag.size(), 1u);
-    auto* wind = TsgObject::CastTo<TsgMorphKiroController>(flag[0]->GetFirstController());
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(harbour)->get_importable());
+    ASSERT_TRUE(scene && scene->get_root()->Get());
+    TsgObject* flag = scene->get_root()->Get()->FindByName("Flag");
+    ASSERT_NE(flag, nullptr);
+    auto* wind = TsgObject::CastTo<TsgMorphKiroController>(flag->GetFirstController());
     ASSERT_NE(wind, nullptr);
     const int limp = seconds(show::FLAG_LIMP_AT);
     const int streaming = seconds(show::FLAG_STREAMING_AT);
-    const std::vector<bool> hanging = culled_mask(m_oPlayer, harbour, flag, limp);
-    const std::vector<bool> flying = culled_mask(m_oPlayer, harbour, flag, streaming);
+    const std::vector<bool> hanging = subject_mask(m_oPlayer, harbour, "Flag", limp);
+    const std::vector<bool> flying = subject_mask(m_oPlayer, harbour, "Flag", streaming);
     EXPECT_GT(count(hanging), 150);
     EXPECT_GT(count(flying), 150);
     EXPECT_GT(differing(hanging, flying), count(flying) / 2);
 
     wind->SetFlag(0);
-    const std::vector<bool> still_first = culled_mask(m_oPlayer, harbour, flag, limp);
-    const std::vector<bool> still_next = culled_mask(m_oPlayer, harbour, flag, streaming);
+    const std::vector<bool> still_first = subject_mask(m_oPlayer, harbour, "Flag", limp);
+    const std::vector<bool> still_next = subject_mask(m_oPlayer, harbour, "Flag", streaming);
     wind->SetFlag(1);
     EXPECT_GT(count(still_first), 150);
     EXPECT_LT(differing(still_first, still_next), count(still_first) / 10);

@@ -39,6 +39,15 @@ void expect_probes(const std::vector<unsigned char>& pixels, std::initializer_li
 
 class ShowScenesTest : public ShowDocumentTest {};
 
+// The lens over the frame taken off: the vignette's picture unlinked, its
+// layer multiplies the frame by white, so colours show as their scenes
+// paint them.
+void take_off_vignette(ShowFramePlayerC& player)
+{
+    if (auto* vignette = player.effect_in<ExtImageEffectC>("Vignette"))
+        vignette->link_main_file(0, nullptr);
+}
+
 TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
 {
     FileListC* files = m_oPlayer.get_file_list();

@@ -24,18 +24,19 @@ namespace {
 
 class ShowSubjectsTest : public ShowDocumentTest {
 protected:
-    // Where the layer's frame at `local` ticks changes with every spatial
-    // of the scene named `name` culled: one flag per pixel.
     std::vector<bool> subject_mask(KrtPlayerEffectC* effect, const char* name, int local)
     {
-        const std::vector<TsgSpatial*> subjects = scene_spatials(effect, name);
-        if (subjects.empty()) {
-            ADD_FAILURE() << name << " is not in the scene";
-            return {};
-        }
-        return culled_mask(m_oPlayer, effect, subjects, local);
+        return ::subject_mask(m_oPlayer, effect, name, local);
     }
 };
+
+int count(const std::vector<bool>& mask)
+{
+    int n = 0;
+    for (bool on : mask)
+        n += on ? 1 : 0;
+    return n;
+}
 
 TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
 {
