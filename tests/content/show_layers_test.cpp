@@ -12,6 +12,9 @@
 #include "content/skyline_show.h"
 #include "content/vignette.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
+#include "engine/animation/tsg_float_key_track.h"
+#include "engine/animation/tsg_quat_key_track.h"
+#include "engine/animation/tsg_quaternion_kiro_controller.h"
 #include "player/sdk/int_parameter.h"
 #include "plugins/extimage/ext_image_effect.h"
 #include "plugins/extimage/image_attributes_param_group.h"
@@ -79,6 +82,34 @@ long light_in(const std::vector<unsigned char>& frame, int x0, int y0, int size)
     return sum;
 }
 
+// The first controller of the kind on the harbour's object of the name.
+template <class Controller>
+Controller* harbour_controller(ShowFramePlayerC& player, const char* name)
+{
+    KrtPlayerEffectC* harbour = player.krt_effect(KRT_HARBOUR.layer);
+    auto* scene = harbour ? dynamic_cast<KrtSceneImporterC*>(krt_scene_file(harbour)->get_importable()) : nullptr;
+    TsgObject* object = scene && scene->get_root()->Get() ? scene->get_root()->Get()->FindByName(name) : nullptr;
+    for (TsgController* c = object ? object->GetFirstController() : nullptr; c; c = c->GetNext()) {
+        if (auto* found = TsgObject::CastTo<Controller>(c))
+            return found;
+    }
+    return nullptr;
+}
+
+// The kinds that key an engine track of their own do it when the scene is
+// built, and the document's load keeps those keys: they count the show's
+// ticks, so that the wind's second key lands a second into the shot and
+// the boat's first roll half a second in.
+TEST_F(ShowLayersTest, TheScenesOwnTracksCountTheShowsTicks)
+{
+    auto* wind = harbour_controller<TsgMorphKiroController>(m_oPlayer, "Flag");
+    ASSERT_TRUE(wind && wind->GetTrack() && wind->GetTrack()->GetKeyCount() > 1);
+    EXPECT_EQ(wind->GetTrack()->GetKey(1)->GetTime(), seconds(1));
+    auto* roll = harbour_controller<TsgQuaternionKiroController>(m_oPlayer, "Boat");
+    ASSERT_TRUE(roll && roll->GetTrack() && roll->GetTrack()->GetKeyCount() > 1);
+    EXPECT_EQ(roll->GetTrack()->GetKey(1)->GetTime(), seconds(0.5));
+}
+
 // Hanging by its pole and streaming out, the flag covers different pixels
 // of the same wide shot; with its morph switched off it keeps one shape,
 // so the difference is the morph's and not the camera's.
@@ -87,11 +118,7 @@ TEST_F(ShowLayersTest, TheFlagsShapeFollowsTheWind)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
     ASSERT_NE(harbour, nullptr);
-    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(harbour)->get_importable());
-    ASSERT_TRUE(scene && scene->get_root()->Get());
-    TsgObject* flag = scene->get_root()->Get()->FindByName("Flag");
-    ASSERT_NE(flag, nullptr);
-    auto* wind = TsgObject::CastTo<TsgMorphKiroController>(flag->GetFirstController());
+    auto* wind = harbour_controller<TsgMorphKiroController>(m_oPlayer, "Flag");
     ASSERT_NE(wind, nullptr);
     const int limp = seconds(show::FLAG_LIMP_AT);
     const int streaming = seconds(show::FLAG_STREAMING_AT);
