@@ -49,6 +49,8 @@ TsgNode* skyline()
 {
     using show::named;
     auto* root = named(new TsgNode, "Skyline");
+    // The shapes only touch: drawn without a depth test, a pixel under two
+    // of them would be darkened twice.
     root->AttachChild(shape("Quay", rectangle(-7.6f, -1.95f, -2.4f, -1.5f)));
     root->AttachChild(shape("Store", rectangle(-7.0f, -1.5f, -5.7f, -1.0f)));
     root->AttachChild(shape("Store Roof", {{-7.15f, -1.0f, 0}, {-5.55f, -1.0f, 0}, {-6.35f, -0.65f, 0}}));
