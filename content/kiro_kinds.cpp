@@ -3,10 +3,12 @@
 #include <string>
 
 #include "content/krt_show.h"
+#include "engine/animation/geometry/tsg_morph_kiro_controller.h"
 #include "engine/animation/tsg_color_rgb_kiro_controller.h"
 #include "engine/animation/tsg_euler_kiro_controller.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/animation/tsg_ivector3_kiro_controller.h"
+#include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_spatial.h"
 
 namespace {
@@ -55,4 +57,24 @@ void show::axis_track(TsgSpatial* target, const char* name, const FloatKeys& x, 
 {
     const FloatKeys* axes[3] = {&x, &y, &z};
     composite_track<TsgIVector3KiroController>(target, name, LOCAL_TRANSLATE_ID, axes);
+}
+
+void show::morph_track(TsgTriMesh* target, const char* name, const std::vector<TsgTriMesh*>& shapes,
+                       const MorphKeys& keys)
+{
+    auto* morph = named(new TsgMorphKiroController, name);
+    morph->SetFlag(1);
+    morph->SetType(TsgKiroController::KEY_LINEAR);
+    auto* raw = new TsgMorphRawKeys;
+    // A linear key names its shape by its first weight.
+    for (const auto& [time, shape] : keys) {
+        TsgMorphRawKeys::Key& key = raw->AddKey();
+        key.fTime = time;
+        key.afWeights = {static_cast<float>(shape)};
+    }
+    morph->SetRawKeys(raw);
+    for (TsgTriMesh* shape : shapes)
+        morph->GetMorphTargets().push_back(shape);
+    morph->ComputeTimeRange();
+    target->AttachController(morph);
 }

@@ -6,6 +6,7 @@
 
 #include "content/boat_rig.h"
 #include "content/gulls.h"
+#include "content/harbour_flag.h"
 #include "content/harbour_house.h"
 #include "content/kiro_kinds.h"
 #include "content/lighthouse_lamp.h"
@@ -310,6 +311,7 @@ TsgNode* harbour()
     root->AttachChild(pier);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.3f}));
     root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
+    root->AttachChild(show::harbour_flag({-1.3f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
     follow_track(sweep, "Sweep",
@@ -447,6 +449,9 @@ FileHandleC* add_krt_scene(ShowDocumentC& document, const char* name, TsgNode* r
     // Image references find their pictures now, so that the link's bind
     // enters the files in the effect's table.
     DocumentFilesC files(document.files);
+    // Tracks built now (the morphs') count the show's ticks: the document's
+    // load keeps them as saved.
+    shared_tick_clock() = TickClockC(SHOW_TEMPO, SHOW_BEATS, SHOW_ACCURACY);
     TsgHostContext context(&files, &shared_tick_clock());
     TsgHostContextScope scope(context);
     TsgStream stream;

@@ -9,7 +9,9 @@
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
+#include "content/skyline_show.h"
 #include "content/terrain_show.h"
+#include "content/vignette.h"
 #include "player/runtime/scene_effect.h"
 #include "device/opengl/opengl_driver.h"
 
@@ -80,6 +82,9 @@ void build_show(ShowDocumentC& document)
 
     SceneC& main = document.scene;
     set_scene(main, "Main Scene", SHOW_WIDTH, SHOW_HEIGHT, SHOW_LENGTH, {0.04f, 0.03f, 0.10f, 1.0f});
+    // The lens darkens the corners of everything below it; the harbour's
+    // skyline darkens the sunset while the title shows.
+    build_skyline_show(document, add_vignette(document, main));
     add_show_pictures(document, main);
 
     // The end: the night closes in from the middle.

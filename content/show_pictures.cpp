@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "content/picture_effects.h"
 #include "content/picture_writer.h"
 #include "content/show.h"
 #include "content/tiny_font.h"
@@ -30,32 +31,16 @@
 #include "player/runtime/scene_image_importer.h"
 
 using namespace show;
+using namespace pictures;
 
 namespace {
 
-// Render group values: switches and the blend factors' list positions.
-constexpr int ON = 1;
-constexpr int SRC_ALPHA = 5;
-constexpr int DST_ONE = 1;
-constexpr int DST_ONE_MINUS_SRC_ALPHA = 5;
 // Blur parameters: the first of the Scale X and Scale Y blocks, and the
 // offsets of a block's switch, frame count, start, end and alpha step.
 constexpr int BLUR_ENABLED = 0;
 constexpr int BLUR_SCALE_X = 28;
 constexpr int BLUR_SCALE_Y = 35;
 enum BlurOffset { BLOCK_ON, BLOCK_FRAMES, BLOCK_START, BLOCK_END, BLOCK_STEP_TYPE, BLOCK_ALPHA_STEP };
-
-std::uint8_t byte_of(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
-
-template <typename Paint>
-PaintedPictureS paint(int width, int height, int channels, Paint&& pixel)
-{
-    PaintedPictureS picture{width, height, channels, std::vector<std::uint8_t>(size_t(width) * height * channels)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixel(x, y, &picture.pixels[(size_t(y) * width + x) * channels]);
-    return picture;
-}
 
 // A warm glow fading out from its centre.
 PaintedPictureS sun_glow()
@@ -112,28 +97,6 @@ PaintedPictureS moon()
     });
 }
 
-FileHandleC* add_picture_file(ShowDocumentC& document, GLImageImporterC* importer, const char* name,
-                              std::vector<std::uint8_t> file)
-{
-    importer->set_file(name, std::move(file));
-    return document.files.add_importable(importer, 0);
-}
-
-ParameterI* named(ParamGroupI* group, const char* name)
-{
-    for (int i = 0; i < group->get_param_count(); ++i)
-        if (ParameterI* param = group->get_param(i); param && std::strcmp(param->get_name(), name) == 0)
-            return param;
-    return nullptr;
-}
-
-template <typename Param, typename Value>
-void set(ParameterI* param, Value value)
-{
-    if (auto* p = dynamic_cast<Param*>(param))
-        p->set_value(0, &value);
-}
-
 template <typename Value>
 struct KeyS {
     int time;
@@ -155,21 +118,6 @@ void keys(ParameterI* param, std::initializer_list<KeyS<Value>> list, AfterKeys 
         track->set_end_ort(AnimControllerC::MODE_REPEAT);
         track->prepare();
     }
-}
-
-ExtImageEffectC* add_picture(LayerC* layer, const char* name, FileHandleC* file, float x, float y, int start,
-                             int end)
-{
-    auto* effect = new ExtImageEffectC();
-    effect->set_name(name);
-    ActiveRangeC* range = effect->get_active_range();
-    range->set_start(start);
-    range->add_key(start);
-    range->add_key(end);
-    set<Vector2ParameterC>(effect->transform_group()->get_param(ExtImageEffectC::POSITION), Vec2fC(x, y));
-    effect->link_main_file(0, file);
-    layer->insert_effect(effect);
-    return effect;
 }
 
 void blend(ExtImageEffectC* effect, int dst_factor)

@@ -28,15 +28,14 @@ namespace {
 // Classes the show leaves out, each with its reason.
 const std::map<std::string, const char*> EXCLUDED = {
     {"TsgCgFXState", "no effect runtime here: the state can only draw its mesh once, unshaded"},
+    {"TsgScreenPolygon", "no object of a scene holds one, and the OpenGL renderer draws none: the vignette is a "
+                         "picture multiplied into the frame"},
+    {"TsgVector2KiroController", "no engine object has a field of two floats for it to drive"},
 };
 
 // Classes the show does not place yet. Each is a gap of the show, not a
 // reason: the list shrinks as the scenes take them in.
-const std::set<std::string> NOT_YET_PLACED = {
-    "TsgMorphKiroController",
-    "TsgScreenPolygon",
-    "TsgVector2KiroController",
-};
+const std::set<std::string> NOT_YET_PLACED = {};
 
 // Plugin classes the show does not use yet, by name.
 const std::set<std::string> PLUGINS_NOT_YET_PLACED = {};
@@ -175,6 +174,12 @@ TEST_F(ShowCoverageTest, EveryKrtPlayerSettingIsUsed)
          }},
         {"Time Scale", [&](KrtPlayerEffectC* e) { return float_at(transform(e, KrtTransformParamGroupC::TIME_SCALE)) != 1.0f; }},
         {"Time Shift", [&](KrtPlayerEffectC* e) { return float_at(transform(e, KrtTransformParamGroupC::TIME_SHIFT)) != 0.0f; }},
+        {"Override State",
+         [&](KrtPlayerEffectC* e) {
+             int on = 0;
+             static_cast<IntParameterC*>(attribute(e, KrtAttributesParamGroupC::OVERRIDE_STATE))->get_value(0, on);
+             return on != 0;
+         }},
         {"a mirroring Scale",
          [&](KrtPlayerEffectC* e) {
              Vec2fC scale;

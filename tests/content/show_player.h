@@ -63,20 +63,24 @@ public:
         return drawn([&] { effect->do_frame(local, m_pDeviceRegistry, m_pTimeContext); }, true);
     }
 
-    // The KRT Player effect of the named layer, or null.
-    KrtPlayerEffectC* krt_effect(const char* layer_name)
+    // The first effect of the class in the named layer, or null.
+    template <class Effect>
+    Effect* effect_in(const char* layer_name)
     {
         for (int l = 0; l < m_pScene->get_layer_count(); ++l) {
             LayerC* layer = m_pScene->get_layer(l);
             if (std::string(layer->get_name()) != layer_name)
                 continue;
             for (int e = 0; e < layer->get_effect_count(); ++e) {
-                if (auto* effect = dynamic_cast<KrtPlayerEffectC*>(layer->get_effect(e)))
+                if (auto* effect = dynamic_cast<Effect*>(layer->get_effect(e)))
                     return effect;
             }
         }
         return nullptr;
     }
+
+    // The KRT Player effect of the named layer, or null.
+    KrtPlayerEffectC* krt_effect(const char* layer_name) { return effect_in<KrtPlayerEffectC>(layer_name); }
 
     OpenGLDriverC* m_pDriver = nullptr;
 

@@ -39,6 +39,15 @@ void expect_probes(const std::vector<unsigned char>& pixels, std::initializer_li
 
 class ShowScenesTest : public ShowDocumentTest {};
 
+// The lens over the frame taken off: the vignette's picture unlinked, its
+// layer multiplies the frame by white, so colours show as their scenes
+// paint them.
+void take_off_vignette(ShowFramePlayerC& player)
+{
+    if (auto* vignette = player.effect_in<ExtImageEffectC>("Vignette"))
+        vignette->link_main_file(0, nullptr);
+}
+
 TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
 {
     FileListC* files = m_oPlayer.get_file_list();
@@ -81,6 +90,7 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
 TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
 {
     ASSERT_TRUE(m_oPlayer.open());
+    take_off_vignette(m_oPlayer);
 
     // The start: the sea along the bottom, the sky above it with the
     // afterglow over the horizon, and the sun high on the right.
@@ -115,6 +125,7 @@ bool brighter_than(const unsigned char* pixel, int floor)
 TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
 {
     ASSERT_TRUE(m_oPlayer.open());
+    take_off_vignette(m_oPlayer);
 
     // At 2 s the title card's keys hold scale 2.4 and a frame of 5: the
     // 256 x 64 card spans (92.8, 283.2)-(707.2, 436.8), its frame 12 more.
