@@ -92,6 +92,32 @@ void BM_MeshFirstPrepare(benchmark::State& state)
 }
 BENCHMARK(BM_MeshFirstPrepare)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Reference for the first preparation: a new array of one normal per vertex
+// of the same mesh, written once as the first preparation writes its
+// normals. On a fresh mesh this is memory no earlier mesh left behind, and
+// what the first preparation pays beyond the warm one.
+void BM_MeshNewNormalArray(benchmark::State& state)
+{
+    const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)) / 2.0))));
+    const auto uVertices = static_cast<std::size_t>(6) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> sp;
+    for (auto _ : state) {
+        sp = new TsgSmartVector3fDataContainer;
+        auto& aN = sp->GetArray();
+        aN.reserve(uVertices);
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            aN.push_back(TsgVector3f{0.0f, 0.0f, 1.0f});
+        }
+        benchmark::DoNotOptimize(aN.data());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        sp = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * n * n);
+}
+BENCHMARK(BM_MeshNewNormalArray)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // Reference at the same sizes: the face normals of the same mesh added to
 // their corners, with no smoothing lists; the arrays it streams are the
 // mesh's own, so its step between sizes is the memory's.
