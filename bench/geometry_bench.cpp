@@ -53,35 +53,39 @@ TsgSmartPointer<TsgTriMesh> make_grid(int triangles, bool split)
                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, pGroups);
 }
 
+// The smoothing lists, then (unless lists only) the normals.
+void prepare(TsgTriMesh& mesh, bool bNormals)
+{
+    mesh.BuildSmoothingLists();
+    if (bNormals) {
+        mesh.RecomputeModelNormals();
+    }
+}
+
 // A mesh prepared again: its arrays and tables are there from the first
 // preparation, which is left out of the timing.
-void BM_MeshPrepare(benchmark::State& state)
+void prepare_warm(benchmark::State& state, bool bNormals)
 {
     TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), true);
-    sp->BuildSmoothingLists();
-    sp->RecomputeModelNormals();
+    prepare(*sp, bNormals);
     for (auto _ : state) {
-        sp->BuildSmoothingLists();
-        sp->RecomputeModelNormals();
+        prepare(*sp, bNormals);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * sp->GetTriangleQuantity());
     state.counters["triangles"] = sp->GetTriangleQuantity();
 }
-BENCHMARK(BM_MeshPrepare)->Arg(5000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The first preparation of a fresh mesh, what a load pays: the mesh is made
-// outside the timing, and each one is prepared once. Beside the warm
-// preparation above at the same size.
-void BM_MeshFirstPrepare(benchmark::State& state)
+// outside the timing, and each one is prepared once.
+void prepare_first(benchmark::State& state, bool bNormals)
 {
     std::int64_t iTriangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), true);
         state.ResumeTiming();
-        sp->BuildSmoothingLists();
-        sp->RecomputeModelNormals();
+        prepare(*sp, bNormals);
         benchmark::ClobberMemory();
         state.PauseTiming();
         iTriangles += sp->GetTriangleQuantity();
@@ -90,7 +94,59 @@ void BM_MeshFirstPrepare(benchmark::State& state)
     }
     state.SetItemsProcessed(iTriangles);
 }
+
+void BM_MeshPrepare(benchmark::State& state)
+{
+    prepare_warm(state, true);
+}
+BENCHMARK(BM_MeshPrepare)->Arg(5000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Beside the warm preparation above at the same size.
+void BM_MeshFirstPrepare(benchmark::State& state)
+{
+    prepare_first(state, true);
+}
 BENCHMARK(BM_MeshFirstPrepare)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The lists alone, warm and first: the first build's tables against the
+// warm build's.
+void BM_MeshLists(benchmark::State& state)
+{
+    prepare_warm(state, false);
+}
+BENCHMARK(BM_MeshLists)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_MeshFirstLists(benchmark::State& state)
+{
+    prepare_first(state, false);
+}
+BENCHMARK(BM_MeshFirstLists)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Reference for the first preparation: a new array of one normal per vertex
+// of the same mesh, written once as the first preparation writes its
+// normals. On a fresh mesh this is memory no earlier mesh left behind, and
+// what the first preparation pays beyond the warm one.
+void BM_MeshNewNormalArray(benchmark::State& state)
+{
+    const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)) / 2.0))));
+    const auto uVertices = static_cast<std::size_t>(6) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> sp;
+    for (auto _ : state) {
+        sp = new TsgSmartVector3fDataContainer;
+        auto& aN = sp->GetArray();
+        aN.reserve(uVertices);
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            aN.push_back(TsgVector3f{0.0f, 0.0f, 1.0f});
+        }
+        benchmark::DoNotOptimize(aN.data());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        sp = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * n * n);
+}
+BENCHMARK(BM_MeshNewNormalArray)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Reference at the same sizes: the face normals of the same mesh added to
 // their corners, with no smoothing lists; the arrays it streams are the

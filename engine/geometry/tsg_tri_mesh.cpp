@@ -9,6 +9,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/geometry/tsg_position_groups.h"
 
 TsgTriMesh::PickRecord::~PickRecord() = default;
 
@@ -81,6 +82,15 @@ void TsgTriMesh::GetCorners(std::int32_t iTriangle, std::int32_t& a, std::int32_
     a = aIndex.at(uBase);
     b = aIndex.at(uBase + 1);
     c = aIndex.at(uBase + 2);
+}
+
+std::size_t TsgTriMesh::CornerFit() const
+{
+    const std::size_t uIndices = m_spIndices ? m_spIndices->GetArray().size() : 0;
+    if (m_iPrimitiveType == TRIANGLES) {
+        return uIndices / 3;
+    }
+    return uIndices >= 2 ? uIndices - 2 : 0;
 }
 
 void TsgTriMesh::GetTriangleIndices(std::int32_t iTriangle, std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const
@@ -156,174 +166,11 @@ void TsgTriMesh::FreeSmoothingLists()
 }
 
 namespace {
-// The keyed vertices of a mesh (those whose own group is not 0) grouped by
-// (position, group), found in expected constant time. Positions compare as
-// floats do: -0 matches +0 and a NaN coordinate matches nothing, so such
-// vertices are left out. Keys are numbered in order of first appearance in
-// vertex order, so per-key arrays follow the mesh's own locality.
-class PositionGroups {
-public:
-    // aKeyOf comes in with each vertex's own group and leaves with its key
-    // (-1 for none).
-    PositionGroups(const std::vector<TsgVector3f>& aP, std::vector<std::int32_t>& aKeyOf) : m_aKeyOf(aKeyOf)
-    {
-        const std::size_t uVertices = aKeyOf.size();
-        // Sized for a few vertices per position and grown when the keys
-        // fill half of it, so its size follows the keys, not the vertices.
-        std::size_t uCapacity = 16;
-        while (uCapacity < uVertices / 4) {
-            uCapacity *= 2;
-        }
-        m_uMask = uCapacity - 1;
-        m_aSlots.assign(uCapacity, Slot{});
-        // Room for the keys the table takes before it grows: no copy on
-        // the way, and no block so large that every build maps it afresh.
-        m_aKeys.reserve(uCapacity / 2 + 1);
-        // The table is far larger than the cache on a big mesh: its slots
-        // are fetched some vertices ahead, so the misses overlap.
-        constexpr std::size_t uAhead = 32;
-        struct Pending {
-            Key k;
-            std::size_t uHash;
-            bool bKeyed;
-        };
-        Pending aPending[uAhead];
-        auto fetch = [&](std::size_t v, Pending& pending) {
-            // Read before vertex v's entry is overwritten with its key.
-            const auto uGroup = static_cast<std::uint32_t>(aKeyOf[v]);
-            pending.bKeyed = uGroup != 0 && MakeKey(aP[v], uGroup, pending.k);
-            if (pending.bKeyed) {
-                pending.uHash = Hash(pending.k);
-                __builtin_prefetch(m_aSlots.data() + (pending.uHash & m_uMask));
-            }
-        };
-        for (std::size_t v = 0; v < uAhead && v < uVertices; ++v) {
-            fetch(v, aPending[v]);
-        }
-        for (std::size_t v = 0; v < uVertices; ++v) {
-            Pending& pending = aPending[v % uAhead];
-            std::int32_t iKey = -1;
-            if (pending.bKeyed) {
-                iKey = Insert(pending.k, pending.uHash);
-            } else {
-                ++m_uUnkeyed;
-            }
-            aKeyOf[v] = iKey;
-            if (v + uAhead < uVertices) {
-                fetch(v + uAhead, pending);
-            }
-        }
-    }
-
-    std::size_t KeyCount() const { return m_aKeys.size(); }
-    // Vertices that came in with group 0 or a NaN coordinate.
-    std::size_t UnkeyedCount() const { return m_uUnkeyed; }
-
-    // The key of the vertices at corner iCorner's position p in group
-    // uGroup (not 0), or -1 for none.
-    std::int32_t Find(const TsgVector3f& p, std::int32_t iCorner, std::uint32_t uGroup) const
-    {
-        const std::int32_t iOwn = m_aKeyOf[static_cast<std::size_t>(iCorner)];
-        if (iOwn >= 0 && m_aKeys[static_cast<std::size_t>(iOwn)].uGroup == uGroup) {
-            // The corner's own key: no probe, and the table stays out of
-            // the cache for the common case.
-            return iOwn;
-        }
-        Key k;
-        if (!MakeKey(p, uGroup, k)) {
-            return -1;
-        }
-        const std::size_t uHash = Hash(k);
-        for (std::size_t i = uHash & m_uMask; m_aSlots[i].iKey >= 0; i = (i + 1) & m_uMask) {
-            if (IsKey(m_aSlots[i], k, uHash)) {
-                return m_aSlots[i].iKey;
-            }
-        }
-        return -1;
-    }
-
-private:
-    struct Key {
-        std::uint32_t x, y, z, uGroup;
-        bool operator==(const Key& o) const = default;
-    };
-    // A key index (-1: empty) with bits of its hash the index did not use,
-    // so a probe past another key reads no key from the far larger key
-    // array.
-    struct Slot {
-        std::uint32_t uTag = 0;
-        std::int32_t iKey = -1;
-    };
-    static std::uint32_t Tag(std::size_t uHash) { return static_cast<std::uint32_t>(std::uint64_t{uHash} >> 32); }
-    bool IsKey(const Slot& slot, const Key& k, std::size_t uHash) const
-    {
-        return slot.uTag == Tag(uHash) && m_aKeys[static_cast<std::size_t>(slot.iKey)] == k;
-    }
-
-    static bool Bits(float f, std::uint32_t& u)
-    {
-        if (f != f) {
-            return false;
-        }
-        const float fZero = f == 0.0f ? 0.0f : f;
-        std::memcpy(&u, &fZero, sizeof u);
-        return true;
-    }
-    static bool MakeKey(const TsgVector3f& p, std::uint32_t uGroup, Key& k)
-    {
-        k.uGroup = uGroup;
-        return Bits(p.x, k.x) && Bits(p.y, k.y) && Bits(p.z, k.z);
-    }
-    static std::uint64_t Mix(std::uint64_t h)
-    {
-        h ^= h >> 30;
-        h *= 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 27;
-        h *= 0x94d049bb133111ebULL;
-        return h ^ (h >> 31);
-    }
-    static std::size_t Hash(const Key& k)
-    {
-        const std::uint64_t h = Mix((static_cast<std::uint64_t>(k.x) << 32 | k.y) + 0x9e3779b97f4a7c15ULL);
-        return static_cast<std::size_t>(Mix(h ^ (static_cast<std::uint64_t>(k.z) << 32 | k.uGroup)));
-    }
-    std::int32_t Insert(const Key& k, std::size_t uHash)
-    {
-        std::size_t i = uHash & m_uMask;
-        for (; m_aSlots[i].iKey >= 0; i = (i + 1) & m_uMask) {
-            if (IsKey(m_aSlots[i], k, uHash)) {
-                return m_aSlots[i].iKey;
-            }
-        }
-        const auto iKey = static_cast<std::int32_t>(m_aKeys.size());
-        m_aSlots[i] = Slot{Tag(uHash), iKey};
-        m_aKeys.push_back(k);
-        if (2 * m_aKeys.size() > m_aSlots.size()) {
-            Grow();
-        }
-        return iKey;
-    }
-    void Grow()
-    {
-        m_aSlots.assign(2 * m_aSlots.size(), Slot{});
-        m_aKeys.reserve(m_aSlots.size() / 2 + 1);
-        m_uMask = m_aSlots.size() - 1;
-        for (std::size_t uKey = 0; uKey < m_aKeys.size(); ++uKey) {
-            const std::size_t uHash = Hash(m_aKeys[uKey]);
-            std::size_t i = uHash & m_uMask;
-            while (m_aSlots[i].iKey >= 0) {
-                i = (i + 1) & m_uMask;
-            }
-            m_aSlots[i] = Slot{Tag(uHash), static_cast<std::int32_t>(uKey)};
-        }
-    }
-
-    const std::vector<std::int32_t>& m_aKeyOf;
-    std::size_t m_uUnkeyed = 0;
-    std::size_t m_uMask = 0;
-    std::vector<Slot> m_aSlots;
-    std::vector<Key> m_aKeys;
-};
+// A corner read from the index array names one of uSize entries.
+bool IsVertex(std::int32_t iCorner, std::size_t uSize)
+{
+    return static_cast<std::size_t>(iCorner) < uSize;
+}
 } // namespace
 
 void TsgTriMesh::BuildSmoothingLists()
@@ -353,16 +200,28 @@ void TsgTriMesh::BuildSmoothingLists()
     // turned into its key in place.
     std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
     aKeyOf.assign(uVertices, 0);
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    const std::int32_t* pIndex = m_spIndices ? m_spIndices->GetArray().data() : nullptr;
     try {
-        for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-            std::int32_t a, b, c;
-            GetCorners(i, a, b, c);
-            if (a != b && b != c && a != c) {
-                const std::int32_t iGroup = aGroups.at(static_cast<std::size_t>(i));
-                aKeyOf.at(static_cast<std::size_t>(a)) = iGroup;
-                aKeyOf.at(static_cast<std::size_t>(b)) = iGroup;
-                aKeyOf.at(static_cast<std::size_t>(c)) = iGroup;
+        if (uTriangles > CornerFit()) {
+            throw std::out_of_range("triangle index");
+        }
+        // Only proper triangles read a group, so a short group array fails
+        // only where one does.
+        const std::size_t uGrouped = std::min(uTriangles, aGroups.size());
+        for (std::size_t t = 0; t < uTriangles; ++t) {
+            const std::int32_t* pCorner = pIndex + t * uStep;
+            const std::int32_t a = pCorner[0], b = pCorner[1], c = pCorner[2];
+            if (a == b || b == c || a == c) {
+                continue;
             }
+            if (t >= uGrouped || !IsVertex(a, uVertices) || !IsVertex(b, uVertices) || !IsVertex(c, uVertices)) {
+                throw std::out_of_range("smoothing group or vertex index");
+            }
+            const std::int32_t iGroup = aGroups[t];
+            aKeyOf[static_cast<std::size_t>(a)] = iGroup;
+            aKeyOf[static_cast<std::size_t>(b)] = iGroup;
+            aKeyOf[static_cast<std::size_t>(c)] = iGroup;
         }
         if (aP.size() < uVertices) {
             throw std::out_of_range("vertex index");
@@ -375,33 +234,33 @@ void TsgTriMesh::BuildSmoothingLists()
         emptyLists();
         throw;
     }
-    const PositionGroups lookup(aP, aKeyOf);
+    // One table per thread: a large mesh's first preparation then finds it
+    // faulted in by an earlier mesh.
+    static thread_local TsgPositionGroups::Storage s_table;
+    const TsgPositionGroups lookup(aP, aKeyOf, s_table);
     std::size_t uOwnSums = lookup.UnkeyedCount();
-    // The loop below writes every slot.
-    aSlots.resize(3 * uTriangles);
+    // The loop below writes every slot once, in order: no zeroes first.
+    aSlots.clear();
+    aSlots.reserve(3 * uTriangles);
     // Every corner and group was checked above.
-    const std::int32_t* pIndex = uTriangles == 0 ? nullptr : m_spIndices->GetArray().data();
-    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
-    std::int32_t* pSlots = aSlots.data();
     std::vector<std::int32_t> aDirectKeyed;  // keyed corners of group-0 triangles
-    for (std::size_t t = 0; t < uTriangles; ++t, pSlots += 3) {
+    for (std::size_t t = 0; t < uTriangles; ++t) {
         const std::int32_t* pCorner = pIndex + t * uStep;
         const std::int32_t a = pCorner[0], b = pCorner[1], c = pCorner[2];
         if (a == b || b == c || a == c) {
-            pSlots[0] = pSlots[1] = pSlots[2] = SmoothingLists::NONE;
+            aSlots.insert(aSlots.end(), 3, SmoothingLists::NONE);
             continue;
         }
         const auto uGroup = static_cast<std::uint32_t>(aGroups[t]);
-        int iSlot = 0;
         for (std::int32_t iCorner : {a, b, c}) {
             if (uGroup == 0) {
-                pSlots[iSlot++] = iCorner;
+                aSlots.push_back(iCorner);
                 if (aKeyOf[static_cast<std::size_t>(iCorner)] >= 0) {
                     aDirectKeyed.push_back(iCorner);
                 }
             } else {
-                pSlots[iSlot++] = SmoothingLists::SlotOfKey(
-                    lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup));
+                aSlots.push_back(SmoothingLists::SlotOfKey(
+                    lookup.Find(aP[static_cast<std::size_t>(iCorner)], iCorner, uGroup)));
             }
         }
     }
@@ -435,7 +294,7 @@ void TsgTriMesh::BuildSmoothingLists()
     lists.m_aSlots = std::move(aSlots);
     lists.m_aSumKey = std::move(aKeyOf);
     lists.m_uOwnSums = uOwnSums;
-    lists.m_aKeySum.assign(lookup.KeyCount(), TsgVector3f{0.0f, 0.0f, 0.0f});
+    lists.m_uKeys = lookup.KeyCount();
 }
 
 void TsgTriMesh::SmoothingLists::MakeRuns() const
@@ -450,7 +309,7 @@ void TsgTriMesh::SmoothingLists::MakeRuns() const
             aKeyOf[static_cast<std::size_t>(m_aMixed[u])] = static_cast<std::int32_t>(k);
         }
     }
-    m_aRunStart.assign(m_aKeySum.size() + 1, 0);
+    m_aRunStart.assign(m_uKeys + 1, 0);
     for (std::int32_t iKey : aKeyOf) {
         if (iKey >= 0) {
             ++m_aRunStart[static_cast<std::size_t>(iKey) + 1];
@@ -481,19 +340,23 @@ void TsgTriMesh::RecomputeModelNormals()
     if (!HasTriangles()) {
         return;
     }
-    if (!IsFilled(m_spNormals.Get())) {
-        m_spNormals = new TsgSmartVector3fDataContainer(m_iVertexQuantity);
+    const SmoothingLists& lists = m_aLists;
+    const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
+    // A new array whose every vertex takes a key's sum is written once, at
+    // the end, with no zeroes first.
+    const bool bNew = !IsFilled(m_spNormals.Get());
+    const bool bWriteOnce = bNew && lists.m_uOwnSums == 0 && lists.m_aSumKey.size() >= uVertices;
+    if (bNew) {
+        m_spNormals = new TsgSmartVector3fDataContainer(bWriteOnce ? 0 : m_iVertexQuantity);
     }
     auto& aN = m_spNormals->GetArray();
     static const std::vector<TsgVector3f> s_aEmpty;
     const auto& aP = IsFilled(m_spVertices.Get()) ? m_spVertices->GetArray() : s_aEmpty;
-    const std::size_t uVertices = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
-    if (aN.size() < uVertices) {
+    if (!bWriteOnce && aN.size() < uVertices) {
         throw std::out_of_range("normal index");
     }
     // Vertices that take a key's sum are written once, at the end; the
     // others sum on their own from 0.
-    const SmoothingLists& lists = m_aLists;
     const TsgVector3f vZero{0.0f, 0.0f, 0.0f};
     const std::size_t uKeyed = std::min(lists.m_aSumKey.size(), uVertices);
     for (std::size_t v = 0; v < uKeyed && lists.m_uOwnSums != 0; ++v) {
@@ -501,46 +364,78 @@ void TsgTriMesh::RecomputeModelNormals()
             aN[v] = vZero;
         }
     }
-    std::fill(aN.begin() + static_cast<std::ptrdiff_t>(uKeyed), aN.begin() + static_cast<std::ptrdiff_t>(uVertices),
-              vZero);
+    if (!bWriteOnce) {
+        std::fill(aN.begin() + static_cast<std::ptrdiff_t>(uKeyed),
+                  aN.begin() + static_cast<std::ptrdiff_t>(uVertices), vZero);
+    }
     // A face adds its normal once per corner to the corner's key sum, which
     // every vertex of the key then takes: the same additions in the same
     // order as adding to each vertex of the list.
     std::vector<TsgVector3f>& aSum = m_aLists.m_aKeySum;
-    std::fill(aSum.begin(), aSum.end(), vZero);
+    aSum.assign(lists.m_uKeys, vZero);
     const bool bMixed = !lists.m_aMixed.empty();
+    const std::size_t uTriangles = lists.size();
+    // The index array may have changed since the lists were built: its
+    // length is checked here once, each corner against the positions.
+    const std::size_t uFit = std::min(uTriangles, CornerFit());
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    const std::int32_t* pIndex = uFit == 0 ? nullptr : m_spIndices->GetArray().data();
     const std::int32_t* pSlots = lists.m_aSlots.data();
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i, pSlots += 3) {
-        if (pSlots[0] == SmoothingLists::NONE) {
-            continue;
-        }
-        std::int32_t a, b, c;
-        GetCorners(i, a, b, c);
-        const TsgVector3f& pa = aP.at(static_cast<std::size_t>(a));
-        TsgVector3f e1 = aP.at(static_cast<std::size_t>(b)) - pa;
-        TsgVector3f e2 = aP.at(static_cast<std::size_t>(c)) - pa;
-        if (m_iPrimitiveType == TRIANGLE_STRIP && (i & 1) != 0) {
-            std::swap(e1, e2);
-        }
-        const TsgVector3f n = e1.Cross(e2);
-        for (int iSlot = 0; iSlot < 3; ++iSlot) {
-            const std::int32_t iValue = pSlots[iSlot];
-            if (iValue >= 0) {
-                aN.at(static_cast<std::size_t>(iValue)) += n;
+    try {
+        for (std::size_t t = 0; t < uFit; ++t, pSlots += 3) {
+            if (pSlots[0] == SmoothingLists::NONE) {
                 continue;
             }
-            const std::int32_t iKey = SmoothingLists::KeyOfSlot(iValue);
-            if (iKey < 0) {
-                continue;
+            const std::int32_t* pCorner = pIndex + t * uStep;
+            const std::int32_t a = pCorner[0], b = pCorner[1], c = pCorner[2];
+            if (!IsVertex(a, aP.size()) || !IsVertex(b, aP.size()) || !IsVertex(c, aP.size())) {
+                throw std::out_of_range("vertex index");
             }
-            const auto uKey = static_cast<std::size_t>(iKey);
-            aSum[uKey] += n;
-            if (bMixed) {
-                for (std::uint32_t u = lists.m_aMixedStart[uKey]; u != lists.m_aMixedStart[uKey + 1]; ++u) {
-                    aN.at(static_cast<std::size_t>(lists.m_aMixed[u])) += n;
+            const TsgVector3f& pa = aP[static_cast<std::size_t>(a)];
+            TsgVector3f e1 = aP[static_cast<std::size_t>(b)] - pa;
+            TsgVector3f e2 = aP[static_cast<std::size_t>(c)] - pa;
+            if (m_iPrimitiveType == TRIANGLE_STRIP && (t & 1) != 0) {
+                std::swap(e1, e2);
+            }
+            const TsgVector3f n = e1.Cross(e2);
+            for (int iSlot = 0; iSlot < 3; ++iSlot) {
+                const std::int32_t iValue = pSlots[iSlot];
+                if (iValue >= 0) {
+                    aN.at(static_cast<std::size_t>(iValue)) += n;
+                    continue;
+                }
+                const std::int32_t iKey = SmoothingLists::KeyOfSlot(iValue);
+                if (iKey < 0) {
+                    continue;
+                }
+                const auto uKey = static_cast<std::size_t>(iKey);
+                aSum[uKey] += n;
+                if (bMixed) {
+                    for (std::uint32_t u = lists.m_aMixedStart[uKey]; u != lists.m_aMixedStart[uKey + 1]; ++u) {
+                        aN.at(static_cast<std::size_t>(lists.m_aMixed[u])) += n;
+                    }
                 }
             }
         }
+        for (std::size_t t = uFit; t < uTriangles; ++t, pSlots += 3) {
+            if (pSlots[0] != SmoothingLists::NONE) {
+                throw std::out_of_range("triangle index");
+            }
+        }
+    } catch (...) {
+        if (bWriteOnce) {
+            // What a new array holds when a face fails: zeroes.
+            aN.resize(uVertices);
+        }
+        throw;
+    }
+    if (bWriteOnce) {
+        aN.reserve(uVertices);
+        for (std::size_t v = 0; v < uVertices; ++v) {
+            const std::int32_t iKey = lists.m_aSumKey[v];
+            aN.push_back(iKey >= 0 ? aSum[static_cast<std::size_t>(iKey)] : vZero);
+        }
+        return;
     }
     for (std::size_t v = 0; v < uKeyed; ++v) {
         const std::int32_t iKey = lists.m_aSumKey[v];

@@ -144,6 +144,7 @@ public:
             m_aMixedStart.clear();
             m_aMixed.clear();
             m_aKeySum.clear();
+            m_uKeys = 0;
         }
         // The normals never enumerate a key's vertices, so the runs are made
         // when a list is first walked.
@@ -166,8 +167,10 @@ public:
         // the mesh has none.
         std::vector<std::uint32_t> m_aMixedStart;
         std::vector<std::int32_t> m_aMixed;
-        // Per key, the sum of its faces' normals; kept to spare an
-        // allocation on every recomputation.
+        // How many keys the lists hold.
+        std::size_t m_uKeys = 0;
+        // Per key, the sum of its faces' normals; sized and zeroed by each
+        // recomputation, kept to spare an allocation on every one.
         std::vector<TsgVector3f> m_aKeySum;
     };
     const SmoothingLists& GetSmoothingLists() const { return m_aLists; }
@@ -179,6 +182,9 @@ protected:
     bool HasTriangles() const { return m_iPrimitiveType == TRIANGLES || m_iPrimitiveType == TRIANGLE_STRIP; }
     // The corner indices as stored, bounds-checked against the index array.
     void GetCorners(std::int32_t iTriangle, std::int32_t& a, std::int32_t& b, std::int32_t& c) const;
+    // How many triangles have all their corners in the index array (those
+    // GetCorners does not throw for).
+    std::size_t CornerFit() const;
 
     std::int32_t m_iPrimitiveType = TRIANGLES;
     std::int32_t m_iTriangleQuantity = 0;

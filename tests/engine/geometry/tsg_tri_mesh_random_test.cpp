@@ -24,13 +24,16 @@ struct RandomMesh {
 };
 
 // Positions on a coarse unit-sized lattice, so that many vertices share one,
-// with -0 beside +0 and some degenerate triangles.
-RandomMesh MakeRandomMesh(std::uint32_t uSeed, int iVertices, int iTriangles, bool bStrip)
+// with -0 beside +0 and some degenerate triangles. With bEveryVertexGrouped
+// no triangle is in group 0 and the first corners name every vertex in
+// turn, so each vertex takes a key's sum.
+RandomMesh MakeRandomMesh(std::uint32_t uSeed, int iVertices, int iTriangles, bool bStrip,
+                          bool bEveryVertexGrouped = false)
 {
     std::mt19937 rng(uSeed);
     std::uniform_int_distribution<int> lattice(-4, 4);
     std::uniform_int_distribution<int> vertex(0, iVertices - 1);
-    std::uniform_int_distribution<int> group(0, 3);
+    std::uniform_int_distribution<int> group(bEveryVertexGrouped ? 1 : 0, 3);
     std::uniform_int_distribution<int> percent(0, 99);
     RandomMesh m;
     for (int v = 0; v < iVertices; ++v) {
@@ -45,9 +48,9 @@ RandomMesh MakeRandomMesh(std::uint32_t uSeed, int iVertices, int iTriangles, bo
     }
     const int iCorners = bStrip ? iTriangles + 2 : 3 * iTriangles;
     for (int i = 0; i < iCorners; ++i) {
-        m.aIndex.push_back(vertex(rng));
+        m.aIndex.push_back(bEveryVertexGrouped && i < iVertices ? i : vertex(rng));
     }
-    if (!bStrip) {
+    if (!bStrip && !bEveryVertexGrouped) {
         for (int i = 0; i + 2 < iCorners; i += 3) {
             if (percent(rng) < 3) {
                 m.aIndex[static_cast<std::size_t>(i + 1)] = m.aIndex[static_cast<std::size_t>(i)];
@@ -162,16 +165,22 @@ TEST(TsgTriMeshRandom, NormalsEqualThePlainEvaluationBitForBit)
         int iVertices;
         int iTriangles;
         bool bStrip;
+        bool bEveryVertexGrouped;
     };
+    // In one thread, so the later meshes find the position table of the
+    // earlier, larger ones.
     const Case aCases[] = {
-        {1, 3000, 5000, false},
-        {2, 30000, 60000, false},
-        {3, 20000, 40000, true},
-        {4, 200, 2000, false},  // few vertices: long lists
+        {1, 3000, 5000, false, false},
+        {2, 30000, 60000, false, false},
+        {3, 20000, 40000, true, false},
+        {4, 200, 2000, false, false},  // few vertices: long lists
+        {5, 30000, 20000, false, true},
+        {6, 20000, 40000, true, true},
+        {7, 300, 2000, false, true},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.uSeed);
-        const RandomMesh m = MakeRandomMesh(c.uSeed, c.iVertices, c.iTriangles, c.bStrip);
+        const RandomMesh m = MakeRandomMesh(c.uSeed, c.iVertices, c.iTriangles, c.bStrip, c.bEveryVertexGrouped);
         TsgSmartPointer<TsgTriMesh> sp =
             new TsgTriMesh(c.iVertices, newPoints(m.aP), nullptr, nullptr, nullptr, c.iTriangles, newInts(m.aIndex),
                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newInts(m.aGroups));
@@ -182,14 +191,10 @@ TEST(TsgTriMeshRandom, NormalsEqualThePlainEvaluationBitForBit)
         const auto& aN = sp->GetNormalContainer()->GetArray();
         const auto aExpected = ReferenceNormals(m, c.bStrip);
         ASSERT_EQ(aN.size(), aExpected.size());
-        int iDiffering = 0;
-        for (std::size_t v = 0; v < aN.size(); ++v) {
-            if (!SameBits(aN[v].x, aExpected[v].x) || !SameBits(aN[v].y, aExpected[v].y) ||
-                !SameBits(aN[v].z, aExpected[v].z)) {
-                ++iDiffering;
-            }
-        }
-        EXPECT_EQ(iDiffering, 0);
+        EXPECT_EQ(CountDiffering(aN, aExpected), 0);
+        // Again into the array the first computation made.
+        sp->RecomputeModelNormals();
+        EXPECT_EQ(CountDiffering(aN, aExpected), 0);
     }
 }
 

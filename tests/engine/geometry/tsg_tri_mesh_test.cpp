@@ -205,6 +205,37 @@ TEST(TsgTriMeshLists, ABuildThatThrowsLeavesNoListOfTheBuildBefore)
     EXPECT_TRUE(lists[1] == nullptr);
 }
 
+TEST(TsgTriMeshLists, AFaceThatFailsLeavesANewNormalArrayZero)
+{
+    // Lists built over split corners in one group (every vertex takes a
+    // key's sum); then the index array changes under them.
+    struct Case {
+        const char* sWhat;
+        std::vector<std::int32_t> aIndex;
+    };
+    const Case aCases[] = {
+        {"corner past the positions", {0, 1, 2, 3, 4, 99}},
+        {"negative corner", {0, 1, 2, 3, -4, 5}},
+        {"index array shortened", {0, 1, 2, 3}},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        auto sp =
+            MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3, 4, 5}, {7, 7});
+        sp->BuildSmoothingLists();
+        sp->GetIndexContainer()->GetArray() = c.aIndex;
+        EXPECT_THROW(sp->RecomputeModelNormals(), std::out_of_range);
+        ASSERT_NE(sp->GetNormalContainer(), nullptr);
+        const auto& aN = sp->GetNormalContainer()->GetArray();
+        ASSERT_EQ(aN.size(), 6u);
+        for (const TsgVector3f& n : aN) {
+            EXPECT_EQ(n.x, 0.0f);
+            EXPECT_EQ(n.y, 0.0f);
+            EXPECT_EQ(n.z, 0.0f);
+        }
+    }
+}
+
 TEST(TsgTriMeshAccess, OutOfRangeIndexThrows)
 {
     auto sp = MakeMesh(kQuad, {0, 1, 7}, {});
