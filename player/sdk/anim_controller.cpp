@@ -69,13 +69,7 @@ void AnimControllerC::drop_keys()
     m_aKeys.clear();
     m_aTimes.clear();
     m_oPacked = PackedKeysC{};
-}
-
-void AnimControllerC::copy_times() const
-{
-    m_aTimes.resize(m_aKeys.size());
-    for (size_t i = 0; i < m_aKeys.size(); ++i)
-        m_aTimes[i] = key_time(m_aKeys[i]);
+    m_oMirror = PackedKeysC{};
 }
 
 FloatAnimKeyC* AnimControllerC::make_value_key()
@@ -122,7 +116,7 @@ void AnimControllerC::copy(const DocObjectI* other)
     m_oPacked = track->m_oPacked;
     for (AnimKeyC* key : track->m_aKeys)
         m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
-    copy_times();
+    mirror_keys();
 }
 
 void AnimControllerC::restore(const DocObjectI* other)
@@ -137,7 +131,7 @@ void AnimControllerC::restore(const DocObjectI* other)
     track->make_key_objects();
     m_oPacked = PackedKeysC{};
     m_aKeys = track->m_aKeys;
-    copy_times();
+    mirror_keys();
     m_iTies = -1;
 }
 
@@ -190,6 +184,10 @@ void AnimControllerC::del_key(int index)
     m_aKeys.erase(m_aKeys.begin() + index);
     if (m_aTimes.size() == m_aKeys.size() + 1)
         m_aTimes.erase(m_aTimes.begin() + index);
+    if (size_t(m_oMirror.used) == m_aKeys.size() + 1)
+        m_oMirror.erase_slot(size_t(index));
+    else
+        m_oMirror = PackedKeysC{};
     m_iTies = -1;
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_REMOVED);
@@ -202,6 +200,11 @@ AnimKeyC* AnimControllerC::find_key(int time) const
     make_key_objects();
     // The first key at `time` or later.
     const int n = static_cast<int>(m_aKeys.size());
+    if (mirror_current()) {
+        const int32_t* times = m_oMirror.times.data();
+        const int i = static_cast<int>(std::lower_bound(times, times + n, time) - times);
+        return i < n && times[i] == time ? m_aKeys[size_t(i)] : nullptr;
+    }
     int index = -1;
     if (m_aTimes.size() == m_aKeys.size()) {
         const int i = static_cast<int>(std::lower_bound(m_aTimes.begin(), m_aTimes.end(), time) - m_aTimes.begin());
@@ -218,6 +221,7 @@ AnimKeyC* AnimControllerC::find_key(int time) const
 AnimKeyC* AnimControllerC::add_key(int time)
 {
     make_key_objects();
+    const bool mirrored = mirror_current();
     AnimKeyC* key;
     if (m_iType == TYPE_FILE) {
         auto* file_key = new FileAnimKeyC();
@@ -244,6 +248,13 @@ AnimKeyC* AnimControllerC::add_key(int time)
     m_aKeys.insert(m_aKeys.begin() + index, key);
     if (m_aTimes.size() + 1 == m_aKeys.size())
         m_aTimes.insert(m_aTimes.begin() + index, time);
+    if (mirrored) {
+        // The new key's own setters are the only edits since.
+        m_oMirror.insert_slot(size_t(index));
+        mirror_range(index, index, key);
+    } else {
+        m_oMirror = PackedKeysC{};
+    }
     prepare_around(index);
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
@@ -257,7 +268,7 @@ void AnimControllerC::sort_keys()
     // Loaded keys are stored in order already.
     if (!std::is_sorted(m_aKeys.begin(), m_aKeys.end(), earlier))
         std::stable_sort(m_aKeys.begin(), m_aKeys.end(), earlier);
-    copy_times();
+    mirror_keys();
     m_iTies = -1;
 }
 
@@ -290,8 +301,6 @@ void AnimControllerC::prepare()
             previous.push_back(key->begin_edit(m_pUndo));
     }
 
-    if (!packed())
-        copy_times();
     const KeyRange all{0, n - 1};
     prepare_ranges(&all, 1);
     count_ties();
@@ -299,6 +308,8 @@ void AnimControllerC::prepare()
 
     for (size_t i = 0; i < previous.size(); ++i)
         m_aKeys[i]->set_undo(previous[i]);
+    if (!packed())
+        mirror_keys();
 }
 
 void AnimControllerC::prepare_around(int index)
@@ -328,6 +339,11 @@ void AnimControllerC::prepare_around(int index)
     }
     prepare_ranges(ranges, count);
     m_iPreparedSpan = span;
+    if (!packed()) {
+        const AnimKeyC* edited = m_aKeys[size_t(index)];
+        for (int k = 0; k < count; ++k)
+            mirror_range(ranges[k].first, ranges[k].last, edited);
+    }
 }
 
 void AnimControllerC::prepare_key(const AnimKeyC* key)
@@ -389,9 +405,8 @@ void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
 
 int AnimControllerC::upper_key(int64_t time) const
 {
-    if (packed()) {
-        const int32_t* times = m_oPacked.times.data();
-        return static_cast<int>(std::upper_bound(times, times + m_oPacked.used, time,
+    if (const int32_t* times = trusted_times()) {
+        return static_cast<int>(std::upper_bound(times, times + key_count(), time,
                                                  [](int64_t t, int32_t key) { return t < key; }) -
                                 times);
     }
@@ -415,21 +430,20 @@ int AnimControllerC::segment_at(int64_t time) const
     // Playback moves forward by a few keys a frame: step there from the last
     // segment over the contiguous times, where the last search or step left
     // them in the cache. A seek anywhere else pays one probe for it.
-    const int32_t* times = packed() ? m_oPacked.times.data()
-                           : m_aTimes.size() == m_aKeys.size() ? m_aTimes.data()
-                                                                : nullptr;
+    const int32_t* trusted = trusted_times();
+    const int32_t* times = trusted ? trusted : m_aTimes.size() == m_aKeys.size() ? m_aTimes.data() : nullptr;
     if (times && cached >= 0 && cached < n - 1 && times[cached] <= time &&
         time < times[std::min(cached + FORWARD_REACH, n - 1)]) {
         int i = cached;
         while (time >= times[i + 1])
             ++i;
         // Copied times are confirmed by the keys, as a search's are.
-        if (packed() || (time_at(i) <= time && time < time_at(i + 1))) {
+        if (trusted || (time_at(i) <= time && time < time_at(i + 1))) {
             if (i != cached) {
                 m_iSegment.store(i, std::memory_order_relaxed);
                 // Key objects are read a frame or two ahead, so playback
                 // does not wait for each.
-                if (!packed() && i + FORWARD_REACH + 1 < n) {
+                if (!trusted && i + FORWARD_REACH + 1 < n) {
                     __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH)]);
                     __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH + 1)]);
                 }
@@ -531,6 +545,8 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
     };
     if (packed())
         with_packed(run);
+    else if (mirror_current())
+        with_view(m_oMirror, run);
     else
         run(ObjectViewC{m_aKeys.data()});
 }

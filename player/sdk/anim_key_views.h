@@ -136,9 +136,15 @@ void with_count(int count, F&& f)
 }  // namespace anim_track
 
 template <typename F>
+void AnimControllerC::with_view(PackedKeysC& keys, F&& f)
+{
+    anim_track::with_count(keys.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&keys)); });
+}
+
+template <typename F>
 void AnimControllerC::with_packed(F&& f) const
 {
-    anim_track::with_count(m_oPacked.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&m_oPacked)); });
+    with_view(m_oPacked, f);
 }
 
 template <typename F>
@@ -156,4 +162,15 @@ void AnimControllerC::with_rules(int n, int start_mode, int end_mode, int64_t sp
 inline int AnimControllerC::time_at(int index) const
 {
     return m_oPacked.used == 0 ? anim_track::key_time(m_aKeys[size_t(index)]) : m_oPacked.times[size_t(index)];
+}
+
+inline bool AnimControllerC::mirror_current() const
+{
+    return m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount &&
+           AnimKeyC::edit_count() == m_iMirrored;
+}
+
+inline const int32_t* AnimControllerC::trusted_times() const
+{
+    return packed() ? m_oPacked.times.data() : mirror_current() ? m_oMirror.times.data() : nullptr;
 }
