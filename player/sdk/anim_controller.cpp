@@ -48,7 +48,31 @@ float ease(float u, float a, float b)
     return 1.0f - k * (1.0f - u) * (1.0f - u) / b;
 }
 
+// Keys whose evaluation fields a search fetches ahead: few enough lines.
+constexpr int PREFETCH_KEYS = 48;
+
 }  // namespace
+
+void AnimControllerC::prefetch_fields(int first, int count) const
+{
+    const auto lines = [](const void* from, size_t bytes) {
+        const char* at = static_cast<const char*>(from);
+        for (size_t b = 0; b < bytes; b += 64)
+            __builtin_prefetch(at + b);
+        __builtin_prefetch(at + bytes - 1);
+    };
+    const size_t lo = size_t(first > 0 ? first - 1 : 0);
+    const size_t span = size_t(count) + 1;
+    if (!packed()) {
+        lines(m_oMirror.records.data() + lo * m_oMirror.stride(), span * m_oMirror.stride() * sizeof(float));
+        return;
+    }
+    const size_t n = size_t(m_oPacked.count);
+    if (n > 0)
+        lines(m_oPacked.values.data() + lo * 3u * n, span * 3u * n * sizeof(float));
+    lines(m_oPacked.shape.data() + lo * 5u, span * 5u * sizeof(float));
+    lines(m_oPacked.flags.data() + lo, span);
+}
 
 AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
 
@@ -69,7 +93,7 @@ void AnimControllerC::drop_keys()
     m_aKeys.clear();
     m_aTimes.clear();
     m_oPacked = PackedKeysC{};
-    m_oMirror = PackedKeysC{};
+    m_oMirror = MirrorKeysC{};
 }
 
 FloatAnimKeyC* AnimControllerC::make_value_key()
@@ -187,7 +211,7 @@ void AnimControllerC::del_key(int index)
     if (size_t(m_oMirror.used) == m_aKeys.size() + 1)
         m_oMirror.erase_slot(size_t(index));
     else
-        m_oMirror = PackedKeysC{};
+        m_oMirror = MirrorKeysC{};
     m_iTies = -1;
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_REMOVED);
@@ -253,7 +277,7 @@ AnimKeyC* AnimControllerC::add_key(int time)
         m_oMirror.insert_slot(size_t(index));
         mirror_range(index, index, key);
     } else {
-        m_oMirror = PackedKeysC{};
+        m_oMirror = MirrorKeysC{};
     }
     prepare_around(index);
     if (m_pUndo)
@@ -406,9 +430,28 @@ void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
 int AnimControllerC::upper_key(int64_t time) const
 {
     if (const int32_t* times = trusted_times()) {
-        return static_cast<int>(std::upper_bound(times, times + key_count(), time,
-                                                 [](int64_t t, int32_t key) { return t < key; }) -
-                                times);
+        // std::upper_bound's steps, so that keys a caller moved out of order
+        // give the key they always gave. Once the keys left lie within a few
+        // lines of times, the fields of all of them are fetched while the
+        // last probes run: evaluation then finds its two keys in the cache.
+        int first = 0;
+        int len = key_count();
+        bool fetched = false;
+        while (len > 0) {
+            if (!fetched && len <= PREFETCH_KEYS) {
+                fetched = true;
+                prefetch_fields(first, len);
+            }
+            const int half = len >> 1;
+            const int middle = first + half;
+            if (time < times[middle]) {
+                len = half;
+            } else {
+                first = middle + 1;
+                len = len - half - 1;
+            }
+        }
+        return first;
     }
     const int n = static_cast<int>(m_aKeys.size());
     if (m_aTimes.size() == m_aKeys.size()) {
@@ -546,7 +589,7 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
     if (packed())
         with_packed(run);
     else if (mirror_current())
-        with_view(m_oMirror, run);
+        with_mirror(run);
     else
         run(ObjectViewC{m_aKeys.data()});
 }

@@ -3,6 +3,7 @@
 // packed keys, by index.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "player/sdk/anim_controller.h"
@@ -136,15 +137,44 @@ void with_count(int count, F&& f)
 }  // namespace anim_track
 
 template <typename F>
-void AnimControllerC::with_view(PackedKeysC& keys, F&& f)
-{
-    anim_track::with_count(keys.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&keys)); });
-}
-
-template <typename F>
 void AnimControllerC::with_packed(F&& f) const
 {
-    with_view(m_oPacked, f);
+    anim_track::with_count(m_oPacked.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&m_oPacked)); });
+}
+
+// The mirror of key objects: what evaluation reads, N components a key.
+template <int N>
+struct AnimControllerC::MirrorViewC {
+    static constexpr size_t STRIDE = 3u * size_t(N) + 3u;
+    const int32_t* times;
+    const float* records;
+
+    const float* record(int i) const { return records + size_t(i) * STRIDE; }
+    int time(int i) const { return times[size_t(i)]; }
+    int flag_bits(int i) const
+    {
+        uint32_t bits;
+        std::memcpy(&bits, record(i) + 3 * N + 2, sizeof bits);
+        return static_cast<int>(bits);
+    }
+    void values_of(int i, float out[MAX_COMPONENTS]) const
+    {
+        const float* v = record(i);
+        for (int c = 0; c < MAX_COMPONENTS; ++c)
+            out[c] = c < N ? v[c] : 0.0f;
+    }
+    float ease_in(int i) const { return record(i)[3 * N]; }
+    float ease_out(int i) const { return record(i)[3 * N + 1]; }
+    float in_tangent(int i, int c) const { return c < N ? record(i)[N + c] : 0.0f; }
+    float out_tangent(int i, int c) const { return c < N ? record(i)[2 * N + c] : 0.0f; }
+};
+
+template <typename F>
+void AnimControllerC::with_mirror(F&& f) const
+{
+    anim_track::with_count(m_oMirror.count, [&](auto count) {
+        f(MirrorViewC<decltype(count)::value>{m_oMirror.times.data(), m_oMirror.records.data()});
+    });
 }
 
 template <typename F>

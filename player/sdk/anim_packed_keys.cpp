@@ -1,7 +1,6 @@
 // The packed key store of a loaded track: room for its keys, and the key
 // objects they become when a key is asked for.
 #include <algorithm>
-#include <utility>
 
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
@@ -54,14 +53,7 @@ void AnimControllerC::make_key_objects() const
             m_aKeys.push_back(key);
         }
     });
-    m_aTimes.assign(m_oPacked.times.begin(), m_oPacked.times.begin() + n);
-    // The packed keys are what the new objects hold: they become the mirror.
-    m_oMirror = PackedKeysC{};
-    if (m_oPacked.count == m_iCount && m_iType != TYPE_FILE) {
-        m_oPacked.fit();
-        m_oMirror = std::move(m_oPacked);
-        m_iMirrored = AnimKeyC::edit_count();
-    }
     m_oPacked = PackedKeysC{};
+    mirror_keys();
 }
 
