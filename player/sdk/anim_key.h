@@ -37,31 +37,11 @@ public:
     int load(ChunkFileReaderC* reader) override;
 
     virtual int get_time() const { return m_iTime; }
-    virtual void set_time(int time)
-    {
-        m_iTime = time;
-        note_edit();
-    }
-    virtual void set_flags(int flags)
-    {
-        m_iFlags = flags;
-        note_edit();
-    }
-    virtual void add_flags(int flags)
-    {
-        m_iFlags |= flags;
-        note_edit();
-    }
-    virtual void del_flags(int flags)
-    {
-        m_iFlags &= ~flags;
-        note_edit();
-    }
-    virtual void toggle_flags(int flags)
-    {
-        m_iFlags ^= flags;
-        note_edit();
-    }
+    virtual void set_time(int time) { set_field(m_iTime, time); }
+    virtual void set_flags(int flags) { set_field(m_iFlags, flags); }
+    virtual void add_flags(int flags) { set_field(m_iFlags, m_iFlags | flags); }
+    virtual void del_flags(int flags) { set_field(m_iFlags, m_iFlags & ~flags); }
+    virtual void toggle_flags(int flags) { set_field(m_iFlags, m_iFlags ^ flags); }
     virtual int get_flags() const { return m_iFlags; }
 
     // Every change made through a key's members (setters, copy, restore,
@@ -82,6 +62,12 @@ protected:
     enum Kind : uint8_t { KIND_PLAIN, KIND_VALUE, KIND_FILE };
 
     void note_edit() const;
+    template <typename T>
+    void set_field(T& field, T value)
+    {
+        field = value;
+        note_edit();
+    }
 
     int m_iFlags = 0;
     int m_iTime = 0;
@@ -123,31 +109,11 @@ public:
     virtual float get_tension() const { return m_fTension; }
     virtual float get_continuity() const { return m_fContinuity; }
     virtual float get_bias() const { return m_fBias; }
-    virtual void set_ease_in(float value)
-    {
-        m_fEaseIn = value;
-        note_edit();
-    }
-    virtual void set_ease_out(float value)
-    {
-        m_fEaseOut = value;
-        note_edit();
-    }
-    virtual void set_tension(float value)
-    {
-        m_fTension = value;
-        note_edit();
-    }
-    virtual void set_continuity(float value)
-    {
-        m_fContinuity = value;
-        note_edit();
-    }
-    virtual void set_bias(float value)
-    {
-        m_fBias = value;
-        note_edit();
-    }
+    virtual void set_ease_in(float value) { set_field(m_fEaseIn, value); }
+    virtual void set_ease_out(float value) { set_field(m_fEaseOut, value); }
+    virtual void set_tension(float value) { set_field(m_fTension, value); }
+    virtual void set_continuity(float value) { set_field(m_fContinuity, value); }
+    virtual void set_bias(float value) { set_field(m_fBias, value); }
     // The array operations copy exactly the key's component count.
     virtual void get_value(float* out) const;
     virtual void set_value(const float* values);
