@@ -61,8 +61,11 @@ void AnimControllerC::prefetch_fields(int first, int count) const
             __builtin_prefetch(at + b);
         __builtin_prefetch(at + bytes - 1);
     };
+    // Within the keys there are: a probe's neighbour on each side at most.
     const size_t lo = size_t(first > 0 ? first - 1 : 0);
-    const size_t span = size_t(count) + 1;
+    const size_t span = std::min(size_t(first) + size_t(count) + 1, size_t(key_count())) - lo;
+    if (span == 0)
+        return;
     if (!packed()) {
         lines(m_oMirror.records.data() + lo * m_oMirror.stride(), span * m_oMirror.stride() * sizeof(float));
         return;
