@@ -48,7 +48,34 @@ float ease(float u, float a, float b)
     return 1.0f - k * (1.0f - u) * (1.0f - u) / b;
 }
 
+// Keys whose evaluation fields a search fetches ahead: few enough lines.
+constexpr int PREFETCH_KEYS = 48;
+
 }  // namespace
+
+void AnimControllerC::prefetch_fields(int first, int count) const
+{
+    const auto lines = [](const void* from, size_t bytes) {
+        const char* at = static_cast<const char*>(from);
+        for (size_t b = 0; b < bytes; b += 64)
+            __builtin_prefetch(at + b);
+        __builtin_prefetch(at + bytes - 1);
+    };
+    // Within the keys there are: a probe's neighbour on each side at most.
+    const size_t lo = size_t(first > 0 ? first - 1 : 0);
+    const size_t span = std::min(size_t(first) + size_t(count) + 1, size_t(key_count())) - lo;
+    if (span == 0)
+        return;
+    if (!packed()) {
+        lines(m_oMirror.records.data() + lo * m_oMirror.stride(), span * m_oMirror.stride() * sizeof(float));
+        return;
+    }
+    const size_t n = size_t(m_oPacked.count);
+    if (n > 0)
+        lines(m_oPacked.values.data() + lo * 3u * n, span * 3u * n * sizeof(float));
+    lines(m_oPacked.shape.data() + lo * 5u, span * 5u * sizeof(float));
+    lines(m_oPacked.flags.data() + lo, span);
+}
 
 AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
 
@@ -69,13 +96,7 @@ void AnimControllerC::drop_keys()
     m_aKeys.clear();
     m_aTimes.clear();
     m_oPacked = PackedKeysC{};
-}
-
-void AnimControllerC::copy_times() const
-{
-    m_aTimes.resize(m_aKeys.size());
-    for (size_t i = 0; i < m_aKeys.size(); ++i)
-        m_aTimes[i] = key_time(m_aKeys[i]);
+    m_oMirror = MirrorKeysC{};
 }
 
 FloatAnimKeyC* AnimControllerC::make_value_key()
@@ -122,7 +143,7 @@ void AnimControllerC::copy(const DocObjectI* other)
     m_oPacked = track->m_oPacked;
     for (AnimKeyC* key : track->m_aKeys)
         m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
-    copy_times();
+    mirror_keys();
 }
 
 void AnimControllerC::restore(const DocObjectI* other)
@@ -137,7 +158,7 @@ void AnimControllerC::restore(const DocObjectI* other)
     track->make_key_objects();
     m_oPacked = PackedKeysC{};
     m_aKeys = track->m_aKeys;
-    copy_times();
+    mirror_keys();
     m_iTies = -1;
 }
 
@@ -190,6 +211,10 @@ void AnimControllerC::del_key(int index)
     m_aKeys.erase(m_aKeys.begin() + index);
     if (m_aTimes.size() == m_aKeys.size() + 1)
         m_aTimes.erase(m_aTimes.begin() + index);
+    if (size_t(m_oMirror.used) == m_aKeys.size() + 1)
+        m_oMirror.erase_slot(size_t(index));
+    else
+        m_oMirror = MirrorKeysC{};
     m_iTies = -1;
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_REMOVED);
@@ -202,6 +227,11 @@ AnimKeyC* AnimControllerC::find_key(int time) const
     make_key_objects();
     // The first key at `time` or later.
     const int n = static_cast<int>(m_aKeys.size());
+    if (mirror_current()) {
+        const int32_t* times = m_oMirror.times.data();
+        const int i = static_cast<int>(std::lower_bound(times, times + n, time) - times);
+        return i < n && times[i] == time ? m_aKeys[size_t(i)] : nullptr;
+    }
     int index = -1;
     if (m_aTimes.size() == m_aKeys.size()) {
         const int i = static_cast<int>(std::lower_bound(m_aTimes.begin(), m_aTimes.end(), time) - m_aTimes.begin());
@@ -218,6 +248,7 @@ AnimKeyC* AnimControllerC::find_key(int time) const
 AnimKeyC* AnimControllerC::add_key(int time)
 {
     make_key_objects();
+    const bool mirrored = mirror_current();
     AnimKeyC* key;
     if (m_iType == TYPE_FILE) {
         auto* file_key = new FileAnimKeyC();
@@ -244,6 +275,13 @@ AnimKeyC* AnimControllerC::add_key(int time)
     m_aKeys.insert(m_aKeys.begin() + index, key);
     if (m_aTimes.size() + 1 == m_aKeys.size())
         m_aTimes.insert(m_aTimes.begin() + index, time);
+    if (mirrored) {
+        // The new key's own setters are the only edits since.
+        m_oMirror.insert_slot(size_t(index));
+        mirror_range(index, index, key);
+    } else {
+        m_oMirror = MirrorKeysC{};
+    }
     prepare_around(index);
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
@@ -257,7 +295,7 @@ void AnimControllerC::sort_keys()
     // Loaded keys are stored in order already.
     if (!std::is_sorted(m_aKeys.begin(), m_aKeys.end(), earlier))
         std::stable_sort(m_aKeys.begin(), m_aKeys.end(), earlier);
-    copy_times();
+    mirror_keys();
     m_iTies = -1;
 }
 
@@ -290,8 +328,6 @@ void AnimControllerC::prepare()
             previous.push_back(key->begin_edit(m_pUndo));
     }
 
-    if (!packed())
-        copy_times();
     const KeyRange all{0, n - 1};
     prepare_ranges(&all, 1);
     count_ties();
@@ -299,6 +335,8 @@ void AnimControllerC::prepare()
 
     for (size_t i = 0; i < previous.size(); ++i)
         m_aKeys[i]->set_undo(previous[i]);
+    if (!packed())
+        mirror_keys();
 }
 
 void AnimControllerC::prepare_around(int index)
@@ -328,6 +366,11 @@ void AnimControllerC::prepare_around(int index)
     }
     prepare_ranges(ranges, count);
     m_iPreparedSpan = span;
+    if (!packed()) {
+        const AnimKeyC* edited = m_aKeys[size_t(index)];
+        for (int k = 0; k < count; ++k)
+            mirror_range(ranges[k].first, ranges[k].last, edited);
+    }
 }
 
 void AnimControllerC::prepare_key(const AnimKeyC* key)
@@ -389,11 +432,29 @@ void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
 
 int AnimControllerC::upper_key(int64_t time) const
 {
-    if (packed()) {
-        const int32_t* times = m_oPacked.times.data();
-        return static_cast<int>(std::upper_bound(times, times + m_oPacked.used, time,
-                                                 [](int64_t t, int32_t key) { return t < key; }) -
-                                times);
+    if (const int32_t* times = trusted_times()) {
+        // std::upper_bound's steps, so that keys a caller moved out of order
+        // give the key they always gave. Once the keys left lie within a few
+        // lines of times, the fields of all of them are fetched while the
+        // last probes run: evaluation then finds its two keys in the cache.
+        int first = 0;
+        int len = key_count();
+        bool fetched = false;
+        while (len > 0) {
+            if (!fetched && len <= PREFETCH_KEYS) {
+                fetched = true;
+                prefetch_fields(first, len);
+            }
+            const int half = len >> 1;
+            const int middle = first + half;
+            if (time < times[middle]) {
+                len = half;
+            } else {
+                first = middle + 1;
+                len = len - half - 1;
+            }
+        }
+        return first;
     }
     const int n = static_cast<int>(m_aKeys.size());
     if (m_aTimes.size() == m_aKeys.size()) {
@@ -415,21 +476,20 @@ int AnimControllerC::segment_at(int64_t time) const
     // Playback moves forward by a few keys a frame: step there from the last
     // segment over the contiguous times, where the last search or step left
     // them in the cache. A seek anywhere else pays one probe for it.
-    const int32_t* times = packed() ? m_oPacked.times.data()
-                           : m_aTimes.size() == m_aKeys.size() ? m_aTimes.data()
-                                                                : nullptr;
+    const int32_t* trusted = trusted_times();
+    const int32_t* times = trusted ? trusted : m_aTimes.size() == m_aKeys.size() ? m_aTimes.data() : nullptr;
     if (times && cached >= 0 && cached < n - 1 && times[cached] <= time &&
         time < times[std::min(cached + FORWARD_REACH, n - 1)]) {
         int i = cached;
         while (time >= times[i + 1])
             ++i;
         // Copied times are confirmed by the keys, as a search's are.
-        if (packed() || (time_at(i) <= time && time < time_at(i + 1))) {
+        if (trusted || (time_at(i) <= time && time < time_at(i + 1))) {
             if (i != cached) {
                 m_iSegment.store(i, std::memory_order_relaxed);
                 // Key objects are read a frame or two ahead, so playback
                 // does not wait for each.
-                if (!packed() && i + FORWARD_REACH + 1 < n) {
+                if (!trusted && i + FORWARD_REACH + 1 < n) {
                     __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH)]);
                     __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH + 1)]);
                 }
@@ -531,6 +591,8 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
     };
     if (packed())
         with_packed(run);
+    else if (mirror_current())
+        with_mirror(run);
     else
         run(ObjectViewC{m_aKeys.data()});
 }

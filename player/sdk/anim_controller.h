@@ -107,6 +107,8 @@ private:
     struct ObjectViewC;
     template <int N>
     struct PackedViewC;
+    template <int N>
+    struct MirrorViewC;
 
     // Room that is written before it is read: growing it does not zero it.
     template <typename T>
@@ -148,6 +150,25 @@ private:
         void fit();
     };
 
+    // What evaluation reads of each value key of one component count: the
+    // time, and one record per key (values, in tangents, out tangents, ease
+    // in, ease out, the flag bits), so the two keys of a segment lie in one
+    // or two lines.
+    struct MirrorKeysC {
+        int count = 0;
+        int used = 0;
+        std::vector<int32_t> times;
+        std::vector<float> records;
+
+        size_t stride() const { return 3u * size_t(count) + 3u; }
+        // Exactly `keys` keys, not yet written.
+        void resize(size_t keys);
+        // A slot for a key at `index`, not yet written; the keys from there
+        // on move up one.
+        void insert_slot(size_t index);
+        void erase_slot(size_t index);
+    };
+
     int key_count() const { return m_oPacked.used == 0 ? static_cast<int>(m_aKeys.size()) : m_oPacked.used; }
     bool packed() const { return m_oPacked.used != 0; }
     int time_at(int index) const;
@@ -156,6 +177,9 @@ private:
     // Calls `f` with a view of the packed keys.
     template <typename F>
     void with_packed(F&& f) const;
+    // Calls `f` with a view of the mirror.
+    template <typename F>
+    void with_mirror(F&& f) const;
     // Calls `f` with the rules of prepare() over the keys, in their form.
     template <typename F>
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
@@ -166,8 +190,20 @@ private:
 
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
-    // The key times copied beside the key objects, after the objects changed.
-    void copy_times() const;
+    // The key times, and the fields evaluation reads, copied again beside
+    // the key objects after the objects changed.
+    void mirror_keys() const;
+    // Copies key `index` into the mirror's slot; false when the mirror cannot
+    // hold it (a key of another class or count).
+    bool mirror_key(size_t index) const;
+    // The mirror holds what every key object holds now.
+    bool mirror_current() const;
+    // Mirrors keys [first, last] again after the track changed them; when
+    // keys other than `edited` were changed through their objects since the
+    // mirror was made, mirrors them all.
+    void mirror_range(int first, int last, const AnimKeyC* edited);
+    // Key times a search takes as they are: packed, or mirrored and current.
+    const int32_t* trusted_times() const;
     // A fresh value key of the track's count, made in the track's block.
     FloatAnimKeyC* make_value_key();
     // The value at `time`, always into four floats whatever the count.
@@ -176,6 +212,8 @@ private:
     void prepare_around(int index);
     // The first key later than `time`.
     int upper_key(int64_t time) const;
+    // Asks for what evaluation reads of keys [first - 1, first + count].
+    void prefetch_fields(int first, int count) const;
     // The segment [i, i + 1] holding `time`, given first < time < last.
     int segment_at(int64_t time) const;
     // Prepares the keys of [first, last] in the order of prepare().
@@ -196,6 +234,13 @@ private:
     // through the object: the objects confirm each answer, and one they do
     // not is searched again over the objects. Empty when not in step.
     mutable std::vector<int32_t> m_aTimes;
+    // The value keys' fields evaluation reads, kept beside the objects, so that evaluating after a search
+    // follows no key pointer. Used only while current: a key changed through
+    // its object since (counted by AnimKeyC::edit_count) sends evaluation
+    // back to the objects until the track mirrors again. Empty (used 0) when
+    // some key is of another class or count.
+    mutable MirrorKeysC m_oMirror;
+    mutable uint64_t m_iMirrored = 0;
     // Where add_key makes its value keys: blocks, as a load makes them.
     FloatKeyBlockC* m_pKeyBlock = nullptr;
     mutable PackedKeysC m_oPacked;

@@ -1,6 +1,7 @@
 #include "player/sdk/anim_key.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -13,7 +14,33 @@ constexpr uint8_t KEY_VERSION = 2;
 
 uint8_t stored_flags(int flags) { return static_cast<uint8_t>(flags & ~AnimKeyC::FLAG_SELECTED); }
 
+// The edits of all keys: their count, the key of the latest, and the count
+// before the run of edits to that key began. Atomic, as keys of documents
+// loading on other threads are edited meanwhile; the count never goes back.
+std::atomic<uint64_t> g_edits{0};
+std::atomic<const AnimKeyC*> g_last_edited{nullptr};
+std::atomic<uint64_t> g_run_start{0};
+
 }  // namespace
+
+uint64_t AnimKeyC::edit_count() { return g_edits.load(std::memory_order_relaxed); }
+
+bool AnimKeyC::edited_only(const AnimKeyC* key, uint64_t since)
+{
+    if (g_edits.load(std::memory_order_relaxed) == since)
+        return true;
+    return g_last_edited.load(std::memory_order_relaxed) == key &&
+           g_run_start.load(std::memory_order_relaxed) <= since;
+}
+
+void AnimKeyC::note_edit() const
+{
+    const uint64_t before = g_edits.fetch_add(1, std::memory_order_relaxed);
+    if (g_last_edited.load(std::memory_order_relaxed) != this) {
+        g_run_start.store(before, std::memory_order_relaxed);
+        g_last_edited.store(this, std::memory_order_relaxed);
+    }
+}
 
 // AnimKeyC
 
@@ -28,6 +55,7 @@ void AnimKeyC::copy(const DocObjectI* other)
     if (const auto* key = dynamic_cast<const AnimKeyC*>(other)) {
         m_iTime = key->m_iTime;
         m_iFlags = key->m_iFlags;
+        note_edit();
     }
 }
 
@@ -59,6 +87,7 @@ int AnimKeyC::load(ChunkFileReaderC* reader)
     in(m_iTime)(flags);
     if (in.result() == CHUNK_OK)
         m_iFlags = flags;
+    note_edit();
     return in.result();
 }
 
@@ -95,6 +124,7 @@ void FloatAnimKeyC::take_fields(const FloatAnimKeyC& other)
     m_fContinuity = other.m_fContinuity;
     m_fBias = other.m_fBias;
     std::copy_n(other.m_aValues, 3 * MAX_COMPONENTS, m_aValues);
+    note_edit();
 }
 
 void FloatAnimKeyC::copy(const DocObjectI* other)
@@ -109,7 +139,11 @@ void FloatAnimKeyC::restore(const DocObjectI* other) { FloatAnimKeyC::copy(other
 
 void FloatAnimKeyC::get_value(float* out) const { std::copy_n(m_aValues, m_iCount, out); }
 
-void FloatAnimKeyC::set_value(const float* values) { std::copy_n(values, m_iCount, m_aValues); }
+void FloatAnimKeyC::set_value(const float* values)
+{
+    std::copy_n(values, m_iCount, m_aValues);
+    note_edit();
+}
 
 void FloatAnimKeyC::get_in_tangent(float* out) const
 {
@@ -119,6 +153,7 @@ void FloatAnimKeyC::get_in_tangent(float* out) const
 void FloatAnimKeyC::set_in_tangent(const float* values)
 {
     std::copy_n(values, m_iCount, m_aValues + m_iCount);
+    note_edit();
 }
 
 void FloatAnimKeyC::get_out_tangent(float* out) const
@@ -129,6 +164,7 @@ void FloatAnimKeyC::get_out_tangent(float* out) const
 void FloatAnimKeyC::set_out_tangent(const float* values)
 {
     std::copy_n(values, m_iCount, m_aValues + 2 * m_iCount);
+    note_edit();
 }
 
 int FloatAnimKeyC::save(ChunkWriterI* writer)
@@ -163,6 +199,7 @@ void FloatAnimKeyC::take_record(const uint8_t* at, int count)
     take(m_fContinuity);
     take(m_fBias);
     m_iFlags = flags;
+    note_edit();
 }
 
 bool FloatAnimKeyC::load_record(const uint8_t* data, uint32_t size)
@@ -209,6 +246,7 @@ int FloatAnimKeyC::load(ChunkFileReaderC* reader)
     in(m_iTime)(flags)(m_fEaseIn)(m_fEaseOut)(m_fTension)(m_fContinuity)(m_fBias);
     if (in.result() == CHUNK_OK)
         m_iFlags = flags;
+    note_edit();
     return in.result();
 }
 

@@ -37,12 +37,20 @@ public:
     int load(ChunkFileReaderC* reader) override;
 
     virtual int get_time() const { return m_iTime; }
-    virtual void set_time(int time) { m_iTime = time; }
-    virtual void set_flags(int flags) { m_iFlags = flags; }
-    virtual void add_flags(int flags) { m_iFlags |= flags; }
-    virtual void del_flags(int flags) { m_iFlags &= ~flags; }
-    virtual void toggle_flags(int flags) { m_iFlags ^= flags; }
+    virtual void set_time(int time) { set_field(m_iTime, time); }
+    virtual void set_flags(int flags) { set_field(m_iFlags, flags); }
+    virtual void add_flags(int flags) { set_field(m_iFlags, m_iFlags | flags); }
+    virtual void del_flags(int flags) { set_field(m_iFlags, m_iFlags & ~flags); }
+    virtual void toggle_flags(int flags) { set_field(m_iFlags, m_iFlags ^ flags); }
     virtual int get_flags() const { return m_iFlags; }
+
+    // Every change made through a key's members (setters, copy, restore,
+    // load) counts as one edit. A track that keeps its keys' fields copied
+    // beside them reads the copy only while no key was edited since it was
+    // made, or only keys the track was told of.
+    static uint64_t edit_count();
+    // Whether every edit counted after `since` was to `key`; true when none was.
+    static bool edited_only(const AnimKeyC* key, uint64_t since);
 
     // The key as its value or file class, or null: the class test of the
     // evaluation path, without a dynamic_cast.
@@ -52,6 +60,14 @@ public:
 
 protected:
     enum Kind : uint8_t { KIND_PLAIN, KIND_VALUE, KIND_FILE };
+
+    void note_edit() const;
+    template <typename T>
+    void set_field(T& field, T value)
+    {
+        field = value;
+        note_edit();
+    }
 
     int m_iFlags = 0;
     int m_iTime = 0;
@@ -93,11 +109,11 @@ public:
     virtual float get_tension() const { return m_fTension; }
     virtual float get_continuity() const { return m_fContinuity; }
     virtual float get_bias() const { return m_fBias; }
-    virtual void set_ease_in(float value) { m_fEaseIn = value; }
-    virtual void set_ease_out(float value) { m_fEaseOut = value; }
-    virtual void set_tension(float value) { m_fTension = value; }
-    virtual void set_continuity(float value) { m_fContinuity = value; }
-    virtual void set_bias(float value) { m_fBias = value; }
+    virtual void set_ease_in(float value) { set_field(m_fEaseIn, value); }
+    virtual void set_ease_out(float value) { set_field(m_fEaseOut, value); }
+    virtual void set_tension(float value) { set_field(m_fTension, value); }
+    virtual void set_continuity(float value) { set_field(m_fContinuity, value); }
+    virtual void set_bias(float value) { set_field(m_fBias, value); }
     // The array operations copy exactly the key's component count.
     virtual void get_value(float* out) const;
     virtual void set_value(const float* values);
@@ -112,6 +128,8 @@ public:
     float value_at(int i) const { return i < m_iCount ? m_aValues[i] : 0.0f; }
     float in_tangent_at(int i) const { return i < m_iCount ? m_aValues[m_iCount + i] : 0.0f; }
     float out_tangent_at(int i) const { return i < m_iCount ? m_aValues[2 * m_iCount + i] : 0.0f; }
+    // Writes through these are not counted as edits: only a track's own
+    // tangent rules use them, and the track copies what they wrote.
     float* in_tangents() { return m_aValues + m_iCount; }
     float* out_tangents() { return m_aValues + 2 * m_iCount; }
 

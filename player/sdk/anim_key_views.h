@@ -3,6 +3,7 @@
 // packed keys, by index.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "player/sdk/anim_controller.h"
@@ -141,6 +142,41 @@ void AnimControllerC::with_packed(F&& f) const
     anim_track::with_count(m_oPacked.count, [&](auto count) { f(PackedViewC<decltype(count)::value>(&m_oPacked)); });
 }
 
+// The mirror of key objects: what evaluation reads, N components a key.
+template <int N>
+struct AnimControllerC::MirrorViewC {
+    static constexpr size_t STRIDE = 3u * size_t(N) + 3u;
+    const int32_t* times;
+    const float* records;
+
+    const float* record(int i) const { return records + size_t(i) * STRIDE; }
+    int time(int i) const { return times[size_t(i)]; }
+    int flag_bits(int i) const
+    {
+        uint32_t bits;
+        std::memcpy(&bits, record(i) + 3 * N + 2, sizeof bits);
+        return static_cast<int>(bits);
+    }
+    void values_of(int i, float out[MAX_COMPONENTS]) const
+    {
+        const float* v = record(i);
+        for (int c = 0; c < MAX_COMPONENTS; ++c)
+            out[c] = c < N ? v[c] : 0.0f;
+    }
+    float ease_in(int i) const { return record(i)[3 * N]; }
+    float ease_out(int i) const { return record(i)[3 * N + 1]; }
+    float in_tangent(int i, int c) const { return c < N ? record(i)[N + c] : 0.0f; }
+    float out_tangent(int i, int c) const { return c < N ? record(i)[2 * N + c] : 0.0f; }
+};
+
+template <typename F>
+void AnimControllerC::with_mirror(F&& f) const
+{
+    anim_track::with_count(m_oMirror.count, [&](auto count) {
+        f(MirrorViewC<decltype(count)::value>{m_oMirror.times.data(), m_oMirror.records.data()});
+    });
+}
+
 template <typename F>
 void AnimControllerC::with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f)
 {
@@ -156,4 +192,15 @@ void AnimControllerC::with_rules(int n, int start_mode, int end_mode, int64_t sp
 inline int AnimControllerC::time_at(int index) const
 {
     return m_oPacked.used == 0 ? anim_track::key_time(m_aKeys[size_t(index)]) : m_oPacked.times[size_t(index)];
+}
+
+inline bool AnimControllerC::mirror_current() const
+{
+    return m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount &&
+           AnimKeyC::edit_count() == m_iMirrored;
+}
+
+inline const int32_t* AnimControllerC::trusted_times() const
+{
+    return packed() ? m_oPacked.times.data() : mirror_current() ? m_oMirror.times.data() : nullptr;
 }

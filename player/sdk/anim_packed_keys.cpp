@@ -53,7 +53,7 @@ void AnimControllerC::make_key_objects() const
             m_aKeys.push_back(key);
         }
     });
-    m_aTimes.assign(m_oPacked.times.begin(), m_oPacked.times.begin() + n);
     m_oPacked = PackedKeysC{};
+    mirror_keys();
 }
 

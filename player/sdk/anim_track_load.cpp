@@ -160,13 +160,13 @@ int AnimControllerC::load(ChunkFileReaderC* reader)
         rules.undo();
         // The keys read so far stay, as objects, as they always have.
         make_key_objects();
-        copy_times();
+        mirror_keys();
         return result;
     }
     if (!rules.finish())
         prepare();
     if (!packed())
-        copy_times();
+        mirror_keys();
     return CHUNK_OK;
 }
 

@@ -1,10 +1,12 @@
 // The key in effect is found by a search over a copy of the key times and by
-// stepping forward from the last segment during playback: both must give what
-// a search over the key objects gives, also after a caller moved a key
-// through the object it was handed.
+// stepping forward from the last segment during playback, and evaluated from
+// a copy of the key fields: both must give what the key objects give, also
+// after a caller moved or changed a key through the object it was handed.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -127,6 +129,70 @@ TEST(TrackSearch, AddedKeysAreFound)
     track->del_key(3);
     EXPECT_EQ(track->find_key(30), nullptr);
     EXPECT_NE(track->find_key(40), nullptr);
+}
+
+// A key changed through its object, in any of the ways a caller can: the
+// track evaluates what the objects now hold (as a copy of it made after the
+// change does), not the fields it copied before. Evaluated before the change,
+// so the copy of the fields exists; after it, another key is prepared, which
+// copies again only the keys around that one.
+TEST(TrackSearch, EvaluationFollowsEveryChangeThroughAKeyObject)
+{
+    struct Case {
+        std::string name;
+        std::function<void(FloatAnimKeyC&)> change;
+        // The changed key's flags before.
+        int flags = AnimKeyC::FLAG_SMOOTH;
+    };
+    const float in_tangent[1] = {40.0f};
+    const float out_tangent[1] = {-40.0f};
+    const float value[1] = {9.5f};
+    FloatAnimKeyC source(1);
+    source.set_time(1010);
+    source.set_value(value);
+    source.set_flags(AnimKeyC::FLAG_LINEAR);
+    const Case cases[] = {
+        {"value", [&](FloatAnimKeyC& k) { k.set_value(value); }},
+        {"in_tangent", [&](FloatAnimKeyC& k) { k.set_in_tangent(in_tangent); }},
+        {"out_tangent", [&](FloatAnimKeyC& k) { k.set_out_tangent(out_tangent); }},
+        {"ease_in", [](FloatAnimKeyC& k) { k.set_ease_in(0.75f); }},
+        {"ease_out", [](FloatAnimKeyC& k) { k.set_ease_out(0.75f); }},
+        {"set_flags", [](FloatAnimKeyC& k) { k.set_flags(AnimKeyC::FLAG_STEP); }},
+        {"add_flags", [](FloatAnimKeyC& k) { k.add_flags(AnimKeyC::FLAG_STEP); }},
+        {"del_flags", [](FloatAnimKeyC& k) { k.del_flags(AnimKeyC::FLAG_STEP); },
+         AnimKeyC::FLAG_SMOOTH | AnimKeyC::FLAG_STEP},
+        {"toggle_flags", [](FloatAnimKeyC& k) { k.toggle_flags(AnimKeyC::FLAG_STEP); }},
+        {"time", [](FloatAnimKeyC& k) { k.set_time(1040); }},
+        {"copy", [&](FloatAnimKeyC& k) { k.copy(&source); }},
+        {"restore", [&](FloatAnimKeyC& k) { k.restore(&source); }},
+    };
+    constexpr int kChanged = 10;
+    for (const Case& c : cases) {
+        std::vector<KeySpec> specs;
+        for (int i = 0; i < 60; ++i)
+            specs.push_back(smooth_key(i * 100, static_cast<float>((i * 7) % 5)));
+        specs[kChanged].flags = c.flags;
+        for (bool prepare_another : {false, true}) {
+            SCOPED_TRACE(c.name + (prepare_another ? ", another key prepared" : ""));
+            auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
+            std::vector<uint32_t> before;
+            for (int t = 850; t <= 1150; t += 5)
+                before.push_back(bits(value_at(*track, t)));
+            c.change(*float_key(*track, kChanged));
+            if (prepare_another)
+                track->prepare_key(track->get_key(40));
+            std::vector<uint32_t> after;
+            for (int t = 850; t <= 1150; t += 5)
+                after.push_back(bits(value_at(*track, t)));
+            // Made after the track was evaluated: making its keys is an edit too.
+            Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+            copy->copy(track.get());
+            size_t k = 0;
+            for (int t = 850; t <= 1150; t += 5, ++k)
+                ASSERT_EQ(after[k], bits(value_at(*copy, t))) << "time " << t;
+            EXPECT_NE(after, before);
+        }
+    }
 }
 
 }  // namespace
