@@ -34,7 +34,11 @@ namespace {
 
 constexpr int W = 800;
 constexpr int H = 600;
-constexpr double LENGTH = 4.0;
+// The cube slides for 4 s and the cameras cycle every 4 s; the show goes on
+// long after the slide (the cube holds its end), so that a machine drawing
+// a frame every few seconds still shows frames past each moment. The test
+// ends it with Escape.
+constexpr double SHOW = 40.0;
 
 // demo.dmo and music.mp3 in the folder; empty on success.
 std::string write_cube_show(const std::filesystem::path& folder)
@@ -42,15 +46,15 @@ std::string write_cube_show(const std::filesystem::path& folder)
     ShowDocumentC document;
     document.devices.add_device(new OpenGLDriverC());
     document.music_file_name = "music.mp3";
-    FileHandleC* backdrop = show::add_scene_file(document, "Backdrop", W, H, seconds(LENGTH), {0.1f, 0.2f, 0.4f, 1});
+    FileHandleC* backdrop = show::add_scene_file(document, "Backdrop", W, H, seconds(SHOW), {0.1f, 0.2f, 0.4f, 1});
     FileHandleC* cube = show::add_krt_scene(document, "cube.krt", krt_cube_scene());
-    show::set_scene(document.scene, "Cube Show", W, H, seconds(LENGTH), {0, 0, 0, 1});
-    LayerC* layer = show::add_layer(&document.scene, "Cube", 0, seconds(LENGTH));
-    KrtPlayerEffectC* effect = show::add_krt_player(layer, "Cube", cube, W / 2, H / 2, W, H, 0, seconds(LENGTH));
-    // Camera 0 for the first two seconds, camera 1 for the next two.
+    show::set_scene(document.scene, "Cube Show", W, H, seconds(SHOW), {0, 0, 0, 1});
+    LayerC* layer = show::add_layer(&document.scene, "Cube", 0, seconds(SHOW));
+    KrtPlayerEffectC* effect = show::add_krt_player(layer, "Cube", cube, W / 2, H / 2, W, H, 0, seconds(SHOW));
+    // Camera 0 for two seconds, camera 1 for the next two, over and over.
     show::cut_cameras(effect, {0, 1}, 4);
-    LayerC* back = show::add_layer(&document.scene, "Backdrop", 0, seconds(LENGTH));
-    show::add_scene_effect(back, "Backdrop", backdrop, W / 2, H / 2, 0, seconds(LENGTH));
+    LayerC* back = show::add_layer(&document.scene, "Backdrop", 0, seconds(SHOW));
+    show::add_scene_effect(back, "Backdrop", backdrop, W / 2, H / 2, 0, seconds(SHOW));
     DocumentSourceC source;
     source.m_pScene = &document.scene;
     source.m_pFileList = &document.files;
@@ -59,7 +63,7 @@ std::string write_cube_show(const std::filesystem::path& folder)
     FileChunkWriterC writer((folder / "demo.dmo").string());
     if (write_document(&writer, source) != 0)
         return "the document could not be written";
-    return write_mp3(synthesise_music(MUSIC_SAMPLE_RATE, LENGTH + 1.0), (folder / "music.mp3").string());
+    return write_mp3(synthesise_music(MUSIC_SAMPLE_RATE, SHOW + 1.0), (folder / "music.mp3").string());
 }
 
 // The mean x of the red pixels of the middle row, or none.
@@ -98,7 +102,7 @@ TEST(KrtShowRun, ScreenshotsFindTheCubeWhereTrackTimeAndCameraPutIt)
 
     // The cube's scene x at show time t (ms) and the camera's x then.
     auto cube_x = [](int t) { return std::clamp(-2.0 + t / 1000.0, -2.0, 2.0); };
-    auto camera_x = [](int t) { return t < 2000 ? 0.0 : 2.0; };
+    auto camera_x = [](int t) { return t % 4000 < 2000 ? 0.0 : 2.0; };
     // Pixel x of the middle of the cube's outline on the middle row, the cube
     // at scene x seen from a camera at cx, 6 units away (the view is 60
     // degrees across the 800-pixel window).
@@ -158,7 +162,8 @@ TEST(KrtShowRun, ScreenshotsFindTheCubeWhereTrackTimeAndCameraPutIt)
         const uint32_t corner = shot->at(5, 5);
         EXPECT_EQ(corner, 0x1A3366u) << std::hex << corner;
     }
-    EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
+    ASSERT_TRUE(e2e::press_keys(player, {"Escape"}));
+    EXPECT_EQ(run.wait(120s), std::optional<int>(0)) << run.error_text();
 }
 
 }  // namespace
