@@ -192,7 +192,7 @@ void BM_QuatTrackSeek(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QuatTrackSeek)->Arg(2)->Arg(100000)->Arg(kLargest);
+BENCHMARK(BM_QuatTrackSeek)->Arg(2)->Arg(1000)->Arg(100000)->Arg(kLargest);
 
 // The engine's morph (float) track at random times: the keys and weights
 // of the blend, before any vertex is touched. Floors as above.
