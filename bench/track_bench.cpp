@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/animation/tsg_float_key_track.h"
 #include "engine/animation/tsg_quat_key_track.h"
 #include "player/document/mem_chunk_writer.h"
 #include "player/sdk/anim_controller.h"
@@ -191,6 +192,38 @@ void BM_QuatTrackSeek(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QuatTrackSeek)->Arg(2)->Arg(100000)->Arg(kLargest);
+BENCHMARK(BM_QuatTrackSeek)->Arg(2)->Arg(1000)->Arg(100000)->Arg(kLargest);
+
+// The engine's morph (float) track at random times: the keys and weights
+// of the blend, before any vertex is touched. Floors as above.
+void BM_FloatTrackSeek(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    TsgFloatKeyTrack track(TsgFloatKeyTrack::INDEX_KEYS);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> tangent(-1.0f, 1.0f);
+    for (int k = 0; k < keys; ++k) {
+        TsgFloatKey* key = track.AddKey();
+        key->SetTime(key_time(k, keys));
+        key->SetTension(tangent(rng));
+        key->SetInA(tangent(rng));
+        key->SetInB(tangent(rng));
+        key->SetOutA(tangent(rng));
+        key->SetOutB(tangent(rng));
+    }
+    track.SortKeys();
+    track.Prepare();
+    const std::vector<int> times = random_times(track.GetLastKeyTime());
+    size_t i = 0;
+    float sum = 0.0f;
+    TsgFloatKeyTrack::Contribution contributions[4];
+    for (auto _ : state) {
+        const int count = track.GetContributions(times[i++ & (kProbeCount - 1)], contributions);
+        sum += contributions[count - 1].fWeight;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FloatTrackSeek)->Arg(2)->Arg(100000)->Arg(kLargest);
 
 }  // namespace

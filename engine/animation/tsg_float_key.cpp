@@ -48,6 +48,7 @@ void TsgFloatKey::Decode(const std::uint8_t* pData, int)
     for (int i = 0; i < 7; ++i) {
         *apFields[i] = Get<float>(pData + 4 + 4 * i);
     }
+    NoteEdit();
 }
 
 int TsgFloatKey::SaveChunk(ChunkWriterI* pWriter, int iWeightCount) const

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/tsg_tracked_key.h"
+
 class ChunkWriterI;
 class ChunkFileReaderC;
 class TsgStream;
@@ -14,7 +16,7 @@ class TsgStreamLink;
 //
 // Record (chunk form and scene stream alike): i32 time, then the seven
 // floats in field order, then what the derived key adds.
-class TsgFloatKey {
+class TsgFloatKey : public TsgTrackedKey {
 public:
     static constexpr std::size_t BASE_RECORD_SIZE = 32;
 
@@ -24,21 +26,21 @@ public:
     TsgFloatKey& operator=(const TsgFloatKey&) = delete;
 
     virtual std::int32_t GetTime() const { return m_iTime; }
-    virtual void SetTime(std::int32_t iTime) { m_iTime = iTime; }
+    virtual void SetTime(std::int32_t iTime) { SetField(m_iTime, iTime); }
     virtual float GetTension() const { return m_fTension; }
-    virtual void SetTension(float f) { m_fTension = f; }
+    virtual void SetTension(float f) { SetField(m_fTension, f); }
     virtual float GetContinuity() const { return m_fContinuity; }
-    virtual void SetContinuity(float f) { m_fContinuity = f; }
+    virtual void SetContinuity(float f) { SetField(m_fContinuity, f); }
     virtual float GetBias() const { return m_fBias; }
-    virtual void SetBias(float f) { m_fBias = f; }
+    virtual void SetBias(float f) { SetField(m_fBias, f); }
     virtual float GetInA() const { return m_fInA; }
-    virtual void SetInA(float f) { m_fInA = f; }
+    virtual void SetInA(float f) { SetField(m_fInA, f); }
     virtual float GetInB() const { return m_fInB; }
-    virtual void SetInB(float f) { m_fInB = f; }
+    virtual void SetInB(float f) { SetField(m_fInB, f); }
     virtual float GetOutA() const { return m_fOutA; }
-    virtual void SetOutA(float f) { m_fOutA = f; }
+    virtual void SetOutA(float f) { SetField(m_fOutA, f); }
     virtual float GetOutB() const { return m_fOutB; }
-    virtual void SetOutB(float f) { m_fOutB = f; }
+    virtual void SetOutB(float f) { SetField(m_fOutB, f); }
 
     // The chunk results of the writer and reader; 0 on success.
     virtual int SaveChunk(ChunkWriterI* pWriter, int iWeightCount) const;

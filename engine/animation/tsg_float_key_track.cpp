@@ -52,7 +52,7 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     if (j == n) {
         i0 = i1 = n - 1;
     } else if (j == 0) {
-        if (m_kKeys[0].GetTime() > iTime) {
+        if (m_kKeys.Time(0) > iTime) {
             aOut[0] = {0, 1.0f};  // before the first key: hold it
             return 1;
         }
@@ -60,8 +60,8 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     } else {
         i0 = j - 1;
         i1 = j;
-        const std::int64_t iStart = m_kKeys[i0].GetTime();
-        const std::int64_t iEnd = m_kKeys[i1].GetTime();
+        const std::int64_t iStart = m_kKeys.Time(i0);
+        const std::int64_t iEnd = m_kKeys.Time(i1);
         u = iEnd == iStart ? 0.0f
                            : static_cast<float>(static_cast<std::int64_t>(iTime) - iStart) /
                                  static_cast<float>(iEnd - iStart);
@@ -87,30 +87,30 @@ int TsgFloatKeyTrack::GetContributions(std::int32_t iTime, Contribution aOut[4])
     const float h01 = 3.0f * u2 - 2.0f * u3;
     const float h10 = u3 - 2.0f * u2 + u;
     const float h11 = u3 - u2;
-    const TsgFloatKey& k0 = m_kKeys[i0];
-    const TsgFloatKey& k1 = m_kKeys[i1];
+    const Tangents k0 = m_kKeys.RecordOf(i0);
+    const Tangents k1 = m_kKeys.RecordOf(i1);
     if (i0 == 0) {
         // The first key's outgoing tangent comes from its tension and the
         // next key's incoming tangent.
-        const float s = (1.0f - k0.GetTension()) * h10 / 2.0f;
+        const float s = (1.0f - k0.fTension) * h10 / 2.0f;
         const float d = h11 - s;
-        aOut[0] = {0, h00 - 3.0f * s - d * k1.GetInA()};
-        aOut[1] = {1, h01 + 3.0f * s + d * (k1.GetInA() - k1.GetInB())};
-        aOut[2] = {2, d * k1.GetInB()};
+        aOut[0] = {0, h00 - 3.0f * s - d * k1.fInA};
+        aOut[1] = {1, h01 + 3.0f * s + d * (k1.fInA - k1.fInB)};
+        aOut[2] = {2, d * k1.fInB};
         return 3;
     }
     if (i1 == n - 1) {
-        const float s = (1.0f - k1.GetTension()) * h11 / 2.0f;
+        const float s = (1.0f - k1.fTension) * h11 / 2.0f;
         const float d = h10 - s;
-        aOut[0] = {n - 3, -d * k0.GetOutA()};
-        aOut[1] = {n - 2, h00 - 3.0f * s + d * (k0.GetOutA() - k0.GetOutB())};
-        aOut[2] = {n - 1, h01 + 3.0f * s + d * k0.GetOutB()};
+        aOut[0] = {n - 3, -d * k0.fOutA};
+        aOut[1] = {n - 2, h00 - 3.0f * s + d * (k0.fOutA - k0.fOutB)};
+        aOut[2] = {n - 1, h01 + 3.0f * s + d * k0.fOutB};
         return 3;
     }
-    aOut[0] = {i0 - 1, -k0.GetOutA() * h10};
-    aOut[1] = {i0, h00 + (k0.GetOutA() - k0.GetOutB()) * h10 - k1.GetInA() * h11};
-    aOut[2] = {i1, h01 + k0.GetOutB() * h10 + (k1.GetInA() - k1.GetInB()) * h11};
-    aOut[3] = {i1 + 1, k1.GetInB() * h11};
+    aOut[0] = {i0 - 1, -k0.fOutA * h10};
+    aOut[1] = {i0, h00 + (k0.fOutA - k0.fOutB) * h10 - k1.fInA * h11};
+    aOut[2] = {i1, h01 + k0.fOutB * h10 + (k1.fInA - k1.fInB) * h11};
+    aOut[3] = {i1 + 1, k1.fInB * h11};
     return 4;
 }
 

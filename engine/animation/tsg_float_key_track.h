@@ -14,11 +14,26 @@ class TsgSmartVector3fDataContainer;
 // morph targets with cubic Hermite weights. Built, saved and evaluated by
 // the morph controller that owns it.
 class TsgFloatKeyTrack {
+    // What the blend weights are made of, beside the key's time.
+    struct Tangents {
+        explicit Tangents(const TsgFloatKey& key)
+            : fTension(key.GetTension()), fInA(key.GetInA()), fInB(key.GetInB()), fOutA(key.GetOutA()),
+              fOutB(key.GetOutB())
+        {
+        }
+        float fTension;
+        float fInA;
+        float fInB;
+        float fOutA;
+        float fOutB;
+    };
+    using Keys = TsgKeyList<TsgFloatKey, Tangents>;
+
 public:
     static constexpr std::int32_t INDEX_KEYS = 2;
     static constexpr std::int32_t WEIGHT_KEYS = 4;
-    static constexpr std::uint32_t CHUNK_SETTINGS = TsgKeyList<TsgFloatKey>::CHUNK_SETTINGS;
-    static constexpr std::uint32_t CHUNK_KEYS = TsgKeyList<TsgFloatKey>::CHUNK_KEYS;
+    static constexpr std::uint32_t CHUNK_SETTINGS = Keys::CHUNK_SETTINGS;
+    static constexpr std::uint32_t CHUNK_KEYS = Keys::CHUNK_KEYS;
 
     using TargetList = std::vector<TsgSmartVector3fDataContainer*>;
 
@@ -81,7 +96,6 @@ private:
     void EvaluateIndexKeys(const TargetList& aTargets, std::vector<TsgVector3f>& aVertices, int iCount,
                            const Contribution* aContrib, int iContribs) const;
 
-    using Keys = TsgKeyList<TsgFloatKey>;
     Keys m_kKeys;
     std::int32_t m_iOrtBefore = 1;
     std::int32_t m_iOrtAfter = 1;

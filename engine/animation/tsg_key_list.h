@@ -15,11 +15,13 @@
 // The track keeps the kind-specific steps: making, evaluating and preparing
 // its keys.
 //
-// Searches read a copy of the key times kept beside the key pointers, so a
-// probe never goes through a key object. Callers set key times through the
-// keys they are handed; the copy is made again by Sort() and Refresh(), and
-// until then an answer the keys do not confirm is searched again over them.
-template <class Key>
+// Beside the key pointers the list keeps a copy of each key's time and of
+// the Record the track's evaluation reads (made from the key), so that a
+// lookup never goes through a key object. Sort() and Refresh() copy them
+// again. A key changed through its own members since, or a key appended,
+// marks the copy stale, and until the next copy every answer comes from
+// the keys themselves.
+template <class Key, class Record>
 class TsgKeyList {
 public:
     static constexpr std::uint32_t CHUNK_SETTINGS = 0x1000;
@@ -49,9 +51,11 @@ public:
     {
         Key* pKey = Get(iIndex);
         if (pKey != nullptr) {
+            pKey->m_pStale = nullptr;
             m_apKeys.erase(m_apKeys.begin() + iIndex);
-            if (m_aiTimes.size() > static_cast<std::size_t>(iIndex)) {
+            if (!m_bStale) {
                 m_aiTimes.erase(m_aiTimes.begin() + iIndex);
+                m_aRecords.erase(m_aRecords.begin() + iIndex);
             }
         }
         return pKey;
@@ -59,13 +63,26 @@ public:
     // Takes the key over, at the end.
     Key* Append(Key* pKey)
     {
+        pKey->m_pStale = &m_bStale;
+        m_bStale = true;
         m_apKeys.push_back(pKey);
         return pKey;
     }
     void Reserve(std::size_t uMore) { m_apKeys.reserve(m_apKeys.size() + uMore); }
 
-    std::int32_t FirstTime() const { return m_apKeys.empty() ? 0 : m_apKeys.front()->GetTime(); }
-    std::int32_t LastTime() const { return m_apKeys.empty() ? 0 : m_apKeys.back()->GetTime(); }
+    std::int32_t FirstTime() const { return m_apKeys.empty() ? 0 : Time(0); }
+    std::int32_t LastTime() const { return m_apKeys.empty() ? 0 : Time(Count() - 1); }
+    // Key i's time and record, from the copy while it is in step.
+    std::int32_t Time(int i) const
+    {
+        const auto u = static_cast<std::size_t>(i);
+        return m_bStale ? m_apKeys[u]->GetTime() : m_aiTimes[u];
+    }
+    Record RecordOf(int i) const
+    {
+        const auto u = static_cast<std::size_t>(i);
+        return m_bStale ? Record(*m_apKeys[u]) : m_aRecords[u];
+    }
 
     void Sort()
     {
@@ -73,13 +90,17 @@ public:
                          [](const Key* a, const Key* b) { return a->GetTime() < b->GetTime(); });
         Refresh();
     }
-    // Copies the key times again, after the keys changed.
+    // Copies the key times and records again, after the keys changed.
     void Refresh()
     {
         m_aiTimes.resize(m_apKeys.size());
+        m_aRecords.clear();
+        m_aRecords.reserve(m_apKeys.size());
         for (std::size_t i = 0; i < m_apKeys.size(); ++i) {
             m_aiTimes[i] = m_apKeys[i]->GetTime();
+            m_aRecords.emplace_back(*m_apKeys[i]);
         }
+        m_bStale = false;
     }
 
     // The first key not earlier than iTime, among keys [iFrom, Count()).
@@ -184,7 +205,7 @@ public:
                     Key* pKey = makeKey();
                     iRead = readKey(*pKey, pReader);
                     if (iRead == CHUNK_OK) {
-                        m_apKeys.push_back(pKey);
+                        Append(pKey);
                     } else {
                         delete pKey;
                     }
@@ -236,15 +257,15 @@ public:
                 delete pKey;
                 return false;
             }
-            m_apKeys.push_back(pKey);
+            Append(pKey);
         }
         Sort();
         return true;
     }
 
 private:
-    // A binary search over the copied times; the keys confirm its answer,
-    // or it is made again over the keys themselves.
+    // A binary search over the copied times, or over the keys while the
+    // copy is stale.
     template <typename Before>
     int Search(std::int64_t iTime, int iFrom, Before&& before) const
     {
@@ -265,18 +286,16 @@ private:
             }
             return lo;
         };
-        if (m_aiTimes.size() == m_apKeys.size()) {
-            const std::int32_t* aiTimes = m_aiTimes.data();
-            const int i = over(aiTimes, [](std::int32_t t) { return t; });
-            const bool bLeft = i == iFrom || before(iTime, m_apKeys[static_cast<std::size_t>(i - 1)]->GetTime());
-            const bool bRight = i == n || !before(iTime, m_apKeys[static_cast<std::size_t>(i)]->GetTime());
-            if (bLeft && bRight) {
-                return i;
-            }
+        if (!m_bStale) {
+            return over(m_aiTimes.data(), [](std::int32_t t) { return t; });
         }
         return over(m_apKeys.data(), [](const Key* pKey) { return pKey->GetTime(); });
     }
 
     std::vector<Key*> m_apKeys;
     std::vector<std::int32_t> m_aiTimes;
+    std::vector<Record> m_aRecords;
+    // Raised by the keys (see TsgTrackedKey); the list is neither copied
+    // nor moved, so their pointer to it holds.
+    bool m_bStale = false;
 };

@@ -51,6 +51,7 @@ void TsgQuatKey::Decode(const std::uint8_t* p)
     Get(p, m_fContinuity);
     Get(p, m_fBias);
     Get(p, m_iSpins);
+    NoteEdit();
 }
 
 int TsgQuatKey::SaveChunk(ChunkWriterI* pWriter) const

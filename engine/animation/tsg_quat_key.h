@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/animation/tsg_tracked_key.h"
 #include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_vector3f.h"
 
@@ -15,7 +16,7 @@ class TsgStream;
 //
 // Record (44 bytes, chunk form and scene stream alike): value w, x, y, z,
 // i32 time, ease in, ease out, tension, continuity, bias, i32 spins.
-class TsgQuatKey {
+class TsgQuatKey : public TsgTrackedKey {
 public:
     static constexpr std::size_t RECORD_SIZE = 44;
 
@@ -25,29 +26,29 @@ public:
     TsgQuatKey& operator=(const TsgQuatKey&) = delete;
 
     virtual const TsgQuaternionf& GetValue() const { return m_kValue; }
-    virtual void SetValue(const TsgQuaternionf& q) { m_kValue = q; }
+    virtual void SetValue(const TsgQuaternionf& q) { SetField(m_kValue, q); }
     virtual const TsgQuaternionf& GetInPoint() const { return m_kInPoint; }
-    virtual void SetInPoint(const TsgQuaternionf& q) { m_kInPoint = q; }
+    virtual void SetInPoint(const TsgQuaternionf& q) { SetField(m_kInPoint, q); }
     virtual const TsgQuaternionf& GetOutPoint() const { return m_kOutPoint; }
-    virtual void SetOutPoint(const TsgQuaternionf& q) { m_kOutPoint = q; }
+    virtual void SetOutPoint(const TsgQuaternionf& q) { SetField(m_kOutPoint, q); }
     virtual const TsgVector3f& GetAxis() const { return m_kAxis; }
-    virtual void SetAxis(const TsgVector3f& v) { m_kAxis = v; }
+    virtual void SetAxis(const TsgVector3f& v) { SetField(m_kAxis, v); }
     virtual float GetAngle() const { return m_fAngle; }
-    virtual void SetAngle(float f) { m_fAngle = f; }
+    virtual void SetAngle(float f) { SetField(m_fAngle, f); }
     virtual std::int32_t GetSpins() const { return m_iSpins; }
-    virtual void SetSpins(std::int32_t i) { m_iSpins = i; }
+    virtual void SetSpins(std::int32_t i) { SetField(m_iSpins, i); }
     virtual std::int32_t GetTime() const { return m_iTime; }
-    virtual void SetTime(std::int32_t i) { m_iTime = i; }
+    virtual void SetTime(std::int32_t i) { SetField(m_iTime, i); }
     virtual float GetEaseIn() const { return m_fEaseIn; }
     virtual float GetEaseOut() const { return m_fEaseOut; }
     virtual float GetTension() const { return m_fTension; }
     virtual float GetContinuity() const { return m_fContinuity; }
     virtual float GetBias() const { return m_fBias; }
-    virtual void SetEaseIn(float f) { m_fEaseIn = f; }
-    virtual void SetEaseOut(float f) { m_fEaseOut = f; }
-    virtual void SetTension(float f) { m_fTension = f; }
-    virtual void SetContinuity(float f) { m_fContinuity = f; }
-    virtual void SetBias(float f) { m_fBias = f; }
+    virtual void SetEaseIn(float f) { SetField(m_fEaseIn, f); }
+    virtual void SetEaseOut(float f) { SetField(m_fEaseOut, f); }
+    virtual void SetTension(float f) { SetField(m_fTension, f); }
+    virtual void SetContinuity(float f) { SetField(m_fContinuity, f); }
+    virtual void SetBias(float f) { SetField(m_fBias, f); }
     // Chunk results; 0 on success.
     virtual int SaveChunk(ChunkWriterI* pWriter) const;
     virtual int LoadChunk(ChunkFileReaderC* pReader);

@@ -110,7 +110,6 @@ void TsgQuatKeyTrack::ComputeTangents(TsgQuatKey& key, const TsgQuatKey* pPrev, 
 
 void TsgQuatKeyTrack::Prepare()
 {
-    m_kKeys.Refresh();
     for (TsgQuatKey* pKey : m_kKeys.Keys()) {
         float fAngle = 0.0f;
         TsgVector3f kAxis{1.0f, 0.0f, 0.0f};
@@ -119,15 +118,15 @@ void TsgQuatKeyTrack::Prepare()
         pKey->SetAxis(kAxis);
     }
     const int n = GetKeyCount();
-    if (n < 2) {
-        return;
+    if (n >= 2) {
+        auto key = [this](int i) { return &m_kKeys[i]; };
+        for (int k = 1; k < n - 1; ++k) {
+            ComputeTangents(*key(k), key(k - 1), key(k + 1));
+        }
+        ComputeTangents(*key(0), m_iOrtBefore == ORT_LOOP_JOINED && n >= 3 ? key(n - 1) : nullptr, key(1));
+        ComputeTangents(*key(n - 1), key(n - 2), m_iOrtAfter == ORT_LOOP_JOINED && n >= 3 ? key(0) : nullptr);
     }
-    auto key = [this](int i) { return &m_kKeys[i]; };
-    for (int k = 1; k < n - 1; ++k) {
-        ComputeTangents(*key(k), key(k - 1), key(k + 1));
-    }
-    ComputeTangents(*key(0), m_iOrtBefore == ORT_LOOP_JOINED && n >= 3 ? key(n - 1) : nullptr, key(1));
-    ComputeTangents(*key(n - 1), key(n - 2), m_iOrtAfter == ORT_LOOP_JOINED && n >= 3 ? key(0) : nullptr);
+    m_kKeys.Refresh();
 }
 
 float TsgQuatKeyTrack::Ease(float fU, float fEaseOut, float fEaseIn)
@@ -159,35 +158,33 @@ TsgQuaternionf TsgQuatKeyTrack::Evaluate(std::int32_t iTime) const
     if (n == 0) {
         return IDENTITY;
     }
-    const TsgQuatKey& first = m_kKeys[0];
-    const TsgQuatKey& last = m_kKeys[n - 1];
     if (n == 1) {
-        return first.GetValue();
+        return m_kKeys.RecordOf(0).kValue;
     }
     std::int64_t t = iTime;
     const int iHeld = m_kKeys.OutOfRange(t, m_iOrtBefore, m_iOrtAfter);
     if (iHeld >= 0) {
-        return m_kKeys[iHeld].GetValue();
+        return m_kKeys.RecordOf(iHeld).kValue;
     }
-    if (first.GetTime() >= t) {
-        return first.GetValue();
+    if (m_kKeys.FirstTime() >= t) {
+        return m_kKeys.RecordOf(0).kValue;
     }
-    if (last.GetTime() <= t) {
-        return last.GetValue();
+    if (m_kKeys.LastTime() <= t) {
+        return m_kKeys.RecordOf(n - 1).kValue;
     }
     // The first key later than t.
     const int i = m_kKeys.Upper(t, 1);
     if (i == n) {
         return IDENTITY;  // keys out of time order
     }
-    const TsgQuatKey& k0 = m_kKeys[i - 1];
-    const TsgQuatKey& k1 = m_kKeys[i];
-    const float u = static_cast<float>(t - k0.GetTime()) / Span(k0.GetTime(), k1.GetTime());
+    const Segment k0 = m_kKeys.RecordOf(i - 1);
+    const Segment k1 = m_kKeys.RecordOf(i);
+    const float u = static_cast<float>(t - k0.iTime) / Span(k0.iTime, k1.iTime);
     if (m_iKeyType == LINEAR_KEYS) {
-        return shortSlerp(k0.GetValue(), k1.GetValue(), u);
+        return shortSlerp(k0.kValue, k1.kValue, u);
     }
-    const float fEased = Ease(u, k0.GetEaseOut(), k1.GetEaseIn());
-    return shortSquad(fEased, k0.GetValue(), k0.GetOutPoint(), k1.GetInPoint(), k1.GetValue(), k1.GetSpins());
+    const float fEased = Ease(u, k0.fEaseOut, k1.fEaseIn);
+    return shortSquad(fEased, k0.kValue, k0.kOutPoint, k1.kInPoint, k1.kValue, k1.iSpins);
 }
 
 int TsgQuatKeyTrack::SaveChunks(ChunkWriterI* pWriter) const

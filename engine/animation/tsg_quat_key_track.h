@@ -13,12 +13,29 @@ class TsgStreamLink;
 // squad through inner points with ease for all others, looping before and
 // after the keys as the out-of-range types ask.
 class TsgQuatKeyTrack {
+    // What evaluation reads of a key, one cache line each.
+    struct alignas(64) Segment {
+        explicit Segment(const TsgQuatKey& key)
+            : kValue(key.GetValue()), kInPoint(key.GetInPoint()), kOutPoint(key.GetOutPoint()),
+              fEaseIn(key.GetEaseIn()), fEaseOut(key.GetEaseOut()), iSpins(key.GetSpins()), iTime(key.GetTime())
+        {
+        }
+        TsgQuaternionf kValue;
+        TsgQuaternionf kInPoint;
+        TsgQuaternionf kOutPoint;
+        float fEaseIn;
+        float fEaseOut;
+        std::int32_t iSpins;
+        std::int32_t iTime;
+    };
+    using Keys = TsgKeyList<TsgQuatKey, Segment>;
+
 public:
     static constexpr std::int32_t LINEAR_KEYS = 2;
-    static constexpr std::int32_t ORT_LOOP = TsgKeyList<TsgQuatKey>::ORT_LOOP;
-    static constexpr std::int32_t ORT_LOOP_JOINED = TsgKeyList<TsgQuatKey>::ORT_LOOP_JOINED;
-    static constexpr std::uint32_t CHUNK_SETTINGS = TsgKeyList<TsgQuatKey>::CHUNK_SETTINGS;
-    static constexpr std::uint32_t CHUNK_KEYS = TsgKeyList<TsgQuatKey>::CHUNK_KEYS;
+    static constexpr std::int32_t ORT_LOOP = Keys::ORT_LOOP;
+    static constexpr std::int32_t ORT_LOOP_JOINED = Keys::ORT_LOOP_JOINED;
+    static constexpr std::uint32_t CHUNK_SETTINGS = Keys::CHUNK_SETTINGS;
+    static constexpr std::uint32_t CHUNK_KEYS = Keys::CHUNK_KEYS;
 
     explicit TsgQuatKeyTrack(std::int32_t iKeyType);
     virtual ~TsgQuatKeyTrack();
@@ -62,7 +79,6 @@ public:
 private:
     void ComputeTangents(TsgQuatKey& key, const TsgQuatKey* pPrev, const TsgQuatKey* pNext);
 
-    using Keys = TsgKeyList<TsgQuatKey>;
     Keys m_kKeys;
     std::int32_t m_iOrtBefore = 1;
     std::int32_t m_iOrtAfter = 1;

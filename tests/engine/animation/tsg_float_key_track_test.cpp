@@ -438,3 +438,58 @@ TEST(TsgFloatKeyTrack, SearchFollowsAKeyMovedThroughItsObject)
 }
 
 }  // namespace
+
+namespace {
+
+// Tangents changed through a key's object after the track was prepared,
+// read before the track is told: the blend follows the object, the same as
+// once a sort has taken them in. A removed key leaves the rest as they were.
+TEST(TsgFloatKeyTrack, BlendFollowsKeysChangedThroughTheirObjects)
+{
+    struct Case {
+        const char* pName;
+        void (*edit)(TsgFloatKeyTrack&);
+        std::int32_t iAt;
+    };
+    const Case aCases[] = {
+        {"in a", [](TsgFloatKeyTrack& r) { r.GetKey(5)->SetInA(0.4f); }, 430},
+        {"in b", [](TsgFloatKeyTrack& r) { r.GetKey(5)->SetInB(0.4f); }, 430},
+        {"out a", [](TsgFloatKeyTrack& r) { r.GetKey(4)->SetOutA(0.4f); }, 430},
+        {"out b", [](TsgFloatKeyTrack& r) { r.GetKey(4)->SetOutB(0.4f); }, 430},
+        {"first tension", [](TsgFloatKeyTrack& r) { r.GetKey(0)->SetTension(0.5f); }, 30},
+        {"last tension", [](TsgFloatKeyTrack& r) { r.GetKey(19)->SetTension(0.5f); }, 1870},
+        {"time", [](TsgFloatKeyTrack& r) { r.GetKey(5)->SetTime(560); }, 470},
+        {"removed", [](TsgFloatKeyTrack& r) { delete r.RemoveKey(5); }, 470},
+    };
+    std::vector<std::int32_t> aiTimes;
+    for (int k = 0; k < 20; ++k) {
+        aiTimes.push_back(k * 100);
+    }
+    std::vector<KeySpec> aSpecs(aiTimes.size());
+    for (KeySpec& spec : aSpecs) {
+        spec.fInA = spec.fInB = spec.fOutA = spec.fOutB = 0.1f;
+    }
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pName);
+        auto pTrack = OneTargetPerKey(aiTimes, aSpecs);
+        TsgFloatKeyTrack::Contribution aBefore[4];
+        const int iBefore = pTrack->GetContributions(c.iAt, aBefore);
+        c.edit(*pTrack);
+        auto pTold = OneTargetPerKey(aiTimes, aSpecs);
+        c.edit(*pTold);
+        pTold->SortKeys();
+        TsgFloatKeyTrack::Contribution aNow[4];
+        TsgFloatKeyTrack::Contribution aTold[4];
+        const int iCount = pTrack->GetContributions(c.iAt, aNow);
+        ASSERT_EQ(iCount, pTold->GetContributions(c.iAt, aTold));
+        bool bChanged = iCount != iBefore;
+        for (int i = 0; i < iCount; ++i) {
+            EXPECT_EQ(aNow[i].iKey, aTold[i].iKey);
+            EXPECT_EQ(aNow[i].fWeight, aTold[i].fWeight);
+            bChanged = bChanged || aNow[i].fWeight != aBefore[i].fWeight;
+        }
+        EXPECT_TRUE(bChanged);
+    }
+}
+
+}  // namespace

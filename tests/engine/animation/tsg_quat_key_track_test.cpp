@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -211,6 +212,57 @@ TEST(TsgQuatKeyTrack, SearchFollowsKeysMovedThroughTheirObjects)
     for (std::int32_t t : {430, 455, 470, 520, 1850}) {
         SCOPED_TRACE(t);
         ExpectQuat(pTrack->Evaluate(t), pFresh->Evaluate(t), 0.0f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A key changed through its object after the track was prepared, evaluated
+// before the track is told: the rotation follows the object's fields, the
+// same as once a sort has taken them in. A removed key leaves the rest as
+// they were.
+TEST(TsgQuatKeyTrack, EvaluationFollowsKeysChangedThroughTheirObjects)
+{
+    struct Case {
+        const char* pName;
+        void (*edit)(TsgQuatKeyTrack&);
+    };
+    const Case aCases[] = {
+        {"value", [](TsgQuatKeyTrack& r) { r.GetKey(5)->SetValue(AboutZ(80.0f)); }},
+        {"in point", [](TsgQuatKeyTrack& r) { r.GetKey(5)->SetInPoint(AboutZ(10.0f)); }},
+        {"out point", [](TsgQuatKeyTrack& r) { r.GetKey(4)->SetOutPoint(AboutZ(70.0f)); }},
+        {"ease out", [](TsgQuatKeyTrack& r) { r.GetKey(4)->SetEaseOut(0.6f); }},
+        {"ease in", [](TsgQuatKeyTrack& r) { r.GetKey(5)->SetEaseIn(0.6f); }},
+        {"spins", [](TsgQuatKeyTrack& r) { r.GetKey(5)->SetSpins(1); }},
+        {"time", [](TsgQuatKeyTrack& r) { r.GetKey(5)->SetTime(560); }},
+        {"removed", [](TsgQuatKeyTrack& r) { delete r.RemoveKey(5); }},
+    };
+    std::vector<std::pair<std::int32_t, TsgQuaternionf>> aKeys;
+    for (int k = 0; k < 20; ++k) {
+        aKeys.push_back({k * 100, AboutZ(static_cast<float>(k * 7))});
+    }
+    const std::int32_t aiAt[] = {430, 470, 530};
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pName);
+        auto pTrack = Track(TsgQuatKeyTrack::LINEAR_KEYS + 1, aKeys);
+        std::vector<TsgQuaternionf> aBefore;
+        for (std::int32_t t : aiAt) {
+            aBefore.push_back(pTrack->Evaluate(t));
+        }
+        c.edit(*pTrack);
+        auto pTold = Track(TsgQuatKeyTrack::LINEAR_KEYS + 1, aKeys);
+        c.edit(*pTold);
+        pTold->SortKeys();
+        bool bChanged = false;
+        for (std::size_t i = 0; i < std::size(aiAt); ++i) {
+            SCOPED_TRACE(aiAt[i]);
+            const TsgQuaternionf q = pTrack->Evaluate(aiAt[i]);
+            ExpectQuat(q, pTold->Evaluate(aiAt[i]), 0.0f);
+            bChanged = bChanged || q.w != aBefore[i].w || q.z != aBefore[i].z;
+        }
+        EXPECT_TRUE(bChanged);
     }
 }
 
