@@ -247,29 +247,26 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                             return PackedRowsC{keys.times.data(), keys.flags.data(), keys.values.data(),
                                                keys.shape.data(), keys.times.size()};
                         };
+                        // Locals, none of them captured, so that the byte
+                        // stores of the records leave them in registers.
                         PackedRowsC rows = rows_of();
+                        const uint8_t* p = at;
+                        uint32_t rest = left;
+                        uint32_t bytes = size;
                         size_t k = size_t(keys.used);
-                        // The rules hear of the keys a batch at a time: whether
-                        // each was later than the one before it.
-                        size_t told = k;
-                        bool later = true;
-                        // Kept here while the run lasts.
                         int64_t last = last_time;
                         bool ordered = in_order;
-                        const auto tell = [&] {
-                            keys.used = int(k);
-                            rules.key_added(later, keys.used);
-                            told = k;
-                            later = true;
-                        };
+                        // The rules hear of the keys a batch at a time: whether
+                        // each was later than the one before it.
+                        bool later = true;
                         for (;;) {
-                            __builtin_prefetch(at + 1024);
+                            __builtin_prefetch(p + 1024);
                             if (k == rows.room) {
                                 keys.used = int(k);
                                 keys.make_room(k + 1);
                                 rows = rows_of();
                             }
-                            if (!pack_record<N>(rows, k, at + CHUNK_HEADER_BYTES, size)) {
+                            if (!pack_record<N>(rows, k, p + CHUNK_HEADER_BYTES, bytes)) {
                                 whole = false;
                                 break;
                             }
@@ -278,20 +275,27 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                             ordered = ordered && time >= last;
                             last = time;
                             ++k;
-                            if (k - told >= 64)
-                                tell();
-                            at += CHUNK_HEADER_BYTES + size;
-                            left -= CHUNK_HEADER_BYTES + size;
-                            if (left < CHUNK_HEADER_BYTES)
+                            if (k % 64 == 0) {
+                                keys.used = int(k);
+                                rules.key_added(later, keys.used);
+                                later = true;
+                            }
+                            p += CHUNK_HEADER_BYTES + bytes;
+                            rest -= CHUNK_HEADER_BYTES + bytes;
+                            if (rest < CHUNK_HEADER_BYTES)
                                 break;
-                            const uint32_t whole_size = u32_at(at + 8);
-                            if (whole_size < CHUNK_HEADER_BYTES || whole_size > left || u32_at(at) != CHUNK_FLOAT_KEY ||
-                                u32_at(at + 4) != CHUNK_VERSION)
+                            const uint32_t whole_size = u32_at(p + 8);
+                            if (whole_size < CHUNK_HEADER_BYTES || whole_size > rest || u32_at(p) != CHUNK_FLOAT_KEY ||
+                                u32_at(p + 4) != CHUNK_VERSION)
                                 break;
-                            size = whole_size - CHUNK_HEADER_BYTES;
+                            bytes = whole_size - CHUNK_HEADER_BYTES;
                         }
-                        if (k != told)
-                            tell();
+                        // Told again of keys it heard of: nothing to do.
+                        keys.used = int(k);
+                        rules.key_added(later, keys.used);
+                        at = p;
+                        left = rest;
+                        size = bytes;
                         last_time = last;
                         in_order = ordered;
                     };
