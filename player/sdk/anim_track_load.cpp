@@ -51,11 +51,16 @@ template <size_t N>
     // Values beyond the track's count are skipped, missing ones are zero;
     // the tangents start at zero.
     float* fields = rows.values + k * 3u * N;
-    for (size_t i = 0; i < N; ++i) {
-        float value = 0.0f;
-        if (i < size_t(stored))
-            std::memcpy(&value, at + 4 * i, 4);
-        fields[i] = value;
+    if (size_t(stored) == N) {
+        // What the track's own keys store: one copy.
+        std::memcpy(fields, at, 4 * N);
+    } else {
+        for (size_t i = 0; i < N; ++i) {
+            float value = 0.0f;
+            if (i < size_t(stored))
+                std::memcpy(&value, at + 4 * i, 4);
+            fields[i] = value;
+        }
     }
     for (size_t i = N; i < 3 * N; ++i)
         fields[i] = 0.0f;
