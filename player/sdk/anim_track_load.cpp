@@ -29,6 +29,9 @@ struct PackedRowsC {
     size_t room;
 };
 
+// How many packed keys the load-time rules are told of at once.
+constexpr size_t KEYS_TOLD_AT_ONCE = 64;
+
 uint32_t u32_at(const uint8_t* at)
 {
     uint32_t value;
@@ -280,7 +283,7 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                             ordered = ordered && time >= last;
                             last = time;
                             ++k;
-                            if (k % 64 == 0) {
+                            if (k % KEYS_TOLD_AT_ONCE == 0) {
                                 keys.used = int(k);
                                 rules.key_added(later, keys.used);
                                 later = true;
