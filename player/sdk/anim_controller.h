@@ -183,11 +183,6 @@ private:
     // Calls `f` with the rules of prepare() over the keys, in their form.
     template <typename F>
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
-    // A whole stored value key appended to `keys` of N components; false,
-    // with `keys` untouched, when the bytes are not one whole record.
-    template <size_t N>
-    static bool pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size);
-
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
     // The key times, and the fields evaluation reads, copied again beside

@@ -160,12 +160,12 @@ struct KeyRulesC {
     bool smooth(int i) const { return keys.smooth(i); }
     bool value_key(int i) const { return keys.value_key(i); }
 
-    void middle_rule(int i) const
+    [[gnu::always_inline]] void middle_rule(int i) const
     {
         if (smooth(i) && value_key(i - 1) && value_key(i + 1))
             rules.tcb(key(i - 1), key(i), key(i + 1));
     }
-    void start_rule(int i) const
+    [[gnu::always_inline]] void start_rule(int i) const
     {
         if (value_key(i) && !smooth(i) && smooth(i + 1))
             TangentRulesC::start(key(i), key(i + 1));
@@ -181,7 +181,7 @@ struct KeyRulesC {
             TangentRulesC::start(key(0), key(1));
         }
     }
-    void end_rule(int i) const
+    [[gnu::always_inline]] void end_rule(int i) const
     {
         if (value_key(i) && !smooth(i) && smooth(i - 1))
             TangentRulesC::end(key(i - 1), key(i));

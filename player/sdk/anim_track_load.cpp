@@ -17,37 +17,64 @@ using anim_track::KeyMakerC;
 using anim_track::VALUE_KEY_VERSION;
 using anim_track::with_count;
 
-template <size_t N>
-[[gnu::always_inline]] inline bool AnimControllerC::pack_record(PackedKeysC& keys, const uint8_t* data, uint32_t size)
+namespace {
+
+// Where packed keys are written: the arrays' rows, raw, so that the loop's
+// byte stores cannot make it reload them.
+struct PackedRowsC {
+    int32_t* times;
+    uint8_t* flags;
+    float* values;
+    float* shape;
+    size_t room;
+};
+
+// How many packed keys the load-time rules are told of at once.
+constexpr size_t KEYS_TOLD_AT_ONCE = 64;
+
+uint32_t u32_at(const uint8_t* at)
 {
-    // The record FloatAnimKeyC::load_record reads, with its answers.
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The record FloatAnimKeyC::load_record reads, with its answers, written as
+// key `k` of N components; false, with nothing written, when the bytes are
+// not one whole record.
+template <size_t N>
+[[gnu::always_inline]] inline bool pack_record(const PackedRowsC& rows, size_t k, const uint8_t* data, uint32_t size)
+{
     if (size < 2 || data[0] > VALUE_KEY_VERSION)
         return false;
     const int stored = data[1];
     if (size - 2 < stored * 4u + 4u + 1u + 5u * 4u)
         return false;
-    const size_t k = size_t(keys.used);
-    if (k == keys.times.size())
-        keys.make_room(k + 1);
     const uint8_t* at = data + 2;
     // Values beyond the track's count are skipped, missing ones are zero;
     // the tangents start at zero.
-    float* fields = keys.values.data() + k * 3u * N;
-    for (size_t i = 0; i < N; ++i) {
-        float value = 0.0f;
-        if (i < size_t(stored))
-            std::memcpy(&value, at + 4 * i, 4);
-        fields[i] = value;
+    float* fields = rows.values + k * 3u * N;
+    if (size_t(stored) == N) {
+        // What the track's own keys store: one copy.
+        std::memcpy(fields, at, 4 * N);
+    } else {
+        for (size_t i = 0; i < N; ++i) {
+            float value = 0.0f;
+            if (i < size_t(stored))
+                std::memcpy(&value, at + 4 * i, 4);
+            fields[i] = value;
+        }
     }
     for (size_t i = N; i < 3 * N; ++i)
         fields[i] = 0.0f;
     at += size_t(stored) * 4u;
-    std::memcpy(&keys.times[k], at, 4);
-    keys.flags[k] = at[4];
-    std::memcpy(&keys.shape[5 * k], at + 5, 5 * sizeof(float));
-    keys.used = int(k + 1);
+    std::memcpy(&rows.times[k], at, 4);
+    std::memcpy(&rows.shape[5 * k], at + 5, 5 * sizeof(float));
+    rows.flags[k] = at[4];
     return true;
 }
+
+}  // namespace
 
 // The tangents of a fresh track's keys worked out while they load, when
 // that gives what prepare() gives afterwards: keys strictly in time order (so
@@ -215,24 +242,74 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                         reserved = true;
                     }
                     // This key and those after it while they come whole in
-                    // their chunks, for the track's count.
+                    // their chunks, for the track's count, walked here from
+                    // the bytes left in the open chunk with peek_chunk's
+                    // checks; the reader moves past them once at the end.
+                    const uint8_t* const first = data - CHUNK_HEADER_BYTES;
+                    const uint8_t* at = first;
+                    uint32_t left = reader->get_chunk_bytes_left();
                     bool whole = true;
                     const auto pack_keys = [&](auto constant) {
                         constexpr size_t N = size_t(decltype(constant)::value);
+                        const auto rows_of = [&keys] {
+                            return PackedRowsC{keys.times.data(), keys.flags.data(), keys.values.data(),
+                                               keys.shape.data(), keys.times.size()};
+                        };
+                        // Locals, none of them captured, so that the byte
+                        // stores of the records leave them in registers.
+                        PackedRowsC rows = rows_of();
+                        const uint8_t* p = at;
+                        uint32_t rest = left;
+                        uint32_t bytes = size;
+                        size_t k = size_t(keys.used);
+                        int64_t last = last_time;
+                        bool ordered = in_order;
+                        // The rules hear of the keys a batch at a time: whether
+                        // each was later than the one before it.
+                        bool later = true;
                         for (;;) {
-                            __builtin_prefetch(data + 1024);
-                            if (!pack_record<N>(keys, data, size)) {
-                                whole = false;
-                                return;
+                            __builtin_prefetch(p + 1024);
+                            if (k == rows.room) {
+                                keys.used = int(k);
+                                keys.make_room(k + 1);
+                                rows = rows_of();
                             }
-                            rules.key_added(note_time(keys.times[size_t(keys.used) - 1]), keys.used);
-                            reader->skip_peeked_chunk(size);
-                            data = reader->peek_chunk(id, version, size);
-                            if (!data || id != CHUNK_FLOAT_KEY || version != CHUNK_VERSION)
-                                return;
+                            if (!pack_record<N>(rows, k, p + CHUNK_HEADER_BYTES, bytes)) {
+                                whole = false;
+                                break;
+                            }
+                            const int32_t time = rows.times[k];
+                            later = later && time > last;
+                            ordered = ordered && time >= last;
+                            last = time;
+                            ++k;
+                            if (k % KEYS_TOLD_AT_ONCE == 0) {
+                                keys.used = int(k);
+                                rules.key_added(later, keys.used);
+                                later = true;
+                            }
+                            p += CHUNK_HEADER_BYTES + bytes;
+                            rest -= CHUNK_HEADER_BYTES + bytes;
+                            if (rest < CHUNK_HEADER_BYTES)
+                                break;
+                            const uint32_t whole_size = u32_at(p + 8);
+                            if (whole_size < CHUNK_HEADER_BYTES || whole_size > rest || u32_at(p) != CHUNK_FLOAT_KEY ||
+                                u32_at(p + 4) != CHUNK_VERSION)
+                                break;
+                            bytes = whole_size - CHUNK_HEADER_BYTES;
                         }
+                        // Told again of keys it heard of: nothing to do.
+                        keys.used = int(k);
+                        rules.key_added(later, keys.used);
+                        at = p;
+                        left = rest;
+                        size = bytes;
+                        last_time = last;
+                        in_order = ordered;
                     };
                     with_count(keys.count, pack_keys);
+                    if (at != first)
+                        reader->skip_peeked_chunks(uint32_t(at - first));
                     // The next chunk is not a value key's: the loop answers it.
                     if (whole)
                         continue;

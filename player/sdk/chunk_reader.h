@@ -101,9 +101,12 @@ public:
         return header + PEEK_HEADER_SIZE;
     }
     // Moves past the chunk peek_chunk gave, as open_chunk then close_chunk do.
-    void skip_peeked_chunk(uint32_t data_size)
+    void skip_peeked_chunk(uint32_t data_size) { skip_peeked_chunks(PEEK_HEADER_SIZE + data_size); }
+    // Moves past chunks that follow one another, `bytes` of them in all,
+    // each of which peek_chunk would give in turn.
+    void skip_peeked_chunks(uint32_t bytes)
     {
-        m_uPosition += PEEK_HEADER_SIZE + data_size;
+        m_uPosition += bytes;
         // close_chunk's end of the data.
         if (m_uPosition >= m_uSize)
             m_iState = CHUNK_END;

@@ -395,4 +395,38 @@ TEST(TrackPackedKeys, AValueTrackGivesNoFileWhateverItsKeysAre)
     EXPECT_EQ(value, 1.5f);
 }
 
+// A run of key chunks ends at any chunk that is not a value key of this
+// version, wherever it falls among the batches the rules are told of; the
+// keys after it join the same packed track.
+TEST(TrackPackedKeys, KeysAfterAChunkThatBreaksTheirRunLoadAsIfItWereNotThere)
+{
+    const std::vector<StoredKey> keys = random_keys(300, 2, 7, false, false);
+    struct Break {
+        uint32_t id;
+        uint32_t version;
+    };
+    const Break breaks[] = {{0x7777, 1}, {AnimControllerC::CHUNK_FLOAT_KEY, 2}};
+    for (const Break& brk : breaks) {
+        for (size_t at : {size_t(1), size_t(63), size_t(64), size_t(130), size_t(299)}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << brk.id << " v" << brk.version << " before key " << at);
+            ChunkFixtureC f;
+            f.begin(AnimControllerC::CHUNK_HEADER).u8(2).u8(AnimControllerC::TYPE_VECTOR2).u8(0).u8(0).end();
+            for (size_t i = 0; i < keys.size(); ++i) {
+                // A whole value key record under the other id or version.
+                if (i == at) {
+                    f.begin(brk.id, brk.version).u8(2).u8(2).f32(9.0f).f32(9.0f).i32(keys[i].time - 1);
+                    f.u8(AnimKeyC::FLAG_SMOOTH).f32(0).f32(0).f32(0).f32(0).f32(0).end();
+                }
+                put_key(f, keys[i]);
+            }
+            Owned<AnimControllerC> loaded(new AnimControllerC());
+            ASSERT_EQ(load_document(f.finish(), loaded.get()), CHUNK_OK);
+            Owned<AnimControllerC> built = built_track(AnimControllerC::TYPE_VECTOR2, keys, 0, 0);
+            const std::vector<int> times = probe_times(keys);
+            expect_bits_equal(evaluate_all(*loaded, times), evaluate_all(*built, times));
+            EXPECT_EQ(save_document(loaded.get()), save_document(built.get()));
+        }
+    }
+}
+
 }  // namespace
