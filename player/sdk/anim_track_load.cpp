@@ -55,8 +55,10 @@ template <size_t N>
     // the tangents start at zero.
     float* fields = rows.values + k * 3u * N;
     if (size_t(stored) == N) {
-        // What the track's own keys store: one copy.
-        std::memcpy(fields, at, 4 * N);
+        // What the track's own keys store: one copy (a track of no
+        // components has no value rows to copy to).
+        if constexpr (N > 0)
+            std::memcpy(fields, at, 4 * N);
     } else {
         for (size_t i = 0; i < N; ++i) {
             float value = 0.0f;

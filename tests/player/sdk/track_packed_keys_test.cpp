@@ -429,4 +429,17 @@ TEST(TrackPackedKeys, KeysAfterAChunkThatBreaksTheirRunLoadAsIfItWereNotThere)
     }
 }
 
+// A track of no components still packs its keys' times and shapes; it
+// has no value rows at all.
+TEST(TrackPackedKeys, ATrackOfNoComponentsLoadsItsKeys)
+{
+    const std::vector<StoredKey> keys = random_keys(100, 0, 5, false, false);
+    Owned<AnimControllerC> loaded(new AnimControllerC());
+    ASSERT_EQ(load_document(stored_track(AnimControllerC::TYPE_NONE, 0, keys, 0, 0), loaded.get()), CHUNK_OK);
+    ASSERT_EQ(loaded->get_key_count(), 100);
+    EXPECT_EQ(loaded->get_key(99)->get_time(), keys[99].time);
+    Owned<AnimControllerC> built = built_track(AnimControllerC::TYPE_NONE, keys, 0, 0);
+    EXPECT_EQ(save_document(loaded.get()), save_document(built.get()));
+}
+
 }  // namespace
