@@ -1,7 +1,8 @@
 // The lighthouse and the headland as the show draws them at moments of its
 // clock: the lamp lit on one beat and dark on another, the beam's pool of
-// light in one place on the sea and then in another, and the headland
-// rock's level following the camera out and back.
+// light in one place on the sea and then in another, the headland rock's
+// level following the camera out and back, and the tower mirrored in the
+// calm sea.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lighthouse_lamp.h"
 #include "content/lod_show.h"
 #include "engine/core/tsg_light.h"
 #include "engine/core/tsg_object.h"
 #include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_spatial.h"
@@ -232,6 +235,73 @@ TEST_F(ShowLighthouseTest, TheRocksLevelFollowsTheCameraOutAndBack)
     }
     for (int m = 0; m < 2; ++m)
         EXPECT_EQ(drawn[m], drawn[4 - m]) << "as fine at the same distance both ways, at " << moments[m] << " s";
+}
+
+// The lowest and highest rows of the mask (rows count up from the frame's
+// foot) and its mean column; false when it is empty.
+bool extent(const Mask& mask, int& low, int& high, double& x)
+{
+    low = SHOW_HEIGHT;
+    high = -1;
+    for (int row = 0; row < SHOW_HEIGHT; ++row) {
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            if (mask[static_cast<std::size_t>(row) * SHOW_WIDTH + col]) {
+                low = std::min(low, row);
+                high = std::max(high, row);
+            }
+        }
+    }
+    double y = 0;
+    centre(mask, x, y);
+    return high >= 0;
+}
+
+// The calm sea mirrors the tower standing on its water line: what the
+// tower adds to the frame beyond itself lies under its foot, in its column,
+// and only while the sea reflects.
+TEST_F(ShowLighthouseTest, TheSeaMirrorsTheTowerUnderItsFoot)
+{
+    KrtPlayerEffectC* mirror = open_at(KRT_MIRROR);
+    ASSERT_NE(mirror, nullptr);
+    auto* reflection = the_object<TsgPlanarReflection>(mirror, "Sea Mirror");
+    ASSERT_NE(reflection, nullptr);
+    // The tower's own boxes: the reflection holds the node that groups them
+    // and shows it during its pass whatever the node's own cull says.
+    std::vector<TsgSpatial*> boxes;
+    for (const char* name : {"Tower", "Band", "Lamp"}) {
+        for (TsgSpatial* box : scene_objects<TsgSpatial>(mirror, name))
+            boxes.push_back(box);
+    }
+    ASSERT_EQ(boxes.size(), 3u);
+    const int local = seconds(3.0);
+    // What the tower adds to the frame at a reflectance.
+    const auto tower_adds = [&](float reflectance) {
+        const float kept = reflection->GetReflectance();
+        reflection->SetReflectance(reflectance);
+        const Frame with = m_oPlayer.effect_frame(mirror, local);
+        for (TsgSpatial* box : boxes)
+            box->SetForceCull(true);
+        const Frame without_tower = m_oPlayer.effect_frame(mirror, local);
+        for (TsgSpatial* box : boxes)
+            box->SetForceCull(false);
+        reflection->SetReflectance(kept);
+        return differs(with, without_tower);
+    };
+    const Mask tower = tower_adds(0.0f);
+    const Mask both = tower_adds(reflection->GetReflectance());
+    Mask image = both;
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = image[i] && !tower[i];
+    int foot = 0, top = 0, image_low = 0, image_high = 0;
+    double tower_x = 0, image_x = 0;
+    ASSERT_TRUE(extent(tower, foot, top, tower_x)) << "no tower";
+    ASSERT_TRUE(extent(image, image_low, image_high, image_x)) << "no reflection";
+    EXPECT_GT(count(image), 300);
+    // Under the foot, in the tower's column, and no taller than the tower.
+    EXPECT_LE(image_high, foot + 3) << "tower rows " << foot << "-" << top << ", image " << image_low << "-" << image_high;
+    EXPECT_NEAR(image_x, tower_x, 25.0);
+    EXPECT_LE(image_high - image_low, top - foot);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
