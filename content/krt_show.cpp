@@ -465,10 +465,7 @@ KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* s
 {
     auto* effect = new KrtPlayerEffectC();
     effect->set_name(name);
-    ActiveRangeC* range = effect->get_active_range();
-    range->set_start(start);
-    range->add_key(start);
-    range->add_key(end);
+    show::set_range(effect->get_active_range(), start, end);
     const Vec2fC position(x, y);
     const Vec2fC size(width, height);
     static_cast<Vector2ParameterC*>(effect->transform_group()->get_param(KrtTransformParamGroupC::POSITION))

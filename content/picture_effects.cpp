@@ -30,10 +30,7 @@ ExtImageEffectC* add_picture(LayerC* layer, const char* name, FileHandleC* file,
 {
     auto* effect = new ExtImageEffectC();
     effect->set_name(name);
-    ActiveRangeC* range = effect->get_active_range();
-    range->set_start(start);
-    range->add_key(start);
-    range->add_key(end);
+    show::set_range(effect->get_active_range(), start, end);
     set<Vector2ParameterC>(effect->transform_group()->get_param(ExtImageEffectC::POSITION), Vec2fC(x, y));
     effect->link_main_file(0, file);
     layer->insert_effect(effect);

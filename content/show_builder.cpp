@@ -11,16 +11,12 @@
 
 namespace show {
 
-namespace {
-
 void set_range(ActiveRangeC* range, int start, int end)
 {
     range->set_start(start);
     range->add_key(start);
     range->add_key(end);
 }
-
-}  // namespace
 
 void set_scene(SceneC& scene, const char* name, int width, int height, int length, const ColorC& clear)
 {

@@ -5,6 +5,7 @@
 #include "player/document/file_list.h"
 #include "player/document/scene.h"
 #include "player/runtime/device_registry.h"
+#include "player/sdk/active_range.h"
 #include "player/sdk/color.h"
 
 class FileHandleC;
@@ -46,6 +47,9 @@ enum class AfterKeys { HOLD, REPEAT };
 
 // The verbs the show description is written in.
 namespace show {
+
+// Active from `start` to `end` (ticks).
+void set_range(ActiveRangeC* range, int start, int end);
 
 // Sets a scene's layout size, length, show tempo and clear colour.
 void set_scene(SceneC& scene, const char* name, int width, int height, int length, const ColorC& clear);

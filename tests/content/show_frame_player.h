@@ -76,6 +76,22 @@ inline int changed_in_box(const std::vector<unsigned char>& a, const std::vector
     return changed;
 }
 
+// Where two whole frames differ clearly: one flag per pixel, bottom row
+// first.
+inline std::vector<bool> frames_differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    std::vector<bool> mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* u = device_test::pixel_at(a, SHOW_WIDTH, x, y);
+            const unsigned char* v = device_test::pixel_at(b, SHOW_WIDTH, x, y);
+            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
+                std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) > 24;
+        }
+    }
+    return mask;
+}
+
 // Where the layer's frame at `local` ticks changes with every spatial of
 // the scene named `name` culled: one flag per pixel, bottom row first.
 inline std::vector<bool> subject_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect, const char* name, int local)
@@ -103,14 +119,5 @@ inline std::vector<bool> subject_mask(ShowFramePlayerC& player, KrtPlayerEffectC
     const std::vector<unsigned char> without = player.effect_frame(effect, local);
     for (TsgSpatial* s : subjects)
         s->SetForceCull(false);
-    mask.assign(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
-    for (int y = 0; y < SHOW_HEIGHT; ++y) {
-        for (int x = 0; x < SHOW_WIDTH; ++x) {
-            const unsigned char* a = device_test::pixel_at(with, SHOW_WIDTH, x, y);
-            const unsigned char* b = device_test::pixel_at(without, SHOW_WIDTH, x, y);
-            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
-                std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
-        }
-    }
-    return mask;
+    return frames_differ(with, without);
 }

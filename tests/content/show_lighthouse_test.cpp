@@ -67,19 +67,7 @@ Mask brighter(const Frame& a, const Frame& b, int by)
 }
 
 // Where the two frames differ clearly.
-Mask differs(const Frame& a, const Frame& b)
-{
-    Mask mask(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT, false);
-    for (int y = 0; y < SHOW_HEIGHT; ++y) {
-        for (int x = 0; x < SHOW_WIDTH; ++x) {
-            const unsigned char* u = device_test::pixel_at(a, SHOW_WIDTH, x, y);
-            const unsigned char* v = device_test::pixel_at(b, SHOW_WIDTH, x, y);
-            mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] =
-                std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) > 24;
-        }
-    }
-    return mask;
-}
+Mask differs(const Frame& a, const Frame& b) { return frames_differ(a, b); }
 
 int count(const Mask& mask)
 {
