@@ -1,7 +1,8 @@
 #pragma once
 // The export switches: embedded files written next to the executable.
-// `program_path` is the program's own path (the first word of the command
-// line); its drive and folder are where the files go. Existing files are
+// `program_path` is the program's own path (the launcher gives the
+// executable's real one, where module lookup looks first); its drive and
+// folder are where the files go. Existing files are
 // overwritten. A missing resource, a path of MAX_PATH characters or more, or
 // a file that cannot be written fails with "<resource name> failed to be
 // exported." (exit code 1).

@@ -1,5 +1,6 @@
 #include "launcher/launcher_main.h"
 
+#include <string>
 #include <vector>
 
 #include "launcher/builtin_classes.h"
@@ -16,11 +17,27 @@
 #include "launcher/resources.h"
 #include "launcher/setup_dialog.h"
 #include "launcher/title_pictures.h"
+#include "platform/modules.h"
 #include "player/runtime/demo_player.h"
 
 namespace {
 
 constexpr char kPluginFolder[] = "plugins";
+
+// The executable's real path, whole (however long: the export refuses what
+// does not fit its own buffer), so the exports land where LoadLibraryA looks
+// first even when PATH found the program and argv[0] names no folder. Empty
+// when the system does not say: then both use the current directory.
+std::string executable_path()
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size())
+            return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 // Step 1: an export switch writes its files and ends the run (true).
 bool run_export(RunMode mode, const char* program_path)
@@ -96,11 +113,11 @@ void load_media(DemoPlayerC* player, bool from_files)
 int launcher_main(HINSTANCE instance, int argc, const char* const* argv)
 {
     LauncherState& state = launcher_state();
-    const char* program_path = argc > 0 ? argv[0] : "";
+    const std::string program_path = executable_path();
     if (argc > 2)
         fatal_error("Invalid command-line parameters.", EXIT_COMMAND_LINE);
     state.m_eRunMode = argc == 2 ? parse_switch(argv[1]) : RunMode::NORMAL;
-    if (run_export(state.m_eRunMode, program_path))
+    if (run_export(state.m_eRunMode, program_path.c_str()))
         return 0;
 
     register_dialog_resources();

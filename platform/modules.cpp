@@ -29,20 +29,25 @@ std::string current_directory()
     return result;
 }
 
-std::string executable_folder()
+// Empty when the system does not say (no /proc).
+std::string executable_path()
 {
     std::vector<char> buffer(4096);
     for (;;) {
         ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
             return std::string();
-        if (static_cast<size_t>(length) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<size_t>(length));
-            size_t slash = path.rfind('/');
-            return slash == std::string::npos ? std::string() : path.substr(0, slash);
-        }
+        if (static_cast<size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string executable_folder()
+{
+    const std::string path = executable_path();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string join(const std::string& folder, const std::string& name)
@@ -261,4 +266,20 @@ BOOL WINAPI FreeLibrary(HMODULE module)
     if (!module)
         return FALSE;
     return dlclose(reinterpret_cast<void*>(module)) == 0 ? TRUE : FALSE;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size)
+{
+    if (module || !file_name || size == 0)
+        return 0;
+    const std::string path = executable_path();
+    if (path.empty())
+        return 0;
+    if (path.size() >= size) {
+        std::memcpy(file_name, path.data(), size - 1);
+        file_name[size - 1] = '\0';
+        return size;
+    }
+    std::memcpy(file_name, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
 }

@@ -13,6 +13,11 @@
 HMODULE WINAPI LoadLibraryA(LPCSTR file_name);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name);
 BOOL WINAPI FreeLibrary(HMODULE module);
+// The executable's real path (whatever the command line called it), the
+// folder LoadLibraryA looks in first; only the executable (a null module)
+// is known. Returns the length; a path that does not fit is cut to size - 1
+// characters and `size` is returned. 0 when the system does not say.
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size);
 
 #include <string>
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <string>
 
 #include "temp_folder.h"
@@ -140,6 +141,37 @@ TEST_F(ModulesTest, OrdinalsCountExportsInNameOrderFromOne)
     EXPECT_EQ(GetProcAddress(module, ordinal(0)), nullptr);
     EXPECT_EQ(GetProcAddress(module, ordinal(5)), nullptr);
     EXPECT_TRUE(FreeLibrary(module));
+}
+
+// The executable's own path names the folder LoadLibraryA looks in first,
+// whatever the current directory.
+TEST_F(ModulesTest, TheExecutablesPathNamesTheFolderLookedInFirst)
+{
+    char path[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    ASSERT_GT(length, 0u);
+    ASSERT_EQ(length, std::strlen(path));
+    const std::filesystem::path program(path);
+    EXPECT_TRUE(program.is_absolute()) << path;
+    EXPECT_TRUE(std::filesystem::exists(program.parent_path() / "probe.dll")) << path;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / program.filename())) << path;
+}
+
+TEST_F(ModulesTest, AnExecutablePathThatDoesNotFitIsCutToTheBuffer)
+{
+    char whole[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, whole, sizeof whole);
+    ASSERT_GT(length, 4u);
+    for (const DWORD size : {DWORD(1), DWORD(4), length}) {
+        SCOPED_TRACE(size);
+        std::string cut(size + 1, '#');
+        EXPECT_EQ(GetModuleFileNameA(nullptr, cut.data(), size), size);
+        EXPECT_EQ(std::string(cut.c_str()), std::string(whole, size - 1));
+        EXPECT_EQ(cut[size], '#') << "nothing written past the buffer";
+    }
+    char untouched[2] = {'#', '#'};
+    EXPECT_EQ(GetModuleFileNameA(nullptr, untouched, 0), 0u);
+    EXPECT_EQ(untouched[0], '#');
 }
 
 TEST_F(ModulesTest, NullArgumentsFail)

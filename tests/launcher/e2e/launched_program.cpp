@@ -33,9 +33,29 @@ std::string command_output(const std::string& command)
     return text;
 }
 
+namespace {
+
+// The first executable file of the name in the folders of `path`, relative
+// ones taken from `start`, the folder the program starts in; empty when none.
+std::filesystem::path found_on_path(const std::filesystem::path& name, const std::string& path,
+                                    const std::filesystem::path& start)
+{
+    std::istringstream folders(path);
+    for (std::string entry; std::getline(folders, entry, ':');) {
+        const std::filesystem::path folder = entry.empty() ? "." : entry;
+        const std::filesystem::path candidate = (folder.is_relative() ? start / folder : folder) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
 LaunchedProgram::LaunchedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& folder,
-                                 const std::map<std::string, std::string>& environment)
+                                 const std::map<std::string, std::string>& environment,
+                                 const std::vector<std::string>& unset)
     : m_oErrorFile(folder / "launched-stderr.txt")
 {
     std::map<std::string, std::string> variables;
@@ -49,6 +69,8 @@ LaunchedProgram::LaunchedProgram(const std::filesystem::path& program, const std
     variables["DUSK_SOUND"] = "silent";
     for (const auto& [name, value] : environment)
         variables[name] = value;
+    for (const std::string& name : unset)
+        variables.erase(name);
     std::vector<std::string> env_texts;
     for (const auto& [name, value] : variables)
         env_texts.push_back(name + "=" + value);
@@ -71,8 +93,9 @@ LaunchedProgram::LaunchedProgram(const std::filesystem::path& program, const std
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_oErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    const std::filesystem::path file = program.has_parent_path() ? program : found_on_path(program, variables["PATH"], folder);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+    if (!file.empty() && posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         m_iPid = pid;
     posix_spawn_file_actions_destroy(&actions);
 }

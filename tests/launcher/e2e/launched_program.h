@@ -18,10 +18,13 @@ class LaunchedProgram {
 public:
     // Starts `program` with `arguments` in `folder`, with the environment of
     // the test plus `environment` (DUSK_NONINTERACTIVE=1 and
-    // DUSK_SOUND=silent always).
+    // DUSK_SOUND=silent always) and without the variables named in `unset`.
+    // A bare name is looked for in that environment's PATH, as a shell
+    // does, and is the program's first argument.
     LaunchedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder,
-                    const std::map<std::string, std::string>& environment = {});
+                    const std::map<std::string, std::string>& environment = {},
+                    const std::vector<std::string>& unset = {});
     // Kills the process when it still runs.
     ~LaunchedProgram();
     LaunchedProgram(const LaunchedProgram&) = delete;

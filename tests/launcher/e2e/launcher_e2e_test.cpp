@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -319,6 +320,27 @@ TEST_F(LauncherRun, FileModulesAreLookedForBesideTheExecutableBeforeTheCurrentFo
             ASSERT_TRUE(trace.has_value()) << "the show ran in the current folder";
             EXPECT_EQ(trace->front(), "Called: FSOUND_Init(44100, 32, 0) = 1");
         }
+    }
+}
+
+// Found through PATH, the program's first argument names no folder: the
+// exports still land beside the executable, where the modules are looked
+// for first, and none in the current folder.
+TEST_F(LauncherRun, ExportsThroughThePathLandBesideTheExecutable)
+{
+    const std::filesystem::path bin = folder() / "bin";
+    const std::filesystem::path here = folder() / "here";
+    std::filesystem::create_directory(bin);
+    std::filesystem::create_directory(here);
+    std::filesystem::rename(m_oProgram, bin / "dusk-over-tide");
+    const char* path = std::getenv("PATH");
+    LaunchedProgram exported("dusk-over-tide", {"/ea"}, here,
+                             {{"PATH", bin.string() + (path ? std::string(":") + path : std::string())}});
+    ASSERT_TRUE(exported.started());
+    ASSERT_EQ(exported.wait(60s), std::optional<int>(0)) << exported.error_text();
+    for (const char* name : {"fmod.dll", "aviplugin.dll", "blurplugin.dll", "demo.dmo", "music.mp3"}) {
+        EXPECT_TRUE(std::filesystem::exists(bin / name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(here / name)) << name;
     }
 }
 
