@@ -3,6 +3,7 @@
 #include "launcher/launch_failure.h"
 
 constexpr int EXIT_COMMAND_LINE = 1;
+constexpr int EXIT_SETUP_DIALOG = 1;
 constexpr int EXIT_PLAYER_START = 3;
 constexpr int EXIT_CAPABILITIES = 0;
 

@@ -122,7 +122,11 @@ int launcher_main(HINSTANCE instance, int argc, const char* const* argv)
 
     register_dialog_resources();
     platform::set_bitmap_source(title_picture_source);
-    if (run_setup_dialog(instance) != IDOK)
+    // "exit" and a closed dialog end quietly; a dialog that never showed does not.
+    const INT_PTR choice = run_setup_dialog(instance);
+    if (choice == -1)
+        fatal_error(setup_dialog_failure_text().c_str(), EXIT_SETUP_DIALOG);
+    if (choice != IDOK)
         return 0;
 
     start_progress_thread();

@@ -3,6 +3,7 @@
 #include "launcher/dialog_resources.h"
 #include "launcher/launcher_state.h"
 #include "launcher/web_link.h"
+#include "platform/display.h"
 #include "platform/window_enable.h"
 
 namespace {
@@ -52,4 +53,10 @@ INT_PTR CALLBACK setup_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPA
 INT_PTR run_setup_dialog(HINSTANCE instance)
 {
     return DialogBoxParamA(instance, MAKEINTRESOURCE(IDD_SETUP), nullptr, setup_dialog_proc, 0);
+}
+
+std::string setup_dialog_failure_text()
+{
+    const std::string why = platform::display_failure();
+    return why.empty() ? "The setup dialog could not be opened." : "The setup dialog could not be opened: " + why + ".";
 }

@@ -1,5 +1,7 @@
 #include "platform/x11_display.h"
 
+#include "platform/display.h"
+
 #include <X11/XKBlib.h>
 
 #include <atomic>
@@ -136,3 +138,15 @@ int ErrorTrap::sync_and_check() {
 }
 
 }  // namespace platform::x11
+
+std::string platform::display_failure() {
+    if (x11::display()) {
+        return std::string();
+    }
+    // What Xlib tried: $DISPLAY, or nothing at all.
+    const char* name = XDisplayName(nullptr);
+    if (!name || !*name) {
+        return "no X display is named (DISPLAY is not set)";
+    }
+    return std::string("the X display \"") + name + "\" could not be opened";
+}

@@ -2,11 +2,13 @@
 // presses through the server, its exit codes, its boxes' lines on standard
 // error, its exports and its sound trace.
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "tests/launcher/e2e/launched_program.h"
@@ -164,6 +166,48 @@ TEST_F(LauncherRun, ExitInTheSetupDialogEndsWithoutPlayer)
     EXPECT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
     EXPECT_FALSE(std::filesystem::exists(trace_file()));
     EXPECT_EQ(run.error_text().find("Error"), std::string::npos) << run.error_text();
+}
+
+// A display number no X server answers on this machine.
+std::string unanswered_display()
+{
+    for (int number = 97; number > 0; --number) {
+        const std::string name = ":" + std::to_string(number);
+        Display* display = XOpenDisplay(name.c_str());
+        if (!display)
+            return name;
+        XCloseDisplay(display);
+    }
+    return "";
+}
+
+// Without a display the setup dialog cannot be made: that is a failure with
+// its reason, not an "exit".
+TEST_F(LauncherRun, NoDisplayEndsWithItsReasonAndCode1)
+{
+    write_show(2.0);
+    const std::string display = unanswered_display();
+    ASSERT_NE(display, "");
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> unset;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a display no server answers", {{"DISPLAY", display}}, {},
+         "Fatal Error: The setup dialog could not be opened: the X display \"" + display + "\" could not be opened."},
+        {"no display", {}, {"DISPLAY"},
+         "Fatal Error: The setup dialog could not be opened: no X display is named (DISPLAY is not set)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The box would wait without DUSK_NONINTERACTIVE if it had a display.
+        LaunchedProgram run(m_oProgram, {"/sm"}, folder(), c.environment, c.unset);
+        EXPECT_EQ(run.wait(60s), std::optional<int>(1)) << run.end_text() << ": " << run.error_text();
+        EXPECT_TRUE(has_line(run.error_text(), c.line)) << run.error_text();
+        EXPECT_FALSE(std::filesystem::exists(trace_file()));
+    }
 }
 
 TEST_F(LauncherRun, TwoArgumentsEndBeforeAnyDialog)
