@@ -17,6 +17,7 @@
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_shader.h"
+#include "engine/render/tsg_wireframe_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "mesh_scene_fixture.h"
 #include "tests/engine/scene/scene_test_objects.h"
@@ -351,6 +352,11 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionLeavesNoMarkALaterShadowTakesForItsOwn)
     ASSERT_EQ(TsgOpenGLRenderer::StencilReference(pShadow->GetStencilValue(), 8), 230);
     pShadow->AttachChild(spTile.Get());
     pShadow->AttachChild(spReceiver.Get());
+
+    Frame(spRoot.Get(), false);
+    for (int iX : {36, 55}) {
+        EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left by the reflection alone at x " << iX;
+    }
     spRoot->AttachChild(pShadow);
     Frame(spRoot.Get(), false);
 
@@ -361,6 +367,19 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionLeavesNoMarkALaterShadowTakesForItsOwn)
         EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left on the mirror at x " << iX;
     }
     ExpectPassStateRestored("reflection, then shadow");
+
+    // A mirror drawn in lines blends only its edges; the marks inside go too.
+    TsgSmartPointer<TsgNode> spWired = ReflectionScene(0.5f);
+    auto* pReflection = TsgObject::CastTo<TsgPlanarReflection>(spWired->GetChild(0).Get());
+    ASSERT_NE(pReflection, nullptr);
+    auto* pLines = new TsgWireframeState;
+    pLines->SetEnabled(true);
+    pReflection->GetMirror()->SetRenderState(pLines);
+    Frame(spWired.Get(), false);
+    for (int iX : {36, 55}) {
+        EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left inside the wire mirror at x " << iX;
+    }
+    ExpectPassStateRestored("wire mirror");
 }
 
 TEST_F(TsgOpenGLMultipassGL, ShadowDarkensTheReceiverUnderTheCaster)
