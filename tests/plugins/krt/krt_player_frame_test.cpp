@@ -168,8 +168,10 @@ protected:
         static_cast<IntParameterC*>(group->get_param(id))->set_value(0, &value);
     }
 
-    // One frame as the player brackets it; `before` runs just before the effect.
-    void draw_frame(int time = 0, const std::function<void()>& before = {})
+    // One frame as the player brackets it; `before` runs just before the
+    // effect, and `pixels` gets the window's picture.
+    void draw_frame(int time = 0, const std::function<void()>& before = {},
+                    std::vector<unsigned char>* pixels = nullptr)
     {
         m_oSeen = Seen();
         m_pDriver->activate();
@@ -182,6 +184,8 @@ protected:
         m_oEffect.do_frame(time, &m_oDevices, &m_oClock);
         m_pDriver->end_draw();
         m_pDriver->end_frame();
+        if (pixels)
+            *pixels = read_back(WIDTH, HEIGHT);
         m_pDriver->flush();
     }
 
@@ -568,16 +572,8 @@ TEST_F(KrtPlayerFrameTest, ReflectionGivesTheLayersReverseCullBack)
         set_vec(m_oEffect.transform_group(), Xform::SCALE, c.scale);
         in_subtree.clear();
         after.clear();
-        m_pDriver->activate();
-        m_pDriver->begin_frame();
-        const ColorC black(0, 0, 0, 1);
-        m_pDriver->clear(15, &black, 1.0f, 0);
-        m_pDriver->begin_draw();
-        m_oEffect.do_frame(0, &m_oDevices, &m_oClock);
-        m_pDriver->end_draw();
-        m_pDriver->end_frame();
-        const std::vector<unsigned char> pixels = read_back(WIDTH, HEIGHT);
-        m_pDriver->flush();
+        std::vector<unsigned char> pixels;
+        draw_frame(0, {}, &pixels);
         EXPECT_EQ(in_subtree, (std::vector<bool>{!c.layer_reverse, c.layer_reverse}))
             << "the reflected pass, then the plain draw";
         EXPECT_EQ(after, std::vector<bool>{c.layer_reverse});
@@ -606,17 +602,8 @@ TEST_F(KrtPlayerFrameTest, TerrainPagesOfTheSceneGetTheirCameraPass)
     root->AttachChild(ground.Get());
 
     const auto frame = [this] {
-        m_oSeen = Seen();
-        m_pDriver->activate();
-        m_pDriver->begin_frame();
-        const ColorC black(0, 0, 0, 1);
-        m_pDriver->clear(15, &black, 1.0f, 0);
-        m_pDriver->begin_draw();
-        m_oEffect.do_frame(0, &m_oDevices, &m_oClock);
-        m_pDriver->end_draw();
-        m_pDriver->end_frame();
-        std::vector<unsigned char> pixels = read_back(WIDTH, HEIGHT);
-        m_pDriver->flush();
+        std::vector<unsigned char> pixels;
+        draw_frame(0, {}, &pixels);
         return pixels;
     };
     const auto lit = [](const std::vector<unsigned char>& pixels) {
