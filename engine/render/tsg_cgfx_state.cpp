@@ -5,6 +5,7 @@
 
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/render/tsg_renderer.h"
 #include "platform/debug_output.h"
 #include "player/sdk/chunk_reader.h"
 #include "player/sdk/chunk_writer.h"
@@ -61,7 +62,11 @@ void fourForms(const TsgMatrix4f& m, TsgMatrix4f (&aOut)[4])
 
 TsgCgFXState::TsgCgFXState() { m_aiAutomaticSlots.fill(-1); }
 
-TsgCgFXState::~TsgCgFXState() { DeleteBinders(); }
+TsgCgFXState::~TsgCgFXState()
+{
+    TsgRenderer::ForgetCgFXStateEverywhere(this);
+    DeleteBinders();
+}
 
 const TsgTypeRecord* TsgCgFXState::getTypeRecord() const { return &TsgTypeOf<TsgCgFXState>; }
 

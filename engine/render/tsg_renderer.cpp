@@ -84,6 +84,15 @@ bool TsgRenderer::DrawSpatial(TsgSpatial* pSpatial)
 }
 
 TsgRenderer* TsgRenderer::GetFirstLive() { return s_pFirstLive; }
+
+void TsgRenderer::ForgetCgFXStateEverywhere(const TsgCgFXState* pState)
+{
+    for (TsgRenderer* pRenderer = s_pFirstLive; pRenderer != nullptr; pRenderer = pRenderer->m_pNextLive) {
+        if (pRenderer->m_pCurrentCgFXState == pState) {
+            pRenderer->m_pCurrentCgFXState = nullptr;
+        }
+    }
+}
 TsgRenderer* TsgRenderer::GetNextLive() const { return m_pNextLive; }
 
 void TsgRenderer::AttachCamera(TsgCamera* pCamera, TsgSmartPointer<TsgCamera>& spPrevious)

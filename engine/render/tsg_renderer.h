@@ -209,6 +209,8 @@ public:
     void SetRedrawPass(bool bOn) { m_bRedrawPass = bOn; }
     bool GetRedrawPass() const { return m_bRedrawPass; }
     TsgCgFXState* GetCurrentCgFXState() const { return m_pCurrentCgFXState; }
+    // A dying CgFX state stops being the current one of every renderer.
+    static void ForgetCgFXStateEverywhere(const TsgCgFXState* pState);
 
     // The live renderers, newest first.
     static TsgRenderer* GetFirstLive();

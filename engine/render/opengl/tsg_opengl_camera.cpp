@@ -88,12 +88,29 @@ void TsgOpenGLCamera::UpdateFrustumPlanes()
     }
 }
 
+namespace {
+
+// Truncated toward zero; what no integer holds ends at the nearest one, and
+// a value that is not a number at 0.
+GLint truncatedPixels(float f)
+{
+    constexpr float LIMIT = 2147483520.0f;  // the largest float below 2^31
+    if (!(f == f)) {
+        return 0;
+    }
+    return static_cast<GLint>(f < -LIMIT ? -LIMIT : (f > LIMIT ? LIMIT : f));
+}
+
+}  // namespace
+
 void TsgOpenGLCamera::ApplyViewport()
 {
     // Each product is truncated toward zero on its own.
-    const GLint iX = static_cast<GLint>(m_fScreenWidth * m_fViewportLeft);
-    const GLint iY = static_cast<GLint>(m_fScreenHeight * m_fViewportBottom);
-    const GLsizei iW = static_cast<GLsizei>(m_fScreenWidth * (m_fViewportRight - m_fViewportLeft));
-    const GLsizei iH = static_cast<GLsizei>(m_fScreenHeight * (m_fViewportTop - m_fViewportBottom));
-    glViewport(iX, iY, iW, iH);
+    const GLint iX = truncatedPixels(m_fScreenWidth * m_fViewportLeft);
+    const GLint iY = truncatedPixels(m_fScreenHeight * m_fViewportBottom);
+    const GLint iW = truncatedPixels(m_fScreenWidth * (m_fViewportRight - m_fViewportLeft));
+    const GLint iH = truncatedPixels(m_fScreenHeight * (m_fViewportTop - m_fViewportBottom));
+    // An inverted viewport (animated fractions cross) is an empty one: GL
+    // refuses a negative size.
+    glViewport(iX, iY, iW < 0 ? 0 : iW, iH < 0 ? 0 : iH);
 }

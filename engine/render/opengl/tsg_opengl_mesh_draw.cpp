@@ -177,7 +177,9 @@ void TsgOpenGLRenderer::DrawTriMesh(TsgTriMesh* pMesh)
 
 void TsgOpenGLRenderer::EndDrawing()
 {
-    // The arrays point into this frame's meshes; none stays enabled.
+    // The arrays point into this frame's meshes; none stays enabled, and
+    // no effect state stays current.
+    m_pCurrentCgFXState = nullptr;
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

@@ -33,7 +33,9 @@ public:
           m_bSkipBlending(renderer.GetSkipBlending()),
           m_bSkipTexture(renderer.GetSkipTexture()),
           m_bRedraw(renderer.GetRedrawPass()),
-          m_bOverride(renderer.GetStateOverride())
+          m_bOverride(renderer.GetStateOverride()),
+          m_bReverseCull(renderer.GetReverseCull()),
+          m_bReflection(renderer.GetReflectionPass())
     {
         renderer.SetPassDepth(renderer.GetPassDepth() + 1);
         glPushAttrib(PASS_ATTRIBUTES);
@@ -46,6 +48,8 @@ public:
         m_renderer.SetSkipTexture(m_bSkipTexture);
         m_renderer.SetRedrawPass(m_bRedraw);
         m_renderer.SetStateOverride(m_bOverride);
+        m_renderer.SetReverseCull(m_bReverseCull);
+        m_renderer.SetReflectionPass(m_bReflection);
         glPopAttrib();
         // The pop brings back the program enables of before the pass, but
         // not the bindings the pass made.
@@ -56,6 +60,8 @@ public:
     PassScope(const PassScope&) = delete;
     PassScope& operator=(const PassScope&) = delete;
     bool SavedSkipTexture() const { return m_bSkipTexture; }
+    // What the frame set: a layer mirrored on one axis already reverses.
+    bool SavedReverseCull() const { return m_bReverseCull; }
 
 private:
     TsgOpenGLRenderer& m_renderer;
@@ -64,6 +70,8 @@ private:
     bool m_bSkipTexture;
     bool m_bRedraw;
     bool m_bOverride;
+    bool m_bReverseCull;
+    bool m_bReflection;
     GLint m_iActiveTexture = GL_TEXTURE0;
 };
 
@@ -131,6 +139,22 @@ GLint stencilBits()
     GLint iBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &iBits);
     return iBits;
+}
+
+// Zeroes the marks of value v left on the mesh's pixels, whatever their
+// depth, so no later pass with the same reference takes them for its own.
+void clearStencilMarks(TsgOpenGLRenderer& renderer, TsgTriMesh* pMesh, GLint iValue)
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, iValue, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    glStencilMask(~0u);
+    renderer.DrawTriMesh(pMesh);
 }
 
 // Depth compare for geometry already in the depth buffer.
@@ -242,19 +266,20 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
         glClipPlane(GL_CLIP_PLANE0, adPlane);
         glEnable(GL_CLIP_PLANE0);
         glFrontFace(iFrontFace == GL_CCW ? GL_CW : GL_CCW);
-        m_bReverseCull = true;
+        m_bReverseCull = !scope.SavedReverseCull();
         m_bReflectionPass = true;
         glStencilFunc(GL_EQUAL, iValue, ~0u);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         TsgSpatial::DrawIfVisible(this, pSubtree);
         m_bReflectionPass = false;
-        m_bReverseCull = false;
+        m_bReverseCull = scope.SavedReverseCull();
         glDisable(GL_CLIP_PLANE0);
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
         glFrontFace(static_cast<GLenum>(iFrontFace));
 
-        // The mirror over the reflection, each pixel blended once.
+        // The mirror over the reflection, each pixel blended once: its mark
+        // goes as it is blended (0 is never a reference).
         pMirror->PrepareDraw(this);
         glEnable(GL_BLEND);
         if (glBlendEquation != nullptr) {
@@ -264,12 +289,18 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
         glBlendFunc(GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_ALPHA);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_EQUAL, iValue, ~0u);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
         glStencilMask(~0u);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         DrawTriMesh(pMirror);
+        // Marked pixels the blend did not reach (its own depth or cull).
+        clearStencilMarks(*this, pMirror, iValue);
     }
+    // The plain draw counts as a level of the nesting too: with the
+    // reflected pass it draws the subtree twice.
+    ++m_iPassDepth;
     TsgSpatial::DrawIfVisible(this, pSubtree);
+    --m_iPassDepth;
 }
 
 void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
@@ -340,13 +371,7 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
     }
     // No mark outlives the pass: a later reflection with the same value
     // must not land on this receiver.
-    glDisable(GL_DEPTH_TEST);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_EQUAL, iValue, ~0u);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-    DrawTriMesh(pReceiver);
+    clearStencilMarks(*this, pReceiver, iValue);
 }
 
 void TsgOpenGLRenderer::DrawBumpMap(TsgBumpMap* pNode)

@@ -92,6 +92,9 @@ bool TsgOpenGLRenderer::BeginDrawing()
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         m_pCurrentPixelShader = nullptr;
     }
+    // So is the effect state: a frame under the state override applies
+    // none, and the last frame's may be gone.
+    m_pCurrentCgFXState = nullptr;
     return true;
 }
 

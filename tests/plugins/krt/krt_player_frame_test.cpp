@@ -10,6 +10,7 @@
 #include "engine/core/tsg_host_context.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
@@ -26,6 +27,8 @@
 #include "plugins/krt/krt_player_groups.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/device/opengl/device_test_support.h"
+#include "tests/engine/render/opengl/mesh_scene_fixture.h"
+#include "tests/engine/scene/scene_test_objects.h"
 
 using namespace device_test;
 
@@ -100,6 +103,14 @@ public:
         m_fNear = fNear;
         m_fFar = fFar;
     }
+    // The fractions alone, as a controller leaves them for the next update.
+    void set_viewport_fractions(float fLeft, float fRight, float fTop, float fBottom)
+    {
+        m_fViewportLeft = fLeft;
+        m_fViewportRight = fRight;
+        m_fViewportTop = fTop;
+        m_fViewportBottom = fBottom;
+    }
     void Update(float fTime) override
     {
         ++updates;
@@ -157,8 +168,10 @@ protected:
         static_cast<IntParameterC*>(group->get_param(id))->set_value(0, &value);
     }
 
-    // One frame as the player brackets it; `before` runs just before the effect.
-    void draw_frame(int time = 0, const std::function<void()>& before = {})
+    // One frame as the player brackets it; `before` runs just before the
+    // effect, and `pixels` gets the window's picture.
+    void draw_frame(int time = 0, const std::function<void()>& before = {},
+                    std::vector<unsigned char>* pixels = nullptr)
     {
         m_oSeen = Seen();
         m_pDriver->activate();
@@ -171,6 +184,8 @@ protected:
         m_oEffect.do_frame(time, &m_oDevices, &m_oClock);
         m_pDriver->end_draw();
         m_pDriver->end_frame();
+        if (pixels)
+            *pixels = read_back(WIDTH, HEIGHT);
         m_pDriver->flush();
     }
 
@@ -361,6 +376,22 @@ TEST_F(KrtPlayerFrameTest, CameraScreenSizeNeverSetsTheLayersViewport)
     }
 }
 
+TEST_F(KrtPlayerFrameTest, InvertedCameraViewportIsEmptyNotAnError)
+{
+    m_pCamera->SetScreenSize(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const struct {
+        float left, right, top, bottom;
+    } cases[] = {{0.75f, 0.25f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.25f, 0.75f}};
+    for (const auto& c : cases) {
+        m_pCamera->set_viewport_fractions(c.left, c.right, c.top, c.bottom);
+        draw_frame();
+        ASSERT_EQ(m_oSeen.draws, 1);
+        EXPECT_EQ(std::vector<int>(m_oSeen.viewport, m_oSeen.viewport + 4), (std::vector<int>{0, 0, WIDTH, HEIGHT}));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.left << " to " << c.right;
+    }
+}
+
 // How far a frame got: nothing updated, the scene updated, the camera
 // updated too, or the scene drawn.
 enum class Reach { NOTHING, SCENE, CAMERA, DRAWN };
@@ -500,6 +531,59 @@ TEST_F(KrtPlayerFrameTest, MirroredAxisFlipsTheProjectionAndTheWinding)
 }
 
 // A page drawn only by the frame: nothing else runs its camera pass.
+// A reflection in a layer turns the layer's reverse cull round for its
+// reflected pass only: the subtree's plain draw and every mesh after the
+// node cull as the layer does.
+TEST_F(KrtPlayerFrameTest, ReflectionGivesTheLayersReverseCullBack)
+{
+    TsgSmartPointer<TsgNode> root = *m_pImporter->get_root();
+    // Lower left: a small square in front of a mirror facing the camera.
+    const TsgVector3f corner(-3.0f, -2.0f, 0.0f);
+    TsgSmartPointer<TsgNode> subtree = new TsgNode;
+    TsgSmartPointer<TsgTriMesh> subject = Square(-5.0f, 0.3f);
+    std::vector<bool> in_subtree;
+    TsgSmartPointer<TsgSceneTestLeaf> subtree_probe = new TsgSceneTestLeaf;
+    subtree_probe->SetLocalTranslate(TsgVector3f(0.0f, 0.0f, -5.0f));
+    subtree_probe->m_onDraw = [&](TsgRenderer* renderer) { in_subtree.push_back(renderer->GetReverseCull()); };
+    subtree->AttachChild(subject.Get());
+    subtree->AttachChild(subtree_probe.Get());
+    subtree->SetLocalTranslate(corner);
+    TsgSmartPointer<TsgTriMesh> mirror = Square(-6.0f, 0.5f);
+    mirror->SetLocalTranslate(corner);
+    TsgSmartPointer<TsgPlanarReflection> reflection = new TsgPlanarReflection(subtree.Get(), mirror.Get(), 0.5f);
+    reflection->AttachChild(subtree.Get());
+    reflection->AttachChild(mirror.Get());
+    std::vector<bool> after;
+    TsgSmartPointer<TsgSceneTestLeaf> after_probe = new TsgSceneTestLeaf;
+    after_probe->SetLocalTranslate(TsgVector3f(0.0f, 0.0f, -4.0f));
+    after_probe->m_onDraw = [&](TsgRenderer* renderer) { after.push_back(renderer->GetReverseCull()); };
+    // The mesh after the node, in the middle of the box.
+    TsgSmartPointer<TsgTriMesh> later = Square(-4.0f, 0.5f);
+    root->AttachChild(reflection.Get());
+    root->AttachChild(after_probe.Get());
+    root->AttachChild(later.Get());
+
+    const struct {
+        Vec2fC scale;
+        bool layer_reverse;
+    } cases[] = {{Vec2fC(1, 1), false}, {Vec2fC(-1, 1), true}, {Vec2fC(1, -1), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale.x << ", " << c.scale.y);
+        set_vec(m_oEffect.transform_group(), Xform::SCALE, c.scale);
+        in_subtree.clear();
+        after.clear();
+        std::vector<unsigned char> pixels;
+        draw_frame(0, {}, &pixels);
+        EXPECT_EQ(in_subtree, (std::vector<bool>{!c.layer_reverse, c.layer_reverse}))
+            << "the reflected pass, then the plain draw";
+        EXPECT_EQ(after, std::vector<bool>{c.layer_reverse});
+        const unsigned char* centre = pixel_at(pixels, WIDTH, WIDTH / 2, HEIGHT / 2);
+        EXPECT_GT(centre[0] + centre[1] + centre[2], 700) << "the mesh after the node faces the camera";
+        EXPECT_FALSE(m_oEffect.get_renderer()->GetReverseCull());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(KrtPlayerFrameTest, TerrainPagesOfTheSceneGetTheirCameraPass)
 {
     TsgHostContext outer(TsgHostContext::KIND_NONE);
@@ -518,17 +602,8 @@ TEST_F(KrtPlayerFrameTest, TerrainPagesOfTheSceneGetTheirCameraPass)
     root->AttachChild(ground.Get());
 
     const auto frame = [this] {
-        m_oSeen = Seen();
-        m_pDriver->activate();
-        m_pDriver->begin_frame();
-        const ColorC black(0, 0, 0, 1);
-        m_pDriver->clear(15, &black, 1.0f, 0);
-        m_pDriver->begin_draw();
-        m_oEffect.do_frame(0, &m_oDevices, &m_oClock);
-        m_pDriver->end_draw();
-        m_pDriver->end_frame();
-        std::vector<unsigned char> pixels = read_back(WIDTH, HEIGHT);
-        m_pDriver->flush();
+        std::vector<unsigned char> pixels;
+        draw_frame(0, {}, &pixels);
         return pixels;
     };
     const auto lit = [](const std::vector<unsigned char>& pixels) {

@@ -29,12 +29,16 @@ TEST_F(TsgOpenGLCameraGL, ViewportIsTheTruncatedFractionsOfTheScreen)
         {320, 200, 0.0f, 1.0f, 1.0f, 0.0f, {0, 0, 320, 200}},
         {800, 600, 0.25f, 0.75f, 1.0f, 0.5f, {200, 300, 400, 300}},
         {333, 100, 0.0f, 0.5f, 1.0f, 0.0f, {0, 0, 166, 100}},
+        // Crossed fractions leave an empty viewport, never a negative size.
+        {800, 600, 0.75f, 0.25f, 1.0f, 0.0f, {600, 0, 0, 600}},
+        {800, 600, 0.0f, 1.0f, 0.25f, 0.75f, {0, 450, 800, 0}},
     };
     for (const Case& c : aCases) {
         TsgSmartPointer<TsgOpenGLCamera> spCamera = new TsgOpenGLCamera;
         spCamera->SetViewport(c.m_fLeft, c.m_fRight, c.m_fTop, c.m_fBottom);
         spCamera->SetScreenSize(c.m_fWidth, c.m_fHeight);
         EXPECT_EQ(viewport(), c.m_aExpected) << c.m_fWidth << " x " << c.m_fHeight;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.m_fLeft << " to " << c.m_fRight;
     }
 }
 

@@ -111,6 +111,54 @@ TEST_F(TsgOpenGLCgFXDrawGL, WithoutAnUsableEffectTheMeshDrawsOnce)
     EXPECT_EQ(m_spRenderer->GetCurrentCgFXState(), nullptr) << "inactive";
 }
 
+// The current effect state lives no longer than the frame that applied it
+// nor than the state itself: a frame under the state override applies
+// none, so it draws its meshes with none, also once the last frame's state
+// is gone.
+TEST_F(TsgOpenGLCgFXDrawGL, NoEffectStateOutlivesItsFrameOrItself)
+{
+    m_effect.m_uPasses = 2;
+    TsgSmartPointer<TsgTriMesh> spA = Square(-4.0f);
+    auto* pState = new TsgCgFXState;
+    pState->SetFlag(1);
+    pState->SetEffectFile(&m_file);
+    spA->SetRenderState(pState);
+    m_effect.m_aLog.clear();
+    DrawFrame(spA.Get());
+    EXPECT_EQ(m_effect.m_aLog, (std::vector<std::string>{"begin 0", "pass 0", "pass 1", "end"}));
+
+    TsgSmartPointer<TsgTriMesh> spB = Square(-4.0f);
+    spB->AttachEffect(new PointerStealingEffect(m_effect.m_aLog));
+    const auto overrideFrame = [&] {
+        spB->UpdateFromRoot(0.0f);
+        TsgSpatial::PropagateRenderState(nullptr, spB.Get());
+        m_spRenderer->EnableVertexArray();
+        m_spRenderer->SetStateOverride(true);
+        if (m_spRenderer->BeginDrawing()) {
+            m_spRenderer->DrawSpatial(spB.Get());
+            m_spRenderer->EndDrawing();
+        }
+        m_spRenderer->SetStateOverride(false);
+    };
+    m_effect.m_aLog.clear();
+    overrideFrame();
+    EXPECT_EQ(m_effect.m_aLog, (std::vector<std::string>{"draw"})) << "the last frame's effect is not this one's";
+    spA = nullptr;
+    m_effect.m_aLog.clear();
+    overrideFrame();
+    EXPECT_EQ(m_effect.m_aLog, (std::vector<std::string>{"draw"})) << "nor once its state is released";
+
+    // Released outside any frame, a state stops being the current one.
+    TsgSmartPointer<TsgCgFXState> spState = new TsgCgFXState;
+    spState->SetFlag(1);
+    spState->SetEffectFile(&m_file);
+    m_spRenderer->ApplyCgFXState(spState.Get());
+    ASSERT_EQ(m_spRenderer->GetCurrentCgFXState(), spState.Get());
+    spState = nullptr;
+    EXPECT_EQ(m_spRenderer->GetCurrentCgFXState(), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TsgOpenGLCgFXDrawGL, APassCountBeyondAnyEffectIsCut)
 {
     m_effect.m_uPasses = 4000000000u;

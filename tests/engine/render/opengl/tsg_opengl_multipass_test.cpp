@@ -17,6 +17,7 @@
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_shader.h"
+#include "engine/render/tsg_wireframe_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "mesh_scene_fixture.h"
 #include "tests/engine/scene/scene_test_objects.h"
@@ -318,6 +319,69 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionWithoutPlaneOrMirrorDrawsPlainly)
     }
 }
 
+// Nodes of a kind made and dropped until the next one made marks its pixels
+// with reference r (8 stencil bits).
+template <class Make>
+void SkipToReference(std::int32_t iReference, Make make)
+{
+    for (int i = 0; i < 256; ++i) {
+        auto* pNode = make();
+        TsgSmartPointer<TsgNode> spDrop = pNode;
+        if (TsgOpenGLRenderer::StencilReference(pNode->GetStencilValue() + 1, 8) == iReference) {
+            return;
+        }
+    }
+    ADD_FAILURE() << "no node value gives reference " << iReference;
+}
+
+// A shadow whose reference is the reflection's with every bit turned round,
+// its receiver beside the mirror and its caster's silhouette reaching over
+// both: the mirror keeps its colour, since the reflection leaves no mark.
+TEST_F(TsgOpenGLMultipassGL, ReflectionLeavesNoMarkALaterShadowTakesForItsOwn)
+{
+    const TsgColorRGB kWhite(1, 1, 1);
+    const TsgColorRGB kRed(1, 0, 0);
+    TsgSmartPointer<TsgTriMesh> spScratch = Floor(-0.5f, 0.0f, 1.0f, -1.2f, -2.5f, kWhite);
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+    SkipToReference(25, [&] { return new TsgPlanarReflection(spScratch.Get(), spScratch.Get(), 0.5f); });
+    TsgSmartPointer<TsgNode> spRoot = ReflectionScene(0.5f);
+    SkipToReference(230, [&] { return new TsgPlanarShadow(spScratch.Get(), spScratch.Get(), spSun.Get()); });
+    TsgSmartPointer<TsgTriMesh> spTile = Floor(-0.2f, -0.3f, 1.5f, -1.5f, -2.2f, kRed);
+    TsgSmartPointer<TsgTriMesh> spReceiver = Floor(-0.5f, -2.0f, 0.0f, -1.2f, -2.5f, kWhite);
+    auto* pShadow = new TsgPlanarShadow(spTile.Get(), spReceiver.Get(), spSun.Get());
+    ASSERT_EQ(TsgOpenGLRenderer::StencilReference(pShadow->GetStencilValue(), 8), 230);
+    pShadow->AttachChild(spTile.Get());
+    pShadow->AttachChild(spReceiver.Get());
+
+    Frame(spRoot.Get(), false);
+    for (int iX : {36, 55}) {
+        EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left by the reflection alone at x " << iX;
+    }
+    spRoot->AttachChild(pShadow);
+    Frame(spRoot.Get(), false);
+
+    const int iShadow = static_cast<int>(255 * TsgPlanarShadow::SHADOW_FACTOR + 0.5f);
+    EXPECT_TRUE(Near(Pixel(24, 12), {iShadow, iShadow, iShadow})) << "the silhouette on its own receiver";
+    EXPECT_TRUE(Near(Pixel(55, 12), {0, 0, 255})) << "the mirror under the silhouette keeps its colour";
+    for (int iX : {36, 55}) {
+        EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left on the mirror at x " << iX;
+    }
+    ExpectPassStateRestored("reflection, then shadow");
+
+    // A mirror drawn in lines blends only its edges; the marks inside go too.
+    TsgSmartPointer<TsgNode> spWired = ReflectionScene(0.5f);
+    auto* pReflection = TsgObject::CastTo<TsgPlanarReflection>(spWired->GetChild(0).Get());
+    ASSERT_NE(pReflection, nullptr);
+    auto* pLines = new TsgWireframeState;
+    pLines->SetEnabled(true);
+    pReflection->GetMirror()->SetRenderState(pLines);
+    Frame(spWired.Get(), false);
+    for (int iX : {36, 55}) {
+        EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left inside the wire mirror at x " << iX;
+    }
+    ExpectPassStateRestored("wire mirror");
+}
+
 TEST_F(TsgOpenGLMultipassGL, ShadowDarkensTheReceiverUnderTheCaster)
 {
     TsgSmartPointer<TsgNode> spRoot = ShadowScene();
@@ -542,25 +606,41 @@ TEST_F(TsgOpenGLMultipassGL, NoPassLeavesAProgramBoundForTheNextMesh)
     }
 }
 
-// Multi-pass nodes nested 20 deep: each open pass draws its child twice, so
-// the bound on open passes bounds the work, and no pass pushes past GL's
-// attribute stack.
+// Multi-pass nodes nested deep, of one kind and of all four in turn: each
+// open pass draws its child twice (the reflection once reflected and once
+// plainly), so the bound on open passes bounds the work, and no pass pushes
+// past GL's attribute stack.
 TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
 {
-    constexpr int DEPTH = 20;
     const TsgColorRGB kGrey(0.5f, 0.5f, 0.5f);
     TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, -1, 0});
+    FlatPicture normals({128, 128, 255, 255}, {128, 128, 255, 255});
+    FileHandleC file;
+    TsgSmartPointer<TsgTexture> spNormals = PictureTexture(normals, file, "normals.png");
+    enum Kind { REFLECTION, SHADOW, BUMP, GLOSS };
+    const auto make = [&](Kind eKind, TsgSpatial* pChild, TsgTriMesh* pFloor) -> TsgNode* {
+        switch (eKind) {
+        case REFLECTION: return new TsgPlanarReflection(pChild, pFloor, 0.5f);
+        case SHADOW: return new TsgPlanarShadow(pChild, pFloor, spSun.Get());
+        case BUMP: return new TsgBumpMap(pChild, spNormals.Get(), spSun.Get(), false);
+        default: return new TsgGlossMap(pChild, new TsgTexture, 1);
+        }
+    };
     const struct {
         const char* m_sWhat;
-        std::function<TsgNode*(TsgSpatial*, TsgTriMesh*)> m_make;
+        std::vector<Kind> m_aeCycle;
+        int m_iDepth;
     } aCases[] = {
-        {"gloss maps", [](TsgSpatial* pChild, TsgTriMesh*) { return new TsgGlossMap(pChild, new TsgTexture, 1); }},
-        {"shadows", [&](TsgSpatial* pChild, TsgTriMesh* pFloor) {
-             return new TsgPlanarShadow(pChild, pFloor, spSun.Get());
-         }},
+        {"gloss maps", {GLOSS}, 20},
+        {"shadows", {SHADOW}, 20},
+        {"reflection and gloss in turn", {REFLECTION, GLOSS}, 8},
+        {"reflection and gloss in turn", {REFLECTION, GLOSS}, 20},
+        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 8},
+        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 20},
+        {"all four, the reflection innermost of a cycle", {BUMP, SHADOW, GLOSS, REFLECTION}, 20},
     };
     for (const auto& c : aCases) {
-        SCOPED_TRACE(c.m_sWhat);
+        SCOPED_TRACE(::testing::Message() << c.m_sWhat << ", " << c.m_iDepth << " deep");
         int iDraws = 0;
         GLint iDeepest = 0;
         TsgSmartPointer<TsgSceneTestLeaf> spLeaf = new TsgSceneTestLeaf;
@@ -571,11 +651,15 @@ TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
         };
         std::vector<TsgSmartPointer<TsgTriMesh>> aspFloors;
         TsgSmartPointer<TsgSpatial> spInner = spLeaf.Get();
-        for (int i = 0; i < DEPTH; ++i) {
+        // Built from the leaf out: the last node made is the outermost.
+        for (int i = c.m_iDepth - 1; i >= 0; --i) {
             aspFloors.push_back(Floor(-0.9f, -0.2f, 0.2f, -1.5f, -1.8f, kGrey));
-            TsgNode* pNode = c.m_make(spInner.Get(), aspFloors.back().Get());
+            const Kind eKind = c.m_aeCycle[static_cast<std::size_t>(i) % c.m_aeCycle.size()];
+            TsgNode* pNode = make(eKind, spInner.Get(), aspFloors.back().Get());
             pNode->AttachChild(spInner.Get());
-            pNode->AttachChild(aspFloors.back().Get());
+            if (eKind == REFLECTION || eKind == SHADOW) {
+                pNode->AttachChild(aspFloors.back().Get());
+            }
             spInner = pNode;
         }
         TsgSmartPointer<TsgNode> spRoot = new TsgNode;
