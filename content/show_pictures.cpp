@@ -36,6 +36,9 @@ using namespace pictures;
 
 namespace {
 
+// When the sun has set behind the sea.
+constexpr int SUN_SET = seconds(62);
+
 // Blur parameters: the first of the Scale X and Scale Y blocks, and the
 // offsets of a block's switch, frame count, start, end and alpha step.
 constexpr int BLUR_ENABLED = 0;

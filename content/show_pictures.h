@@ -6,9 +6,7 @@
 // shown through Extended Image layers whose groups follow key tracks. Each
 // call's layers go over everything the main scene gets after them.
 
-// When the sun has set behind the sea, and how long the night takes to
-// fall over the whole frame at the close.
-inline constexpr int SUN_SET = seconds(62);
+// How long the night takes to fall over the whole frame at the close.
 inline constexpr int NIGHT_FALL = seconds(6);
 
 // The pictures' files. They join the document before the 3D scenes, whose
