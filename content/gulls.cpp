@@ -290,8 +290,9 @@ TsgNode* show::gulls()
     const GullS gulls[] = {
         // Hanging in the wind up to the left of the wide shot, facing it.
         {"Gull 1", {-2.0f, 3.0f, 5.0f}, 0.0f, 0.5f, true, false, {}},
-        // Gliding across behind the harbour, one each way, slower.
-        {"Gull 2", {-9.0f, 6.5f, -4.0f}, TsgMath::HALF_PI, 1.0f, true, true, {9.0f, 6.0f, -4.0f}},
+        // Gliding across behind the harbour, one each way, slower, under
+        // the top edge of the wide shot.
+        {"Gull 2", {-9.0f, 5.2f, -4.0f}, TsgMath::HALF_PI, 1.0f, true, true, {9.0f, 4.8f, -4.0f}},
         {"Gull 3", {7.0f, 5.2f, -9.0f}, -TsgMath::HALF_PI, 0.5f, false, true, {-7.0f, 5.6f, -9.0f}},
     };
     for (const GullS& gull : gulls)

@@ -177,18 +177,20 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
 void build_krt_mirror_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
-    std::vector<TsgImage*> ripple_images;
-    std::vector<TsgImage*> glint_images;
-    FileHandleC* file = add_krt_scene(document, "mirror.krt", mirror_sea(ripple_images, glint_images));
-    KrtPlayerEffectC* effect = add_krt_place(main, KRT_MIRROR, "Mirror", file);
-
-    // The link exposed every image's "Image" parameter; each names its picture.
+    // The pictures join the document first: the scene's images look them up
+    // when it is added.
     auto* ripples_importer = new PngImporterC();
     ripples_importer->set_file("ripples.png", write_png(ripple_normals()));
     FileHandleC* ripples = document.files.add_importable(ripples_importer, 0);
     auto* glint_importer = new PngImporterC();
     glint_importer->set_file("glint_bands.png", write_png(glint_bands()));
     FileHandleC* glint = document.files.add_importable(glint_importer, 0);
+    std::vector<TsgImage*> ripple_images;
+    std::vector<TsgImage*> glint_images;
+    FileHandleC* file = add_krt_scene(document, "mirror.krt", mirror_sea(ripple_images, glint_images));
+    KrtPlayerEffectC* effect = add_krt_place(main, KRT_MIRROR, "Mirror", file);
+
+    // The link exposed every image's "Image" parameter; each names its picture.
     const std::pair<std::vector<TsgImage*>*, FileHandleC*> bindings[] = {{&ripple_images, ripples},
                                                                            {&glint_images, glint}};
     for (const auto& [images, picture] : bindings) {

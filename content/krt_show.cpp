@@ -359,7 +359,9 @@ TsgNode* harbour()
     root->AttachChild(show::gulls());
 
     root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
-    root->AttachChild(camera("Pier", {-6, 1.2f, 4}, -0.55f, 0.0f, 60.0f));
+    // Off the pier's west end, turned to the lighthouse: the dinghy moored
+    // close by stays out of the shot.
+    root->AttachChild(camera("Pier", {-6.5f, 1.4f, 3}, -0.75f, 0.0f, 60.0f));
     // The tower camera aims at a target node up by the lamp; the target
     // comes first so that the camera reads this frame's target.
     auto* lens = named(new ToolCamera, "Tower");

@@ -76,7 +76,6 @@ void build_show(ShowDocumentC& document)
     FileHandleC* wave = add_scene_file(document, "Wave", 240, 10, SHOW_LENGTH, {0.30f, 0.50f, 0.60f, 1.0f});
     FileHandleC* glint = add_scene_file(document, "Glint", 60, 8, SHOW_LENGTH, {1.0f, 0.85f, 0.55f, 1.0f});
     FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
-    FileHandleC* night = add_scene_file(document, "Night", 800, 600, SHOW_LENGTH, {0.02f, 0.02f, 0.06f, 1.0f});
     build_sky(sky, night_sky, haze);
     build_sea(sea, wave, glint);
 
@@ -85,37 +84,31 @@ void build_show(ShowDocumentC& document)
     // The lens darkens the corners of everything below it; the harbour's
     // skyline darkens the sunset while the title shows.
     build_skyline_show(document, add_vignette(document, main));
-    add_show_pictures(document, main);
+    const ShowPicturesS pictures = add_show_picture_files(document);
+    // Nearer than everything: the night closing in, the title.
+    add_front_pictures(main, pictures);
 
-    // The end: the night closes in from the middle.
-    LayerC* curtain = add_layer(&main, "Curtain", SHOW_LENGTH - seconds(6), SHOW_LENGTH);
-    SceneEffectC* closing = add_scene_effect(curtain, "Night", night, 400, 300, 0, seconds(6));
-    animate_scale(closing, {{0, 1.0f, 0.02f}, {seconds(5), 1.0f, 1.0f}});
-
-    // The 3D scenes, each filling the frame in its turn over the painted sky
-    // and sea, under the pictures: the harbour and the buoys, the night sky,
-    // the headland, the coast flown over, the lighthouse mirrored in the sea.
+    // The 3D scenes, each filling the frame in its turn and clearing
+    // nothing: the painted sky and sea under them show wherever no object
+    // of theirs stands. The harbour and the buoys, the night sky, the
+    // headland, the coast flown over, the lighthouse mirrored in the sea.
     build_krt_show(document, main);
     build_krt_effects_show(document, main);
     build_lod_show(document, main);
     build_terrain_show(document, main);
     build_krt_mirror_show(document, main);
 
+    // The sky's depth order under the scenes: the haze on the horizon, the
+    // sun's path on the sea, the sea along the bottom hiding what sets
+    // below the horizon, then the sun with its glow, the moon, the stars,
+    // the sky. The haze is drawn last under the scenes: the title's frame,
+    // drawn before any state of its own, takes its blending, which leaves
+    // the frame opaque.
+    add_horizon_haze(main, pictures);
     add_sun_path(document, main, sun);
-    // The sea along the bottom, over everything in the sky.
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
-
-    // The sun sets behind the sea, growing as it goes down.
-    LayerC* sun_layer = add_layer(&main, "Sun", 0, seconds(62));
-    SceneEffectC* setting = add_scene_effect(sun_layer, "Sun", sun, 560, 540, 0, seconds(62));
-    animate_position(setting,
-                     {{0, 560, 540},
-                      {seconds(20), 520, 420},
-                      {seconds(40), 470, 290},
-                      {seconds(56), 440, 170},
-                      {seconds(62), 430, 120}});
-    animate_scale(setting, {{0, 1.0f, 1.0f}, {seconds(56), 1.25f, 1.25f}});
+    add_sky_pictures(main, pictures);
 
     // Stars come out one by one, twinkling on the beat.
     LayerC* stars = add_layer(&main, "Stars", seconds(48), SHOW_LENGTH);

@@ -1,6 +1,7 @@
-// Pictures over the dusk: the title card, the sun's glow, a painted haze
-// along the horizon and the rising moon. Times are ticks, keys count from
-// the start of their effect.
+// The show's pictures: the sky's (the sun, its glow, a painted haze along
+// the horizon, the rising moon), the title card and the night falling over
+// everything at the close. Times are ticks, keys count from the start of
+// their effect.
 #include "content/show_pictures.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ using namespace pictures;
 
 namespace {
 
+// When the sun has set behind the sea.
+constexpr int SUN_SET = seconds(62);
+
 // Blur parameters: the first of the Scale X and Scale Y blocks, and the
 // offsets of a block's switch, frame count, start, end and alpha step.
 constexpr int BLUR_ENABLED = 0;
@@ -52,6 +56,29 @@ PaintedPictureS sun_glow()
         p[1] = byte_of(170 + 70 * fall);
         p[2] = byte_of(90 + 80 * fall * fall);
         p[3] = byte_of(255 * fall);
+    });
+}
+
+// The sun's disc, warm and flat, transparent around it.
+PaintedPictureS sun_disc()
+{
+    return paint(64, 64, 4, [](int x, int y, std::uint8_t* p) {
+        const double d = std::hypot(x - 31.5, y - 31.5);
+        p[0] = 255;
+        p[1] = byte_of(199 + 0.5 * (28 - d));
+        p[2] = byte_of(89 + 1.5 * (28 - d));
+        p[3] = byte_of((30.5 - d) * 128);  // soft edge two pixels wide
+    });
+}
+
+// The night's colour over the whole frame; the fill's alpha lets it in.
+// Large enough that its clamped border blurs only the outermost pixels.
+PaintedPictureS night()
+{
+    return paint(SHOW_WIDTH / 5, SHOW_HEIGHT / 5, 3, [](int, int, std::uint8_t* p) {
+        p[0] = 5;
+        p[1] = 5;
+        p[2] = 15;
     });
 }
 
@@ -128,6 +155,10 @@ void blend(ExtImageEffectC* effect, int dst_factor)
     set<IntParameterC>(named(render, "Dst Blend Factor"), dst_factor);
 }
 
+// A picture that lies at no depth: it leaves the depth buffer to the 3D
+// scenes drawn after it, and what it covers is tested against nothing.
+void flat(ExtImageEffectC* effect) { set<IntParameterC>(named(effect->render_group(), "Depth Test"), OFF); }
+
 ParameterI* fill(ExtImageEffectC* effect)
 {
     return effect->attributes_group()->get_param(ImageAttributesParamGroupC::FILL_COLOR);
@@ -135,10 +166,20 @@ ParameterI* fill(ExtImageEffectC* effect)
 
 ParameterI* transform(ExtImageEffectC* effect, int which) { return effect->transform_group()->get_param(which); }
 
-// The title card fades in over the sky, its frame growing and settling.
-void add_title(ShowDocumentC& document, SceneC& main)
+// The picture goes down the sky along the sun's path, from high on the
+// right to below the horizon when it has set.
+void follow_the_sun(ExtImageEffectC* effect)
 {
-    FileHandleC* file = add_picture_file(document, new JpgImporterC(), "title.jpg", write_jpeg(title_card(), false));
+    keys<Vector2ParameterC, Vec2fC>(transform(effect, ExtImageEffectC::POSITION), {{0, {560, 540}},
+                                                                                   {seconds(20), {520, 420}},
+                                                                                   {seconds(40), {470, 290}},
+                                                                                   {seconds(56), {440, 170}},
+                                                                                   {SUN_SET, {430, 120}}});
+}
+
+// The title card fades in over the sky, its frame growing and settling.
+void add_title(SceneC& main, FileHandleC* file)
+{
     LayerC* layer = add_layer(&main, "Title", 0, seconds(7));
     ExtImageEffectC* title = add_picture(layer, "Title", file, 400, 360, 0, seconds(7));
     blend(title, DST_ONE_MINUS_SRC_ALPHA);
@@ -158,18 +199,15 @@ void add_title(ShowDocumentC& document, SceneC& main)
 
 // The sun's glow follows the sun down, breathing on the beat; once the sun
 // touches the haze it stops adding light and only veils.
-void add_sun_glow(ShowDocumentC& document, SceneC& main)
+void add_sun_glow(SceneC& main, FileHandleC* file)
 {
-    FileHandleC* file = add_picture_file(document, new PngImporterC(), "glow.png", write_png(sun_glow()));
     LayerC* layer = add_layer(&main, "Sun Glow", 0, seconds(56));
     ExtImageEffectC* glow = add_picture(layer, "Glow", file, 560, 540, 0, seconds(56));
     blend(glow, DST_ONE);
+    flat(glow);
     keys<IntParameterC, int>(named(glow->render_group(), "Dst Blend Factor"),
                              {{0, DST_ONE}, {seconds(44), DST_ONE_MINUS_SRC_ALPHA}});
-    keys<Vector2ParameterC, Vec2fC>(transform(glow, ExtImageEffectC::POSITION), {{0, {560, 540}},
-                                                                                 {seconds(20), {520, 420}},
-                                                                                 {seconds(40), {470, 290}},
-                                                                                 {seconds(56), {440, 170}}});
+    follow_the_sun(glow);
     set<Vector2ParameterC>(transform(glow, ExtImageEffectC::SCALE), Vec2fC(2.2f, 2.2f));
     keys<ColorParameterC, ColorC>(fill(glow), {{0, {1, 0.9f, 0.7f, 0.8f}},
                                                {seconds(40), {1, 0.6f, 0.4f, 0.6f}},
@@ -186,15 +224,15 @@ void add_sun_glow(ShowDocumentC& document, SceneC& main)
 }
 
 // A painted haze along the horizon, drifting, gone when the night comes.
-void add_haze(ShowDocumentC& document, SceneC& main)
+void add_haze(SceneC& main, FileHandleC* file)
 {
-    FileHandleC* file =
-        add_picture_file(document, new JpgImporterC(), "haze.jpg", write_jpeg(painted_haze(), true));
     LayerC* layer = add_layer(&main, "Painted Haze", 0, seconds(42));
-    ExtImageEffectC* haze = add_picture(layer, "Haze", file, 400, 245, 0, seconds(42));
+    // Its foot stands on the sea's picture's top edge, the horizon.
+    ExtImageEffectC* haze = add_picture(layer, "Haze", file, 420, 238, 0, seconds(42));
     blend(haze, DST_ONE_MINUS_SRC_ALPHA);
+    flat(haze);
     keys<Vector2ParameterC, Vec2fC>(transform(haze, ExtImageEffectC::POSITION),
-                                    {{0, {420, 245}}, {seconds(42), {370, 238}}});
+                                    {{0, {420, 238}}, {seconds(42), {370, 238}}});
     set<Vector2ParameterC>(transform(haze, ExtImageEffectC::SCALE), Vec2fC(3.4f, 0.9f));
     keys<ColorParameterC, ColorC>(fill(haze), {{0, {1, 1, 1, 0}},
                                                {seconds(3), {1, 1, 1, 0.45f}},
@@ -202,30 +240,74 @@ void add_haze(ShowDocumentC& document, SceneC& main)
                                                {seconds(42), {0.5f, 0.5f, 0.7f, 0}}});
 }
 
-// The moon rises in the east as the night deepens, tilting slightly.
-void add_moon(ShowDocumentC& document, SceneC& main)
+// The moon rises in the east as the night deepens, tilting slightly, till
+// the night has fallen.
+void add_moon(SceneC& main, FileHandleC* file)
 {
-    FileHandleC* file = add_picture_file(document, new JpgImporterC(), "moon.jp2", write_jp2(moon()));
     LayerC* layer = add_layer(&main, "Moon", seconds(52), SHOW_LENGTH);
     ExtImageEffectC* rising = add_picture(layer, "Moon", file, 140, 330, 0, SHOW_LENGTH - seconds(52));
     blend(rising, DST_ONE_MINUS_SRC_ALPHA);
+    flat(rising);
     keys<Vector2ParameterC, Vec2fC>(transform(rising, ExtImageEffectC::POSITION),
-                                    {{0, {140, 330}}, {seconds(24), {215, 520}}});
-    keys<FloatParameterC, float>(transform(rising, ExtImageEffectC::ROTATION), {{0, -12.0f}, {seconds(24), 8.0f}});
+                                    {{0, {140, 330}}, {seconds(24), {215, 520}}, {seconds(28), {226, 548}}});
+    keys<FloatParameterC, float>(transform(rising, ExtImageEffectC::ROTATION),
+                                 {{0, -12.0f}, {seconds(24), 8.0f}, {seconds(28), 11.0f}});
     set<Vector2ParameterC>(transform(rising, ExtImageEffectC::SCALE), Vec2fC(1.3f, 1.3f));
     keys<ColorParameterC, ColorC>(fill(rising), {{0, {1, 0.8f, 0.6f, 0}}, {seconds(6), {1, 0.97f, 0.88f, 1}}});
 }
 
+// The sun sets behind the sea, growing as it goes down.
+void add_sun(SceneC& main, FileHandleC* file)
+{
+    LayerC* layer = add_layer(&main, "Sun", 0, SUN_SET);
+    ExtImageEffectC* setting = add_picture(layer, "Sun", file, 560, 540, 0, SUN_SET);
+    blend(setting, DST_ONE_MINUS_SRC_ALPHA);
+    flat(setting);
+    follow_the_sun(setting);
+    keys<Vector2ParameterC, Vec2fC>(transform(setting, ExtImageEffectC::SCALE),
+                                    {{0, {1.5f, 1.5f}}, {seconds(56), {1.9f, 1.9f}}});
+}
+
+// The night falls over the whole frame, the last of the music in the dark.
+void add_night_fall(SceneC& main, FileHandleC* file)
+{
+    const int start = SHOW_LENGTH - NIGHT_FALL;
+    LayerC* layer = add_layer(&main, "Night Fall", start, SHOW_LENGTH);
+    ExtImageEffectC* fall = add_picture(layer, "Night", file, SHOW_WIDTH / 2.0f, SHOW_HEIGHT / 2.0f, 0, NIGHT_FALL);
+    blend(fall, DST_ONE_MINUS_SRC_ALPHA);
+    flat(fall);
+    set<Vector2ParameterC>(transform(fall, ExtImageEffectC::SCALE), Vec2fC(5.0f, 5.0f));
+    // Whole before the music's last second.
+    keys<ColorParameterC, ColorC>(fill(fall), {{0, {1, 1, 1, 0}}, {NIGHT_FALL - seconds(1), {1, 1, 1, 1}}});
+}
+
 }  // namespace
 
-void add_show_pictures(ShowDocumentC& document, SceneC& main)
+ShowPicturesS add_show_picture_files(ShowDocumentC& document)
 {
-    // The glow goes over the title; the title's frame, drawn before any
-    // state of its own, then takes the haze's blending, which leaves it opaque.
-    add_sun_glow(document, main);
-    add_title(document, main);
-    add_haze(document, main);
-    add_moon(document, main);
+    ShowPicturesS files;
+    files.title = add_picture_file(document, new JpgImporterC(), "title.jpg", write_jpeg(title_card(), false));
+    files.glow = add_picture_file(document, new PngImporterC(), "glow.png", write_png(sun_glow()));
+    files.haze = add_picture_file(document, new JpgImporterC(), "haze.jpg", write_jpeg(painted_haze(), true));
+    files.sun = add_picture_file(document, new PngImporterC(), "sun.png", write_png(sun_disc()));
+    files.moon = add_picture_file(document, new JpgImporterC(), "moon.jp2", write_jp2(moon()));
+    files.night = add_picture_file(document, new PngImporterC(), "night.png", write_png(night()));
+    return files;
+}
+
+void add_front_pictures(SceneC& main, const ShowPicturesS& files)
+{
+    add_night_fall(main, files.night);
+    add_title(main, files.title);
+}
+
+void add_horizon_haze(SceneC& main, const ShowPicturesS& files) { add_haze(main, files.haze); }
+
+void add_sky_pictures(SceneC& main, const ShowPicturesS& files)
+{
+    add_sun_glow(main, files.glow);
+    add_sun(main, files.sun);
+    add_moon(main, files.moon);
 }
 
 void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun)

@@ -2,11 +2,33 @@
 #include "content/show_builder.h"
 
 // The show's pictures: painted here, written through the picture libraries
-// (a PNG with alpha, a grey JPEG, a progressive JPEG, a JPEG-2000 file) and
-// shown through Extended Image layers whose groups follow key tracks. The
-// layers go over everything the main scene gets after them.
-void add_show_pictures(ShowDocumentC& document, SceneC& main);
+// (PNGs with alpha, a grey JPEG, a progressive JPEG, a JPEG-2000 file) and
+// shown through Extended Image layers whose groups follow key tracks. Each
+// call's layers go over everything the main scene gets after them.
+
+// How long the night takes to fall over the whole frame at the close.
+inline constexpr int NIGHT_FALL = seconds(6);
+
+// The pictures' files. They join the document before the 3D scenes, whose
+// images look their pictures up in it when they are added.
+struct ShowPicturesS {
+    FileHandleC* title = nullptr;
+    FileHandleC* glow = nullptr;
+    FileHandleC* haze = nullptr;
+    FileHandleC* sun = nullptr;
+    FileHandleC* moon = nullptr;
+    FileHandleC* night = nullptr;
+};
+ShowPicturesS add_show_picture_files(ShowDocumentC& document);
+
+// What is nearer than every scene: the night falling, the title card.
+void add_front_pictures(SceneC& main, const ShowPicturesS& files);
+// The painted haze standing on the horizon, under the 3D scenes.
+void add_horizon_haze(SceneC& main, const ShowPicturesS& files);
+// The sky's pictures under the sea's picture, which hides what sets below
+// the horizon: the sun's glow, the sun, the moon.
+void add_sky_pictures(SceneC& main, const ShowPicturesS& files);
 // The sun's path on the sea while the title shows: the sun's nested scene
 // `sun` served as a picture through a Scene to Image file, squashed flat
-// and added over the sea. Goes over the layers the main scene gets after it.
+// and added over the sea.
 void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "content/content_files.h"
+#include "content/demo_document.h"
 #include "content/show.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_importer.h"
@@ -393,6 +395,19 @@ std::vector<float> boxes_at(const SceneC& scene, int time)
         boxes.insert(boxes.end(), {position.x, position.y, scale.x, scale.y});
     });
     return boxes;
+}
+
+// A good show builds and writes its document without a word on standard
+// error: every picture a scene names is in the document before the scene.
+TEST(DemoDocumentBuild, WritesTheDocumentWithoutAWarning)
+{
+    const std::string path = testing::TempDir() + "demo_document_build_test.dmo";
+    testing::internal::CaptureStderr();
+    const int result = write_demo_document(path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(said, "");
 }
 
 TEST_F(DemoDocumentTest, SomethingMovesEverySecond)

@@ -69,7 +69,7 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
             }
         }
     }
-    EXPECT_EQ(scenes, 9);
+    EXPECT_EQ(scenes, 8);
     SceneC* main = m_oPlayer.get_scene();
     for (int l = 0; l < main->get_layer_count(); ++l) {
         LayerC* layer = main->get_layer(l);
@@ -144,10 +144,9 @@ TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
     EXPECT_EQ(glow[0], 255);
     EXPECT_GT(glow[1], 0.78f * 255 + 20);
 
-    // At the end the moon stands over the night, near the end of its path.
-    const std::vector<unsigned char> night = m_oPlayer.frame(SHOW_LENGTH - beats(1));
-    EXPECT_TRUE(brighter_than(device_test::pixel_at(night, SHOW_WIDTH, 214, 518), 120)) << "the moon";
-    expect_probes(night, {{214, 420, {0.02f, 0.02f, 0.06f, 1}, "night below the moon"}});
+    // Over the buoys the moon stands in the night sky, two thirds up its path.
+    const std::vector<unsigned char> night = m_oPlayer.frame(seconds(68));
+    EXPECT_TRUE(brighter_than(device_test::pixel_at(night, SHOW_WIDTH, 190, 456), 120)) << "the moon";
 }
 
 }  // namespace

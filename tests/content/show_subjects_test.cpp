@@ -75,6 +75,53 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
     }
 }
 
+// How many of the mask's pixels lie in the box [x0, x1) x [y0, y1), rows
+// counted from the bottom.
+int count_in(const std::vector<bool>& mask, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ? 1 : 0;
+    return n;
+}
+
+// The harbour's subjects stay inside the frame of their shots: the tower
+// and its flag whole in the low shot by the pier, no dinghy close by its lens darkening
+// the corner, the gulls under the top edge of the wide shot.
+TEST_F(ShowSubjectsTest, TheHarboursSubjectsStayInsideTheFrame)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    constexpr int EDGE = 3;
+    constexpr int W = SHOW_WIDTH;
+    constexpr int H = SHOW_HEIGHT;
+    const struct {
+        const char* subject;
+        double at;  // seconds of the shot
+        int at_least;
+        int x0, y0, x1, y1;  // the part of the frame the subject keeps out of
+    } cases[] = {
+        // The pier's camera, 4 to 8 s into the shot: both side edges and the top.
+        {"Tower", 5.0, 3000, W - EDGE, 0, W, H},
+        {"Tower", 5.0, 3000, 0, 0, EDGE, H},
+        {"Tower", 5.0, 3000, 0, H - EDGE, W, H},
+        {"Flag", 5.0, 300, W - EDGE, 0, W, H},
+        {"Dinghy", 5.0, 0, W / 2, 0, W, H / 3},
+        // The wide shot again, 8 to 12 s in, as the gliding gulls pass over.
+        {"Gulls", 9.0, 500, 0, H - EDGE, W, H},
+        {"Gulls", 10.0, 500, 0, H - EDGE, W, H},
+        {"Gulls", 11.0, 500, 0, H - EDGE, W, H},
+    };
+    for (const auto& c : cases) {
+        const std::vector<bool> mask = subject_mask(harbour, c.subject, seconds(c.at));
+        EXPECT_GE(count(mask), c.at_least) << c.subject << " at " << c.at;
+        EXPECT_EQ(count_in(mask, c.x0, c.y0, c.x1, c.y1), 0)
+            << c.subject << " at " << c.at << " in " << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+    }
+}
+
 // Subjects moved by their controllers cover different pixels at two
 // moments of one camera: the dinghy bobbing and swinging to its keyframes,
 // the fender drifting on its three axis tracks.

@@ -1,0 +1,203 @@
+// The film's layers in their depth order, seen in its frames: the sky's
+// pictures behind the 3D scenes, the sea's picture hiding what sets below
+// the horizon, and the night falling over the whole frame at the close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/krt_show.h"
+#include "content/lod_show.h"
+#include "content/show_pictures.h"
+#include "content/terrain_show.h"
+#include "player/document/layer.h"
+#include "player/sdk/active_range.h"
+#include "tests/content/show_frame_player.h"
+
+namespace {
+
+// The top of the sea's picture, in rows from the bottom: the painted horizon.
+constexpr int HORIZON = 180;
+
+int count(const std::vector<bool>& mask) { return static_cast<int>(std::count(mask.begin(), mask.end(), true)); }
+
+// The named layers off the show's clock while it lives: their ranges lie
+// past its end, so they draw nothing at all.
+class HiddenC {
+public:
+    HiddenC(ShowFramePlayerC& player, std::initializer_list<const char*> layers)
+    {
+        SceneC* scene = player.get_scene();
+        for (int l = 0; l < scene->get_layer_count(); ++l) {
+            LayerC* layer = scene->get_layer(l);
+            if (std::find_if(layers.begin(), layers.end(), [&](const char* name) {
+                    return std::string(layer->get_name()) == name;
+                }) != layers.end())
+                m_apLayers.push_back(layer);
+        }
+        shift(AWAY);
+    }
+    ~HiddenC() { shift(-AWAY); }
+    HiddenC(const HiddenC&) = delete;
+    HiddenC& operator=(const HiddenC&) = delete;
+
+    int hidden() const { return static_cast<int>(m_apLayers.size()); }
+
+private:
+    static constexpr int AWAY = 4 * SHOW_LENGTH;
+
+    void shift(int by)
+    {
+        for (LayerC* layer : m_apLayers) {
+            ActiveRangeC* range = layer->get_active_range();
+            range->set_start(range->get_start() + by);
+            for (int k = 0; k < range->get_key_count(); ++k)
+                range->set_key_time(k, range->get_key_time(k) + by);
+        }
+    }
+
+    std::vector<LayerC*> m_apLayers;
+};
+
+class ShowCompositionTest : public ShowDocumentTest {
+protected:
+    void SetUp() override
+    {
+        ShowDocumentTest::SetUp();
+        ASSERT_TRUE(m_oPlayer.open());
+    }
+};
+
+// Where the scene's subject stands, every pixel of the show's frame is the
+// scene's own, whatever the pictures under it paint: no sun, glow or haze
+// band lies across the tower, the coast's land or the headland's rock. At
+// the moments marked the sun's disc stands right there in the sky, so the
+// case holds only with the sun behind the object.
+TEST_F(ShowCompositionTest, NearerObjectsStandInFrontOfEveryPicture)
+{
+    const struct {
+        const KrtShowPlaceS& place;
+        const char* subject;
+        double at;  // seconds of the show
+        bool sun_behind;
+    } cases[] = {
+        {KRT_HARBOUR, "Tower", 12.0, true},  {KRT_HARBOUR, "Tower", 16.0, true},
+        {KRT_HARBOUR, "Tower", 8.0, false},  {KRT_COAST, "Land", 26.0, true},
+        {KRT_HEADLAND, "Rock Levels", 38.0, true},
+    };
+    // The lens over everything would darken both frames alike: off.
+    const HiddenC lens(m_oPlayer, {"Vignette"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.subject) + " at " + std::to_string(c.at) + " s");
+        KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);
+        ASSERT_NE(effect, nullptr);
+        const int time = seconds(c.at);
+        const int local = time - c.place.start;
+        const std::vector<bool> subject = subject_mask(m_oPlayer, effect, c.subject, local);
+        ASSERT_GT(count(subject), 1000);
+        if (c.sun_behind) {
+            FileHandleC* scene = krt_scene_file(effect);
+            // The glow, white where it meets the disc, is taken off both.
+            const HiddenC glow(m_oPlayer, {"Sun Glow"});
+            const std::vector<unsigned char> sky = frame_without(m_oPlayer, effect, scene, time);
+            std::vector<unsigned char> sunless;
+            {
+                const HiddenC sun(m_oPlayer, {"Sun"});
+                ASSERT_EQ(sun.hidden(), 1);
+                sunless = frame_without(m_oPlayer, effect, scene, time);
+            }
+            const std::vector<bool> disc = frames_differ(sky, sunless);
+            int behind = 0;
+            for (std::size_t i = 0; i < disc.size(); ++i)
+                behind += disc[i] && subject[i] ? 1 : 0;
+            EXPECT_GT(behind, 300) << "the sun's disc meets the subject";
+        }
+        const std::vector<bool> changed = frames_differ(m_oPlayer.frame(time), m_oPlayer.effect_frame(effect, local));
+        int own = 0;
+        for (std::size_t i = 0; i < subject.size(); ++i)
+            own += subject[i] && !changed[i] ? 1 : 0;
+        EXPECT_GT(own, count(subject) * 98 / 100) << "of " << count(subject);
+    }
+}
+
+// Below the painted horizon the sea's picture hides whatever of the sky's
+// pictures sets: the sun (down to 120 rows from the bottom at the end of
+// its path), its glow, the moon and the stars leave every row under it as
+// it is without them, from the first second to the last.
+TEST_F(ShowCompositionTest, WhatSetsBelowTheHorizonIsHidden)
+{
+    const HiddenC lens(m_oPlayer, {"Vignette"});
+    int sky_drawn = 0;
+    for (int time = 0; time < SHOW_LENGTH; time += seconds(2)) {
+        const std::vector<unsigned char> with = m_oPlayer.frame(time);
+        std::vector<unsigned char> without;
+        {
+            const HiddenC sky(m_oPlayer, {"Sun", "Sun Glow", "Moon", "Stars"});
+            ASSERT_EQ(sky.hidden(), 4);
+            without = m_oPlayer.frame(time);
+        }
+        const std::vector<bool> changed = frames_differ(with, without);
+        const auto horizon = changed.begin() + static_cast<std::ptrdiff_t>(HORIZON) * SHOW_WIDTH;
+        sky_drawn += std::count(horizon, changed.end(), true) > 0 ? 1 : 0;
+        EXPECT_EQ(std::count(changed.begin(), horizon, true), 0) << "below the horizon at " << time / seconds(1)
+                                                                  << " s";
+    }
+    // Not hidden everywhere: the sky's pictures show above it.
+    EXPECT_GT(sky_drawn, 20);
+}
+
+// How far the rows [bottom, top) lie from the night's colour, summed over
+// their channels.
+long distance_from_night(const std::vector<unsigned char>& frame, int bottom, int top)
+{
+    const int night[3] = {5, 5, 15};
+    long sum = 0;
+    for (int y = bottom; y < top; ++y)
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(p[c] - night[c]);
+        }
+    return sum;
+}
+
+// The night falls over the whole frame at once: halfway through, the top,
+// the middle and the bottom of the frame are the same share of the way
+// from their colours to the night's; in the last half-second no pixel, the moon's included, is more
+// than a glimmer.
+TEST_F(ShowCompositionTest, TheNightFallsOverTheWholeFrame)
+{
+    const int halfway = SHOW_LENGTH - NIGHT_FALL / 2;
+    const std::vector<unsigned char> falling = m_oPlayer.frame(halfway);
+    std::vector<unsigned char> clear;
+    {
+        const HiddenC night(m_oPlayer, {"Night Fall"});
+        ASSERT_EQ(night.hidden(), 1);
+        clear = m_oPlayer.frame(halfway);
+    }
+    const int bands[][2] = {{40, 100}, {270, 330}, {500, 560}};
+    std::vector<double> kept;
+    for (const auto& band : bands) {
+        const long lit = distance_from_night(clear, band[0], band[1]);
+        ASSERT_GT(lit, 10L * SHOW_WIDTH * (band[1] - band[0])) << "rows " << band[0] << " are night already";
+        kept.push_back(static_cast<double>(distance_from_night(falling, band[0], band[1])) / lit);
+    }
+    for (double share : kept) {
+        EXPECT_LT(share, 0.8);
+        EXPECT_NEAR(share, kept[1], 0.08) << "the middle keeps " << kept[1];
+    }
+
+    for (const int time : {SHOW_LENGTH - seconds(0.5), SHOW_LENGTH - seconds(0.25), SHOW_LENGTH - 1}) {
+        const std::vector<unsigned char> frame = m_oPlayer.frame(time);
+        int brightest = 0;
+        for (std::size_t i = 0; i + 3 < frame.size(); i += 4)
+            brightest = std::max({brightest, int(frame[i]), int(frame[i + 1]), int(frame[i + 2])});
+        EXPECT_LE(brightest, 20) << "at " << time << " ticks";
+    }
+}
+
+}  // namespace
