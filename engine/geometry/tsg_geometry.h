@@ -40,6 +40,8 @@ public:
     void Draw(TsgRenderer* pRenderer) override;
     // Also runs every controller of the two shader constant sets.
     void UpdateWorldTransform(float fTime) override;
+    // Vertices already in world space (skinned) have their model bound in
+    // world space too: it is the world bound as it stands.
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
 

@@ -52,6 +52,8 @@ public:
     std::size_t GetStreamedSize() const override;
     TsgObject* CloneShared() override;
     void PrepareAfterLoad() override;
+    // The ray in model space, or as it is when the vertices are already in
+    // world space.
     void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
     void Draw(TsgRenderer* pRenderer) override;
     void RecomputeModelNormals() override;
