@@ -46,7 +46,10 @@ public:
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
 
     virtual void RefreshModelBound();
-    virtual void RecomputeModelNormals() {}
+    // False, the normals not recomputed (an array made for them zero), when
+    // the arrays do not fit one another (a geometry made in code); nothing
+    // is thrown.
+    virtual bool RecomputeModelNormals() { return true; }
     // Static buffers for every non-empty container; dynamic positions and
     // normals under a morph or skin controller.
     virtual void SetBufferUsage();

@@ -329,7 +329,17 @@ void TsgTriMesh::SmoothingLists::MakeRuns() const
     m_bRuns = true;
 }
 
-void TsgTriMesh::RecomputeModelNormals()
+bool TsgTriMesh::RecomputeModelNormals()
+{
+    try {
+        SumFaceNormals();
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+}
+
+void TsgTriMesh::SumFaceNormals()
 {
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
@@ -448,7 +458,12 @@ void TsgTriMesh::RecomputeModelNormals()
 void TsgTriMesh::PrepareAfterLoad()
 {
     if (IsFilled(m_spSmoothingGroups.Get()) && !IsFilled(m_spNormals.Get())) {
-        BuildSmoothingLists();
+        // A mesh made in code may not fit its arrays: it keeps empty lists
+        // and zero normals rather than fail the stream's preparation.
+        try {
+            BuildSmoothingLists();
+        } catch (const std::out_of_range&) {
+        }
         RecomputeModelNormals();
     }
 }

@@ -136,6 +136,26 @@ TEST(TsgSkinController, TheBoundAndPicksFollowTheSkinInTheFrameItMoves)
     }
 }
 
+TEST(TsgSkinController, AMeshWhoseNormalsDoNotFitIsSkinnedWithoutThrowing)
+{
+    // Four vertices in two faces of one smoothing group, and three normals.
+    auto* pN = new TsgSmartVector3fDataContainer;
+    pN->GetArray().assign(3, {7, 7, 7});
+    TsgSmartPointer<TsgTriMesh> spMesh =
+        new TsgTriMesh(4, newPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}), pN, nullptr, nullptr, 2,
+                       newInts({0, 1, 2, 2, 1, 3}), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newInts({1, 1}));
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgNode* pBone = makeBone(*spRoot, "bone", {0, 0, 5}, 1.0f);
+    spRoot->AttachChild(spMesh.Get());
+    auto* pSkin = new TsgSkinController;
+    pSkin->SetBones({pBone}, {{{3, 1.0f, {1, 1, 0}}}});
+    spMesh->AttachController(pSkin);
+    spRoot->UpdateWorldTransform(0.0f);
+    EXPECT_NO_THROW(spRoot->UpdatePostprocessControllers(0.0f));
+    expectNear(spMesh->GetVertexContainer()->GetArray()[3], {1, 1, 5});
+    EXPECT_GT(spMesh->GetWorldBound().m_fRadius, 2.0f) << "the bound follows all the same";
+}
+
 TEST(TsgSkinController, WeightsAreUsedAsStored)
 {
     Rig rig(1.0f);
