@@ -86,7 +86,7 @@ bool TsgEffectStream::Emit(const float* m, TsgEffectSink& sink)
     sink.Begin(GL_QUADS);
     TsgSrand(static_cast<std::uint32_t>(m_iSeed));
     const std::int32_t iThreads = std::min(m_iThreads, MAX_THREADS);
-    const std::int32_t iFlares = std::min(m_iFlares, MAX_FLARES);
+    const std::int32_t iFlares = std::min(m_iFlares, MAX_FLARES_PER_DRAW / std::max(iThreads, 1));
     const float o = m_fRadius * 0.01f;
     const float fScale = 1.0f / 32767.0f;
     for (std::int32_t b = 0; b < iThreads; ++b) {

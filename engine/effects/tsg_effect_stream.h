@@ -16,8 +16,10 @@ class TsgEffectStream final : public TsgFieldEffect<TsgEffectStream, TsgEffectSt
 public:
     static constexpr int STRING_COUNT = 11;
     static constexpr std::int32_t MAX_THREADS = 16;
-    // Flares per thread a draw goes through at most.
-    static constexpr std::int32_t MAX_FLARES = 65536;
+    // Flares a draw goes through at most, over all its threads: each thread
+    // draws its share, so that however many a record asks for, a draw stays
+    // a small part of a frame.
+    static constexpr std::int32_t MAX_FLARES_PER_DRAW = 16384;
 
     TsgEffectStream();
     ~TsgEffectStream() override;

@@ -60,7 +60,7 @@ public:
     void UpdateWorldTransform(float fTime) override;
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
-    void RecomputeModelNormals() override {}
+    bool RecomputeModelNormals() override { return true; }
 
     // Sums of the patches' counts at the level.
     void CountTessellation(std::int32_t iLevel, std::int32_t& iVertices, std::int32_t& iTriangles) const;

@@ -126,6 +126,10 @@ void TsgGeometry::RefreshModelBound()
 
 void TsgGeometry::RefreshWorldBound()
 {
+    if (HasWorldSpaceVertices()) {
+        SetWorldBound(m_kModelBound);
+        return;
+    }
     TsgSphere kBound;
     sphereTransform(m_kModelBound, m_mWorldRotate, m_vWorldTranslate, m_fWorldScale, kBound);
     SetWorldBound(kBound);

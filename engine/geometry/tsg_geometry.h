@@ -40,11 +40,16 @@ public:
     void Draw(TsgRenderer* pRenderer) override;
     // Also runs every controller of the two shader constant sets.
     void UpdateWorldTransform(float fTime) override;
+    // Vertices already in world space (skinned) have their model bound in
+    // world space too: it is the world bound as it stands.
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
 
     virtual void RefreshModelBound();
-    virtual void RecomputeModelNormals() {}
+    // False, the normals not recomputed (an array made for them zero), when
+    // the arrays do not fit one another (a geometry made in code); nothing
+    // is thrown.
+    virtual bool RecomputeModelNormals() { return true; }
     // Static buffers for every non-empty container; dynamic positions and
     // normals under a morph or skin controller.
     virtual void SetBufferUsage();

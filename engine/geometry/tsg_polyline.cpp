@@ -78,20 +78,20 @@ TsgVector3f bendNormal(const TsgVector3f& vPrevious, const TsgVector3f& p, const
 }
 } // namespace
 
-void TsgPolyline::RecomputeModelNormals()
+bool TsgPolyline::RecomputeModelNormals()
 {
     // A line without normals, or too short or too long for its arrays, has
     // nothing to recompute.
     const std::int32_t n = m_iVertexQuantity;
     if (n < 2 || !m_spVertices || !m_spNormals) {
-        return;
+        return true;
     }
     const auto& aP = m_spVertices->GetArray();
     auto& aN = m_spNormals->GetArray();
     const auto uLast = static_cast<std::size_t>(n - 1);
     // Every access below is inside [0, n), so checking the ends covers them.
     if (aP.size() <= uLast || aN.size() <= uLast) {
-        return;
+        return false;
     }
     for (std::size_t i = 1; i < uLast; ++i) {
         aN[i] = bendNormal(aP[i - 1], aP[i], aP[i + 1]);
@@ -107,6 +107,7 @@ void TsgPolyline::RecomputeModelNormals()
         aN[0] = aN[1];
         aN[uLast] = aN[uLast - 1];
     }
+    return true;
 }
 
 void TsgPolyline::Draw(TsgRenderer* pRenderer)

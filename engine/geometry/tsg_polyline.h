@@ -28,7 +28,7 @@ public:
     // Needs positions and normals for every vertex and at least two
     // vertices; otherwise std::out_of_range. An open line of two vertices
     // has no bend: its normals are zero.
-    void RecomputeModelNormals() override;
+    bool RecomputeModelNormals() override;
 
     void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
                  TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,

@@ -26,7 +26,7 @@ public:
     std::size_t GetStreamedSize() const override;
     void Draw(TsgRenderer* pRenderer) override;
     // Points have no normals of their own to derive.
-    void RecomputeModelNormals() override {}
+    bool RecomputeModelNormals() override { return true; }
 
     std::int32_t GetActiveQuantity() const { return m_iActiveQuantity; }
     // Kept within [0, vertex quantity], so a draw or the point controller

@@ -329,7 +329,17 @@ void TsgTriMesh::SmoothingLists::MakeRuns() const
     m_bRuns = true;
 }
 
-void TsgTriMesh::RecomputeModelNormals()
+bool TsgTriMesh::RecomputeModelNormals()
+{
+    try {
+        SumFaceNormals();
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+}
+
+void TsgTriMesh::SumFaceNormals()
 {
     if (!IsFilled(m_spSmoothingGroups.Get())) {
         return;
@@ -448,7 +458,12 @@ void TsgTriMesh::RecomputeModelNormals()
 void TsgTriMesh::PrepareAfterLoad()
 {
     if (IsFilled(m_spSmoothingGroups.Get()) && !IsFilled(m_spNormals.Get())) {
-        BuildSmoothingLists();
+        // A mesh made in code may not fit its arrays: it keeps empty lists
+        // and zero normals rather than fail the stream's preparation.
+        try {
+            BuildSmoothingLists();
+        } catch (const std::out_of_range&) {
+        }
         RecomputeModelNormals();
     }
 }
@@ -503,8 +518,9 @@ void TsgTriMesh::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection,
     const std::vector<std::int32_t>& aIndex = m_spIndices->GetArray();
     const std::vector<TsgVector3f>& aP = m_spVertices->GetArray();
     const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
-    const TsgVector3f vO = m_mWorldRotate.TransposeTimes(vOrigin - m_vWorldTranslate) / m_fWorldScale;
-    const TsgVector3f vD = m_mWorldRotate.TransposeTimes(vDirection) / m_fWorldScale;
+    const bool bWorld = HasWorldSpaceVertices();
+    const TsgVector3f vO = bWorld ? vOrigin : m_mWorldRotate.TransposeTimes(vOrigin - m_vWorldTranslate) / m_fWorldScale;
+    const TsgVector3f vD = bWorld ? vDirection : m_mWorldRotate.TransposeTimes(vDirection) / m_fWorldScale;
     for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
         const std::size_t uBase = static_cast<std::size_t>(i) * uStep;
         if (uBase + 2 >= aIndex.size()) {

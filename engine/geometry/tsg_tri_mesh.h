@@ -52,9 +52,11 @@ public:
     std::size_t GetStreamedSize() const override;
     TsgObject* CloneShared() override;
     void PrepareAfterLoad() override;
+    // The ray in model space, or as it is when the vertices are already in
+    // world space.
     void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
     void Draw(TsgRenderer* pRenderer) override;
-    void RecomputeModelNormals() override;
+    bool RecomputeModelNormals() override;
     void SetBufferUsage() override;
 
     virtual void BuildSmoothingLists();
@@ -185,6 +187,9 @@ protected:
     // How many triangles have all their corners in the index array (those
     // GetCorners does not throw for).
     std::size_t CornerFit() const;
+    // The normals from the faces; corners or lists that do not fit the
+    // arrays throw std::out_of_range.
+    void SumFaceNormals();
 
     std::int32_t m_iPrimitiveType = TRIANGLES;
     std::int32_t m_iTriangleQuantity = 0;

@@ -238,6 +238,14 @@ void TsgNode::UpdatePreprocessControllers(float fTime)
     }
 }
 
+namespace {
+bool sameSphere(const TsgSphere& a, const TsgSphere& b)
+{
+    return a.m_vCenter.x == b.m_vCenter.x && a.m_vCenter.y == b.m_vCenter.y && a.m_vCenter.z == b.m_vCenter.z &&
+           a.m_fRadius == b.m_fRadius;
+}
+}  // namespace
+
 void TsgNode::UpdatePostprocessControllers(float fTime)
 {
     TsgSpatial::UpdatePostprocessControllers(fTime);
@@ -245,10 +253,19 @@ void TsgNode::UpdatePostprocessControllers(float fTime)
     if (!depth) {
         return;
     }
+    // This pass runs after the frame's bounds were refreshed: a child whose
+    // bound it changed (a skinned mesh) has this node's bound refreshed, so
+    // culling and picks of the same frame see it.
+    bool bMoved = false;
     for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
         if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+            const TsgSphere kBefore = spChild->GetWorldBound();
             spChild->UpdatePostprocessControllers(fTime);
+            bMoved = bMoved || !sameSphere(kBefore, spChild->GetWorldBound());
         }
+    }
+    if (bMoved) {
+        RefreshWorldBound();
     }
 }
 

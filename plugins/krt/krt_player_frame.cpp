@@ -163,11 +163,12 @@ void KrtPlayerEffectC::draw_scene(int time, KrtSceneImporterC* scene, DeviceRegi
     root->UpdatePreprocessControllers(scene_time);
     root->UpdateWorldTransform(scene_time);
     root->RefreshWorldBound();
+    // After the skins, which move bounds of this frame.
+    root->UpdatePostprocessControllers(scene_time);
     if (TsgNode* parent = root->GetParent()) {
         parent->RefreshWorldBound();
         TsgSpatial::UpdateAncestorBounds(parent);
     }
-    root->UpdatePostprocessControllers(scene_time);
 
     TsgCameraNode* node = scene->get_camera_node(camera_index);
     TsgSmartPointer<TsgCamera> camera = node ? node->GetCamera() : nullptr;

@@ -82,15 +82,16 @@ std::int64_t TsgIKController::RefreshChain()
     return iRefreshed;
 }
 
-std::int32_t TsgIKController::GetPassesWithin(std::int64_t iRefreshed) const
+std::int64_t TsgIKController::GetVisitsWithin(std::int64_t iJoints, std::int64_t iRefreshed) const
 {
-    std::int64_t iJoints = 0;
-    for (const auto& spJoint : m_aspJoints) {
-        iJoints += spJoint && spJoint->GetObject() != nullptr ? 1 : 0;
+    const std::int64_t iWanted = iJoints * m_iIterations;
+    const std::int64_t iPerVisit =
+        static_cast<std::int64_t>(m_aspGoals.size()) + std::max<std::int64_t>(iRefreshed, 1);
+    const std::int64_t iFit = std::max<std::int64_t>(1, MAX_WORK / iPerVisit);
+    if (iFit >= iWanted) {
+        return iWanted;
     }
-    const std::int64_t iPerPass = std::max<std::int64_t>(
-        1, iJoints * (static_cast<std::int64_t>(m_aspGoals.size()) + std::max<std::int64_t>(iRefreshed, 1)));
-    return static_cast<std::int32_t>(std::min<std::int64_t>(m_iIterations, MAX_WORK / iPerPass));
+    return iFit >= iJoints ? iFit / iJoints * iJoints : iFit;
 }
 
 bool TsgIKController::Update(float /*fTime*/)
@@ -98,25 +99,40 @@ bool TsgIKController::Update(float /*fTime*/)
     if (!m_bActive) {
         return false;
     }
-    const std::int32_t iPasses = GetPassesWithin(RefreshChain());
-    if (iPasses < m_iIterations && !m_bWorkWarned) {
+    std::int64_t iJoints = 0;
+    for (const auto& spJoint : m_aspJoints) {
+        iJoints += spJoint && spJoint->GetObject() != nullptr ? 1 : 0;
+    }
+    const std::int64_t iVisits = GetVisitsWithin(iJoints, RefreshChain());
+    if (iVisits < iJoints * m_iIterations && !m_bWorkWarned) {
         m_bWorkWarned = true;
-        char sText[256];
+        char sText[320];
         std::snprintf(sText, sizeof(sText),
                       "TsgIKController %s: %d iterations over %d joints and %d goals are more than one update may "
-                      "do; solving with %d.\n",
+                      "do; solving with %lld joint visits an update.\n",
                       GetName() != nullptr ? GetName() : "?", static_cast<int>(m_iIterations),
-                      static_cast<int>(m_aspJoints.size()), static_cast<int>(m_aspGoals.size()), static_cast<int>(iPasses));
+                      static_cast<int>(m_aspJoints.size()), static_cast<int>(m_aspGoals.size()),
+                      static_cast<long long>(iVisits));
         OutputDebugStringA(sText);
     }
+    // Whole passes start at the order's first joint; a part of a pass goes
+    // on where the last update stopped.
+    if (iVisits >= iJoints) {
+        m_iNextVisit = 0;
+    }
     float fBest = GoalError();
-    const std::int32_t iJoints = static_cast<std::int32_t>(m_aspJoints.size());
-    for (std::int32_t iPass = 0; iPass < iPasses; ++iPass) {
-        for (std::int32_t n = 0; n < iJoints; ++n) {
-            const std::int32_t i = m_iOrder == ROOT_TO_END ? n : iJoints - 1 - n;
-            if (TsgIKJoint* pJoint = m_aspJoints[static_cast<std::size_t>(i)].Get(); pJoint != nullptr) {
-                VisitJoint(*pJoint, fBest);
-            }
+    const std::int64_t iEntries = static_cast<std::int64_t>(m_aspJoints.size());
+    std::int64_t iLeft = iVisits;
+    for (std::int64_t v = m_iNextVisit; iLeft > 0; ++v) {
+        const std::int64_t n = v % iEntries;
+        const std::int64_t i = m_iOrder == ROOT_TO_END ? n : iEntries - 1 - n;
+        TsgIKJoint* pJoint = m_aspJoints[static_cast<std::size_t>(i)].Get();
+        if (pJoint != nullptr && pJoint->GetObject() != nullptr) {
+            VisitJoint(*pJoint, fBest);
+            --iLeft;
+        }
+        if (iVisits < iJoints) {
+            m_iNextVisit = (n + 1) % iEntries;
         }
     }
     return false;

@@ -21,7 +21,9 @@ public:
     static constexpr std::int32_t MAX_ITERATIONS = 4096;
     // The work of one update: passes x joints x (goals + spatials refreshed
     // after a step). A record that asks for more is solved with fewer
-    // passes, and says so once.
+    // passes, and says so once; a chain of which not even one pass fits
+    // visits as many joints as fit (at least one) and the next update goes
+    // on from there, so every chain moves toward its goals.
     static constexpr std::int64_t MAX_WORK = 1 << 18;
 
     using JointList = std::vector<TsgSmartPointer<TsgIKJoint>>;
@@ -62,15 +64,19 @@ private:
     // The world triples of every joint and all below it, each spatial once:
     // from the joints with no joint above them. The count refreshed.
     std::int64_t RefreshChain();
-    // The passes an update makes: the iterations, or fewer when they would
-    // pass MAX_WORK.
-    std::int32_t GetPassesWithin(std::int64_t iRefreshed) const;
+    // The visits of joints with a spatial an update makes: the iterations'
+    // passes, or as many as MAX_WORK allows (whole passes when one fits),
+    // at least one.
+    std::int64_t GetVisitsWithin(std::int64_t iJoints, std::int64_t iRefreshed) const;
 
     JointList m_aspJoints;  // root to end
     GoalList m_aspGoals;
     std::int32_t m_iIterations = 0;
     std::int32_t m_iOrder = END_TO_ROOT;
     bool m_bWorkWarned = false;
+    // Where in the visiting order the next update goes on when not even
+    // one pass fits in an update.
+    std::int64_t m_iNextVisit = 0;
     // Scratch of RefreshChain, kept so that an update allocates nothing:
     // spatials with a joint at or above them, spatials with none, a path.
     TsgPointerSet m_kUnderJoint;

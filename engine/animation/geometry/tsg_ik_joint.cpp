@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/animation/geometry/tsg_ik_goal.h"
 #include "engine/core/tsg_math.h"
@@ -17,14 +18,24 @@
 
 namespace {
 
-std::int64_t refreshBelow(TsgSpatial* pSpatial)
+// Parents before children, with a stack of its own rather than one call
+// per level, so that a chain of any depth below a joint is refreshed.
+std::int64_t refreshBelow(TsgSpatial* pTop)
 {
-    pSpatial->RefreshWorldTriple();
-    std::int64_t iCount = 1;
-    if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
-        for (std::int32_t i = 0; i < pNode->GetQuantity(); ++i) {
-            if (TsgSmartPointer<TsgSpatial> spChild = pNode->GetChild(i)) {
-                iCount += refreshBelow(spChild.Get());
+    thread_local std::vector<TsgSpatial*> apPending;
+    apPending.clear();
+    apPending.push_back(pTop);
+    std::int64_t iCount = 0;
+    while (!apPending.empty()) {
+        TsgSpatial* pSpatial = apPending.back();
+        apPending.pop_back();
+        pSpatial->RefreshWorldTriple();
+        ++iCount;
+        if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
+            for (std::int32_t i = pNode->GetQuantity() - 1; i >= 0; --i) {
+                if (TsgSpatial* pChild = pNode->GetChild(i).Get()) {
+                    apPending.push_back(pChild);
+                }
             }
         }
     }

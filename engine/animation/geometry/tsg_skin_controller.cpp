@@ -105,6 +105,9 @@ bool TsgSkinController::Update(float /*fTime*/)
     }
     pGeometry->RecomputeModelNormals();
     pGeometry->RefreshModelBound();
+    // The frame's world bounds were refreshed before this pass; this one
+    // reaches the nodes above as the pass returns through them.
+    pGeometry->RefreshWorldBound();
     return true;
 }
 

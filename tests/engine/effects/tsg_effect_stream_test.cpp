@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "effect_test_mesh.h"
@@ -140,23 +141,26 @@ public:
     std::int64_t m_iVertices = 0;
 };
 
-TEST(TsgEffectStream, FlaresPerThreadAreCapped)
+TEST(TsgEffectStream, TheFlaresOfOneDrawAreCappedOverAllThreads)
 {
     Fixture f;
-    f.spEffect->m_iThreads = 2;
+    constexpr std::int32_t CAP = TsgEffectStream::MAX_FLARES_PER_DRAW;
+    static_assert(CAP == 16384);
     const struct {
+        std::int32_t iThreads;
         std::int32_t iFlares;
-        std::int64_t iDrawn;
-    } CASES[] = {{TsgEffectStream::MAX_FLARES - 1, TsgEffectStream::MAX_FLARES - 1},
-                 {TsgEffectStream::MAX_FLARES, TsgEffectStream::MAX_FLARES},
-                 {TsgEffectStream::MAX_FLARES + 1, TsgEffectStream::MAX_FLARES},
-                 {0x7FFFFFFF, TsgEffectStream::MAX_FLARES}};
-    static_assert(TsgEffectStream::MAX_FLARES == 65536);
+        std::int64_t iDrawnPerThread;
+    } CASES[] = {{2, CAP / 2 - 1, CAP / 2 - 1}, {2, CAP / 2, CAP / 2},   {2, CAP / 2 + 1, CAP / 2},
+                 {1, 0x7FFFFFFF, CAP},         {3, 0x7FFFFFFF, CAP / 3}, {16, 0x7FFFFFFF, CAP / 16},
+                 {40, 1000000, CAP / 16}};
     for (const auto& c : CASES) {
+        f.spEffect->m_iThreads = c.iThreads;
         f.spEffect->m_iFlares = c.iFlares;
         VertexCount sink;
         ASSERT_TRUE(f.spEffect->Emit(IDENTITY, sink));
-        EXPECT_EQ(sink.m_iVertices, 2 * 4 * c.iDrawn) << c.iFlares;
+        EXPECT_EQ(sink.m_iVertices, std::min(c.iThreads, 16) * 4 * c.iDrawnPerThread)
+            << c.iThreads << " threads of " << c.iFlares;
+        EXPECT_LE(sink.m_iVertices, 4 * CAP);
     }
 }
 

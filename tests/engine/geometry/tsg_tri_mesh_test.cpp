@@ -224,7 +224,9 @@ TEST(TsgTriMeshLists, AFaceThatFailsLeavesANewNormalArrayZero)
             MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3, 4, 5}, {7, 7});
         sp->BuildSmoothingLists();
         sp->GetIndexContainer()->GetArray() = c.aIndex;
-        EXPECT_THROW(sp->RecomputeModelNormals(), std::out_of_range);
+        bool bDone = true;
+        EXPECT_NO_THROW(bDone = sp->RecomputeModelNormals());
+        EXPECT_FALSE(bDone);
         ASSERT_NE(sp->GetNormalContainer(), nullptr);
         const auto& aN = sp->GetNormalContainer()->GetArray();
         ASSERT_EQ(aN.size(), 6u);
@@ -233,6 +235,60 @@ TEST(TsgTriMeshLists, AFaceThatFailsLeavesANewNormalArrayZero)
             EXPECT_EQ(n.y, 0.0f);
             EXPECT_EQ(n.z, 0.0f);
         }
+    }
+}
+
+TEST(TsgTriMeshNormals, ArraysThatDoNotFitAreReportedNotThrown)
+{
+    // The quad's four vertices and two faces in group 1, with normals of
+    // their own.
+    struct Case {
+        const char* sWhat;
+        std::size_t uNormals;
+        std::vector<std::int32_t> aIndex;
+        std::vector<std::int32_t> aGroups;
+    };
+    const Case aCases[] = {
+        {"three normals for four vertices", 3, {0, 1, 2, 2, 1, 3}, {1, 1}},
+        {"a corner past the positions", 4, {0, 1, 2, 2, 1, 9}, {1, 1}},
+        {"fewer groups than triangles", 4, {0, 1, 2, 2, 1, 3}, {1}},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        auto* pN = new TsgSmartVector3fDataContainer;
+        pN->GetArray().assign(c.uNormals, {7, 7, 7});
+        auto* pV = new TsgSmartVector3fDataContainer;
+        pV->GetArray() = kQuad;
+        auto* pI = new TsgSmartIntDataContainer;
+        pI->GetArray() = c.aIndex;
+        auto* pG = new TsgSmartIntDataContainer;
+        pG->GetArray() = c.aGroups;
+        TsgSmartPointer<TsgTriMesh> sp = new TsgTriMesh(4, pV, pN, nullptr, nullptr, 2, pI, nullptr, nullptr,
+                                                        nullptr, nullptr, nullptr, nullptr, pG);
+        bool bDone = true;
+        EXPECT_NO_THROW(bDone = sp->RecomputeModelNormals());
+        EXPECT_FALSE(bDone);
+        // Nothing was summed into them.
+        ASSERT_EQ(pN->GetArray().size(), c.uNormals);
+        for (const TsgVector3f& n : pN->GetArray()) {
+            ExpectVec(n, {7, 7, 7});
+        }
+    }
+}
+
+TEST(TsgTriMeshStream, PreparingAMeshWhoseArraysDoNotFitThrowsNothing)
+{
+    // Fewer groups than triangles and no normals: a mesh made in code,
+    // registered and prepared as a load prepares what it read.
+    auto sp = MakeMesh(kQuad, {0, 1, 2, 2, 1, 3}, {1});
+    TsgStream stream;
+    stream.Insert(sp.Get());
+    stream.RegisterTopLevel();
+    EXPECT_NO_THROW(stream.Prepare());
+    stream.ClearRegistration();
+    ASSERT_NE(sp->GetNormalContainer(), nullptr);
+    for (const TsgVector3f& n : sp->GetNormalContainer()->GetArray()) {
+        ExpectVec(n, {0, 0, 0});
     }
 }
 

@@ -532,4 +532,57 @@ TEST(TsgIKController, WorkPerUpdateIsBoundedWhateverTheRecordAsks)
     EXPECT_EQ(capture.m_sText.find("flock"), capture.m_sText.rfind("flock")) << "warned once: " << capture.m_sText;
 }
 
+TEST(TsgIKController, AChainFarDeeperThanAStackBelowAJointFollowsItsStep)
+{
+    // One joint over 300,000 nested nodes, each 1 along its parent's x:
+    // the quarter turn toward the target carries the end with it.
+    constexpr int DEPTH = 300000;
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgNode* pJ = child(spRoot.Get(), {0, 0, 0}, "J");
+    TsgNode* pEnd = pJ;
+    for (int i = 0; i < DEPTH; ++i) {
+        pEnd = child(pEnd, {1, 0, 0}, nullptr);
+    }
+    TsgNode* pT = child(spRoot.Get(), {0, DEPTH, 0}, "T");
+    TsgSmartPointer<TsgIKJoint> spJoint = new TsgIKJoint(pJ);
+    spJoint->m_abAllowRotation[2] = true;
+    TsgSmartPointer<TsgIKController> spIK =
+        new TsgIKController({spJoint}, {new TsgIKGoal(pT, pEnd, 1.0f)}, 1, TsgIKController::END_TO_ROOT);
+    spRoot->UpdateWorldTransform(0.0f);
+    spIK->Update(0.0f);
+    EXPECT_NEAR(pEnd->GetWorldTranslate().x, 0.0f, 1.0f);
+    EXPECT_NEAR(pEnd->GetWorldTranslate().y, static_cast<float>(DEPTH), 1.0f);
+}
+
+TEST(TsgIKController, ALongChainMovesTowardItsGoalUpdateAfterUpdate)
+{
+    // 600 joints in a line along x, each turning about z; the effector at
+    // the end, the target off to the side. One pass over such a chain is
+    // more than one update may do, so each update does part of one.
+    constexpr int LENGTH = 600;
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgIKController::JointList aspJoints;
+    TsgNode* pParent = spRoot.Get();
+    for (int i = 0; i < LENGTH; ++i) {
+        pParent = child(pParent, {i == 0 ? 0.0f : 0.1f, 0, 0}, "J");
+        auto* pJoint = new TsgIKJoint(pParent);
+        pJoint->m_abAllowRotation[2] = true;
+        pJoint->m_afDampRotation[2] = 0.1f;
+        aspJoints.push_back(pJoint);
+    }
+    TsgNode* pT = child(spRoot.Get(), {40, 30, 0}, "T");
+    spRoot->UpdateWorldTransform(0.0f);
+    TsgSmartPointer<TsgIKController> spIK =
+        new TsgIKController(aspJoints, {new TsgIKGoal(pT, pParent, 1.0f)}, 32, TsgIKController::END_TO_ROOT);
+    DebugCapture capture;
+    float fError = spIK->GoalError();
+    for (int iUpdate = 0; iUpdate < 3; ++iUpdate) {
+        spIK->Update(0.0f);
+        const float fNow = spIK->GoalError();
+        EXPECT_LT(fNow, fError * 0.99f) << "update " << iUpdate;
+        fError = fNow;
+    }
+    EXPECT_NE(capture.m_sText.find("TsgIKController"), std::string::npos) << "the bound says so";
+}
+
 }  // namespace

@@ -204,6 +204,20 @@ TEST(TsgMorphKiro, UpdateRecomputesTheNormals)
     EXPECT_NEAR(n.x, 0.0f, 1e-5f);
 }
 
+TEST(TsgMorphKiro, AMeshWhoseNormalsDoNotFitIsMorphedWithoutThrowing)
+{
+    KiroHost host;
+    Rig rig(TsgKiroController::KEY_TCB, {{0.0f, {1, 0, 0}}});
+    ASSERT_EQ(rig.controller.BuildTrack(), 1);
+    rig.controller.Update(0.0f);
+    // Three normals left for the four vertices.
+    ASSERT_NE(rig.spMesh->GetNormalContainer(), nullptr);
+    rig.spMesh->GetNormalContainer()->GetArray().resize(3);
+    rig.aTargets[0]->GetVertexContainer()->GetArray()[3] = {4, 4, 4};
+    EXPECT_NO_THROW(rig.controller.Update(0.0f));
+    expectVertex(rig.Vertex(3), {4, 4, 4}, "morphed", 3);
+}
+
 TEST(TsgMorphKiro, AFailedRebuildKeepsTheTrack)
 {
     Rig rig(TsgKiroController::KEY_TCB, {{0.0f, {1, 0, 0}}});

@@ -93,6 +93,69 @@ TEST(TsgSkinController, TwoBonesBlendTheirVerticesInWorldSpace)
     expectNear(rig.vertices()[2], {3, 0, 10});
 }
 
+TEST(TsgSkinController, TheBoundAndPicksFollowTheSkinInTheFrameItMoves)
+{
+    // A parent moved by (10, 0, 0) holds a bone and a mesh whose three
+    // vertices follow the bone, played as the player's frame runs it.
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    auto* pParent = new TsgNode;
+    pParent->SetLocalTranslate({10, 0, 0});
+    spRoot->AttachChild(pParent);
+    TsgNode* pBone = makeBone(*pParent, "bone", {0, 0, 0}, 1.0f);
+    TsgSmartPointer<TsgTriMesh> spMesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    pParent->AttachChild(spMesh.Get());
+    auto* pSkin = new TsgSkinController;
+    pSkin->SetBones({pBone}, {{{0, 1.0f, {0, 0, 0}}, {1, 1.0f, {1, 0, 0}}, {2, 1.0f, {0, 1, 0}}}});
+    spMesh->AttachController(pSkin);
+    for (const float fY : {0.0f, 0.0f, 3.0f}) {
+        pBone->SetLocalTranslate({0, fY, 0});
+        spRoot->UpdatePreprocessControllers(0.0f);
+        spRoot->UpdateWorldTransform(0.0f);
+        spRoot->RefreshWorldBound();
+        spRoot->UpdatePostprocessControllers(0.0f);
+        EXPECT_NEAR(spMesh->GetWorldBound().m_vCenter.x, 10.5f, 0.5f) << "frame at y " << fY;
+        // The mesh's bound and those above it hold the vertices where this
+        // frame put them.
+        const Points aWorld = {{10, fY, 0}, {11, fY, 0}, {10, fY + 1, 0}};
+        for (const TsgSpatial* pSpatial : {static_cast<TsgSpatial*>(spMesh.Get()), static_cast<TsgSpatial*>(pParent),
+                                           static_cast<TsgSpatial*>(spRoot.Get())}) {
+            const TsgSphere& kBound = pSpatial->GetWorldBound();
+            for (const TsgVector3f& v : aWorld) {
+                const TsgVector3f d = v - kBound.m_vCenter;
+                EXPECT_LE(std::sqrt(d.Dot(d)), kBound.m_fRadius + 1e-4f) << "frame at y " << fY;
+            }
+        }
+        TsgSpatial::PickArray aHits;
+        spRoot->Pick({10.25f, fY + 0.25f, -5}, {0, 0, 1}, aHits);
+        ASSERT_EQ(aHits.size(), 1u) << "frame at y " << fY;
+        EXPECT_EQ(aHits[0]->m_spObject.Get(), spMesh.Get());
+        EXPECT_NEAR(aHits[0]->m_fRayT, 5.0f, 1e-4f);
+        aHits.clear();
+        spRoot->Pick({20.25f, fY + 0.25f, -5}, {0, 0, 1}, aHits);
+        EXPECT_TRUE(aHits.empty()) << "nothing where the mesh would be moved twice";
+    }
+}
+
+TEST(TsgSkinController, AMeshWhoseNormalsDoNotFitIsSkinnedWithoutThrowing)
+{
+    // Four vertices in two faces of one smoothing group, and three normals.
+    auto* pN = new TsgSmartVector3fDataContainer;
+    pN->GetArray().assign(3, {7, 7, 7});
+    TsgSmartPointer<TsgTriMesh> spMesh =
+        new TsgTriMesh(4, newPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}), pN, nullptr, nullptr, 2,
+                       newInts({0, 1, 2, 2, 1, 3}), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newInts({1, 1}));
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgNode* pBone = makeBone(*spRoot, "bone", {0, 0, 5}, 1.0f);
+    spRoot->AttachChild(spMesh.Get());
+    auto* pSkin = new TsgSkinController;
+    pSkin->SetBones({pBone}, {{{3, 1.0f, {1, 1, 0}}}});
+    spMesh->AttachController(pSkin);
+    spRoot->UpdateWorldTransform(0.0f);
+    EXPECT_NO_THROW(spRoot->UpdatePostprocessControllers(0.0f));
+    expectNear(spMesh->GetVertexContainer()->GetArray()[3], {1, 1, 5});
+    EXPECT_GT(spMesh->GetWorldBound().m_fRadius, 2.0f) << "the bound follows all the same";
+}
+
 TEST(TsgSkinController, WeightsAreUsedAsStored)
 {
     Rig rig(1.0f);
