@@ -10,6 +10,7 @@
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/animation/tsg_int_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
+#include "engine/animation/tsg_vector2_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
@@ -43,6 +44,8 @@ constexpr std::uint32_t RIPPLE_TRANSLATE_X = 10243;
 constexpr std::uint32_t RIPPLE_ROTATE_Z = 10248;
 constexpr std::uint32_t RIPPLE_SCALE_X = 10249;
 constexpr std::uint32_t RIPPLE_SCALE_Y = 10250;
+// A billboard's size x and size y, one pair of floats from its first.
+constexpr std::uint32_t BILLBOARD_SIZE = 10240;
 
 // A mesh of points only: what the effects hang on; it draws nothing itself.
 TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
@@ -75,6 +78,19 @@ void field_track(TsgEffectState* effect, const char* name, std::uint32_t param,
 // The ripple's motion over the layer's 18 s: the picture drifts with the
 // tide, sways every bar and swells on every beat (tempo 120: a beat is
 // half a second).
+// The stars twinkle on every half beat: each square stretches wide, then
+// tall, one track driving both sides of it.
+void twinkle_with_the_music(TsgEffectBillboard* twinkle)
+{
+    std::vector<show::KiroKeyS> keys;
+    for (int half = 0; half <= 64; ++half) {
+        const bool wide = half % 2 == 0;
+        keys.push_back({0.25f * static_cast<float>(half), {wide ? 0.28f : 0.14f, wide ? 0.14f : 0.28f}});
+    }
+    show::kiro_track<TsgVector2KiroController>(twinkle, "Twinkle Size", BILLBOARD_SIZE, TsgKiroValueShape::Vector2,
+                                               keys);
+}
+
 void ripple_with_the_music(TsgEffectTexTransformer* ripple)
 {
     constexpr int BEATS = 36;
@@ -100,8 +116,10 @@ TsgNode* night_sky()
 
     // The water keeps the evening's streaks, tiled, drawn through a texture
     // transformer in place of its Model so that they move with the music.
+    // It reaches the horizon across the whole frame: what stands beyond it,
+    // and above the eye, is sky.
     TsgTriMesh* water =
-        show::picture_box(NIGHT_WATER, {0, -0.6f, -8}, {18, 0.5f, 16}, {0.8f, 0.8f, 1.0f}, NIGHT_WATER_PICTURE, 3);
+        show::picture_box(NIGHT_WATER, {0, -0.6f, -40}, {80, 0.5f, 48}, {0.8f, 0.8f, 1.0f}, NIGHT_WATER_PICTURE, 12);
     water->DetachEffect(water->GetFirstEffect());
     auto* ripple = named(new TsgEffectTexTransformer, "Ripple");
     ripple_with_the_music(ripple);
@@ -119,6 +137,7 @@ TsgNode* night_sky()
     auto* twinkle = named(new TsgEffectBillboard, "Twinkle");
     twinkle->m_fSizeX = twinkle->m_fSizeY = 0.18f;
     twinkle->m_fAngle = 45.0f;
+    twinkle_with_the_music(twinkle);
     star_points->AttachEffect(twinkle);
     root->AttachChild(star_points);
     // The brightest stars are cards of their own, turned to face the camera
@@ -130,14 +149,15 @@ TsgNode* night_sky()
         card->AttachChild(show::box("Star Card", {0, 0, 0}, {0.22f, 0.22f, 0.01f}, {1, 1, 0.9f}, {1, 1, 0.9f}));
         root->AttachChild(card);
     }
-    // Dust between the stars: a scatter of faint points.
+    // Dust between the stars: a scatter of faint points, high enough that
+    // the sky's turning never takes one below the horizon.
     std::vector<TsgVector3f> dust;
     for (int i = 0; i < 160; ++i) {
         const float x = -18.0f + 36.0f * std::fmod(0.5698403f * static_cast<float>(i), 1.0f);
-        const float y = -3.0f + 6.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
+        const float y = 5.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
         dust.push_back({x, y, 0.0f});
     }
-    root->AttachChild(show::star_dust({0, 6.5f, -25}, dust));
+    root->AttachChild(show::star_dust({0, 8.5f, -25}, dust));
 
     // A shooting star crossing twice, with its trail behind it.
     auto* meteor = named(new TsgNode, "Meteor");
@@ -181,13 +201,16 @@ TsgNode* night_sky()
 
     // Glitter flowing towards the shore over the water.
     TsgTriMesh* glitter_base = points("Glitter", {{0, 0, 0}}, {1.0f, 0.8f, 0.45f}, {0.9f, 0.7f, 0.35f});
-    glitter_base->SetLocalTranslate({0, -0.05f, -22});
+    glitter_base->SetLocalTranslate({0, -0.5f, -16});
     auto* glitter = named(new TsgEffectStream, "Glitter Stream");
     glitter->m_iFlares = 24;
     glitter->m_fSpeed = 1.5f;
     glitter->m_fSizeX = glitter->m_fSizeY = 0.12f;
-    glitter->m_fLength = 24.0f;
-    glitter->m_fRadius = 6.0f;
+    glitter->m_fLength = 18.0f;
+    // Close about the moon's path, its sway flattened to no more than a
+    // hand over the water: the glitter lies on it, the half under it hidden.
+    glitter->m_fRadius = 1.0f;
+    glitter->m_fSpread = 0.3f;
     glitter->m_iThreads = 8;
     glitter_base->AttachEffect(glitter);
     root->AttachChild(glitter_base);
@@ -204,14 +227,17 @@ TsgNode* night_sky()
     root->AttachChild(rock);
     root->AttachChild(show::rock_spray({6, 0.1f, -9}));
 
-    // Wind lines fanning out over the water, and a kite string.
+    // Wind lines over the water: a loose fan of long, gentle arcs blowing
+    // out from the shore, one bend each, and a kite string.
     TsgTriMesh* wind_base = points("Wind", {{0, 0, 0}}, {0.7f, 0.8f, 1.0f}, {0.5f, 0.6f, 0.8f});
-    wind_base->SetLocalTranslate({-7, 2, -14});
+    wind_base->SetLocalTranslate({-9, 1.4f, -14});
     auto* wind = named(new TsgEffectTCBCurveField, "Wind Lines");
     wind->m_iMode = 1;
-    wind->m_iCurveCount = 12;
-    wind->m_fRangeX = 10.0f;
-    wind->m_fRangeY = wind->m_fRangeZ = 3.0f;
+    wind->m_iCurveCount = 7;
+    wind->m_iSegmentCount = 3;
+    wind->m_fRangeX = 16.0f;
+    wind->m_fRangeY = 1.6f;
+    wind->m_fRangeZ = 2.0f;
     wind->m_iSeed = 1987;
     wind->m_iSampleCount = 40;
     wind->m_fLineWidth = 1.5f;

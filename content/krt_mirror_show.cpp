@@ -4,6 +4,7 @@
 // camera through a bump map and the sun's glint on them through a gloss map.
 #include "content/krt_mirror_show.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -74,16 +75,25 @@ TsgTexture* picture_texture(const char* name, std::vector<TsgImage*>& images)
     return texture;
 }
 
-// Ripples: the normals of a height field of two crossing sine waves, encoded
-// (n + 1) / 2.
+// Ripples: the normals of a low swell of four waves running different
+// ways at different lengths, each repeating across the tile so that the
+// tiles join, encoded (n + 1) / 2. Low and mixed, they catch the light in
+// small patches rather than in bands.
 PaintedPictureS ripple_normals()
 {
     PaintedPictureS picture{64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3)};
     const double k = 2.0 * 3.14159265358979 / 64.0;
+    // Waves across the tile: cycles along x and y, and height.
+    const double waves[4][3] = {{1, 2, 0.07}, {3, -1, 0.05}, {-2, 3, 0.04}, {5, 4, 0.03}};
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            const double dx = 0.6 * std::cos(k * x) * std::cos(2 * k * y);
-            const double dy = -1.2 * std::sin(k * x) * std::sin(2 * k * y);
+            double dx = 0.0;
+            double dy = 0.0;
+            for (const auto& w : waves) {
+                const double slope = w[2] * std::cos(k * (w[0] * x + w[1] * y) + w[0]);
+                dx += slope * w[0];
+                dy += slope * w[1];
+            }
             const double length = std::sqrt(dx * dx + dy * dy + 1.0);
             const double n[3] = {-dx / length, -dy / length, 1.0 / length};
             for (int c = 0; c < 3; ++c)
@@ -93,14 +103,17 @@ PaintedPictureS ripple_normals()
     return picture;
 }
 
-// The glint: white, opaque along thin bands where the highlight shows.
+// The glint: white, its opacity the sparkle of the sun on wave crests,
+// soft-edged flecks where two crossing swells both crest.
 PaintedPictureS glint_bands()
 {
     PaintedPictureS picture{64, 64, 4, std::vector<std::uint8_t>(64 * 64 * 4, 255)};
+    const double k = 2.0 * 3.14159265358979 / 64.0;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            const double band = 0.5 + 0.5 * std::sin(0.4 * x + 0.15 * y);
-            picture.pixels[(y * 64 + x) * 4 + 3] = static_cast<std::uint8_t>(band > 0.8 ? 255 : 0);
+            const double crest = (0.5 + 0.5 * std::sin(k * (3 * x + y))) * (0.5 + 0.5 * std::sin(k * (-x + 4 * y) + 1.0));
+            const double fleck = std::clamp((crest - 0.45) / 0.4, 0.0, 1.0);
+            picture.pixels[(y * 64 + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(fleck * 255.0));
         }
     }
     return picture;
@@ -143,8 +156,10 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     shadow->AttachChild(pier);
     root->AttachChild(shadow);
 
-    // Rippled water near the camera, lit per pixel by the sun.
-    TsgTriMesh* ripples = surface("Ripples", 0.02f, -5, 1, 3, 0.2f, {0.20f, 0.36f, 0.50f}, 3);
+    // Rippled water near the camera, lit per pixel by the sun; the second
+    // pass lays the sea's own colours over the light.
+    TsgTriMesh* ripples = surface("Ripples", 0.02f, -5, 1, 3, 0.2f, {0.20f, 0.36f, 0.50f}, 4);
+    show::wear_picture(ripples, SEA_PICTURE, true);
     auto* bump = new TsgBumpMap(ripples, picture_texture("ripples.png", ripple_images), sun, false);
     bump->SetName("Ripple Light");
     bump->AttachChild(ripples);

@@ -20,6 +20,20 @@ namespace {
 constexpr int GRID = 17;
 constexpr float SIDE = 8.0f;
 constexpr int ROCK_TRIANGLES = 2 * (GRID - 1) * (GRID - 1);
+// The grid's border is never collapsed: the very last collapses fold the
+// hill's top onto it and leave a flat plate. The far copy stops short of
+// them, with the hill still standing.
+constexpr float FAR_COARSENESS = 0.9f;
+// The camera keeps the rock's front foot on the painted sea's line, 0.194
+// radians below the middle of the frame: tilted down by PITCH, its height
+// over the foot grows with its distance from the foot (4 units in front of
+// the centre) as tan(0.194 + PITCH).
+constexpr float PITCH = 0.05f;
+constexpr float FOOT = -0.45f;
+constexpr float eye_height(float distance)
+{
+    return FOOT + 0.249f * (distance - 4.0f);
+}
 
 // Height of the rock over the sea: a round hill with a cliff face towards
 // the camera, roughened a little.
@@ -106,15 +120,16 @@ TsgNode* show::headland()
     const RockS grid = rock_grid();
     levels->SetChild(0, rock(grid, "Rock Near", 0.0f));
     levels->SetChild(1, rock(grid, "Rock Middle", 0.5f));
-    levels->SetChild(2, rock(grid, "Rock Far", 1.0f));
+    levels->SetChild(2, rock(grid, "Rock Far", FAR_COARSENESS));
     levels->SetRange(0, 0.0f, HEADLAND_NEAR);
     levels->SetRange(1, HEADLAND_NEAR, HEADLAND_MIDDLE);
     levels->SetRange(2, HEADLAND_MIDDLE, 1000.0f);
     root->AttachChild(levels);
 
-    TsgCameraNode* eye = camera("Pull Back", {0, 4, 10}, 0.0f, 0.25f, 50.0f);
-    follow_track(eye, "Pull Back",
-                 {{0.0f, {0, 4, 10}}, {5.0f, {0, 7, 30}}, {10.0f, {0, 4, 10}}});
+    const TsgVector3f near(0, eye_height(10.0f), 10.0f);
+    const TsgVector3f far(0, eye_height(30.0f), 30.0f);
+    TsgCameraNode* eye = camera("Pull Back", near, 0.0f, PITCH, 50.0f);
+    follow_track(eye, "Pull Back", {{0.0f, near}, {5.0f, far}, {10.0f, near}});
     root->AttachChild(eye);
     return root;
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "content/picture_effects.h"
+#include "content/picture_writer.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_quaternionf.h"
@@ -15,6 +18,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "plugins/images/png_importer.h"
 #include "plugins/krt/krt_player_effect.h"
 
 namespace {
@@ -43,11 +47,75 @@ float coastHeight(float x, float y)
     return cliff + hills + rough;
 }
 
-TsgTerrainPage* page(int column, int row, TsgMaterialState* rock)
+// The low sun's light, towards it, in the pages' frame (z up, y inland):
+// the scene's sun shines along (0.5, -0.6, -0.6), and the pages' y is the
+// scene's -z.
+const TsgVector3f TOWARDS_SUN = [] {
+    TsgVector3f v(-0.5f, -0.6f, 0.6f);
+    v.Normalize();
+    return v;
+}();
+
+// Where page (column, row) starts in the pages' plane.
+float page_origin(int index)
 {
     const float width = static_cast<float>(COAST_SIZE - 1) * SPACING;
-    const float x0 = (static_cast<float>(column) - 0.5f * COAST_PAGES) * width;
-    const float y0 = (static_cast<float>(row) - 0.5f * COAST_PAGES) * width;
+    return (static_cast<float>(index) - 0.5f * COAST_PAGES) * width;
+}
+
+std::string page_picture(int column, int row)
+{
+    return "coast_" + std::to_string(column + COAST_PAGES * row) + ".png";
+}
+
+TsgColorRGB mix(const TsgColorRGB& a, const TsgColorRGB& b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// The page's ground as the low sun lights it: the sea off the shore, sand
+// by the water, grass
+// on the level tops, bare rock where the cliffs fall, each shaded by how
+// its slope turns to the sun. The pages carry no normals of their own:
+// their light is painted into what they wear. Rows from the top: the
+// picture's last row lies along the page's first row of samples.
+PaintedPictureS page_ground(int column, int row)
+{
+    constexpr int SIDE = 64;
+    PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
+    const float span = static_cast<float>(COAST_SIZE - 1) * SPACING;
+    const TsgColorRGB sand{0.72f, 0.60f, 0.46f};
+    const TsgColorRGB grass{0.42f, 0.50f, 0.30f};
+    const TsgColorRGB stone{0.58f, 0.50f, 0.46f};
+    const TsgColorRGB sea{0.10f, 0.20f, 0.34f};
+    for (int j = 0; j < SIDE; ++j) {
+        for (int i = 0; i < SIDE; ++i) {
+            const float x = page_origin(column) + span * (static_cast<float>(i) + 0.5f) / SIDE;
+            const float y = page_origin(row) + span * (static_cast<float>(j) + 0.5f) / SIDE;
+            const float e = 0.5f;
+            TsgVector3f n(coastHeight(x - e, y) - coastHeight(x + e, y), coastHeight(x, y - e) - coastHeight(x, y + e),
+                          2.0f * e);
+            n.Normalize();
+            const float h = coastHeight(x, y);
+            const float level = std::clamp((n.z - 0.55f) / 0.35f, 0.0f, 1.0f);
+            const TsgColorRGB land = mix(mix(stone, grass, level), sand, 1.0f - smoothstep(0.0f, 2.0f, h));
+            // Off the shore the floor shows through the water as the sea.
+            const float under = 1.0f - smoothstep(-2.2f, -1.2f, h);
+            const TsgColorRGB ground = mix(land, sea, under);
+            const float light = (0.35f + 0.85f * std::max(0.0f, n.Dot(TOWARDS_SUN))) * (1.0f - 0.3f * under);
+            const float c[3] = {ground.r * light, ground.g * light, ground.b * light};
+            std::uint8_t* pixel = &picture.pixels[static_cast<std::size_t>(((SIDE - 1 - j) * SIDE + i) * 3)];
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+        }
+    }
+    return picture;
+}
+
+TsgTerrainPage* page(int column, int row, TsgMaterialState* rock)
+{
+    const float x0 = page_origin(column);
+    const float y0 = page_origin(row);
     std::vector<std::uint16_t> heights(static_cast<std::size_t>(COAST_SIZE * COAST_SIZE));
     for (int r = 0; r < COAST_SIZE; ++r) {
         for (int c = 0; c < COAST_SIZE; ++c) {
@@ -66,6 +134,8 @@ TsgTerrainPage* page(int column, int row, TsgMaterialState* rock)
     p->SetLocalRotate(upright);
     p->AttachEffect(new TsgEffectModel);
     p->SetRenderState(rock);
+    // Tiled, so that a page's edge blends with ground, not with black.
+    show::wear_picture(p, page_picture(column, row).c_str(), true);
     return p;
 }
 
@@ -81,17 +151,17 @@ TsgNode* show::coast()
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
     haze->SetDensityFunction(TsgFogState::LINEAR);
-    haze->SetStart(25.0f);
-    haze->SetEnd(95.0f);
+    haze->SetStart(45.0f);
+    haze->SetEnd(150.0f);
     haze->SetColor({0.55f, 0.32f, 0.42f});
     root->SetRenderState(haze);
 
     auto* rock = new TsgMaterialState;
-    // The pages carry no normals: the rock glows by itself and the haze
-    // shapes it by distance.
-    rock->SetEmissive({0.42f, 0.28f, 0.20f});
-    rock->SetAmbient({0.20f, 0.16f, 0.14f});
-    rock->SetDiffuse({0.12f, 0.10f, 0.08f});
+    // Without normals every sample takes the same light: the material only
+    // warms the painted ground with the evening's colour.
+    rock->SetEmissive({0.55f, 0.42f, 0.38f});
+    rock->SetAmbient({0.30f, 0.25f, 0.25f});
+    rock->SetDiffuse({0.35f, 0.30f, 0.28f});
     rock->SetSpecular({0, 0, 0});
     rock->SetAlpha(1.0f);
     auto* land = new TsgNode;
@@ -101,10 +171,15 @@ TsgNode* show::coast()
             land->AttachChild(page(column, row, rock));
     }
     root->AttachChild(land);
-    root->AttachChild(box("Water", {0, -0.6f, 0}, {60, 0.5f, 60}, {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}));
+    // The water lies off the shore only, from the foot of the cliffs out:
+    // where it ran under the land it was drawn over the nearer cliffs.
+    root->AttachChild(box("Water", {0, -0.6f, 34}, {60, 0.5f, 26}, {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}));
 
-    TsgCameraNode* eye = camera("Along The Shore", {-22, 18, 30}, 0.0f, 0.3f, 55.0f);
-    follow_track(eye, "Along The Shore", {{0.0f, {-22, 18, 30}}, {6.0f, {0, 15, 24}}, {12.0f, {22, 18, 30}}});
+    // Above the cliffs looking down on them, closing in over the bay and
+    // climbing off again: the pages near it refine and far ones coarsen as
+    // it passes.
+    TsgCameraNode* eye = camera("Along The Shore", {-24, 26, 34}, 0.0f, 0.42f, 55.0f);
+    follow_track(eye, "Along The Shore", {{0.0f, {-24, 26, 34}}, {6.0f, {0, 21, 26}}, {12.0f, {24, 26, 34}}});
     root->AttachChild(eye);
     return root;
 }
@@ -112,6 +187,12 @@ TsgNode* show::coast()
 void build_terrain_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    // The pages' pictures join the document before the scene that names them.
+    for (int row = 0; row < COAST_PAGES; ++row) {
+        for (int column = 0; column < COAST_PAGES; ++column)
+            pictures::add_picture_file(document, new PngImporterC(), page_picture(column, row).c_str(),
+                             write_png(page_ground(column, row)));
+    }
     FileHandleC* file = add_krt_scene(document, "coast.krt", coast());
     // Mirrored, the flight runs from the east along the shore, towards the
     // headland of the next shot.

@@ -49,6 +49,17 @@ inline constexpr TsgFieldKind TsgFieldKindOf<TsgColorRGB> = TsgFieldKind::ColorR
 template <>
 inline constexpr TsgFieldKind TsgFieldKindOf<TsgQuaternionf> = TsgFieldKind::Quaternion;
 
+// Whether a value of type T is floats only, so that it may be written over
+// a run of float fields starting at its first component.
+template <class T>
+inline constexpr bool TsgFloatComponents = false;
+template <>
+inline constexpr bool TsgFloatComponents<TsgVector2f> = true;
+template <>
+inline constexpr bool TsgFloatComponents<TsgVector3f> = true;
+template <>
+inline constexpr bool TsgFloatComponents<TsgColorRGB> = true;
+
 // The entry for a field of type T at pField.
 template <class T>
 TsgExtraData TsgMakeFieldEntry(T* pField)

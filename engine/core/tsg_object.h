@@ -78,12 +78,16 @@ public:
     {
         return InsertExtraData(uKey, TsgMakeFieldEntry(pField));
     }
-    // The field registered under the ID when it holds a T, else none.
+    // The field registered under the ID when it holds a T, else none. A
+    // value of several floats also fits a float entry whose run of floats
+    // (its size) holds all its components.
     template <class T>
     T* FindField(std::uint32_t uKey)
     {
         TsgExtraData data = FindExtraData(uKey);
-        if (data.m_pAddress == nullptr || data.m_eKind != TsgFieldKindOf<T> || data.m_uSize < sizeof(T)) {
+        const bool bKind = data.m_eKind == TsgFieldKindOf<T> ||
+                           (TsgFloatComponents<T> && data.m_eKind == TsgFieldKind::Float);
+        if (data.m_pAddress == nullptr || !bKind || data.m_uSize < sizeof(T)) {
             return nullptr;
         }
         return static_cast<T*>(data.m_pAddress);

@@ -175,14 +175,36 @@ protected:
     void AddStringLines(TsgStringTree&) {}
 
     // Enters every field with an ID under it; the concrete constructor calls
-    // it once its fields exist.
+    // it once its fields exist. A float entry spans the floats that follow
+    // it in memory under the next IDs, so that a vector or colour track at
+    // its ID writes the run from there (size x and size y as one pair).
     void RegisterFields()
     {
         S& self = static_cast<S&>(*this);
-        for (const TsgEffectField<S>& field : S::Fields()) {
-            if (field.m_uParamId != 0) {
-                std::visit([&](auto pMember) { InsertField(field.m_uParamId, &(self.*pMember)); }, field.m_pMember);
+        const std::span<const TsgEffectField<S>> aFields = S::Fields();
+        for (std::size_t i = 0; i < aFields.size(); ++i) {
+            const TsgEffectField<S>& field = aFields[i];
+            if (field.m_uParamId == 0) {
+                continue;
             }
+            if (const auto* ppFloat = std::get_if<float S::*>(&field.m_pMember)) {
+                float* pFirst = &(self.**ppFloat);
+                std::size_t uRun = 1;
+                while (i + uRun < aFields.size()) {
+                    const TsgEffectField<S>& next = aFields[i + uRun];
+                    const auto* ppNext = std::get_if<float S::*>(&next.m_pMember);
+                    if (ppNext == nullptr || next.m_uParamId != field.m_uParamId + uRun ||
+                        reinterpret_cast<std::uintptr_t>(&(self.**ppNext)) !=
+                            reinterpret_cast<std::uintptr_t>(pFirst) + uRun * sizeof(float)) {
+                        break;
+                    }
+                    ++uRun;
+                }
+                InsertExtraData(field.m_uParamId,
+                                {pFirst, TsgFieldKind::Float, static_cast<std::uint32_t>(uRun * sizeof(float))});
+                continue;
+            }
+            std::visit([&](auto pMember) { InsertField(field.m_uParamId, &(self.*pMember)); }, field.m_pMember);
         }
     }
 };

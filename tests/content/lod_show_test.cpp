@@ -2,6 +2,8 @@
 // and the layer draws it in its box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "content/lod_show.h"
@@ -15,6 +17,90 @@
 #include "tests/engine/render/fake_renderer.h"
 
 namespace {
+
+TsgDlodNode* rockLevels(TsgNode* root)
+{
+    for (std::int32_t i = 0; i < root->GetQuantity(); ++i) {
+        if (auto* levels = TsgObject::CastTo<TsgDlodNode>(root->GetChild(i).Get()))
+            return levels;
+    }
+    return nullptr;
+}
+
+// Which cells of a grid over the view the rock's triangles cover, seen from
+// `eye` looking along -z tilted down by `pitch`; the grid spans `half` of
+// the view's tangent to either side of its centre.
+std::vector<bool> silhouette(TsgClodMesh& rock, const TsgVector3f& eye, float pitch, float half)
+{
+    constexpr int CELLS = 160;
+    const TsgVector3f forward(0, -std::sin(pitch), -std::cos(pitch));
+    const TsgVector3f up(0, std::cos(pitch), -std::sin(pitch));
+    const TsgVector3f right(1, 0, 0);
+    std::vector<bool> covered(CELLS * CELLS, false);
+    rock.SelectRecord();
+    for (std::int32_t t = 0; t < rock.GetTriangleQuantity(); ++t) {
+        TsgVector3f corner[3];
+        rock.GetTriangle(t, corner[0], corner[1], corner[2]);
+        float sx[3], sy[3];
+        for (int k = 0; k < 3; ++k) {
+            const TsgVector3f v = corner[k] - eye;
+            const float depth = v.Dot(forward);
+            sx[k] = (v.Dot(right) / depth / half + 1.0f) * 0.5f * CELLS;
+            sy[k] = (v.Dot(up) / depth / half + 1.0f) * 0.5f * CELLS;
+        }
+        const float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+        if (area == 0.0f)
+            continue;
+        const int x0 = std::max(0, static_cast<int>(std::min({sx[0], sx[1], sx[2]})));
+        const int x1 = std::min(CELLS - 1, static_cast<int>(std::max({sx[0], sx[1], sx[2]})));
+        const int y0 = std::max(0, static_cast<int>(std::min({sy[0], sy[1], sy[2]})));
+        const int y1 = std::min(CELLS - 1, static_cast<int>(std::max({sy[0], sy[1], sy[2]})));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const float px = static_cast<float>(x) + 0.5f;
+                const float py = static_cast<float>(y) + 0.5f;
+                float w[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int a = (k + 1) % 3, b = (k + 2) % 3;
+                    w[k] = ((sx[b] - sx[a]) * (py - sy[a]) - (sy[b] - sy[a]) * (px - sx[a])) / area;
+                }
+                if (w[0] >= 0 && w[1] >= 0 && w[2] >= 0)
+                    covered[static_cast<std::size_t>(y * CELLS + x)] = true;
+            }
+        }
+    }
+    return covered;
+}
+
+// Every level keeps the rock's outline: seen from where the camera stands
+// near and far, each covers most of what the full rock covers.
+TEST(HeadlandScene, EveryLevelKeepsTheRocksSilhouette)
+{
+    TsgSmartPointer<TsgNode> spRoot = show::headland();
+    TsgDlodNode* pLevels = rockLevels(spRoot.Get());
+    ASSERT_NE(pLevels, nullptr);
+    ASSERT_EQ(pLevels->GetQuantity(), 3);
+    spRoot->UpdateWorldTransform(0.0f);
+    for (const TsgVector3f& eye : {TsgVector3f(0, 1, 10), TsgVector3f(0, 7, 30)}) {
+        auto* pFull = TsgObject::CastTo<TsgClodMesh>(pLevels->GetChild(0).Get());
+        ASSERT_NE(pFull, nullptr);
+        const float half = 0.6f * 8.0f / (eye.z - 4.0f);
+        const std::vector<bool> full = silhouette(*pFull, eye, 0.25f, half);
+        const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+        ASSERT_GT(count(full), 1000) << "the full rock fills the grid";
+        for (std::int32_t level = 1; level < 3; ++level) {
+            auto* pRock = TsgObject::CastTo<TsgClodMesh>(pLevels->GetChild(level).Get());
+            ASSERT_NE(pRock, nullptr);
+            const std::vector<bool> coarse = silhouette(*pRock, eye, 0.25f, half);
+            long kept = 0;
+            for (std::size_t i = 0; i < full.size(); ++i)
+                kept += full[i] && coarse[i] ? 1 : 0;
+            EXPECT_GT(static_cast<double>(kept), 0.9 * static_cast<double>(count(full)))
+                << "level " << level << " from z " << eye.z << ": " << kept << " of " << count(full);
+            EXPECT_LT(count(coarse), 1.2 * static_cast<double>(count(full))) << "level " << level;
+        }
+    }
+}
 
 TEST(HeadlandScene, RockLevelFollowsTheCameraDistance)
 {

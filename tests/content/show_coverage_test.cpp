@@ -30,7 +30,6 @@ const std::map<std::string, const char*> EXCLUDED = {
     {"TsgCgFXState", "no effect runtime here: the state can only draw its mesh once, unshaded"},
     {"TsgScreenPolygon", "no object of a scene holds one, and the OpenGL renderer draws none: the vignette is a "
                          "picture multiplied into the frame"},
-    {"TsgVector2KiroController", "no engine object has a field of two floats for it to drive"},
 };
 
 // Classes the show does not place yet. Each is a gap of the show, not a

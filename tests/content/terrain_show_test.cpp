@@ -2,6 +2,7 @@
 // frame refines for the camera flying along it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "content/terrain_show.h"
@@ -79,7 +80,8 @@ TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->scene_params()->get_entry_count(), 1) << "the camera's track";
+    EXPECT_EQ(effect->scene_params()->get_entry_count(), 1 + COAST_PAGES * COAST_PAGES)
+        << "the camera's track and the pages' pictures";
     FileHandleC* file = krt_scene_file(effect);
     ASSERT_NE(file, nullptr);
 
@@ -107,6 +109,38 @@ TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
     EXPECT_TRUE(counts[0] != counts[1] || counts[1] != counts[2]) << "the refinement follows the camera";
     EXPECT_GT(differing(shown[0], shown[1]), samples / 20) << "the flight moves the view";
     EXPECT_GT(differing(shown[1], shown[2]), samples / 20) << "the flight moves the view";
+}
+
+// The coast is lit: across the land, next to each other, its pixels differ
+// in brightness with the slopes turned to and from the sun, not only by
+// the haze's slow fade with distance.
+TEST_F(CoastShow, TheLandIsShadedByTheSun)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 6.0, 11.0}) {
+        const int local = seconds(at);
+        const std::vector<bool> land = subject_mask(m_oPlayer, effect, "Coast Page", local);
+        const std::vector<unsigned char> frame = m_oPlayer.effect_frame(effect, local);
+        const auto brightness = [&](int x, int y) {
+            const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+            return (p[0] + p[1] + p[2]) / 3.0;
+        };
+        double steps = 0.0;
+        int pairs = 0;
+        for (int y = 0; y < SHOW_HEIGHT; y += 2) {
+            for (int x = 0; x + 8 < SHOW_WIDTH; x += 2) {
+                const std::size_t i = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+                if (!land[i] || !land[i + 8])
+                    continue;
+                steps += std::abs(brightness(x + 8, y) - brightness(x, y));
+                ++pairs;
+            }
+        }
+        ASSERT_GT(pairs, SHOW_WIDTH * SHOW_HEIGHT / 40) << "the land is in the frame at " << at << " s";
+        EXPECT_GT(steps / pairs, 2.0) << "the land's shading at " << at << " s";
+    }
 }
 
 }  // namespace

@@ -7,10 +7,16 @@
 #include "effect_test_mesh.h"
 #include "effect_test_sink.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
+#include "engine/animation/tsg_vector2_kiro_controller.h"
+#include "engine/animation/tsg_vector3_kiro_controller.h"
+#include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
 #include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_effect_stream.h"
+#include "engine/effects/tsg_effect_tex_transformer.h"
 #include "player/sdk/float_parameter.h"
+#include "player/sdk/vector2_parameter.h"
+#include "player/sdk/vector3_parameter.h"
 #include "tests/engine/animation/tsg_kiro_fixture.h"
 
 namespace {
@@ -30,6 +36,66 @@ TsgFloatKiroController* track(KiroHost& host, TsgEffectState* pEffect, std::uint
                                                 FloatParameterC::create(nullptr, "p", 0.0f, 0, 0, true, 0, 0, 0.01f));
     setKeys(pParam, {{0, {a}}, {4096, {b}}});
     return pController;
+}
+
+// A vector track at the ID of a field's first float writes the floats that
+// follow it under the next IDs, and nothing past the last of them.
+TEST(TsgEffectControllers, VectorTracksWriteRunsOfFloatFields)
+{
+    KiroHost host;
+    TsgSmartPointer<TsgEffectBillboard> spBillboard = new TsgEffectBillboard;
+    TsgSmartPointer<TsgEffectTexTransformer> spTransformer = new TsgEffectTexTransformer;
+    const Vec2fC size(3.0f, 5.0f);
+    const Vec3fC shift(0.25f, -0.5f, 2.0f);
+    const struct {
+        TsgEffectState* pEffect;
+        std::uint32_t uParam;
+        bool bVector3;
+        std::vector<float*> aWritten;
+    } cases[] = {
+        {spBillboard.Get(), 10240, false, {&spBillboard->m_fSizeX, &spBillboard->m_fSizeY}},
+        {spTransformer.Get(), 10243, false, {&spTransformer->m_fTranslateX, &spTransformer->m_fTranslateY}},
+        {spTransformer.Get(), 10243, true,
+         {&spTransformer->m_fTranslateX, &spTransformer->m_fTranslateY, &spTransformer->m_fTranslateZ}},
+        // The angle ends the billboard's run: no pair fits there.
+        {spBillboard.Get(), 10242, false, {}},
+        // The transformer's units are integers: no float run starts there.
+        {spTransformer.Get(), 10241, false, {}},
+    };
+    for (const auto& c : cases) {
+        spBillboard->m_fSizeX = spBillboard->m_fSizeY = 1.0f;
+        spBillboard->m_fAngle = 7.0f;
+        spTransformer->m_iTransformedUnit = 0;
+        spTransformer->m_fTranslateX = spTransformer->m_fTranslateY = spTransformer->m_fTranslateZ = 0.0f;
+        spTransformer->m_fRotateX = 9.0f;
+        TsgSmartPointer<TsgKiroController> spController;
+        if (c.bVector3) {
+            auto* p = new TsgVector3KiroController;
+            host.provider.Add(p->GetId(), static_cast<std::int32_t>(c.uParam),
+                              Vector3ParameterC::create(nullptr, "v", &shift, 0, 0, true, &shift, &shift, 0.1f));
+            spController = p;
+        } else {
+            auto* p = new TsgVector2KiroController;
+            host.provider.Add(p->GetId(), static_cast<std::int32_t>(c.uParam),
+                              Vector2ParameterC::create(nullptr, "v", &size, 0, 0, true, &size, &size, 0.1f));
+            spController = p;
+        }
+        spController->SetParamId(c.uParam);
+        spController->SetFlag(1);
+        spController->SetObject(c.pEffect);
+        spController->Update(0.5f);
+        const float afWanted[3] = {c.bVector3 ? shift.x : size.x, c.bVector3 ? shift.y : size.y, shift.z};
+        for (std::size_t k = 0; k < c.aWritten.size(); ++k) {
+            EXPECT_EQ(*c.aWritten[k], afWanted[k]) << c.uParam << " component " << k;
+        }
+        EXPECT_EQ(spBillboard->m_fAngle, 7.0f) << "past the run";
+        EXPECT_EQ(spTransformer->m_fRotateX, 9.0f) << "past the vector";
+        EXPECT_EQ(spTransformer->m_iTransformedUnit, 0);
+        if (c.aWritten.empty()) {
+            EXPECT_EQ(spBillboard->m_fSizeX, 1.0f);
+            EXPECT_EQ(spTransformer->m_fTranslateX, 0.0f);
+        }
+    }
 }
 
 TEST(TsgEffectControllers, StreamFlaresSampleTheirTracksAlongTheThread)
