@@ -87,7 +87,7 @@ TEST_F(ShowCompositionTest, NearerObjectsStandInFrontOfEveryPicture)
     } cases[] = {
         {KRT_HARBOUR, "Tower", 12.0, true},  {KRT_HARBOUR, "Tower", 16.0, true},
         {KRT_HARBOUR, "Tower", 8.0, false},  {KRT_COAST, "Land", 26.0, true},
-        {KRT_HEADLAND, "Rock Levels", 38.0, true},
+        {KRT_HEADLAND, "Rock Levels", 42.0, true},
     };
     // The lens over everything would darken both frames alike: off.
     const HiddenC lens(m_oPlayer, {"Vignette"});
