@@ -46,7 +46,7 @@ void loadChain(benchmark::State& state, bool bDeepestFirst)
 void BM_LoadChainRootFirst(benchmark::State& state) { loadChain(state, false); }
 void BM_LoadChainDeepestFirst(benchmark::State& state) { loadChain(state, true); }
 
-BENCHMARK(BM_LoadChainRootFirst)->RangeMultiplier(2)->Range(2500, 20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadChainDeepestFirst)->RangeMultiplier(2)->Range(2500, 20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChainRootFirst)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChainDeepestFirst)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

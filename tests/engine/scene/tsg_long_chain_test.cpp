@@ -202,16 +202,18 @@ StreamBytes nestedDeepestFirst(int n)
 
 TEST(TsgLongChains, ChainStoredDeepestFirstLoadsInTime)
 {
-    // Minutes when every link walks all that is linked below it; well
-    // under a second when the check is linear.
-    const StreamBytes bytes = nestedDeepestFirst(10000);
+    // Minutes when every link walks all that is linked below it (five
+    // billion steps); a second or two when the check is linear, even under
+    // the sanitizers.
+    constexpr int NODES = 100000;
+    const StreamBytes bytes = nestedDeepestFirst(NODES);
     const auto tStart = std::chrono::steady_clock::now();
     TsgStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
     const auto tTaken = std::chrono::steady_clock::now() - tStart;
     EXPECT_LT(tTaken, std::chrono::seconds(60));
     stream.RegisterTopLevel();
-    EXPECT_EQ(stream.GetRegistration().size(), 10000u) << "the chain is linked whole";
+    EXPECT_EQ(stream.GetRegistration().size(), static_cast<std::size_t>(NODES)) << "the chain is linked whole";
     stream.ClearRegistration();
 }
 
