@@ -49,6 +49,19 @@ int chainLength(const TsgController* p)
     return iLength;
 }
 
+// Links made by makeNext after pFirst until the chain has iLength; the last.
+template <class Link, class MakeT>
+Link* extendChain(Link* pFirst, int iLength, MakeT makeNext)
+{
+    Link* pLast = pFirst;
+    for (int i = 1; i < iLength; ++i) {
+        Link* pNext = makeNext();
+        pLast->SetNext(pNext);
+        pLast = pNext;
+    }
+    return pLast;
+}
+
 TEST(TsgLongChains, ControllersAndEffectsOfOneNode)
 {
     constexpr int CONTROLLERS = 400000;
@@ -58,24 +71,20 @@ TEST(TsgLongChains, ControllersAndEffectsOfOneNode)
         TsgStream stream;
         {
             TsgSmartPointer<TsgNode> spNode = new TsgNode;
-            TsgController* pLast = new TsgSceneTestController;
-            spNode->AttachController(pLast);
-            for (int i = 1; i < CONTROLLERS; ++i) {
+            auto* pController = new TsgSceneTestController;
+            spNode->AttachController(pController);
+            extendChain<TsgController>(pController, CONTROLLERS, [&] {
                 auto* pNext = new TsgSceneTestController;
                 pNext->SetObject(spNode.Get());
-                pLast->SetNext(pNext);
-                pLast = pNext;
-            }
-            pLast->SetName("last controller");
-            TsgEffectState* pEffect = new TsgSceneTestEffect;
+                return pNext;
+            })->SetName("last controller");
+            auto* pEffect = new TsgSceneTestEffect;
             spNode->AttachEffect(pEffect);
-            for (int i = 1; i < EFFECTS; ++i) {
+            extendChain<TsgEffectState>(pEffect, EFFECTS, [&] {
                 auto* pNext = new TsgSceneTestEffect;
                 pNext->SetTarget(spNode.Get());
-                pEffect->SetNext(pNext);
-                pEffect = pNext;
-            }
-            pEffect->SetName("last effect");
+                return pNext;
+            })->SetName("last effect");
             stream.Insert(spNode.Get());
         }
         TsgStream loaded;
