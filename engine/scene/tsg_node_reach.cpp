@@ -63,6 +63,12 @@ bool TsgNode::Reaches(TsgSpatial* pFrom, const TsgSpatial* pTarget, const TsgStr
     if (pFrom == pTarget) {
         return true;
     }
+    // What leads nowhere, or what nothing leads to: the usual answer for a
+    // chain linked in either order, without a walk.
+    if (TsgObject::CastTo<TsgNode>(pFrom) == nullptr ||
+        (pTarget->GetParent() == nullptr && stream.GetHolders(pTarget).empty())) {
+        return false;
+    }
     // Down from pFrom through children and held spatials, and up from
     // pTarget through parents and holders, a link each in turn: the first
     // walk to end answers. A chain linked in any order then costs the

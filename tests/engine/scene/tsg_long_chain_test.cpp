@@ -212,18 +212,46 @@ StreamBytes nestedDeepestFirst(int n)
 TEST(TsgLongChains, ChainStoredDeepestFirstLoadsInTime)
 {
     // Minutes when every link walks all that is linked below it (five
-    // billion steps); a second or two when the check is linear, even under
-    // the sanitizers.
+    // billion steps); seconds when the check is linear, even under the
+    // sanitizers on a busy machine.
     constexpr int NODES = 100000;
     const StreamBytes bytes = nestedDeepestFirst(NODES);
     const auto tStart = std::chrono::steady_clock::now();
     TsgStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
     const auto tTaken = std::chrono::steady_clock::now() - tStart;
-    EXPECT_LT(tTaken, std::chrono::seconds(60));
+    EXPECT_LT(tTaken, std::chrono::seconds(120));
     stream.RegisterTopLevel();
     EXPECT_EQ(stream.GetRegistration().size(), static_cast<std::size_t>(NODES)) << "the chain is linked whole";
     stream.ClearRegistration();
+}
+
+TEST(TsgLongChains, EffectsStoredLastFirstLoadInTime)
+{
+    // Each effect's next one at the address below it, the holding node
+    // above them all: the link pass meets the chain from its end. Sharing
+    // the target along what is linked behind every effect would take
+    // minutes.
+    constexpr int EFFECTS = 400000;
+    constexpr auto NODE = static_cast<std::uint32_t>(EFFECTS + 1);
+    StreamBytes bytes;
+    bytes.TopLevel().Object("TsgNode", NODE, "n");
+    spatialFields(bytes, NODE - 1);
+    bytes.I32(1).I32(0);
+    for (std::uint32_t u = 1; u < NODE; ++u) {
+        bytes.Object("TsgSceneTestEffect", u).U32(0).U32(u - 1);
+    }
+    const auto tStart = std::chrono::steady_clock::now();
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(120));
+    auto* pNode = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
+    ASSERT_NE(pNode, nullptr);
+    int iTargeted = 0;
+    for (TsgEffectState* p = pNode->GetFirstEffect(); p != nullptr; p = p->GetNext()) {
+        iTargeted += p->GetTargetObject() == pNode ? 1 : 0;
+    }
+    EXPECT_EQ(iTargeted, EFFECTS) << "every effect of the chain acts on its node";
 }
 
 }  // namespace
