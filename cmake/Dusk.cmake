@@ -77,20 +77,26 @@ if(DUSK_FUZZ)
   add_custom_target(fuzz_all)
 endif()
 
-# dusk_fuzz(<name> SOURCES <files...> [DEPS <targets...>])
+# dusk_fuzz(<name> SOURCES <files...> [DEPS <targets...>] [MAX_LEN <bytes>])
 # A libFuzzer target in <build>/fuzz/, built by `fuzz_all`. Does nothing
-# unless DUSK_FUZZ is ON.
+# unless DUSK_FUZZ is ON. MAX_LEN, the largest input the fuzzer makes, goes
+# to <build>/fuzz/<name>.max_len for the test script.
 function(dusk_fuzz name)
   if(NOT DUSK_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_all ${name})
+  if(ARG_MAX_LEN)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.max_len "${ARG_MAX_LEN}\n")
+  else()
+    file(REMOVE ${CMAKE_BINARY_DIR}/fuzz/${name}.max_len)
+  endif()
 endfunction()
 
 # dusk_fuzz_show_seed(<target> SKIP <bytes> [ZERO_FIRST])

@@ -235,7 +235,7 @@ bool TsgKiroController::CollectForSave(TsgStream& stream)
     }
     for (TsgObject* pPart : m_apParts) {
         if (pPart != nullptr) {
-            pPart->CollectForSave(stream);
+            stream.Collect(pPart);
         }
     }
     return true;

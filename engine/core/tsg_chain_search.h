@@ -1,57 +1,80 @@
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "engine/core/tsg_object.h"
 
-// Name searches through a link of a chain (controllers, effect states): the
-// link itself, then the object it acts on, then the next link. The flag marks
-// the link while it is searched, so a target that holds the chain again ends
-// the search instead of recursing without bound.
+// Name searches along a chain (controllers, effect states) from one link:
+// each link itself, then the object it acts on, then on to the next link, in
+// a loop, so a chain of any length takes no stack. Each link searched stays
+// marked until the search ends, so a target that holds the chain again ends
+// the search there instead of going round without end.
+//
+// Link has GetNext(); parts(link) gives the link's mark and its target.
 class TsgChainSearch {
 public:
-    static TsgObject* Find(TsgObject* pLink, bool& bSearching, TsgObject* pTarget, TsgObject* pNext,
-                           const char* sName)
+    template <class Link, class PartsT>
+    static TsgObject* Find(Link* pFirst, PartsT parts, const char* sName)
     {
-        if (TsgObject* pFound = pLink->TsgObject::FindByName(sName)) {
-            return pFound;
-        }
-        if (bSearching) {
-            return nullptr;
-        }
-        Guard guard(bSearching);
-        if (pTarget != nullptr) {
-            if (TsgObject* pFound = pTarget->FindByName(sName)) {
+        Marks marks;
+        for (Link* p = pFirst; p != nullptr; p = p->GetNext()) {
+            if (TsgObject* pFound = p->TsgObject::FindByName(sName)) {
                 return pFound;
             }
+            auto [pbMark, pTarget] = parts(p);
+            if (!marks.Take(pbMark)) {
+                return nullptr;
+            }
+            if (pTarget != nullptr) {
+                if (TsgObject* pFound = pTarget->FindByName(sName)) {
+                    return pFound;
+                }
+            }
         }
-        return pNext != nullptr ? pNext->FindByName(sName) : nullptr;
+        return nullptr;
     }
 
-    static void Collect(TsgObject* pLink, bool& bSearching, TsgObject* pTarget, TsgObject* pNext,
-                        const char* sName, std::vector<TsgObject*>& aFound)
+    template <class Link, class PartsT>
+    static void Collect(Link* pFirst, PartsT parts, const char* sName, std::vector<TsgObject*>& aFound)
     {
-        if (bSearching) {
-            return;
-        }
-        Guard guard(bSearching);
-        pLink->TsgObject::CollectByName(sName, aFound);
-        if (pTarget != nullptr) {
-            pTarget->CollectByName(sName, aFound);
-        }
-        if (pNext != nullptr) {
-            pNext->CollectByName(sName, aFound);
+        Marks marks;
+        for (Link* p = pFirst; p != nullptr; p = p->GetNext()) {
+            auto [pbMark, pTarget] = parts(p);
+            if (!marks.Take(pbMark)) {
+                return;
+            }
+            p->TsgObject::CollectByName(sName, aFound);
+            if (pTarget != nullptr) {
+                pTarget->CollectByName(sName, aFound);
+            }
         }
     }
 
 private:
-    class Guard {
+    // The marks set by one search, cleared when it ends.
+    class Marks {
     public:
-        explicit Guard(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
-        ~Guard() { m_bFlag = false; }
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
+        Marks() = default;
+        Marks(const Marks&) = delete;
+        Marks& operator=(const Marks&) = delete;
+        ~Marks()
+        {
+            for (bool* pb : m_apMarks) {
+                *pb = false;
+            }
+        }
+        // False when the link is marked already.
+        bool Take(bool* pbMark)
+        {
+            if (*pbMark) {
+                return false;
+            }
+            *pbMark = true;
+            m_apMarks.push_back(pbMark);
+            return true;
+        }
 
     private:
-        bool& m_bFlag;
+        std::vector<bool*> m_apMarks;
     };
 };

@@ -46,10 +46,10 @@ bool TsgController::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_pObject != nullptr) {
-        m_pObject->CollectForSave(stream);
+        stream.Collect(m_pObject);
     }
     if (m_spNext) {
-        m_spNext->CollectForSave(stream);
+        stream.Collect(m_spNext.Get());
     }
     return true;
 }
@@ -75,14 +75,19 @@ std::size_t TsgController::GetHeapSize() const
 
 std::size_t TsgController::GetStreamedSize() const { return TsgObject::GetStreamedSize() + 32; }
 
+std::pair<bool*, TsgObject*> TsgController::ChainParts(TsgController* pLink)
+{
+    return {&pLink->m_bSearching, pLink->m_pObject};
+}
+
 TsgObject* TsgController::FindByName(const char* sName)
 {
-    return TsgChainSearch::Find(this, m_bSearching, m_pObject, m_spNext.Get(), sName);
+    return TsgChainSearch::Find(this, ChainParts, sName);
 }
 
 void TsgController::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgChainSearch::Collect(this, m_bSearching, m_pObject, m_spNext.Get(), sName, aFound);
+    TsgChainSearch::Collect(this, ChainParts, sName, aFound);
 }
 
 float TsgController::mapControllerTime(float fTime) const

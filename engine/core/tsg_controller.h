@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_smart_pointer.h"
@@ -76,6 +77,8 @@ private:
     // Set while a name search runs through this controller, so that a chain
     // whose object links lead back here ends the search instead of the stack.
     bool m_bSearching = false;
+    // The mark and the target of a link, for the name searches.
+    static std::pair<bool*, TsgObject*> ChainParts(TsgController* pLink);
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgController)

@@ -27,9 +27,26 @@ void TsgAddReference(TsgObject* pObject) { ++pObject->m_iReferences; }
 
 void TsgReleaseReference(TsgObject* pObject)
 {
-    if (--pObject->m_iReferences == 0) {
-        delete pObject;
+    if (--pObject->m_iReferences != 0) {
+        return;
     }
+    // An object freed while another one is being freed waits in the list of
+    // the outermost release: a chain of any length (controllers, effects,
+    // children, rooms) is freed by this loop, not one nested destructor per
+    // link.
+    thread_local std::vector<TsgObject*>* t_pFreeing = nullptr;
+    if (t_pFreeing != nullptr) {
+        t_pFreeing->push_back(pObject);
+        return;
+    }
+    std::vector<TsgObject*> aFreeing{pObject};
+    t_pFreeing = &aFreeing;
+    while (!aFreeing.empty()) {
+        TsgObject* pNext = aFreeing.back();
+        aFreeing.pop_back();
+        delete pNext;
+    }
+    t_pFreeing = nullptr;
 }
 
 TsgObject::TsgObject() : m_uId(TsgAcquireObjectId()) {}
@@ -37,6 +54,7 @@ TsgObject::TsgObject() : m_uId(TsgAcquireObjectId()) {}
 TsgObject::~TsgObject()
 {
     m_spFirstController.Reset();
+    m_paspKept.reset();
     m_sName.reset();
     TsgReleaseObjectId(m_uId);
 }
@@ -63,7 +81,7 @@ bool TsgObject::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_spFirstController) {
-        m_spFirstController->CollectForSave(stream);
+        stream.Collect(m_spFirstController.Get());
     }
     return true;
 }
@@ -205,6 +223,14 @@ void TsgObject::SetId(std::uint32_t uId)
 {
     TsgChangeObjectId(m_uId, uId);
     m_uId = uId;
+}
+
+void TsgObject::KeepAlongside(TsgSmartPointer<TsgObject> spObject)
+{
+    if (!m_paspKept) {
+        m_paspKept = std::make_unique<std::vector<TsgSmartPointer<TsgObject>>>();
+    }
+    m_paspKept->push_back(std::move(spObject));
 }
 
 int TsgObject::GetLiveCount() { return TsgGetLiveObjectCount(); }

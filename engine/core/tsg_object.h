@@ -118,6 +118,10 @@ public:
     int GetReferenceCount() const { return m_iReferences; }
     std::size_t GetExtraDataCount() const { return m_aExtraData.size(); }
 
+    // Holds an object that a load reached only through plain links below
+    // this one, so that it lives and goes with this object.
+    void KeepAlongside(TsgSmartPointer<TsgObject> spObject);
+
     // Number of live engine objects in the process.
     static int GetLiveCount();
 
@@ -131,6 +135,7 @@ private:
     std::unique_ptr<char[]> m_sName;
     std::uint32_t m_uId;
     TsgSmartPointer<TsgController> m_spFirstController;
+    std::unique_ptr<std::vector<TsgSmartPointer<TsgObject>>> m_paspKept;
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgObject)

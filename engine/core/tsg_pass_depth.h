@@ -1,7 +1,8 @@
 #pragma once
 
 // How deep the recursive passes over a hierarchy (update, draw, states,
-// pick, name search, the stream's link walk) have gone on this thread. A
+// pick, name search) have gone on this thread; the stream's own walks are
+// loops and reach every object. A
 // pass takes a scope before it hands itself to the children and leaves them
 // out when the scope is refused, so a chain of nodes of any depth, as a
 // crafted stream can hold, cannot exhaust the stack.

@@ -284,36 +284,44 @@ void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoa
 {
     // What no top-level object reaches through any link, counted or plain,
     // goes. A plain link does not keep its object, so an object that only
-    // plain links reach stays held here rather than dangle from them.
+    // plain links reach is kept by the first top-level object that reaches
+    // it, and goes with that one rather than dangle from them or leak.
     std::unordered_map<TsgObject*, std::vector<TsgObject*>> aLinksOf;
     for (const auto& edge : m_aLinkEdges) {
         aLinksOf[edge.first].push_back(edge.second);
     }
-    std::unordered_set<TsgObject*> aReached(m_aTopLevel.begin(), m_aTopLevel.end());
-    std::vector<TsgObject*> aPending(m_aTopLevel.begin(), m_aTopLevel.end());
-    while (!aPending.empty()) {
-        TsgObject* pObject = aPending.back();
-        aPending.pop_back();
-        auto it = aLinksOf.find(pObject);
-        if (it == aLinksOf.end()) {
+    std::unordered_map<TsgObject*, TsgObject*> aKeeperOf;
+    std::vector<TsgObject*> aPending;
+    for (TsgObject* pTop : m_aTopLevel) {
+        if (!aKeeperOf.emplace(pTop, pTop).second) {
             continue;
         }
-        for (TsgObject* pLinked : it->second) {
-            if (aReached.insert(pLinked).second) {
-                aPending.push_back(pLinked);
+        aPending.push_back(pTop);
+        while (!aPending.empty()) {
+            TsgObject* pObject = aPending.back();
+            aPending.pop_back();
+            auto it = aLinksOf.find(pObject);
+            if (it == aLinksOf.end()) {
+                continue;
+            }
+            for (TsgObject* pLinked : it->second) {
+                if (aKeeperOf.emplace(pLinked, pTop).second) {
+                    aPending.push_back(pLinked);
+                }
             }
         }
     }
     std::vector<TsgSmartPointer<TsgObject>> aKept;
     for (auto& sp : aLoaded) {
-        if (aReached.count(sp.Get()) != 0) {
+        if (aKeeperOf.count(sp.Get()) != 0) {
             aKept.push_back(std::move(sp));
         }
     }
     aLoaded.clear();
     for (auto& sp : aKept) {
         if (sp->GetReferenceCount() == 1) {
-            TsgAddReference(sp.Get());
+            TsgObject* pKeeper = aKeeperOf[sp.Get()];
+            pKeeper->KeepAlongside(std::move(sp));
         }
     }
 }
@@ -335,6 +343,7 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aLinks.clear();
     m_aLinkEdges.clear();
     m_aChainHolder.clear();
+    m_aHolders.clear();
     ClearRegistration();
 }
 
@@ -342,6 +351,15 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
 {
     m_aLinks.push_back(std::make_unique<TsgStreamLink>(pObject));
     return m_aLinks.back().get();
+}
+
+void TsgStream::NoteHolder(const TsgObject* pHeld, TsgObject* pHolder) { m_aHolders[pHeld].push_back(pHolder); }
+
+const std::vector<TsgObject*>& TsgStream::GetHolders(const TsgObject* pHeld) const
+{
+    static const std::vector<TsgObject*> s_aNone;
+    auto it = m_aHolders.find(pHeld);
+    return it == m_aHolders.end() ? s_aNone : it->second;
 }
 
 TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const
@@ -640,6 +658,32 @@ std::uint32_t TsgStream::GetSavedAddress(const TsgObject* pObject) const
     }
     auto it = m_aRegistered.find(pObject);
     return it == m_aRegistered.end() ? 0 : it->second;
+}
+
+void TsgStream::Collect(TsgObject* pObject)
+{
+    if (pObject == nullptr) {
+        return;
+    }
+    if (m_bCollecting) {
+        m_aCollectQueued.push_back(pObject);
+        return;
+    }
+    m_bCollecting = true;
+    m_aCollectQueued.clear();
+    std::vector<TsgObject*> aPending{pObject};
+    while (!aPending.empty()) {
+        TsgObject* pNext = aPending.back();
+        aPending.pop_back();
+        if (IsRegistered(pNext)) {
+            continue;
+        }
+        pNext->CollectForSave(*this);
+        // First reference on top: the order of a recursive depth-first walk.
+        aPending.insert(aPending.end(), m_aCollectQueued.rbegin(), m_aCollectQueued.rend());
+        m_aCollectQueued.clear();
+    }
+    m_bCollecting = false;
 }
 
 bool TsgStream::RegisterObject(TsgObject* pObject)

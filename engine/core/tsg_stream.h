@@ -84,6 +84,11 @@ public:
     // pHolder.
     TsgObject* ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress, const TsgTypeRecord* pRecord = nullptr);
     TsgStreamLink* CreateLink(TsgObject* pObject);
+    // Links other than a node's children through which one spatial holds
+    // another (multi-pass nodes), noted so the reach check of the link pass
+    // can walk them backwards.
+    void NoteHolder(const TsgObject* pHeld, TsgObject* pHolder);
+    const std::vector<TsgObject*>& GetHolders(const TsgObject* pHeld) const;
 
     // Reads at the position. Past the end of the data a read answers 0 and
     // marks the stream failed; once failed every read answers 0.
@@ -125,6 +130,11 @@ public:
     // Bytes a string takes in the stream.
     static std::size_t GetStringSize(const char* sText);
 
+    // Registers the object and everything it reaches, depth first, each
+    // once. The classes' CollectForSave hand what they reference to it; called
+    // from there it only queues the object for the walk that runs, so a chain
+    // of any length is walked by a loop rather than one frame per link.
+    void Collect(TsgObject* pObject);
     // Enters the object in the registration; false when it was there.
     bool RegisterObject(TsgObject* pObject);
     bool IsRegistered(const TsgObject* pObject) const;
@@ -177,9 +187,13 @@ private:
     mutable std::vector<std::pair<TsgObject*, TsgObject*>> m_aLinkEdges;
     // Controller chains formed by the link pass: controller -> its holder.
     std::unordered_map<TsgObject*, TsgObject*> m_aChainHolder;
+    std::unordered_map<const TsgObject*, std::vector<TsgObject*>> m_aHolders;
     // While registering: object -> saved address.
     std::unordered_map<const TsgObject*, std::uint32_t> m_aRegistered;
     std::vector<TsgObject*> m_aRegistration;
+    // What the CollectForSave running now referenced, in its order.
+    bool m_bCollecting = false;
+    std::vector<TsgObject*> m_aCollectQueued;
     std::int32_t m_iBufferSize = 0;
     std::int32_t m_iPosition = 0;
     const std::uint8_t* m_pReadBuffer = nullptr;

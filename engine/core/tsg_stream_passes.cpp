@@ -12,7 +12,7 @@
 void TsgStream::RegisterTopLevel()
 {
     for (TsgObject* pObject : m_aTopLevel) {
-        pObject->CollectForSave(*this);
+        Collect(pObject);
     }
 }
 

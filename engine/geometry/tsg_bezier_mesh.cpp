@@ -167,11 +167,11 @@ bool TsgBezierMesh::CollectForSave(TsgStream& stream)
     }
     for (const auto& sp : m_aspPatch) {
         if (sp) {
-            sp->CollectForSave(stream);
+            stream.Collect(sp.Get());
         }
     }
     if (m_spOutput) {
-        m_spOutput->CollectForSave(stream);
+        stream.Collect(m_spOutput.Get());
     }
     return true;
 }

@@ -260,13 +260,13 @@ bool TsgGeometry::CollectForSave(TsgStream& stream)
     }
     for (TsgSmartDataContainer* p : GetContainers()) {
         if (IsFilled(p)) {
-            p->CollectForSave(stream);
+            stream.Collect(p);
         }
     }
     for (TsgObject* p : {m_spVertexShader.Get(), m_spVertexConstants.Get(), m_spPixelShader.Get(),
                          m_spPixelConstants.Get()}) {
         if (p != nullptr) {
-            p->CollectForSave(stream);
+            stream.Collect(p);
         }
     }
     return true;

@@ -63,7 +63,7 @@ bool TsgScreenPolygon::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_spMesh) {
-        m_spMesh->CollectForSave(stream);
+        stream.Collect(m_spMesh.Get());
     }
     return true;
 }

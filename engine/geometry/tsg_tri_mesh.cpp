@@ -599,10 +599,10 @@ bool TsgTriMesh::CollectForSave(TsgStream& stream)
         return false;
     }
     if (IsFilled(m_spIndices.Get())) {
-        m_spIndices->CollectForSave(stream);
+        stream.Collect(m_spIndices.Get());
     }
     if (IsFilled(m_spSmoothingGroups.Get())) {
-        m_spSmoothingGroups->CollectForSave(stream);
+        stream.Collect(m_spSmoothingGroups.Get());
     }
     return true;
 }

@@ -51,10 +51,13 @@ void TsgGiveHiddenHold(TsgSpatial* pSpatial)
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder)
 {
     TsgSpatial* pHeld = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pHeld != nullptr && TsgNode::Reaches(pHeld, pHolder)) {
+    if (pHeld != nullptr && TsgNode::Reaches(pHeld, pHolder, stream)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         return nullptr;
+    }
+    if (pHeld != nullptr) {
+        stream.NoteHolder(pHeld, pHolder);
     }
     return pHeld;
 }
@@ -63,7 +66,7 @@ void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*
 {
     for (TsgObject* p : apLinked) {
         if (p != nullptr) {
-            p->CollectForSave(stream);
+            stream.Collect(p);
         }
     }
 }

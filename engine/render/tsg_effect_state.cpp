@@ -35,6 +35,12 @@ void TsgEffectState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 void TsgEffectState::ShareTargetAlongChain()
 {
     // Chains are free of loops: the link pass drops a link that closes one.
+    // An effect with no target has only targetless ones behind it (the
+    // chain it just took had no holder), so a chain linked back to front
+    // is not walked once per link.
+    if (m_pTarget == nullptr) {
+        return;
+    }
     for (TsgEffectState* p = m_spNext.Get(); p != nullptr && p != this; p = p->GetNext()) {
         p->SetTarget(m_pTarget);
     }
@@ -46,10 +52,10 @@ bool TsgEffectState::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_pTarget != nullptr) {
-        m_pTarget->CollectForSave(stream);
+        stream.Collect(m_pTarget);
     }
     if (m_spNext) {
-        m_spNext->CollectForSave(stream);
+        stream.Collect(m_spNext.Get());
     }
     return true;
 }
@@ -86,14 +92,19 @@ TsgStringTreePtr TsgEffectState::ExpandStringTree(TsgObject* pObject, bool bFull
     return pEffect == nullptr ? nullptr : pEffect->TsgEffectState::BuildStringTree(bFull);
 }
 
+std::pair<bool*, TsgObject*> TsgEffectState::ChainParts(TsgEffectState* pLink)
+{
+    return {&pLink->m_bSearching, pLink->m_pTarget};
+}
+
 TsgObject* TsgEffectState::FindByName(const char* sName)
 {
-    return TsgChainSearch::Find(this, m_bSearching, m_pTarget, m_spNext.Get(), sName);
+    return TsgChainSearch::Find(this, ChainParts, sName);
 }
 
 void TsgEffectState::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgChainSearch::Collect(this, m_bSearching, m_pTarget, m_spNext.Get(), sName, aFound);
+    TsgChainSearch::Collect(this, ChainParts, sName, aFound);
 }
 
 bool TsgEffectState::UpdateForTime(float fTime)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/tsg_object.h"
@@ -76,6 +77,8 @@ private:
     // Set while a name search runs through this effect, so that a chain that
     // leads back here ends the search instead of the stack.
     bool m_bSearching = false;
+    // The mark and the target of a link, for the name searches.
+    static std::pair<bool*, TsgObject*> ChainParts(TsgEffectState* pLink);
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgEffectState)

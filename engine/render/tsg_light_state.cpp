@@ -33,7 +33,7 @@ bool TsgLightState::CollectForSave(TsgStream& stream)
     }
     for (auto& spLight : m_aspLights) {
         if (spLight) {
-            spLight->CollectForSave(stream);
+            stream.Collect(spLight.Get());
         }
     }
     return true;

@@ -89,7 +89,7 @@ bool TsgShader::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_spConstants) {
-        m_spConstants->CollectForSave(stream);
+        stream.Collect(m_spConstants.Get());
     }
     return true;
 }

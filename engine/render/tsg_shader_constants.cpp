@@ -46,7 +46,7 @@ bool TsgShaderConstants::CollectForSave(TsgStream& stream)
     }
     for (auto& sp : m_aspConstants) {
         if (sp) {
-            sp->CollectForSave(stream);
+            stream.Collect(sp.Get());
         }
     }
     return true;

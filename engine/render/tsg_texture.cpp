@@ -146,7 +146,7 @@ bool TsgTexture::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_spImage) {
-        m_spImage->CollectForSave(stream);
+        stream.Collect(m_spImage.Get());
     }
     return true;
 }

@@ -33,7 +33,7 @@ bool TsgTextureState::CollectForSave(TsgStream& stream)
     }
     for (auto& spTexture : m_aspTextures) {
         if (spTexture) {
-            spTexture->CollectForSave(stream);
+            stream.Collect(spTexture.Get());
         }
     }
     return true;

@@ -40,7 +40,7 @@ bool TsgConvexRegion::CollectForSave(TsgStream& stream)
     }
     for (auto& spPortal : m_aspPortals) {
         if (spPortal) {
-            spPortal->CollectForSave(stream);
+            stream.Collect(spPortal.Get());
         }
     }
     return true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
@@ -15,40 +14,15 @@ TsgNode::TsgNode(std::int32_t iQuantity, std::int32_t iGrowBy)
 {
 }
 
-namespace {
-
-// The children that releases inside a release hand over, so that freeing a
-// chain of any depth takes a loop rather than one nested destructor per
-// level.
-thread_local std::vector<TsgSmartPointer<TsgSpatial>>* t_pReleasing = nullptr;
-
-}  // namespace
-
 TsgNode::~TsgNode()
 {
-    std::vector<TsgSmartPointer<TsgSpatial>> aChildren = std::move(m_aspChildren);
-    m_aspChildren.clear();
-    m_iUsed = 0;
-    for (const auto& spChild : aChildren) {
+    // The children outlive this node a moment (the release of a chain frees
+    // them in a loop afterwards): none names a parent that is gone.
+    for (const auto& spChild : m_aspChildren) {
         if (spChild) {
             SetParentOf(spChild.Get(), nullptr);
         }
     }
-    if (t_pReleasing != nullptr) {
-        for (auto& spChild : aChildren) {
-            if (spChild) {
-                t_pReleasing->push_back(std::move(spChild));
-            }
-        }
-        return;
-    }
-    t_pReleasing = &aChildren;
-    while (!aChildren.empty()) {
-        // Let go outside the list: a node freed here appends its children.
-        TsgSmartPointer<TsgSpatial> spChild = std::move(aChildren.back());
-        aChildren.pop_back();
-    }
-    t_pReleasing = nullptr;
 }
 
 const TsgTypeRecord* TsgNode::getTypeRecord() const { return &TsgTypeOf<TsgNode>; }
@@ -84,7 +58,7 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         if (pChild == nullptr) {
             continue;
         }
-        if (pChild->GetParent() == nullptr && !IsInSubtreeOf(pChild)) {
+        if (pChild->GetParent() == nullptr && !Reaches(pChild, this, stream)) {
             SetChild(i, pChild);
         } else {
             stream.DropLastLink();
@@ -92,49 +66,14 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     }
 }
 
-bool TsgNode::IsInSubtreeOf(TsgSpatial* pChild) const
-{
-    return Reaches(pChild, this);
-}
-
-bool TsgNode::Reaches(TsgSpatial* pFrom, const TsgSpatial* pTarget)
-{
-    std::vector<TsgSpatial*> aPending{pFrom};
-    std::unordered_set<const TsgSpatial*> aSeen;
-    while (!aPending.empty()) {
-        TsgSpatial* p = aPending.back();
-        aPending.pop_back();
-        if (p == nullptr) {
-            continue;
-        }
-        if (p == pTarget) {
-            return true;
-        }
-        if (!aSeen.insert(p).second) {
-            continue;
-        }
-        if (auto* pNode = TsgObject::CastTo<TsgNode>(p)) {
-            for (const auto& spChild : pNode->m_aspChildren) {
-                aPending.push_back(spChild.Get());
-            }
-            pNode->AppendHeld(aPending);
-        }
-    }
-    return false;
-}
-
 bool TsgNode::CollectForSave(TsgStream& stream)
 {
     if (!TsgSpatial::CollectForSave(stream)) {
         return false;
     }
-    const TsgPassDepth depth;
-    if (!depth) {
-        return true;
-    }
     for (auto& spChild : m_aspChildren) {
         if (spChild) {
-            spChild->CollectForSave(stream);
+            stream.Collect(spChild.Get());
         }
     }
     return true;

@@ -39,7 +39,7 @@ public:
             return false;
         }
         if (m_spLinked) {
-            m_spLinked->CollectForSave(stream);
+            stream.Collect(m_spLinked.Get());
         }
         return true;
     }

@@ -43,7 +43,7 @@ bool TsgPortal::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_pAdjacent != nullptr) {
-        m_pAdjacent->CollectForSave(stream);
+        stream.Collect(m_pAdjacent);
     }
     return true;
 }

@@ -107,11 +107,11 @@ bool TsgSpatial::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_spFirstEffect) {
-        m_spFirstEffect->CollectForSave(stream);
+        stream.Collect(m_spFirstEffect.Get());
     }
     for (auto& spState : m_aspRenderStates) {
         if (spState) {
-            spState->CollectForSave(stream);
+            stream.Collect(spState.Get());
         }
     }
     return true;

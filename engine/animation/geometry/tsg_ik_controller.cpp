@@ -194,12 +194,12 @@ bool TsgIKController::CollectForSave(TsgStream& stream)
     }
     for (const auto& spJoint : m_aspJoints) {
         if (spJoint) {
-            spJoint->CollectForSave(stream);
+            stream.Collect(spJoint.Get());
         }
     }
     for (const auto& spGoal : m_aspGoals) {
         if (spGoal) {
-            spGoal->CollectForSave(stream);
+            stream.Collect(spGoal.Get());
         }
     }
     return true;

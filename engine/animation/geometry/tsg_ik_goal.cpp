@@ -45,10 +45,10 @@ bool TsgIKGoal::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_pTarget != nullptr) {
-        m_pTarget->CollectForSave(stream);
+        stream.Collect(m_pTarget);
     }
     if (m_pEffector != nullptr) {
-        m_pEffector->CollectForSave(stream);
+        stream.Collect(m_pEffector);
     }
     return true;
 }

@@ -287,7 +287,7 @@ bool TsgIKJoint::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_pObject != nullptr) {
-        m_pObject->CollectForSave(stream);
+        stream.Collect(m_pObject);
     }
     return true;
 }

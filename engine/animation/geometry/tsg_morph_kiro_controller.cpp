@@ -139,7 +139,7 @@ bool TsgMorphKiroController::CollectForSave(TsgStream& stream)
     }
     for (const auto& spTarget : m_aspTargets) {
         if (spTarget) {
-            spTarget->CollectForSave(stream);
+            stream.Collect(spTarget.Get());
         }
     }
     return true;

@@ -181,7 +181,7 @@ bool TsgSkinController::CollectForSave(TsgStream& stream)
     }
     for (TsgSpatial* pBone : m_apBones) {
         if (pBone != nullptr) {
-            pBone->CollectForSave(stream);
+            stream.Collect(pBone);
         }
     }
     return true;

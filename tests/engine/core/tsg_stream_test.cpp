@@ -164,6 +164,7 @@ TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
     bytes.Object("TsgTestHolder", 8).I32(8).U32(7).U32(0);             // U2
     bytes.TopLevel().Object("TsgTestHolder", 9).I32(9).U32(0).U32(7);  // A2: plain link to C
     bytes.Object("TsgSmartIntDataContainer", 10).I32(2).I32(5).I32(6);  // held by none
+    const int iLive = TsgObject::GetLiveCount();
     TsgStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
     ASSERT_EQ(stream.GetObjectCount(), 3);
@@ -178,12 +179,11 @@ TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
     EXPECT_EQ(static_cast<TsgTestHolder*>(pA2->m_pBack)->m_iValue, 7);
     EXPECT_EQ(pA->m_pBack->GetReferenceCount(), 1);
     EXPECT_EQ(pA2->m_pBack->GetReferenceCount(), 1);
-    TsgObject* pB = pA->m_pBack;
-    TsgObject* pC = pA2->m_pBack;
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 5) << "T, A, B, A2, C";
+    // What the load kept for the plain links goes with the objects that
+    // reach it.
     stream.RemoveAll();
-    // What the load kept for the plain links is the caller's to let go.
-    TsgReleaseReference(pB);
-    TsgReleaseReference(pC);
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
 }
 
 TEST(TsgStream, LegacyClassNamesAreRewrittenBeforeTheLookUp)

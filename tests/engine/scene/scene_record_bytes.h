@@ -6,8 +6,9 @@
 
 #include "tests/engine/core/tsg_stream_bytes.h"
 
-// Untouched transforms, visible, no effect, no render states.
-inline void spatialFields(StreamBytes& bytes)
+// Untouched transforms, visible, the first effect's address (none by
+// default), no render states.
+inline void spatialFields(StreamBytes& bytes, std::uint32_t uFirstEffect = 0)
 {
     auto quaternion = [&] { bytes.F32(0).F32(0).F32(0).F32(0); };
     auto vector = [&](float f) { bytes.F32(f).F32(f).F32(f); };
@@ -20,7 +21,7 @@ inline void spatialFields(StreamBytes& bytes)
     vector(0);
     vector(1);
     quaternion();
-    bytes.U32(0).I32(0);
+    bytes.U32(uFirstEffect).I32(0);
 }
 
 // Object, spatial and node parts: grow-by, child count and child links.

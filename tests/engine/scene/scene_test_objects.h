@@ -129,6 +129,7 @@ public:
 private:
     std::function<void(TsgObject*, float)> m_action;
 };
+TSG_REGISTER_STREAM_CLASS(TsgSceneTestController)
 
 // A leaf with a name, made for a test.
 inline TsgSceneTestLeaf* makeLeaf(const char* sName)
