@@ -151,6 +151,7 @@ public:
         // Strictly in order: no ties.
         m_track.m_iTies = 0;
         m_track.m_iPreparedSpan = span;
+        m_track.m_iPrepared = m_track.m_oEdits.count();
         return true;
     }
 
