@@ -66,17 +66,12 @@ void AnimControllerC::prefetch_fields(int first, int count) const
     const size_t span = std::min(size_t(first) + size_t(count) + 1, size_t(key_count())) - lo;
     if (span == 0)
         return;
-    if (!packed()) {
-        if (size_t(m_oMirror.used) != m_aKeys.size())
-            return;
+    // Both forms keep what evaluation reads in one record per key.
+    if (packed()) {
+        lines(m_oPacked.records.data() + lo * m_oPacked.stride(), span * m_oPacked.stride() * sizeof(float));
+    } else if (size_t(m_oMirror.used) == m_aKeys.size()) {
         lines(m_oMirror.records.data() + lo * m_oMirror.stride(), span * m_oMirror.stride() * sizeof(float));
-        return;
     }
-    const size_t n = size_t(m_oPacked.count);
-    if (n > 0)
-        lines(m_oPacked.values.data() + lo * 3u * n, span * 3u * n * sizeof(float));
-    lines(m_oPacked.shape.data() + lo * 5u, span * 5u * sizeof(float));
-    lines(m_oPacked.flags.data() + lo, span);
 }
 
 AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }

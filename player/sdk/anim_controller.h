@@ -129,18 +129,22 @@ private:
     template <typename T>
     using RoomC = std::vector<T, RoomAllocatorC<T>>;
 
-    // Value keys of one component count, by field: what evaluation, prepare,
-    // save and the key objects need of each. The arrays may have room for
-    // more keys than there are.
+    // Value keys of one component count: what evaluation, prepare, save and
+    // the key objects need of each. The arrays may have room for more keys
+    // than there are.
     struct PackedKeysC {
         int count = 0;
         int used = 0;
         RoomC<int32_t> times;
-        RoomC<uint8_t> flags;
-        // Per key: the values, the in tangents, the out tangents, count each.
-        RoomC<float> values;
-        // Per key: ease in, ease out, tension, continuity, bias.
+        // Per key what evaluation reads, as the mirror holds it: the values,
+        // the in tangents, the out tangents (count each), ease in, ease out
+        // and the flag bits, so the two keys of a segment lie in one or two
+        // lines.
+        RoomC<float> records;
+        // Per key: tension, continuity, bias; only preparing reads them.
         RoomC<float> shape;
+
+        size_t stride() const { return 3u * size_t(count) + 3u; }
 
         // Room for `keys` keys in all.
         void make_room(size_t keys);
