@@ -241,11 +241,13 @@ void BM_ChunkFieldsFile(benchmark::State& state)
 }
 BENCHMARK(BM_ChunkFieldsFile)->Unit(benchmark::kMillisecond);
 
-// Reference: the document's bytes copied once, into room that is reused.
+// Reference: the document's bytes copied once, into room that is mapped
+// already (written once before the timing) and reused.
 void BM_DocumentCopyBytes(benchmark::State& state)
 {
     const Document& doc = document();
     std::unique_ptr<uint8_t[]> copy(new uint8_t[doc.bytes.size()]);
+    std::memset(copy.get(), 0, doc.bytes.size());
     for (auto _ : state) {
         std::memcpy(copy.get(), doc.bytes.data(), doc.bytes.size());
         benchmark::DoNotOptimize(copy.get());
@@ -254,5 +256,24 @@ void BM_DocumentCopyBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc.bytes.size()));
 }
 BENCHMARK(BM_DocumentCopyBytes)->Unit(benchmark::kMillisecond);
+
+// For the record: the same copy into room taken afresh each time (a block
+// this large the C library maps anew, so each page faults as it is first
+// written), released outside the timing.
+void BM_DocumentCopyBytesFresh(benchmark::State& state)
+{
+    const Document& doc = document();
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[doc.bytes.size()]);
+        std::memcpy(copy.get(), doc.bytes.data(), doc.bytes.size());
+        benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc.bytes.size()));
+}
+BENCHMARK(BM_DocumentCopyBytesFresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -122,31 +122,60 @@ void BM_MeshFirstLists(benchmark::State& state)
 }
 BENCHMARK(BM_MeshFirstLists)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Reference for the first preparation: a new array of one normal per vertex
-// of the same mesh, written once as the first preparation writes its
-// normals. On a fresh mesh this is memory no earlier mesh left behind, and
-// what the first preparation pays beyond the warm one.
+// A new array of one normal per vertex of the grid of about `triangles`
+// triangles, written once as the first preparation writes its normals.
+TsgSmartPointer<TsgSmartVector3fDataContainer> new_normal_array(std::int64_t triangles)
+{
+    const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(triangles) / 2.0))));
+    const auto uVertices = static_cast<std::size_t>(6) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> sp = new TsgSmartVector3fDataContainer;
+    auto& aN = sp->GetArray();
+    aN.reserve(uVertices);
+    for (std::size_t v = 0; v < uVertices; ++v) {
+        aN.push_back(TsgVector3f{0.0f, 0.0f, 1.0f});
+    }
+    benchmark::DoNotOptimize(aN.data());
+    return sp;
+}
+
+// Reference for the first preparation: the new normal array alone. On a
+// fresh mesh this is memory no earlier mesh left behind, and what the first
+// preparation pays beyond the warm one.
 void BM_MeshNewNormalArray(benchmark::State& state)
 {
-    const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(0)) / 2.0))));
-    const auto uVertices = static_cast<std::size_t>(6) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> sp;
+    std::int64_t iTriangles = 0;
+    for (auto _ : state) {
+        sp = new_normal_array(state.range(0));
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        iTriangles += static_cast<std::int64_t>(sp->GetArray().size() / 3);
+        sp = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(iTriangles);
+}
+BENCHMARK(BM_MeshNewNormalArray)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The floor of the first preparation in one figure: the warm preparation
+// and a fresh write of the one array a fresh mesh must own that no earlier
+// mesh left behind (its normals), timed together.
+void BM_MeshWarmPlusNewNormals(benchmark::State& state)
+{
+    TsgSmartPointer<TsgTriMesh> spMesh = make_grid(static_cast<int>(state.range(0)), true);
+    prepare(*spMesh, true);
     TsgSmartPointer<TsgSmartVector3fDataContainer> sp;
     for (auto _ : state) {
-        sp = new TsgSmartVector3fDataContainer;
-        auto& aN = sp->GetArray();
-        aN.reserve(uVertices);
-        for (std::size_t v = 0; v < uVertices; ++v) {
-            aN.push_back(TsgVector3f{0.0f, 0.0f, 1.0f});
-        }
-        benchmark::DoNotOptimize(aN.data());
+        prepare(*spMesh, true);
+        sp = new_normal_array(state.range(0));
         benchmark::ClobberMemory();
         state.PauseTiming();
         sp = nullptr;
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * 2 * n * n);
+    state.SetItemsProcessed(state.iterations() * spMesh->GetTriangleQuantity());
 }
-BENCHMARK(BM_MeshNewNormalArray)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshWarmPlusNewNormals)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Reference at the same sizes: the face normals of the same mesh added to
 // their corners, with no smoothing lists; the arrays it streams are the

@@ -92,21 +92,42 @@ std::vector<int> random_times(int last)
 }
 
 // Random times: a seek anywhere on the track.
-void BM_TrackSeek(benchmark::State& state)
+void seek_at_random(benchmark::State& state, const AnimControllerC& track)
 {
-    const Track track = make_track(static_cast<int>(state.range(1)), Form(state.range(0)));
-    const std::vector<int> times = random_times(track->get_last_time());
+    const std::vector<int> times = random_times(track.get_last_time());
     size_t i = 0;
     float sum = 0.0f;
     for (auto _ : state) {
         float value = 0.0f;
-        track->get_float(value, times[i++ & (kProbeCount - 1)]);
+        track.get_float(value, times[i++ & (kProbeCount - 1)]);
         sum += value;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_TrackSeek(benchmark::State& state)
+{
+    const Track track = make_track(static_cast<int>(state.range(1)), Form(state.range(0)));
+    seek_at_random(state, *track);
+}
 BENCHMARK(BM_TrackSeek)->ArgNames({"objects", "keys"})->ArgsProduct({{PACKED, OBJECTS}, {2, 1000, 100000, kLargest}});
+
+// Random times on a track of key objects after keys elsewhere were edited
+// through their objects: one in another track, one in none. Neither is this
+// track's, so it seeks as if nothing happened; its floors are those of the
+// seek above.
+void BM_TrackSeekAfterUnrelatedEdit(benchmark::State& state)
+{
+    const Track track = make_track(static_cast<int>(state.range(0)), OBJECTS);
+    const Track other = make_track(1000, OBJECTS);
+    const float v = 0.5f;
+    static_cast<FloatAnimKeyC*>(other->get_key(500))->set_value(&v);
+    FloatAnimKeyC loose(1);
+    loose.set_value(&v);
+    seek_at_random(state, *track);
+}
+BENCHMARK(BM_TrackSeekAfterUnrelatedEdit)->ArgName("keys")->Arg(100000)->Arg(kLargest);
 
 // The floor of a seek: std::upper_bound over the same key times at the same
 // random times.

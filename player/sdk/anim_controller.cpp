@@ -66,15 +66,12 @@ void AnimControllerC::prefetch_fields(int first, int count) const
     const size_t span = std::min(size_t(first) + size_t(count) + 1, size_t(key_count())) - lo;
     if (span == 0)
         return;
-    if (!packed()) {
+    // Both forms keep what evaluation reads in one record per key.
+    if (packed()) {
+        lines(m_oPacked.records.data() + lo * m_oPacked.stride(), span * m_oPacked.stride() * sizeof(float));
+    } else if (size_t(m_oMirror.used) == m_aKeys.size()) {
         lines(m_oMirror.records.data() + lo * m_oMirror.stride(), span * m_oMirror.stride() * sizeof(float));
-        return;
     }
-    const size_t n = size_t(m_oPacked.count);
-    if (n > 0)
-        lines(m_oPacked.values.data() + lo * 3u * n, span * 3u * n * sizeof(float));
-    lines(m_oPacked.shape.data() + lo * 5u, span * 5u * sizeof(float));
-    lines(m_oPacked.flags.data() + lo, span);
 }
 
 AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
@@ -90,11 +87,12 @@ AnimControllerC::~AnimControllerC()
 void AnimControllerC::drop_keys()
 {
     if (!m_pSource) {
+        untell_keys();
         for (AnimKeyC* key : m_aKeys)
             DataObjectI::release(key);
     }
     m_aKeys.clear();
-    m_aTimes.clear();
+    m_oTimes.clear();
     m_oPacked = PackedKeysC{};
     m_oMirror = MirrorKeysC{};
 }
@@ -154,8 +152,11 @@ void AnimControllerC::restore(const DocObjectI* other)
     m_iStartMode = track->m_iStartMode;
     m_iEndMode = track->m_iEndMode;
     set_type(track->m_iType);
-    // Both share the key objects.
+    // Both share the key objects. Keys this track lets go of may live on
+    // elsewhere (in an undo history), past this track.
     track->make_key_objects();
+    if (!m_pSource)
+        untell_keys();
     m_oPacked = PackedKeysC{};
     m_aKeys = track->m_aKeys;
     mirror_keys();
@@ -208,9 +209,12 @@ void AnimControllerC::del_key(int index)
     AnimKeyC* key = get_key(index);
     if (!key)
         return;
+    // The key may go before the track: the record's list must not name it.
+    key->untell_edits_to(&m_oEdits);
+    m_oEdits.restart();
     m_aKeys.erase(m_aKeys.begin() + index);
-    if (m_aTimes.size() == m_aKeys.size() + 1)
-        m_aTimes.erase(m_aTimes.begin() + index);
+    if (m_oTimes.size() == m_aKeys.size() + 1)
+        m_oTimes.erase(size_t(index));
     if (size_t(m_oMirror.used) == m_aKeys.size() + 1)
         m_oMirror.erase_slot(size_t(index));
     else
@@ -227,28 +231,20 @@ AnimKeyC* AnimControllerC::find_key(int time) const
     make_key_objects();
     // The first key at `time` or later.
     const int n = static_cast<int>(m_aKeys.size());
-    if (mirror_current()) {
-        const int32_t* times = m_oMirror.times.data();
+    if (times_current()) {
+        const int32_t* times = m_oTimes.data();
         const int i = static_cast<int>(std::lower_bound(times, times + n, time) - times);
         return i < n && times[i] == time ? m_aKeys[size_t(i)] : nullptr;
     }
-    int index = -1;
-    if (m_aTimes.size() == m_aKeys.size()) {
-        const int i = static_cast<int>(std::lower_bound(m_aTimes.begin(), m_aTimes.end(), time) - m_aTimes.begin());
-        if ((i == 0 || key_time(m_aKeys[size_t(i - 1)]) < time) && (i == n || key_time(m_aKeys[size_t(i)]) >= time))
-            index = i;
-    }
-    if (index < 0)
-        index = static_cast<int>(std::lower_bound(m_aKeys.begin(), m_aKeys.end(), time,
-                                                  [](const AnimKeyC* key, int t) { return key->get_time() < t; }) -
-                                 m_aKeys.begin());
+    const int index = static_cast<int>(std::lower_bound(m_aKeys.begin(), m_aKeys.end(), time,
+                                                        [](const AnimKeyC* key, int t) { return key->get_time() < t; }) -
+                                       m_aKeys.begin());
     return index < n && m_aKeys[size_t(index)]->get_time() == time ? m_aKeys[size_t(index)] : nullptr;
 }
 
 AnimKeyC* AnimControllerC::add_key(int time)
 {
     make_key_objects();
-    const bool mirrored = mirror_current();
     AnimKeyC* key;
     if (m_iType == TYPE_FILE) {
         auto* file_key = new FileAnimKeyC();
@@ -273,12 +269,16 @@ AnimKeyC* AnimControllerC::add_key(int time)
     if (m_iTies >= 0 && index > 0 && m_aKeys[index - 1]->get_time() == time)
         ++m_iTies;
     m_aKeys.insert(m_aKeys.begin() + index, key);
-    if (m_aTimes.size() + 1 == m_aKeys.size())
-        m_aTimes.insert(m_aTimes.begin() + index, time);
-    if (mirrored) {
-        // The new key's own setters are the only edits since.
+    if (!m_pSource)
+        key->tell_edits_to(&m_oEdits);
+    if (m_oTimes.size() + 1 == m_aKeys.size())
+        m_oTimes.insert(size_t(index), time);
+    // The new key's setters were not counted: its slot is filled here, and
+    // whether the copies are current stays the record's to say.
+    if (size_t(m_oMirror.used) + 1 == m_aKeys.size() && m_oMirror.count == m_iCount) {
         m_oMirror.insert_slot(size_t(index));
-        mirror_range(index, index, key);
+        if (!mirror_key(size_t(index)))
+            m_oMirror = MirrorKeysC{};
     } else {
         m_oMirror = MirrorKeysC{};
     }
@@ -332,6 +332,7 @@ void AnimControllerC::prepare()
     prepare_ranges(&all, 1);
     count_ties();
     m_iPreparedSpan = static_cast<int64_t>(time_at(n - 1)) - time_at(0);
+    m_iPrepared = m_oEdits.count();
 
     for (size_t i = 0; i < previous.size(); ++i)
         m_aKeys[i]->set_undo(previous[i]);
@@ -352,41 +353,71 @@ void AnimControllerC::prepare_around(int index)
         prepare();
         return;
     }
+    // The key at `index`, and every key changed through its object since the
+    // last preparation: their neighbours are prepared too, so the track ends
+    // as prepare() leaves it. Too many of them, or one a search does not
+    // find, and the whole track is.
+    int changed[1 + AnimKeyC::EditRecordC::LISTED] = {index};
+    int changed_count = 1;
+    if (!packed()) {
+        const AnimKeyC* const* listed;
+        int count;
+        if (!m_oEdits.edited_since(m_iPrepared, listed, count)) {
+            prepare();
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (listed[k] == m_aKeys[size_t(index)])
+                continue;
+            const int at = index_of(listed[k]);
+            if (at < 0) {
+                prepare();
+                return;
+            }
+            changed[changed_count++] = at;
+        }
+    }
     // The end keys are recomputed every time, since the rules there read
     // tangents that a later rule writes.
-    KeyRange ranges[3] = {{0, PREPARE_REACH - 1},
-                          {std::max(index - PREPARE_REACH, 0), std::min(index + PREPARE_REACH, n - 1)},
-                          {n - PREPARE_REACH, n - 1}};
-    int count = 0;
-    for (const KeyRange& r : ranges) {
-        if (count > 0 && r.first <= ranges[count - 1].last + 1)
-            ranges[count - 1].last = std::max(ranges[count - 1].last, r.last);
+    KeyRange ranges[3 + AnimKeyC::EditRecordC::LISTED] = {{0, PREPARE_REACH - 1}, {n - PREPARE_REACH, n - 1}};
+    int count = 2;
+    for (int k = 0; k < changed_count; ++k)
+        ranges[count++] = {std::max(changed[k] - PREPARE_REACH, 0), std::min(changed[k] + PREPARE_REACH, n - 1)};
+    std::sort(ranges, ranges + count, [](const KeyRange& a, const KeyRange& b) { return a.first < b.first; });
+    int merged = 0;
+    for (int k = 0; k < count; ++k) {
+        if (merged > 0 && ranges[k].first <= ranges[merged - 1].last + 1)
+            ranges[merged - 1].last = std::max(ranges[merged - 1].last, ranges[k].last);
         else
-            ranges[count++] = r;
+            ranges[merged++] = ranges[k];
     }
-    prepare_ranges(ranges, count);
+    prepare_ranges(ranges, merged);
     m_iPreparedSpan = span;
+    m_iPrepared = m_oEdits.count();
     if (!packed()) {
-        const AnimKeyC* edited = m_aKeys[size_t(index)];
-        for (int k = 0; k < count; ++k)
-            mirror_range(ranges[k].first, ranges[k].last, edited);
+        mirror_ranges(ranges, merged);
+        // Every key the record listed was prepared and copied again.
+        if (m_iMirrored == m_iPrepared)
+            m_oEdits.restart();
     }
 }
 
 void AnimControllerC::prepare_key(const AnimKeyC* key)
 {
-    if (!key) {
-        prepare();
-        return;
-    }
-    int index = upper_key(static_cast<int64_t>(key->get_time()) - 1);
-    while (index < static_cast<int>(m_aKeys.size()) && m_aKeys[index] != key &&
-           m_aKeys[index]->get_time() == key->get_time())
-        ++index;
-    if (index < static_cast<int>(m_aKeys.size()) && m_aKeys[index] == key)
+    const int index = key ? index_of(key) : -1;
+    if (index >= 0)
         prepare_around(index);
     else
         prepare();
+}
+
+int AnimControllerC::index_of(const AnimKeyC* key) const
+{
+    const int n = static_cast<int>(m_aKeys.size());
+    int index = upper_key(static_cast<int64_t>(key->get_time()) - 1);
+    while (index < n && m_aKeys[size_t(index)] != key && m_aKeys[size_t(index)]->get_time() == key->get_time())
+        ++index;
+    return index < n && m_aKeys[size_t(index)] == key ? index : -1;
 }
 
 void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
@@ -456,14 +487,11 @@ int AnimControllerC::upper_key(int64_t time) const
         }
         return first;
     }
-    const int n = static_cast<int>(m_aKeys.size());
-    if (m_aTimes.size() == m_aKeys.size()) {
-        const int32_t* times = m_aTimes.data();
-        const int i = static_cast<int>(
-            std::upper_bound(times, times + n, time, [](int64_t t, int32_t key) { return t < key; }) - times);
-        if ((i == 0 || key_time(m_aKeys[size_t(i - 1)]) <= time) && (i == n || time < key_time(m_aKeys[size_t(i)])))
-            return i;
-    }
+    return upper_key_of_objects(time);
+}
+
+int AnimControllerC::upper_key_of_objects(int64_t time) const
+{
     const auto it = std::upper_bound(m_aKeys.begin(), m_aKeys.end(), time,
                                      [](int64_t t, const AnimKeyC* key) { return t < key->get_time(); });
     return static_cast<int>(it - m_aKeys.begin());
@@ -475,27 +503,18 @@ int AnimControllerC::segment_at(int64_t time) const
     const int cached = m_iSegment.load(std::memory_order_relaxed);
     // Playback moves forward by a few keys a frame: step there from the last
     // segment over the contiguous times, where the last search or step left
-    // them in the cache. A seek anywhere else pays one probe for it.
-    const int32_t* trusted = trusted_times();
-    const int32_t* times = trusted ? trusted : m_aTimes.size() == m_aKeys.size() ? m_aTimes.data() : nullptr;
-    if (times && cached >= 0 && cached < n - 1 && times[cached] <= time &&
+    // them in the cache. A seek anywhere else pays one probe for it. Only
+    // over times in order does the step end where the search does (packed
+    // times always are); keys moved out of order are searched every time.
+    const int32_t* times = trusted_times();
+    if (times && (packed() || m_oTimes.sorted()) && cached >= 0 && cached < n - 1 && times[cached] <= time &&
         time < times[std::min(cached + FORWARD_REACH, n - 1)]) {
         int i = cached;
         while (time >= times[i + 1])
             ++i;
-        // Copied times are confirmed by the keys, as a search's are.
-        if (trusted || (time_at(i) <= time && time < time_at(i + 1))) {
-            if (i != cached) {
-                m_iSegment.store(i, std::memory_order_relaxed);
-                // Key objects are read a frame or two ahead, so playback
-                // does not wait for each.
-                if (!trusted && i + FORWARD_REACH + 1 < n) {
-                    __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH)]);
-                    __builtin_prefetch(m_aKeys[size_t(i + FORWARD_REACH + 1)]);
-                }
-            }
-            return i;
-        }
+        if (i != cached)
+            m_iSegment.store(i, std::memory_order_relaxed);
+        return i;
     }
     const int found = upper_key(time) - 1;
     m_iSegment.store(found, std::memory_order_relaxed);

@@ -5,13 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "player/sdk/anim_key.h"
 #include "player/sdk/doc_object.h"
 
-class AnimKeyC;
 class ColorC;
 class FileHandleC;
-class FloatAnimKeyC;
-class FloatKeyBlockC;
 class Vec2fC;
 class Vec3fC;
 
@@ -131,18 +129,22 @@ private:
     template <typename T>
     using RoomC = std::vector<T, RoomAllocatorC<T>>;
 
-    // Value keys of one component count, by field: what evaluation, prepare,
-    // save and the key objects need of each. The arrays may have room for
-    // more keys than there are.
+    // Value keys of one component count: what evaluation, prepare, save and
+    // the key objects need of each. The arrays may have room for more keys
+    // than there are.
     struct PackedKeysC {
         int count = 0;
         int used = 0;
         RoomC<int32_t> times;
-        RoomC<uint8_t> flags;
-        // Per key: the values, the in tangents, the out tangents, count each.
-        RoomC<float> values;
-        // Per key: ease in, ease out, tension, continuity, bias.
+        // Per key what evaluation reads, as the mirror holds it: the values,
+        // the in tangents, the out tangents (count each), ease in, ease out
+        // and the flag bits, so the two keys of a segment lie in one or two
+        // lines.
+        RoomC<float> records;
+        // Per key: tension, continuity, bias; only preparing reads them.
         RoomC<float> shape;
+
+        size_t stride() const { return 3u * size_t(count) + 3u; }
 
         // Room for `keys` keys in all.
         void make_room(size_t keys);
@@ -150,14 +152,13 @@ private:
         void fit();
     };
 
-    // What evaluation reads of each value key of one component count: the
-    // time, and one record per key (values, in tangents, out tangents, ease
-    // in, ease out, the flag bits), so the two keys of a segment lie in one
-    // or two lines.
+    // What evaluation reads of each value key of one component count, one
+    // record per key (values, in tangents, out tangents, ease in, ease out,
+    // the flag bits), so the two keys of a segment lie in one or two lines.
+    // Their times are the track's copy of the key times.
     struct MirrorKeysC {
         int count = 0;
         int used = 0;
-        std::vector<int32_t> times;
         std::vector<float> records;
 
         size_t stride() const { return 3u * size_t(count) + 3u; }
@@ -167,6 +168,27 @@ private:
         // on move up one.
         void insert_slot(size_t index);
         void erase_slot(size_t index);
+    };
+
+    // A copy of the key objects' times, with the count of neighbours out of
+    // order, so that a track knows whether stepping forward from a segment
+    // finds what a search finds.
+    struct KeyTimesC {
+        std::vector<int32_t> at;
+        size_t descents = 0;
+
+        size_t size() const { return at.size(); }
+        const int32_t* data() const { return at.data(); }
+        bool sorted() const { return descents == 0; }
+        void clear();
+        void assign(const std::vector<AnimKeyC*>& keys);
+        void set(size_t index, int32_t time);
+        void insert(size_t index, int32_t time);
+        void erase(size_t index);
+
+    private:
+        // 1 when keys `index` and `index + 1` are out of order.
+        size_t descent(size_t index) const { return index + 1 < at.size() && at[index] > at[index + 1] ? 1 : 0; }
     };
 
     int key_count() const { return m_oPacked.used == 0 ? static_cast<int>(m_aKeys.size()) : m_oPacked.used; }
@@ -186,19 +208,22 @@ private:
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
     // The key times, and the fields evaluation reads, copied again beside
-    // the key objects after the objects changed.
+    // the key objects after the objects changed; the keys tell the track's
+    // record of their edits from then on.
     void mirror_keys() const;
+    // The keys tell no record of this track any more.
+    void untell_keys() const;
     // Copies key `index` into the mirror's slot; false when the mirror cannot
     // hold it (a key of another class or count).
     bool mirror_key(size_t index) const;
+    // The copied times hold what every key object holds now.
+    bool times_current() const;
     // The mirror holds what every key object holds now.
     bool mirror_current() const;
-    // Mirrors keys [first, last] again after the track changed them; when
-    // keys other than `edited` were changed through their objects since the
-    // mirror was made, mirrors them all.
-    void mirror_range(int first, int last, const AnimKeyC* edited);
-    // Key times a search takes as they are: packed, or mirrored and current.
+    // Key times a search takes as they are: packed, or copied and current.
     const int32_t* trusted_times() const;
+    // The first key later than `time` over the key objects themselves.
+    int upper_key_of_objects(int64_t time) const;
     // A fresh value key of the track's count, made in the track's block.
     FloatAnimKeyC* make_value_key();
     // The value at `time`, always into four floats whatever the count.
@@ -217,6 +242,13 @@ private:
         int last;
     };
     void prepare_ranges(const KeyRange* ranges, int range_count);
+    // Copies the keys of the ranges again after the track changed them; when
+    // the ranges may not hold every key changed through its object since the
+    // copies were made, copies them all.
+    void mirror_ranges(const KeyRange* ranges, int range_count) const;
+    // Where `key` is, found by its time; -1 when a search does not find it
+    // (keys out of order).
+    int index_of(const AnimKeyC* key) const;
     void count_ties();
     // Applies the out-of-range modes: the key to use, or -1 with `time`
     // moved into the key span when the modes repeat it.
@@ -225,17 +257,21 @@ private:
     // At most one of the two holds keys.
     mutable std::vector<AnimKeyC*> m_aKeys;
     // The times of the key objects, for searches that then need not go
-    // through every object they probe. Callers may change a key's time
-    // through the object: the objects confirm each answer, and one they do
-    // not is searched again over the objects. Empty when not in step.
-    mutable std::vector<int32_t> m_aTimes;
-    // The value keys' fields evaluation reads, kept beside the objects, so that evaluating after a search
-    // follows no key pointer. Used only while current: a key changed through
-    // its object since (counted by AnimKeyC::edit_count) sends evaluation
-    // back to the objects until the track mirrors again. Empty (used 0) when
-    // some key is of another class or count.
+    // through every object they probe. Used only while current: a key
+    // changed through its object since (its edit counted by m_oEdits) sends
+    // searches back to the objects until the track copies again. Empty when
+    // not in step.
+    mutable KeyTimesC m_oTimes;
+    // The value keys' fields evaluation reads, kept beside the objects, so
+    // that evaluating after a search follows no key pointer. Current under
+    // the same rule as the times. Empty (used 0) when some key is of another
+    // class or count.
     mutable MirrorKeysC m_oMirror;
+    // Where this track's keys tell their edits; the counts at which the
+    // copies were last made and the tangents last all computed.
+    mutable AnimKeyC::EditRecordC m_oEdits;
     mutable uint64_t m_iMirrored = 0;
+    uint64_t m_iPrepared = 0;
     // Where add_key makes its value keys: blocks, as a load makes them.
     FloatKeyBlockC* m_pKeyBlock = nullptr;
     mutable PackedKeysC m_oPacked;

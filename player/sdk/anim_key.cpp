@@ -1,7 +1,6 @@
 #include "player/sdk/anim_key.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -14,32 +13,30 @@ constexpr uint8_t KEY_VERSION = 2;
 
 uint8_t stored_flags(int flags) { return static_cast<uint8_t>(flags & ~AnimKeyC::FLAG_SELECTED); }
 
-// The edits of all keys: their count, the key of the latest, and the count
-// before the run of edits to that key began. Atomic, as keys of documents
-// loading on other threads are edited meanwhile; the count never goes back.
-std::atomic<uint64_t> g_edits{0};
-std::atomic<const AnimKeyC*> g_last_edited{nullptr};
-std::atomic<uint64_t> g_run_start{0};
-
 }  // namespace
 
-uint64_t AnimKeyC::edit_count() { return g_edits.load(std::memory_order_relaxed); }
-
-bool AnimKeyC::edited_only(const AnimKeyC* key, uint64_t since)
+void AnimKeyC::EditRecordC::note(const AnimKeyC* key)
 {
-    if (g_edits.load(std::memory_order_relaxed) == since)
-        return true;
-    return g_last_edited.load(std::memory_order_relaxed) == key &&
-           g_run_start.load(std::memory_order_relaxed) <= since;
+    m_iEdits.fetch_add(1, std::memory_order_relaxed);
+    if (m_bOverflow)
+        return;
+    for (int i = m_iListed; i-- > 0;) {
+        if (m_apListed[i] == key)
+            return;
+    }
+    if (m_iListed == LISTED)
+        m_bOverflow = true;
+    else
+        m_apListed[m_iListed++] = key;
 }
 
-void AnimKeyC::note_edit() const
+void AnimKeyC::tell_edits_to(EditRecordC* record)
 {
-    const uint64_t before = g_edits.fetch_add(1, std::memory_order_relaxed);
-    if (g_last_edited.load(std::memory_order_relaxed) != this) {
-        g_run_start.store(before, std::memory_order_relaxed);
-        g_last_edited.store(this, std::memory_order_relaxed);
-    }
+    if (m_oEdits.record == record)
+        return;
+    if (m_oEdits.record)
+        m_oEdits.record->lose();
+    m_oEdits.record = record;
 }
 
 // AnimKeyC

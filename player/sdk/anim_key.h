@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -44,13 +45,66 @@ public:
     virtual void toggle_flags(int flags) { set_field(m_iFlags, m_iFlags ^ flags); }
     virtual int get_flags() const { return m_iFlags; }
 
-    // Every change made through a key's members (setters, copy, restore,
-    // load) counts as one edit. A track that keeps its keys' fields copied
-    // beside them reads the copy only while no key was edited since it was
-    // made, or only keys the track was told of.
-    static uint64_t edit_count();
-    // Whether every edit counted after `since` was to `key`; true when none was.
-    static bool edited_only(const AnimKeyC* key, uint64_t since);
+    // What a track knows of the edits made through its keys' members
+    // (setters, copy, restore, load): their count, and the few keys edited
+    // since the track last caught up with them. A key tells the record of the
+    // one track it is in; keys of other tracks, and keys in none, leave it
+    // alone. The count is atomic, as a track may be evaluated on another
+    // thread than the one that edits it, and never goes back; the list is
+    // read and written only by the thread that edits the track.
+    class EditRecordC {
+    public:
+        static constexpr int LISTED = 4;
+
+        EditRecordC() = default;
+        EditRecordC(const EditRecordC&) = delete;
+        EditRecordC& operator=(const EditRecordC&) = delete;
+
+        uint64_t count() const { return m_iEdits.load(std::memory_order_relaxed); }
+        // The keys edited since `since` (and maybe some edited before it),
+        // `listed` of them; false when more were than the list holds, or when
+        // the list began after `since`.
+        bool edited_since(uint64_t since, const AnimKeyC* const*& keys, int& listed) const
+        {
+            keys = m_apListed;
+            listed = count() == since ? 0 : m_iListed;
+            return count() == since || (!m_bOverflow && since >= m_iListFrom);
+        }
+        void note(const AnimKeyC* key);
+        // A key left for another record: counted as an edit no list can
+        // answer for, so the track copies and prepares all its keys again.
+        // The key itself is not listed, as it may go before the track.
+        void lose()
+        {
+            m_iEdits.fetch_add(1, std::memory_order_relaxed);
+            m_bOverflow = true;
+        }
+        // The track has caught up with every edit counted so far.
+        void restart()
+        {
+            m_iListFrom = count();
+            m_iListed = 0;
+            m_bOverflow = false;
+        }
+
+    private:
+        std::atomic<uint64_t> m_iEdits{0};
+        uint64_t m_iListFrom = 0;
+        const AnimKeyC* m_apListed[LISTED] = {};
+        int m_iListed = 0;
+        bool m_bOverflow = false;
+    };
+    // The record the key's edits go to from now on, or none. A record the key
+    // leaves for another counts that as an edit, so its track stops trusting
+    // its copies.
+    void tell_edits_to(EditRecordC* record);
+    // Lets go of `record` when the key's edits go there.
+    void untell_edits_to(const EditRecordC* record)
+    {
+        if (m_oEdits.record == record)
+            m_oEdits.record = nullptr;
+    }
+    bool tells_edits_to(const EditRecordC* record) const { return m_oEdits.record == record; }
 
     // The key as its value or file class, or null: the class test of the
     // evaluation path, without a dynamic_cast.
@@ -61,7 +115,11 @@ public:
 protected:
     enum Kind : uint8_t { KIND_PLAIN, KIND_VALUE, KIND_FILE };
 
-    void note_edit() const;
+    void note_edit() const
+    {
+        if (m_oEdits.record)
+            m_oEdits.record->note(this);
+    }
     template <typename T>
     void set_field(T& field, T value)
     {
@@ -72,6 +130,16 @@ protected:
     int m_iFlags = 0;
     int m_iTime = 0;
     Kind m_eKind = KIND_PLAIN;  // set by the constructors of the key classes
+
+private:
+    // The record of the key's track; a copy of the key is in no track.
+    struct EditsRef {
+        EditRecordC* record = nullptr;
+        EditsRef() = default;
+        EditsRef(const EditsRef&) {}
+        EditsRef& operator=(const EditsRef&) { return *this; }
+    };
+    EditsRef m_oEdits;
 };
 
 // Key of value tracks: one to four float components with their in and out

@@ -7,25 +7,66 @@
 #include "player/sdk/anim_key.h"
 #include "player/sdk/anim_key_views.h"
 
-void AnimControllerC::MirrorKeysC::resize(size_t keys)
-{
-    times.resize(keys);
-    records.resize(keys * stride());
-}
+void AnimControllerC::MirrorKeysC::resize(size_t keys) { records.resize(keys * stride()); }
 
 void AnimControllerC::MirrorKeysC::insert_slot(size_t index)
 {
-    times.insert(times.begin() + std::ptrdiff_t(index), 0);
     records.insert(records.begin() + std::ptrdiff_t(index * stride()), stride(), 0.0f);
     ++used;
 }
 
 void AnimControllerC::MirrorKeysC::erase_slot(size_t index)
 {
-    times.erase(times.begin() + std::ptrdiff_t(index));
     records.erase(records.begin() + std::ptrdiff_t(index * stride()),
                   records.begin() + std::ptrdiff_t((index + 1) * stride()));
     --used;
+}
+
+void AnimControllerC::KeyTimesC::clear()
+{
+    at.clear();
+    descents = 0;
+}
+
+void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
+{
+    const size_t n = keys.size();
+    at.resize(n);
+    descents = 0;
+    for (size_t i = 0; i < n; ++i) {
+        at[i] = anim_track::key_time(keys[i]);
+        descents += i > 0 && at[i - 1] > at[i] ? 1 : 0;
+    }
+}
+
+void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
+{
+    // Only the pairs on either side of the key change.
+    const size_t before = index > 0 ? index - 1 : index;
+    descents -= descent(before) + (before != index ? descent(index) : 0);
+    at[index] = time;
+    descents += descent(before) + (before != index ? descent(index) : 0);
+}
+
+void AnimControllerC::KeyTimesC::insert(size_t index, int32_t time)
+{
+    // The pair the new key goes between is replaced by two.
+    if (index > 0)
+        descents -= descent(index - 1);
+    at.insert(at.begin() + std::ptrdiff_t(index), time);
+    if (index > 0)
+        descents += descent(index - 1);
+    descents += descent(index);
+}
+
+void AnimControllerC::KeyTimesC::erase(size_t index)
+{
+    if (index > 0)
+        descents -= descent(index - 1);
+    descents -= descent(index);
+    at.erase(at.begin() + std::ptrdiff_t(index));
+    if (index > 0)
+        descents += descent(index - 1);
 }
 
 bool AnimControllerC::mirror_key(size_t index) const
@@ -34,11 +75,6 @@ bool AnimControllerC::mirror_key(size_t index) const
     const int n = m_oMirror.count;
     if (!key || key->get_component_count() != n)
         return false;
-    m_oMirror.times[index] = key->get_time();
-    // The search copy stays equal to the mirror's times, so a search over
-    // either gives the same key.
-    if (m_aTimes.size() == m_aKeys.size())
-        m_aTimes[index] = key->get_time();
     float* record = m_oMirror.records.data() + index * m_oMirror.stride();
     for (int c = 0; c < n; ++c) {
         record[c] = key->value_at(c);
@@ -52,16 +88,36 @@ bool AnimControllerC::mirror_key(size_t index) const
     return true;
 }
 
+void AnimControllerC::untell_keys() const
+{
+    for (AnimKeyC* key : m_aKeys)
+        key->untell_edits_to(&m_oEdits);
+    // The list may name keys that go now.
+    m_oEdits.restart();
+}
+
 void AnimControllerC::mirror_keys() const
 {
-    // Counted before the objects are read: an edit meanwhile leaves the
-    // mirror behind, never ahead.
-    const uint64_t edits = AnimKeyC::edit_count();
-    const size_t n = m_aKeys.size();
-    m_aTimes.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_aTimes[i] = anim_track::key_time(m_aKeys[i]);
     m_oMirror.used = 0;
+    // A snapshot's keys are the live track's: they tell it, not the snapshot,
+    // so the snapshot keeps no copies and reads its objects.
+    if (m_pSource) {
+        m_oTimes.clear();
+        m_oMirror = MirrorKeysC{};
+        return;
+    }
+    for (AnimKeyC* key : m_aKeys)
+        key->tell_edits_to(&m_oEdits);
+    // Counted before the objects are read: an edit meanwhile leaves the
+    // copies behind, never ahead.
+    const uint64_t edits = m_oEdits.count();
+    const size_t n = m_aKeys.size();
+    m_oTimes.assign(m_aKeys);
+    m_iMirrored = edits;
+    // Edits before the copies need not be listed any more: a preparation
+    // that began before them finds its start lies before the list's, and
+    // prepares the whole track.
+    m_oEdits.restart();
     if (n == 0 || m_iType == TYPE_FILE || m_iCount < 0 || m_iCount > MAX_COMPONENTS) {
         m_oMirror = MirrorKeysC{};
         return;
@@ -75,23 +131,30 @@ void AnimControllerC::mirror_keys() const
         }
     }
     m_oMirror.used = static_cast<int>(n);
-    m_iMirrored = edits;
 }
 
-void AnimControllerC::mirror_range(int first, int last, const AnimKeyC* edited)
+void AnimControllerC::mirror_ranges(const KeyRange* ranges, int range_count) const
 {
-    // A mirror that was dropped stays so until the next whole mirroring.
-    if (m_oMirror.used == 0 || size_t(m_oMirror.used) != m_aKeys.size() || m_oMirror.count != m_iCount)
+    if (m_pSource || m_oTimes.size() != m_aKeys.size())
         return;
-    if (!AnimKeyC::edited_only(edited, m_iMirrored)) {
+    // The ranges hold the keys the record lists; they are all that changed
+    // since the copies only when the list goes back that far.
+    const AnimKeyC* const* listed;
+    int count;
+    if (!m_oEdits.edited_since(m_iMirrored, listed, count)) {
         mirror_keys();
         return;
     }
-    const uint64_t edits = AnimKeyC::edit_count();
-    for (int i = first; i <= last; ++i) {
-        if (!mirror_key(size_t(i))) {
-            m_oMirror = MirrorKeysC{};
-            return;
+    const uint64_t edits = m_oEdits.count();
+    // A mirror that was dropped stays so until the next whole mirroring.
+    bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;
+    for (int k = 0; k < range_count; ++k) {
+        for (int i = ranges[k].first; i <= ranges[k].last; ++i) {
+            m_oTimes.set(size_t(i), anim_track::key_time(m_aKeys[size_t(i)]));
+            if (records && !mirror_key(size_t(i))) {
+                m_oMirror = MirrorKeysC{};
+                records = false;
+            }
         }
     }
     m_iMirrored = edits;

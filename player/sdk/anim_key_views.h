@@ -78,34 +78,39 @@ struct AnimControllerC::ObjectViewC {
 // Packed keys: all value keys of one count, N.
 template <int N>
 struct AnimControllerC::PackedViewC {
+    static constexpr size_t STRIDE = 3u * size_t(N) + 3u;
     // The arrays' starts, held here so that the rules need not reload them.
     int32_t* times;
-    uint8_t* flags;
-    float* values;
+    float* records;
     float* shape;
 
     explicit PackedViewC(PackedKeysC* keys)
-        : times(keys->times.data()), flags(keys->flags.data()), values(keys->values.data()), shape(keys->shape.data())
+        : times(keys->times.data()), records(keys->records.data()), shape(keys->shape.data())
     {
     }
-    float* fields(int i) const { return values + size_t(i) * 3u * size_t(N); }
+    float* fields(int i) const { return records + size_t(i) * STRIDE; }
     // Inlined: the rules call it for every key they read.
     [[gnu::always_inline]] anim_track::PackedKeyC<N> key(int i) const
     {
-        return anim_track::PackedKeyC<N>{fields(i), shape + 5u * size_t(i), times[size_t(i)], flags[size_t(i)]};
+        return anim_track::PackedKeyC<N>{fields(i), shape + 3u * size_t(i), times[size_t(i)], flag_bits(i)};
     }
-    bool smooth(int i) const { return (flags[size_t(i)] & AnimKeyC::FLAG_SMOOTH) != 0; }
+    bool smooth(int i) const { return (flag_bits(i) & AnimKeyC::FLAG_SMOOTH) != 0; }
     bool value_key(int) const { return true; }
     int time(int i) const { return times[size_t(i)]; }
-    int flag_bits(int i) const { return flags[size_t(i)]; }
+    int flag_bits(int i) const
+    {
+        uint32_t bits;
+        std::memcpy(&bits, fields(i) + 3 * N + 2, sizeof bits);
+        return static_cast<int>(bits);
+    }
     void values_of(int i, float out[MAX_COMPONENTS]) const
     {
         const float* v = fields(i);
         for (int c = 0; c < MAX_COMPONENTS; ++c)
             out[c] = c < N ? v[c] : 0.0f;
     }
-    float ease_in(int i) const { return shape[5u * size_t(i)]; }
-    float ease_out(int i) const { return shape[5u * size_t(i) + 1u]; }
+    float ease_in(int i) const { return fields(i)[3 * N]; }
+    float ease_out(int i) const { return fields(i)[3 * N + 1]; }
     float in_tangent(int i, int c) const { return c < N ? fields(i)[N + c] : 0.0f; }
     float out_tangent(int i, int c) const { return c < N ? fields(i)[2 * N + c] : 0.0f; }
 };
@@ -173,7 +178,7 @@ template <typename F>
 void AnimControllerC::with_mirror(F&& f) const
 {
     anim_track::with_count(m_oMirror.count, [&](auto count) {
-        f(MirrorViewC<decltype(count)::value>{m_oMirror.times.data(), m_oMirror.records.data()});
+        f(MirrorViewC<decltype(count)::value>{m_oTimes.data(), m_oMirror.records.data()});
     });
 }
 
@@ -194,13 +199,19 @@ inline int AnimControllerC::time_at(int index) const
     return m_oPacked.used == 0 ? anim_track::key_time(m_aKeys[size_t(index)]) : m_oPacked.times[size_t(index)];
 }
 
+inline bool AnimControllerC::times_current() const
+{
+    // A snapshot shares the live track's keys, which tell the live track.
+    return !m_pSource && m_oTimes.size() == m_aKeys.size() && m_oEdits.count() == m_iMirrored;
+}
+
 inline bool AnimControllerC::mirror_current() const
 {
     return m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount &&
-           AnimKeyC::edit_count() == m_iMirrored;
+           times_current();
 }
 
 inline const int32_t* AnimControllerC::trusted_times() const
 {
-    return packed() ? m_oPacked.times.data() : mirror_current() ? m_oMirror.times.data() : nullptr;
+    return packed() ? m_oPacked.times.data() : times_current() ? m_oTimes.data() : nullptr;
 }

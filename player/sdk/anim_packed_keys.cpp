@@ -15,18 +15,16 @@ void AnimControllerC::PackedKeysC::make_room(size_t keys)
         return;
     keys = std::max(keys, 2 * times.size());
     times.resize(keys);
-    flags.resize(keys);
-    values.resize(keys * 3u * size_t(count));
-    shape.resize(keys * 5u);
+    records.resize(keys * stride());
+    shape.resize(keys * 3u);
 }
 
 void AnimControllerC::PackedKeysC::fit()
 {
     const size_t keys = size_t(used);
     times.resize(keys);
-    flags.resize(keys);
-    values.resize(keys * 3u * size_t(count));
-    shape.resize(keys * 5u);
+    records.resize(keys * stride());
+    shape.resize(keys * 3u);
 }
 
 void AnimControllerC::make_key_objects() const

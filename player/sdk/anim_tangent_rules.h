@@ -13,19 +13,19 @@ namespace anim_track {
 // FloatAnimKeyC that the rules use.
 template <int count>
 struct PackedKeyC {
-    float* fields;  // values, in tangents, out tangents
-    const float* shape;
+    float* fields;  // values, in tangents, out tangents, ease in, ease out
+    const float* shape;  // tension, continuity, bias
     int time;
     int flags;
 
     int get_time() const { return time; }
     int get_flags() const { return flags; }
     int get_component_count() const { return count; }
-    float get_ease_in() const { return shape[0]; }
-    float get_ease_out() const { return shape[1]; }
-    float get_tension() const { return shape[2]; }
-    float get_continuity() const { return shape[3]; }
-    float get_bias() const { return shape[4]; }
+    float get_ease_in() const { return fields[3 * count]; }
+    float get_ease_out() const { return fields[3 * count + 1]; }
+    float get_tension() const { return shape[0]; }
+    float get_continuity() const { return shape[1]; }
+    float get_bias() const { return shape[2]; }
     float value_at(int i) const { return i < count ? fields[i] : 0.0f; }
     float in_tangent_at(int i) const { return i < count ? fields[count + i] : 0.0f; }
     float out_tangent_at(int i) const { return i < count ? fields[2 * count + i] : 0.0f; }

@@ -23,8 +23,7 @@ namespace {
 // byte stores cannot make it reload them.
 struct PackedRowsC {
     int32_t* times;
-    uint8_t* flags;
-    float* values;
+    float* records;
     float* shape;
     size_t room;
 };
@@ -53,7 +52,7 @@ template <size_t N>
     const uint8_t* at = data + 2;
     // Values beyond the track's count are skipped, missing ones are zero;
     // the tangents start at zero.
-    float* fields = rows.values + k * 3u * N;
+    float* fields = rows.records + k * (3u * N + 3u);
     if (size_t(stored) == N) {
         // What the track's own keys store: one copy (a track of no
         // components has no value rows to copy to).
@@ -71,8 +70,11 @@ template <size_t N>
         fields[i] = 0.0f;
     at += size_t(stored) * 4u;
     std::memcpy(&rows.times[k], at, 4);
-    std::memcpy(&rows.shape[5 * k], at + 5, 5 * sizeof(float));
-    rows.flags[k] = at[4];
+    // Ease in and out beside the values; tension, continuity and bias apart.
+    std::memcpy(fields + 3 * N, at + 5, 2 * sizeof(float));
+    std::memcpy(&rows.shape[3 * k], at + 13, 3 * sizeof(float));
+    const uint32_t flags = at[4];
+    std::memcpy(fields + 3 * N + 2, &flags, sizeof flags);
     return true;
 }
 
@@ -117,7 +119,7 @@ public:
             PackedKeysC& keys = m_track.m_oPacked;
             const size_t count = size_t(keys.count);
             for (size_t k = 0; k < size_t(keys.used); ++k)
-                std::fill_n(keys.values.data() + 3 * count * k + count, 2 * count, 0.0f);
+                std::fill_n(keys.records.data() + keys.stride() * k + count, 2 * count, 0.0f);
         } else {
             const float zeros[MAX_COMPONENTS] = {};
             for (AnimKeyC* key : m_track.m_aKeys) {
@@ -151,6 +153,7 @@ public:
         // Strictly in order: no ties.
         m_track.m_iTies = 0;
         m_track.m_iPreparedSpan = span;
+        m_track.m_iPrepared = m_track.m_oEdits.count();
         return true;
     }
 
@@ -254,8 +257,8 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                     const auto pack_keys = [&](auto constant) {
                         constexpr size_t N = size_t(decltype(constant)::value);
                         const auto rows_of = [&keys] {
-                            return PackedRowsC{keys.times.data(), keys.flags.data(), keys.values.data(),
-                                               keys.shape.data(), keys.times.size()};
+                            return PackedRowsC{keys.times.data(), keys.records.data(), keys.shape.data(),
+                                               keys.times.size()};
                         };
                         // Locals, none of them captured, so that the byte
                         // stores of the records leave them in registers.

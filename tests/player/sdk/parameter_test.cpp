@@ -199,6 +199,46 @@ TEST(Parameter, KeyedSetValueAddsThenChangesOneKey)
     EXPECT_EQ(value, 7.0f);
 }
 
+// A key changed through its object and not prepared, then another key set
+// through the parameter, far from it: the tangents end as a whole
+// preparation leaves them, including those that read the changed key.
+// Keys at 0, 10, ..., 290 hold 4i mod 11, so keys 8 to 11 hold 10, 3, 7, 0.
+// Key 10 at 40: key 9's out tangent (40 - 10) / 2 = 15, key 10's in tangent
+// (0 - 3) / 2 = -1.5, and at 95 (halfway) the weights 1/2, 1/2, 1/8, -1/8
+// give 1.5 + 20 + 1.875 + 0.1875. Key 10's tension at 0.8 instead: key 9's
+// out tangent (7 - 10) / 2 = -1.5, key 10's in tangent 0.2 x -1.5, so
+// 1.5 + 3.5 - 0.1875 + 0.0375.
+TEST(Parameter, SetValueLeavesTheTangentsAWholePreparationLeaves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FloatAnimKeyC&)> change;
+        float expected;
+    };
+    const Case cases[] = {
+        {"value", [](FloatAnimKeyC& k) { const float v = 40.0f; k.set_value(&v); }, 23.5625f},
+        {"tension", [](FloatAnimKeyC& k) { k.set_tension(0.8f); }, 4.85f},
+    };
+    for (const Case& c : cases) {
+        for (int set_at : {250, 255}) {
+            SCOPED_TRACE(std::string(c.name) + " then a key set at " + std::to_string(set_at));
+            Owned<FloatParameterC> p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+            p->add_flags(ParameterI::FLAG_ANIMATED);
+            for (int i = 0; i < 30; ++i) {
+                const float v = static_cast<float>((4 * i) % 11);
+                p->set_value(10 * i, &v);
+            }
+            AnimControllerC* track = p->get_controller();
+            c.change(*float_key(*track, 10));
+            const float three = 3.0f;
+            p->set_value(set_at, &three);
+            float value = 0.0f;
+            p->get_value(95, value);
+            EXPECT_NEAR(value, c.expected, 1e-5f);
+        }
+    }
+}
+
 TEST(Parameter, AnimatedWithoutKeysReturnsTheConstant)
 {
     Owned<FloatParameterC> p(FloatParameterC::create(nullptr, "f", 3.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));

@@ -4,6 +4,7 @@
 // after a caller moved or changed a key through the object it was handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -135,7 +136,8 @@ TEST(TrackSearch, AddedKeysAreFound)
 // track evaluates what the objects now hold (as a copy of it made after the
 // change does), not the fields it copied before. Evaluated before the change,
 // so the copy of the fields exists; after it, another key is prepared, which
-// copies again only the keys around that one.
+// prepares (and copies) the whole track, as a key other than the one
+// prepared was changed.
 TEST(TrackSearch, EvaluationFollowsEveryChangeThroughAKeyObject)
 {
     struct Case {
@@ -143,6 +145,9 @@ TEST(TrackSearch, EvaluationFollowsEveryChangeThroughAKeyObject)
         std::function<void(FloatAnimKeyC&)> change;
         // The changed key's flags before.
         int flags = AnimKeyC::FLAG_SMOOTH;
+        // A tangent set by hand: preparing the track computes it again, as
+        // prepare() does for a smooth key.
+        bool tangent = false;
     };
     const float in_tangent[1] = {40.0f};
     const float out_tangent[1] = {-40.0f};
@@ -153,8 +158,8 @@ TEST(TrackSearch, EvaluationFollowsEveryChangeThroughAKeyObject)
     source.set_flags(AnimKeyC::FLAG_LINEAR);
     const Case cases[] = {
         {"value", [&](FloatAnimKeyC& k) { k.set_value(value); }},
-        {"in_tangent", [&](FloatAnimKeyC& k) { k.set_in_tangent(in_tangent); }},
-        {"out_tangent", [&](FloatAnimKeyC& k) { k.set_out_tangent(out_tangent); }},
+        {"in_tangent", [&](FloatAnimKeyC& k) { k.set_in_tangent(in_tangent); }, AnimKeyC::FLAG_SMOOTH, true},
+        {"out_tangent", [&](FloatAnimKeyC& k) { k.set_out_tangent(out_tangent); }, AnimKeyC::FLAG_SMOOTH, true},
         {"ease_in", [](FloatAnimKeyC& k) { k.set_ease_in(0.75f); }},
         {"ease_out", [](FloatAnimKeyC& k) { k.set_ease_out(0.75f); }},
         {"set_flags", [](FloatAnimKeyC& k) { k.set_flags(AnimKeyC::FLAG_STEP); }},
@@ -190,9 +195,101 @@ TEST(TrackSearch, EvaluationFollowsEveryChangeThroughAKeyObject)
             size_t k = 0;
             for (int t = 850; t <= 1150; t += 5, ++k)
                 ASSERT_EQ(after[k], bits(value_at(*copy, t))) << "time " << t;
-            EXPECT_NE(after, before);
+            if (c.tangent && prepare_another)
+                EXPECT_EQ(after, before);
+            else
+                EXPECT_NE(after, before);
         }
     }
+}
+
+// What a search over the keys as they stand gives for linear keys: the
+// segment std::upper_bound finds, whatever order a caller left them in.
+float searched_linear_value(const AnimControllerC& track, int time)
+{
+    const int n = track.get_key_count();
+    std::vector<int> times;
+    std::vector<float> values;
+    for (int i = 0; i < n; ++i) {
+        const FloatAnimKeyC* key = float_key(track, i);
+        times.push_back(key->get_time());
+        values.push_back(key->value_at(0));
+    }
+    // Held before the first key and from the last on, the first asked first
+    // when a move put it after the last.
+    if (time < times.front())
+        return values.front();
+    if (time >= times.back())
+        return values.back();
+    if (time == times.front())
+        return values.front();
+    const size_t i = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+    const float u = static_cast<float>(time - times[i]) / static_cast<float>(times[i + 1] - times[i]);
+    return values[i] + u * (values[i + 1] - values[i]);
+}
+
+// Keys moved out of time order and not sorted: a time gives the same value
+// whatever was asked before it. Key 4 of 0, 10, ..., 60 moved to 8: 26 lies
+// in the segment the search finds (20 to 30), also after 41 left playback in
+// the segment from key 4.
+TEST(TrackSearch, KeysOutOfOrderGiveOneAnswerPerTime)
+{
+    std::vector<KeySpec> specs;
+    for (int i = 0; i <= 6; ++i)
+        specs.push_back(linear_key(i * 10, static_cast<float>(i)));
+    for (bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared after the move" : "not prepared");
+        auto first = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        auto after = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        first->get_key(4)->set_time(8);
+        after->get_key(4)->set_time(8);
+        if (prepared) {
+            first->prepare();
+            after->prepare();
+        }
+        const float asked_first = value_at(*first, 26);
+        (void)value_at(*after, 41);
+        EXPECT_EQ(bits(value_at(*after, 26)), bits(asked_first));
+        EXPECT_NEAR(asked_first, 2.6f, 1e-5f);
+    }
+}
+
+// Random moves of keys through their objects, never sorted, sometimes
+// prepared: every time asked, in any order, gives what the search over the
+// keys as they stand gives.
+TEST(TrackSearch, UnsortedKeysMatchTheSearchInEveryOrder)
+{
+    std::mt19937 rng(11);
+    constexpr int kKeys = 40;
+    constexpr int kSpan = kKeys * 10;
+    std::vector<KeySpec> specs;
+    for (int i = 0; i < kKeys; ++i)
+        specs.push_back(linear_key(i * 10, static_cast<float>((i * 13) % 7) - 3.0f));
+    auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
+    std::uniform_int_distribution<int> any_key(0, kKeys - 1);
+    std::uniform_int_distribution<int> any_time(-20, kSpan + 20);
+    int checks = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int moves = 1 + static_cast<int>(rng() % 3);
+        for (int m = 0; m < moves; ++m)
+            track->get_key(any_key(rng))->set_time(any_time(rng));
+        if (rng() % 2 == 0)
+            track->prepare();
+        // Random times, then playback forward in small steps, then backward.
+        std::vector<int> times;
+        for (int k = 0; k < 100; ++k)
+            times.push_back(any_time(rng));
+        for (int t = -20; t <= kSpan + 20; t += 3)
+            times.push_back(t);
+        for (int t = kSpan + 20; t >= -20; t -= 7)
+            times.push_back(t);
+        for (int t : times) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", time " + std::to_string(t));
+            ASSERT_NEAR(value_at(*track, t), searched_linear_value(*track, t), 1e-5f);
+            ++checks;
+        }
+    }
+    EXPECT_GT(checks, 10000);
 }
 
 }  // namespace

@@ -97,4 +97,47 @@ TEST(Undo, RangeKeyTimesAreChangedUnderUndo)
     EXPECT_EQ(range->get_key_time(0), 50);
 }
 
+// Keys a track let go of (to the recorder, or left out by a restore) are
+// edited after the track is gone: their edits must reach nothing of it.
+// Under AddressSanitizer a key still pointing into the track fails here.
+TEST(Undo, KeysTheTrackLetGoOfOutliveIt)
+{
+    KeepingUndoC undo;
+    const float value = 4.0f;
+    auto track = make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, 0.0f), linear_key(10, 1.0f), linear_key(20, 2.0f)});
+    track->set_undo(&undo);
+    track->del_key(1);
+    track->set_undo(nullptr);
+    ASSERT_EQ(undo.m_aRemoved.size(), 1u);
+    auto* removed = static_cast<FloatAnimKeyC*>(undo.m_aRemoved[0]);
+
+    Owned<DocObjectI> snapshot(track->clone());
+    auto* left_out = static_cast<FloatAnimKeyC*>(track->add_key(15));
+    track->restore(snapshot.get());
+    ASSERT_EQ(track->get_key_count(), 2);
+    track.reset();
+
+    removed->set_value(&value);
+    removed->set_time(30);
+    left_out->set_value(&value);
+    left_out->set_time(40);
+    left_out->release();
+}
+
+// After a restore the track's keys tell it of their edits again: a key
+// changed through its object is what the track evaluates.
+TEST(Undo, RestoredKeysStillTellTheirTrack)
+{
+    auto track = make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, 0.0f), linear_key(100, 10.0f)});
+    Owned<DocObjectI> snapshot(track->clone());
+    track->restore(snapshot.get());
+    float v = 0.0f;
+    track->get_float(v, 50);
+    EXPECT_FLOAT_EQ(v, 5.0f);
+    const float twenty = 20.0f;
+    float_key(*track, 1)->set_value(&twenty);
+    track->get_float(v, 50);
+    EXPECT_FLOAT_EQ(v, 10.0f);
+}
+
 }  // namespace
