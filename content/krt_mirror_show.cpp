@@ -119,6 +119,11 @@ PaintedPictureS glint_bands()
     return picture;
 }
 
+// The water's own blue, and the dusk sky it mirrors glowing in it: lit only
+// by the low orange sun it stays a dark teal that reads as nothing.
+const TsgColorRGB SEA_BLUE{0.20f, 0.32f, 0.52f};
+const TsgColorRGB SKY_IN_SEA{0.09f, 0.13f, 0.30f};
+
 TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*>& glint_images)
 {
     auto* root = new TsgNode;
@@ -136,7 +141,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     tower->AttachChild(show::box("Band", {0, 2.6f, 0}, {0.65f, 0.3f, 0.65f}, {0.80f, 0.15f, 0.12f}));
     tower->AttachChild(
         show::box("Lamp", {0, 4.3f, 0}, {0.45f, 0.3f, 0.45f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
-    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -20, 20, 8, -30, {0.10f, 0.22f, 0.36f});
+    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -20, 20, 8, -30, SEA_BLUE);
+    sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
     auto* reflection = new TsgPlanarReflection(tower, sea, 0.45f);
     reflection->SetName("Sea Mirror");
     reflection->AttachChild(tower);
@@ -167,11 +173,9 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
 
     // The sun's glint on the water right of the tower's reflection, where
     // the bands are.
-    TsgTriMesh* strip = surface("Glint Water", 0.02f, 4, 10, -2, -10, {0.12f, 0.25f, 0.40f}, 3);
-    auto* glossy = new TsgMaterialState;
-    glossy->SetEmissive({0, 0, 0});
-    glossy->SetAmbient({0.04f, 0.07f, 0.12f});
-    glossy->SetDiffuse({0.12f, 0.25f, 0.40f});
+    // Of the calm sea's colours, so that only the glint tells it apart.
+    TsgTriMesh* strip = surface("Glint Water", 0.02f, 4, 10, -2, -10, SEA_BLUE, 3);
+    TsgMaterialState* glossy = show::material(SEA_BLUE, SKY_IN_SEA);
     glossy->SetSpecular({1.0f, 0.85f, 0.6f});
     glossy->SetShininess(0.1f);
     glossy->SetAlpha(1.0f);
@@ -183,7 +187,13 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     gloss->AttachChild(strip);
     root->AttachChild(gloss);
 
-    root->AttachChild(show::camera("Mirror View", {0, 3, 8}, 0.0f, 0.2f, 55.0f));
+    // Drifting slowly in along the pier and sinking towards the water over
+    // the shot, the tower and its reflection kept whole in the frame.
+    const TsgVector3f from(-1.2f, 3.2f, 9.5f);
+    const TsgVector3f to(0.4f, 2.8f, 8.0f);
+    TsgCameraNode* eye = show::camera("Mirror View", from, 0.0f, 0.2f, 55.0f);
+    show::follow_track(eye, "Mirror Drift", {{0.0f, from}, {8.0f, to}});
+    root->AttachChild(eye);
     return root;
 }
 
