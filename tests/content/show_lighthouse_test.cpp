@@ -2,7 +2,7 @@
 // clock: the lamp lit on one beat and dark on another, the beam's pool of
 // light in one place on the sea and then in another, the headland rock's
 // level following the camera out and back, and the tower mirrored in the
-// calm sea.
+// calm sea, which reads as water under a drifting camera.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +131,15 @@ protected:
         for (TsgSpatial* s : culled)
             s->SetForceCull(false);
         return frame;
+    }
+
+    // The mirror scene's effect, the player open, and the sea's reflection
+    // in it; false without either.
+    bool open_mirror(KrtPlayerEffectC*& mirror, TsgPlanarReflection*& reflection)
+    {
+        mirror = open_at(KRT_MIRROR);
+        reflection = mirror ? the_object<TsgPlanarReflection>(mirror, "Sea Mirror") : nullptr;
+        return reflection != nullptr;
     }
 
     // What the tower adds to the frame at `local` on its own (`tower`) and
@@ -280,10 +289,9 @@ bool extent(const Mask& mask, int& low, int& high, double& x)
 // and only while the sea reflects.
 TEST_F(ShowLighthouseTest, TheSeaMirrorsTheTowerUnderItsFoot)
 {
-    KrtPlayerEffectC* mirror = open_at(KRT_MIRROR);
-    ASSERT_NE(mirror, nullptr);
-    auto* reflection = the_object<TsgPlanarReflection>(mirror, "Sea Mirror");
-    ASSERT_NE(reflection, nullptr);
+    KrtPlayerEffectC* mirror = nullptr;
+    TsgPlanarReflection* reflection = nullptr;
+    ASSERT_TRUE(open_mirror(mirror, reflection));
     const int local = seconds(3.0);
     Mask tower, image;
     ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, local, tower, image));
@@ -320,16 +328,18 @@ TEST_F(ShowLighthouseTest, TheSeaMirrorsTheTowerUnderItsFoot)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The start, middle and end of the mirror's shot, in seconds.
+constexpr double MIRROR_MOMENTS[3] = {0.5, 4.0, 7.5};
+
 // The water at dusk reads as water, not as a test card: its pixels are
 // neither black nor white but of the sea's blue lit by the sky, and the
 // tower's reflection lies in it, at the start, middle and end of the shot.
 TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
 {
-    KrtPlayerEffectC* mirror = open_at(KRT_MIRROR);
-    ASSERT_NE(mirror, nullptr);
-    auto* reflection = the_object<TsgPlanarReflection>(mirror, "Sea Mirror");
-    ASSERT_NE(reflection, nullptr);
-    for (const double moment : {0.5, 4.0, 7.5}) {
+    KrtPlayerEffectC* mirror = nullptr;
+    TsgPlanarReflection* reflection = nullptr;
+    ASSERT_TRUE(open_mirror(mirror, reflection));
+    for (const double moment : MIRROR_MOMENTS) {
         const int local = seconds(moment);
         const Frame frame = m_oPlayer.effect_frame(mirror, local);
         Mask tower, image;
@@ -374,18 +384,16 @@ TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
 // the frame's edges all the while.
 TEST_F(ShowLighthouseTest, TheMirrorShotMovesWithTheTowerAndItsImageInFrame)
 {
-    KrtPlayerEffectC* mirror = open_at(KRT_MIRROR);
-    ASSERT_NE(mirror, nullptr);
-    auto* reflection = the_object<TsgPlanarReflection>(mirror, "Sea Mirror");
-    ASSERT_NE(reflection, nullptr);
+    KrtPlayerEffectC* mirror = nullptr;
+    TsgPlanarReflection* reflection = nullptr;
+    ASSERT_TRUE(open_mirror(mirror, reflection));
     constexpr int EDGE = 3;
-    const double moments[] = {0.5, 4.0, 7.5};
     double tower_x[3] = {}, tower_y[3] = {};
     for (int m = 0; m < 3; ++m) {
         Mask tower, image;
-        ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, seconds(moments[m]), tower, image));
-        ASSERT_GT(count(tower), 3000) << moments[m] << " s";
-        ASSERT_GT(count(image), 1000) << moments[m] << " s";
+        ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, seconds(MIRROR_MOMENTS[m]), tower, image));
+        ASSERT_GT(count(tower), 3000) << MIRROR_MOMENTS[m] << " s";
+        ASSERT_GT(count(image), 1000) << MIRROR_MOMENTS[m] << " s";
         centre(tower, tower_x[m], tower_y[m]);
         for (const Mask* subject : {&tower, &image}) {
             int edge = 0;
@@ -395,7 +403,7 @@ TEST_F(ShowLighthouseTest, TheMirrorShotMovesWithTheTowerAndItsImageInFrame)
                     edge += at_edge && (*subject)[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ? 1 : 0;
                 }
             }
-            EXPECT_EQ(edge, 0) << (subject == &tower ? "the tower" : "its reflection") << " at " << moments[m] << " s";
+            EXPECT_EQ(edge, 0) << (subject == &tower ? "the tower" : "its reflection") << " at " << MIRROR_MOMENTS[m] << " s";
         }
     }
     EXPECT_GT(std::hypot(tower_x[2] - tower_x[0], tower_y[2] - tower_y[0]), 20.0)
