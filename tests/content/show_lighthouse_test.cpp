@@ -331,9 +331,10 @@ TEST_F(ShowLighthouseTest, TheSeaMirrorsTheTowerUnderItsFoot)
 // The start, middle and end of the mirror's shot, in seconds.
 constexpr double MIRROR_MOMENTS[3] = {0.5, 4.0, 7.5};
 
-// The water at dusk reads as water, not as a test card: its pixels are
-// neither black nor white but of the sea's blue lit by the sky, and the
-// tower's reflection lies in it, at the start, middle and end of the shot.
+// The water at dusk reads as water, not as a test card: its pixels, calm,
+// glinting or rippled, are neither black nor white but of the sea's blue
+// lit by the sky, and the tower's reflection lies in it, at the start,
+// middle and end of the shot.
 TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
 {
     KrtPlayerEffectC* mirror = nullptr;
@@ -344,23 +345,30 @@ TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
         const Frame frame = m_oPlayer.effect_frame(mirror, local);
         Mask tower, image;
         ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, local, tower, image));
-        // The sea is what the mirror draws but the tower, and the glint's water.
+        // The sea is what the mirror draws but the tower, the glint's water
+        // and the ripples.
         Mask water = subject_mask(m_oPlayer, mirror, "Sea Mirror", local);
         const Mask glint = subject_mask(m_oPlayer, mirror, "Glint Water", local);
+        const Mask ripples = subject_mask(m_oPlayer, mirror, "Ripple Light", local);
         ASSERT_EQ(water.size(), glint.size());
+        ASSERT_EQ(water.size(), ripples.size());
+        ASSERT_GT(count(ripples), SHOW_WIDTH * SHOW_HEIGHT / 20) << "the ripples at " << moment << " s";
         for (std::size_t i = 0; i < water.size(); ++i)
-            water[i] = (water[i] && !tower[i]) || glint[i];
+            water[i] = (water[i] && !tower[i]) || glint[i] || ripples[i];
         long sum[3] = {};
-        int pixels = 0, black = 0, white = 0;
+        int pixels = 0, black = 0, white = 0, warm = 0;
         for (int y = 0; y < SHOW_HEIGHT; ++y) {
             for (int x = 0; x < SHOW_WIDTH; ++x) {
-                if (!water[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                const std::size_t at = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+                if (!water[at])
                     continue;
                 const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
                 const int low = std::min({p[0], p[1], p[2]});
                 const int high = std::max({p[0], p[1], p[2]});
                 black += high < 40 ? 1 : 0;
                 white += low > 215 ? 1 : 0;
+                // The tower's warm colours are the reflection's own.
+                warm += !image[at] && p[0] >= p[2] ? 1 : 0;
                 for (int c = 0; c < 3; ++c)
                     sum[c] += p[c];
                 ++pixels;
@@ -370,6 +378,7 @@ TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
         const double r = double(sum[0]) / pixels, g = double(sum[1]) / pixels, b = double(sum[2]) / pixels;
         EXPECT_LT(black, pixels / 20) << "near black at " << moment << " s";
         EXPECT_LT(white, pixels / 50) << "near white at " << moment << " s";
+        EXPECT_LT(warm, pixels / 50) << "water no bluer than red at " << moment << " s";
         // Blue above green above red, and light enough to read.
         EXPECT_GT(b, g + 15) << moment << " s: " << r << ", " << g << ", " << b;
         EXPECT_GT(g, r) << moment << " s: " << r << ", " << g << ", " << b;
