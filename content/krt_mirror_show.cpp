@@ -103,6 +103,24 @@ PaintedPictureS ripple_normals()
     return picture;
 }
 
+// The rippled water's own colours: the sea's blue, lighter where the
+// swells turn the dusk sky towards the camera, repeating across the tile.
+PaintedPictureS ripple_water()
+{
+    PaintedPictureS picture{64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3)};
+    const double k = 2.0 * 3.14159265358979 / 64.0;
+    const double base[3] = {90, 120, 205};
+    const double sky[3] = {30, 34, 45};
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const double swell = 0.5 + 0.25 * std::sin(k * (x + 2 * y)) + 0.25 * std::sin(k * (3 * y - x) + 2.0);
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[(y * 64 + x) * 3 + c] = static_cast<std::uint8_t>(std::lround(base[c] + sky[c] * swell));
+        }
+    }
+    return picture;
+}
+
 // The glint: white, its opacity the sparkle of the sun on wave crests,
 // soft-edged flecks where two crossing swells both crest.
 PaintedPictureS glint_bands()
@@ -118,6 +136,12 @@ PaintedPictureS glint_bands()
     }
     return picture;
 }
+
+// The water's own blue, and the dusk sky it mirrors glowing in it: lit only
+// by the low orange sun it stays a dark teal that reads as nothing.
+const TsgColorRGB SEA_BLUE{0.20f, 0.32f, 0.52f};
+const TsgColorRGB SKY_IN_SEA{0.09f, 0.13f, 0.30f};
+constexpr const char* RIPPLE_WATER = "ripple_water.png";
 
 TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*>& glint_images)
 {
@@ -136,7 +160,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     tower->AttachChild(show::box("Band", {0, 2.6f, 0}, {0.65f, 0.3f, 0.65f}, {0.80f, 0.15f, 0.12f}));
     tower->AttachChild(
         show::box("Lamp", {0, 4.3f, 0}, {0.45f, 0.3f, 0.45f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
-    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -20, 20, 8, -30, {0.10f, 0.22f, 0.36f});
+    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -20, 20, 8, -30, SEA_BLUE);
+    sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
     auto* reflection = new TsgPlanarReflection(tower, sea, 0.45f);
     reflection->SetName("Sea Mirror");
     reflection->AttachChild(tower);
@@ -158,8 +183,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
 
     // Rippled water near the camera, lit per pixel by the sun; the second
     // pass lays the sea's own colours over the light.
-    TsgTriMesh* ripples = surface("Ripples", 0.02f, -5, 1, 3, 0.2f, {0.20f, 0.36f, 0.50f}, 4);
-    show::wear_picture(ripples, SEA_PICTURE, true);
+    TsgTriMesh* ripples = surface("Ripples", 0.02f, -5, 1, 3, 0.2f, SEA_BLUE, 4);
+    show::wear_picture(ripples, RIPPLE_WATER, true);
     auto* bump = new TsgBumpMap(ripples, picture_texture("ripples.png", ripple_images), sun, false);
     bump->SetName("Ripple Light");
     bump->AttachChild(ripples);
@@ -167,11 +192,9 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
 
     // The sun's glint on the water right of the tower's reflection, where
     // the bands are.
-    TsgTriMesh* strip = surface("Glint Water", 0.02f, 4, 10, -2, -10, {0.12f, 0.25f, 0.40f}, 3);
-    auto* glossy = new TsgMaterialState;
-    glossy->SetEmissive({0, 0, 0});
-    glossy->SetAmbient({0.04f, 0.07f, 0.12f});
-    glossy->SetDiffuse({0.12f, 0.25f, 0.40f});
+    // Of the calm sea's colours, so that only the glint tells it apart.
+    TsgTriMesh* strip = surface("Glint Water", 0.02f, 4, 10, -2, -10, SEA_BLUE, 3);
+    TsgMaterialState* glossy = show::material(SEA_BLUE, SKY_IN_SEA);
     glossy->SetSpecular({1.0f, 0.85f, 0.6f});
     glossy->SetShininess(0.1f);
     glossy->SetAlpha(1.0f);
@@ -183,7 +206,13 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     gloss->AttachChild(strip);
     root->AttachChild(gloss);
 
-    root->AttachChild(show::camera("Mirror View", {0, 3, 8}, 0.0f, 0.2f, 55.0f));
+    // Drifting slowly in along the pier and sinking towards the water over
+    // the shot, the tower and its reflection kept whole in the frame.
+    const TsgVector3f from(-1.2f, 3.2f, 9.5f);
+    const TsgVector3f to(0.4f, 2.8f, 8.0f);
+    TsgCameraNode* eye = show::camera("Mirror View", from, 0.0f, 0.2f, 55.0f);
+    show::follow_track(eye, "Mirror Drift", {{0.0f, from}, {8.0f, to}});
+    root->AttachChild(eye);
     return root;
 }
 
@@ -200,6 +229,9 @@ void build_krt_mirror_show(ShowDocumentC& document, SceneC& main)
     auto* glint_importer = new PngImporterC();
     glint_importer->set_file("glint_bands.png", write_png(glint_bands()));
     FileHandleC* glint = document.files.add_importable(glint_importer, 0);
+    auto* water_importer = new PngImporterC();
+    water_importer->set_file(RIPPLE_WATER, write_png(ripple_water()));
+    document.files.add_importable(water_importer, 0);
     std::vector<TsgImage*> ripple_images;
     std::vector<TsgImage*> glint_images;
     FileHandleC* file = add_krt_scene(document, "mirror.krt", mirror_sea(ripple_images, glint_images));

@@ -2,7 +2,7 @@
 // clock: the lamp lit on one beat and dark on another, the beam's pool of
 // light in one place on the sea and then in another, the headland rock's
 // level following the camera out and back, and the tower mirrored in the
-// calm sea.
+// calm sea, which reads as water under a drifting camera.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +132,46 @@ protected:
             s->SetForceCull(false);
         return frame;
     }
+
+    // The mirror scene's effect, the player open, and the sea's reflection
+    // in it; false without either.
+    bool open_mirror(KrtPlayerEffectC*& mirror, TsgPlanarReflection*& reflection)
+    {
+        mirror = open_at(KRT_MIRROR);
+        reflection = mirror ? the_object<TsgPlanarReflection>(mirror, "Sea Mirror") : nullptr;
+        return reflection != nullptr;
+    }
+
+    // What the tower adds to the frame at `local` on its own (`tower`) and
+    // through the sea's reflection beyond itself (`image`).
+    void reflection_of_tower(KrtPlayerEffectC* mirror, TsgPlanarReflection* reflection, int local, Mask& tower,
+                             Mask& image)
+    {
+        // The tower's own boxes: the reflection holds the node that groups
+        // them and shows it during its pass whatever the node's own cull says.
+        std::vector<TsgSpatial*> boxes;
+        for (const char* name : {"Tower", "Band", "Lamp"}) {
+            for (TsgSpatial* box : scene_objects<TsgSpatial>(mirror, name))
+                boxes.push_back(box);
+        }
+        ASSERT_EQ(boxes.size(), 3u);
+        const auto tower_adds = [&](float reflectance) {
+            const float kept = reflection->GetReflectance();
+            reflection->SetReflectance(reflectance);
+            const Frame with = m_oPlayer.effect_frame(mirror, local);
+            for (TsgSpatial* box : boxes)
+                box->SetForceCull(true);
+            const Frame without_tower = m_oPlayer.effect_frame(mirror, local);
+            for (TsgSpatial* box : boxes)
+                box->SetForceCull(false);
+            reflection->SetReflectance(kept);
+            return differs(with, without_tower);
+        };
+        tower = tower_adds(0.0f);
+        image = tower_adds(reflection->GetReflectance());
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = image[i] && !tower[i];
+    }
 };
 
 // Half a beat into beat `beat` of the harbour's shot; the first eight beats
@@ -249,46 +289,134 @@ bool extent(const Mask& mask, int& low, int& high, double& x)
 // and only while the sea reflects.
 TEST_F(ShowLighthouseTest, TheSeaMirrorsTheTowerUnderItsFoot)
 {
-    KrtPlayerEffectC* mirror = open_at(KRT_MIRROR);
-    ASSERT_NE(mirror, nullptr);
-    auto* reflection = the_object<TsgPlanarReflection>(mirror, "Sea Mirror");
-    ASSERT_NE(reflection, nullptr);
-    // The tower's own boxes: the reflection holds the node that groups them
-    // and shows it during its pass whatever the node's own cull says.
-    std::vector<TsgSpatial*> boxes;
-    for (const char* name : {"Tower", "Band", "Lamp"}) {
-        for (TsgSpatial* box : scene_objects<TsgSpatial>(mirror, name))
-            boxes.push_back(box);
-    }
-    ASSERT_EQ(boxes.size(), 3u);
+    KrtPlayerEffectC* mirror = nullptr;
+    TsgPlanarReflection* reflection = nullptr;
+    ASSERT_TRUE(open_mirror(mirror, reflection));
     const int local = seconds(3.0);
-    // What the tower adds to the frame at a reflectance.
-    const auto tower_adds = [&](float reflectance) {
-        const float kept = reflection->GetReflectance();
-        reflection->SetReflectance(reflectance);
-        const Frame with = m_oPlayer.effect_frame(mirror, local);
-        for (TsgSpatial* box : boxes)
-            box->SetForceCull(true);
-        const Frame without_tower = m_oPlayer.effect_frame(mirror, local);
-        for (TsgSpatial* box : boxes)
-            box->SetForceCull(false);
-        reflection->SetReflectance(kept);
-        return differs(with, without_tower);
-    };
-    const Mask tower = tower_adds(0.0f);
-    const Mask both = tower_adds(reflection->GetReflectance());
-    Mask image = both;
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = image[i] && !tower[i];
+    Mask tower, image;
+    ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, local, tower, image));
     int foot = 0, top = 0, image_low = 0, image_high = 0;
     double tower_x = 0, image_x = 0;
     ASSERT_TRUE(extent(tower, foot, top, tower_x)) << "no tower";
     ASSERT_TRUE(extent(image, image_low, image_high, image_x)) << "no reflection";
     EXPECT_GT(count(image), 300);
-    // Under the foot, in the tower's column, and no taller than the tower.
-    EXPECT_LE(image_high, foot + 3) << "tower rows " << foot << "-" << top << ", image " << image_low << "-" << image_high;
+    // Under the foot in every column the tower stands in, and under its
+    // lowest row in any other: seen from above, the reflection of the foot's
+    // back corners lies above its front corner's row, beside the tower's
+    // side, but never above the tower's own foot in that column.
+    std::vector<int> column_foot(SHOW_WIDTH, SHOW_HEIGHT);
+    for (int row = 0; row < SHOW_HEIGHT; ++row) {
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            if (tower[static_cast<std::size_t>(row) * SHOW_WIDTH + col])
+                column_foot[col] = std::min(column_foot[col], row);
+        }
+    }
+    int astray = 0;
+    for (int row = 0; row < SHOW_HEIGHT; ++row) {
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            if (!image[static_cast<std::size_t>(row) * SHOW_WIDTH + col])
+                continue;
+            int below = SHOW_HEIGHT;
+            for (int near = std::max(0, col - 2); near <= std::min(SHOW_WIDTH - 1, col + 2); ++near)
+                below = std::min(below, column_foot[near]);
+            astray += row > (below < SHOW_HEIGHT ? below : foot) + 3 ? 1 : 0;
+        }
+    }
+    EXPECT_LT(astray, 20) << "tower rows " << foot << "-" << top << ", image " << image_low << "-" << image_high;
     EXPECT_NEAR(image_x, tower_x, 25.0);
     EXPECT_LE(image_high - image_low, top - foot);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The start, middle and end of the mirror's shot, in seconds.
+constexpr double MIRROR_MOMENTS[3] = {0.5, 4.0, 7.5};
+
+// The water at dusk reads as water, not as a test card: its pixels, calm,
+// glinting or rippled, are neither black nor white but of the sea's blue
+// lit by the sky, and the tower's reflection lies in it, at the start,
+// middle and end of the shot.
+TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
+{
+    KrtPlayerEffectC* mirror = nullptr;
+    TsgPlanarReflection* reflection = nullptr;
+    ASSERT_TRUE(open_mirror(mirror, reflection));
+    for (const double moment : MIRROR_MOMENTS) {
+        const int local = seconds(moment);
+        const Frame frame = m_oPlayer.effect_frame(mirror, local);
+        Mask tower, image;
+        ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, local, tower, image));
+        // The sea is what the mirror draws but the tower, the glint's water
+        // and the ripples.
+        Mask water = subject_mask(m_oPlayer, mirror, "Sea Mirror", local);
+        const Mask glint = subject_mask(m_oPlayer, mirror, "Glint Water", local);
+        const Mask ripples = subject_mask(m_oPlayer, mirror, "Ripple Light", local);
+        ASSERT_EQ(water.size(), glint.size());
+        ASSERT_EQ(water.size(), ripples.size());
+        ASSERT_GT(count(ripples), SHOW_WIDTH * SHOW_HEIGHT / 20) << "the ripples at " << moment << " s";
+        for (std::size_t i = 0; i < water.size(); ++i)
+            water[i] = (water[i] && !tower[i]) || glint[i] || ripples[i];
+        long sum[3] = {};
+        int pixels = 0, black = 0, white = 0, warm = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+                if (!water[at])
+                    continue;
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                const int low = std::min({p[0], p[1], p[2]});
+                const int high = std::max({p[0], p[1], p[2]});
+                black += high < 40 ? 1 : 0;
+                white += low > 215 ? 1 : 0;
+                // The tower's warm colours are the reflection's own.
+                warm += !image[at] && p[0] >= p[2] ? 1 : 0;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += p[c];
+                ++pixels;
+            }
+        }
+        ASSERT_GT(pixels, SHOW_WIDTH * SHOW_HEIGHT / 5) << "the sea at " << moment << " s";
+        const double r = double(sum[0]) / pixels, g = double(sum[1]) / pixels, b = double(sum[2]) / pixels;
+        EXPECT_LT(black, pixels / 20) << "near black at " << moment << " s";
+        EXPECT_LT(white, pixels / 50) << "near white at " << moment << " s";
+        EXPECT_LT(warm, pixels / 50) << "water no bluer than red at " << moment << " s";
+        // Blue above green above red, and light enough to read.
+        EXPECT_GT(b, g + 15) << moment << " s: " << r << ", " << g << ", " << b;
+        EXPECT_GT(g, r) << moment << " s: " << r << ", " << g << ", " << b;
+        EXPECT_GT(r + g + b, 150.0) << moment << " s: " << r << ", " << g << ", " << b;
+        EXPECT_GT(common(image, water), 2000) << "the tower's reflection in the sea at " << moment << " s";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The mirror's shot drifts: the tower takes another place on the screen at
+// its end than at its start, and the tower and its reflection stay clear of
+// the frame's edges all the while.
+TEST_F(ShowLighthouseTest, TheMirrorShotMovesWithTheTowerAndItsImageInFrame)
+{
+    KrtPlayerEffectC* mirror = nullptr;
+    TsgPlanarReflection* reflection = nullptr;
+    ASSERT_TRUE(open_mirror(mirror, reflection));
+    constexpr int EDGE = 3;
+    double tower_x[3] = {}, tower_y[3] = {};
+    for (int m = 0; m < 3; ++m) {
+        Mask tower, image;
+        ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, seconds(MIRROR_MOMENTS[m]), tower, image));
+        ASSERT_GT(count(tower), 3000) << MIRROR_MOMENTS[m] << " s";
+        ASSERT_GT(count(image), 1000) << MIRROR_MOMENTS[m] << " s";
+        centre(tower, tower_x[m], tower_y[m]);
+        for (const Mask* subject : {&tower, &image}) {
+            int edge = 0;
+            for (int y = 0; y < SHOW_HEIGHT; ++y) {
+                for (int x = 0; x < SHOW_WIDTH; ++x) {
+                    const bool at_edge = x < EDGE || y < EDGE || x >= SHOW_WIDTH - EDGE || y >= SHOW_HEIGHT - EDGE;
+                    edge += at_edge && (*subject)[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(edge, 0) << (subject == &tower ? "the tower" : "its reflection") << " at " << MIRROR_MOMENTS[m] << " s";
+        }
+    }
+    EXPECT_GT(std::hypot(tower_x[2] - tower_x[0], tower_y[2] - tower_y[0]), 20.0)
+        << "from (" << tower_x[0] << ", " << tower_y[0] << ") to (" << tower_x[2] << ", " << tower_y[2] << ")";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
