@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "player/sdk/anim_controller.h"
 
@@ -33,10 +34,20 @@ struct PackedKeyC {
     float* out_tangents() const { return fields + 2 * count; }
 };
 
+// Whether the tangents of c from p and x go four at a time: packed keys of
+// two or four components.
+template <typename P, typename C, typename X>
+constexpr bool lanes_fit = false;
+template <int N>
+constexpr bool lanes_fit<PackedKeyC<N>, PackedKeyC<N>, PackedKeyC<N>> = N == 2 || N == 4;
+
 // Tangent rules of prepare; each reads the tangents stored at that moment.
 // The keys are FloatAnimKeyC or PackedKeyC: one text, so both forms make the
 // same float operations in the same order.
 struct TangentRulesC {
+    // Four floats, one operation for all four.
+    using LanesC = float __attribute__((vector_size(16)));
+
     int64_t span;  // last key time - first key time
 
     // The factors of the last tcb call and what they came from: neighbouring
@@ -48,6 +59,9 @@ struct TangentRulesC {
         int64_t after = 0;   // tx - tc
         uint32_t shape[3] = {};
         float adj_in, adj_out, in_next, in_prev, out_next, out_prev;
+        // The same factors by lane, for the packed keys' four at a time.
+        bool lanes_made = false;
+        LanesC lane_adj, lane_next, lane_prev;
     };
     mutable FactorsC last = {};
 
@@ -74,14 +88,21 @@ struct TangentRulesC {
         const float continuity = c.get_continuity();
         const float bias = c.get_bias();
         FactorsC& f = last;
-        if (!f.made || f.before != tc - tp || f.after != tx - tc || f.shape[0] != bits(tension) ||
-            f.shape[1] != bits(continuity) || f.shape[2] != bits(bias)) {
+        const int64_t before = tc - tp;
+        const int64_t after = tx - tc;
+        const uint32_t s0 = bits(tension);
+        const uint32_t s1 = bits(continuity);
+        const uint32_t s2 = bits(bias);
+        // One test for all: most calls reuse the factors.
+        const uint64_t changed = uint64_t(f.before ^ before) | uint64_t(f.after ^ after) |
+                                 ((f.shape[0] ^ s0) | (f.shape[1] ^ s1) | (f.shape[2] ^ s2));
+        if (!f.made || changed != 0) {
             f.made = true;
-            f.before = tc - tp;
-            f.after = tx - tc;
-            f.shape[0] = bits(tension);
-            f.shape[1] = bits(continuity);
-            f.shape[2] = bits(bias);
+            f.before = before;
+            f.after = after;
+            f.shape[0] = s0;
+            f.shape[1] = s1;
+            f.shape[2] = s2;
             const float half = static_cast<float>(tx - tp) / 2.0f;
             // Keys at one time have no spacing to adjust for: take them as
             // evenly spaced rather than divide by zero.
@@ -94,7 +115,20 @@ struct TangentRulesC {
             f.in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
             f.out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
             f.out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
+            f.lanes_made = false;
         }
+        if constexpr (lanes_fit<std::decay_t<P>, std::decay_t<C>, std::decay_t<X>>)
+            lane_tangents(p, c, x);
+        else
+            tangents(p, c, x);
+    }
+
+    // in = adj_in * (in_next * dn + in_prev * dp), out likewise, for every
+    // component: dn = x - c, dp = c - p.
+    template <typename P, typename C, typename X>
+    [[gnu::always_inline]] void tangents(const P& p, C&& c, const X& x) const
+    {
+        const FactorsC& f = last;
         const float adj_in = f.adj_in;
         const float adj_out = f.adj_out;
         const float in_next = f.in_next;
@@ -109,6 +143,57 @@ struct TangentRulesC {
             in[i] = adj_in * (in_next * dn + in_prev * dp);
             out[i] = adj_out * (out_next * dn + out_prev * dp);
         }
+    }
+
+    // Packed keys of two or four components: four tangents at a time, each
+    // lane with the operations of the loop above in its order, so the floats
+    // are the same.
+    template <int N>
+    [[gnu::always_inline]] void lane_tangents(const PackedKeyC<N>& p, const PackedKeyC<N>& c,
+                                              const PackedKeyC<N>& x) const
+    {
+        FactorsC& f = last;
+        if (!f.lanes_made) {
+            f.lanes_made = true;
+            for (int l = 0; l < 4; ++l) {
+                // N = 2: in, in, out, out; N = 4: the in lanes, then the out.
+                const bool in = N == 4 || l < 2;
+                f.lane_adj[l] = in ? f.adj_in : f.adj_out;
+                f.lane_next[l] = in ? f.in_next : f.out_next;
+                f.lane_prev[l] = in ? f.in_prev : f.out_prev;
+            }
+        }
+        const LanesC vp = values_lanes(p);
+        const LanesC vc = values_lanes(c);
+        const LanesC vx = values_lanes(x);
+        const LanesC dn = vx - vc;
+        const LanesC dp = vc - vp;
+        if constexpr (N == 2) {
+            const LanesC t = f.lane_adj * (f.lane_next * dn + f.lane_prev * dp);
+            std::memcpy(c.in_tangents(), &t, sizeof t);
+        } else {
+            const LanesC in = f.adj_in * (f.in_next * dn + f.in_prev * dp);
+            const LanesC out = f.adj_out * (f.out_next * dn + f.out_prev * dp);
+            std::memcpy(c.in_tangents(), &in, sizeof in);
+            std::memcpy(c.out_tangents(), &out, sizeof out);
+        }
+    }
+
+    // A packed key's values as lanes: N = 2 twice, N = 4 once. Loaded no
+    // wider than the values: a wider load would overlap the tangents just
+    // stored beside them and wait for the store.
+    [[gnu::always_inline]] static LanesC values_lanes(const PackedKeyC<2>& k)
+    {
+        using PairC = float __attribute__((vector_size(8)));
+        PairC v;
+        std::memcpy(&v, k.fields, sizeof v);
+        return __builtin_shufflevector(v, v, 0, 1, 0, 1);
+    }
+    [[gnu::always_inline]] static LanesC values_lanes(const PackedKeyC<4>& k)
+    {
+        LanesC v;
+        std::memcpy(&v, k.fields, sizeof v);
+        return v;
     }
 
     // Out tangent of k from its successor s.

@@ -78,6 +78,131 @@ template <size_t N>
     return true;
 }
 
+// Where a run of packed keys stands: the next chunk (its data `bytes` long,
+// its header checked), the end of the open chunk's bytes, the keys packed,
+// and what the keys so far were.
+struct PackCursorC {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint32_t bytes;
+    size_t k;
+    int64_t last;
+    bool later;    // each key of the batch later than the one before it
+    bool ordered;  // no key earlier than the one before it
+};
+
+uint64_t u64_at(const uint8_t* at)
+{
+    uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// A chunk's id and version as one word.
+constexpr uint64_t KEY_CHUNK = AnimControllerC::CHUNK_FLOAT_KEY | uint64_t(CHUNK_VERSION) << 32;
+
+// The data size of the value key's chunk at `p` within `end`; 0 when there is
+// none (no whole header, another chunk, or a size beyond the bytes left).
+[[gnu::always_inline]] inline uint32_t next_key_bytes(const uint8_t* p, const uint8_t* end)
+{
+    const size_t rest = size_t(end - p);
+    if (rest < CHUNK_HEADER_BYTES)
+        return 0;
+    const uint32_t whole_size = u32_at(p + 8);
+    if (u64_at(p) != KEY_CHUNK || whole_size <= CHUNK_HEADER_BYTES || whole_size > rest)
+        return 0;
+    return whole_size - CHUNK_HEADER_BYTES;
+}
+
+// How a run of keys ended.
+enum class RunEndC { STOP, CHUNKS_END, OTHER_RECORD };
+
+// Packs the keys that store exactly the track's count, from the cursor up to
+// key `stop`. Apart from the track and from other records, so the loop's
+// state stays in registers.
+template <size_t N>
+[[gnu::noinline]] RunEndC pack_run(const PackedRowsC& rows, size_t stop, PackCursorC& at)
+{
+    // The data of a record of the track's count: version, count, values,
+    // time, flags, ease in and out, tension, continuity, bias.
+    constexpr uint32_t OWN_RECORD = uint32_t(2 + 4 * N + 25);
+    constexpr size_t OWN_CHUNK = CHUNK_HEADER_BYTES + OWN_RECORD;
+    // The chunk's size, the record's version and count, as the 6 bytes after
+    // the id and version hold them.
+    constexpr uint64_t OWN_HEAD = uint64_t(OWN_CHUNK) | uint64_t(VALUE_KEY_VERSION) << 32 | uint64_t(N) << 40;
+    constexpr uint64_t HEAD_BYTES = (uint64_t(1) << 48) - 1;
+    constexpr size_t STRIDE = 3 * N + 3;
+    const uint8_t* p = at.p;
+    const uint8_t* const end = at.end;
+    int64_t last = at.last;
+    bool later = at.later;
+    bool ordered = at.ordered;
+    int32_t* times = rows.times + at.k;
+    int32_t* const times_stop = rows.times + stop;
+    float* fields = rows.records + at.k * STRIDE;
+    float* shape = rows.shape + 3 * at.k;
+    bool own = true;
+    while (times != times_stop) {
+        if (size_t(end - p) < OWN_CHUNK || u64_at(p) != KEY_CHUNK || (u64_at(p + 8) & HEAD_BYTES) != OWN_HEAD) {
+            own = false;
+            break;
+        }
+        __builtin_prefetch(p + 1024);
+        const uint8_t* data = p + CHUNK_HEADER_BYTES;
+        const uint8_t* rest = data + 2 + 4 * N;
+        if constexpr (N > 0)
+            std::memcpy(fields, data + 2, 4 * N);
+        // The tangents start at zero.
+        std::memset(fields + N, 0, 8 * N);
+        int32_t time;
+        std::memcpy(&time, rest, 4);
+        *times = time;
+        // Ease in and out beside the values; tension, continuity and bias apart.
+        std::memcpy(fields + 3 * N, rest + 5, 2 * sizeof(float));
+        std::memcpy(shape, rest + 13, 3 * sizeof(float));
+        const uint32_t flags = rest[4];
+        std::memcpy(fields + 3 * N + 2, &flags, sizeof flags);
+        if (time <= last) {
+            later = false;
+            ordered &= time == last;
+        }
+        last = time;
+        ++times;
+        fields += STRIDE;
+        shape += 3;
+        p += OWN_CHUNK;
+    }
+    at.p = p;
+    at.bytes = next_key_bytes(p, end);
+    at.k = size_t(times - rows.times);
+    at.last = last;
+    at.later = later;
+    at.ordered = ordered;
+    if (at.bytes == 0)
+        return RunEndC::CHUNKS_END;
+    return own ? RunEndC::STOP : RunEndC::OTHER_RECORD;
+}
+
+// Packs the one key at the cursor, of any record FloatAnimKeyC reads;
+// false, with nothing written, when its bytes are not one whole record.
+template <size_t N>
+bool pack_other(const PackedRowsC& rows, PackCursorC& at, bool& more)
+{
+    if (!pack_record<N>(rows, at.k, at.p + CHUNK_HEADER_BYTES, at.bytes))
+        return false;
+    const int32_t time = rows.times[at.k];
+    if (time <= at.last) {
+        at.later = false;
+        at.ordered &= time == at.last;
+    }
+    at.last = time;
+    ++at.k;
+    at.p += CHUNK_HEADER_BYTES + at.bytes;
+    at.bytes = next_key_bytes(at.p, at.end);
+    more = at.bytes != 0;
+    return true;
+}
+
 }  // namespace
 
 // The tangents of a fresh track's keys worked out while they load, when
@@ -260,57 +385,40 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                             return PackedRowsC{keys.times.data(), keys.records.data(), keys.shape.data(),
                                                keys.times.size()};
                         };
-                        // Locals, none of them captured, so that the byte
-                        // stores of the records leave them in registers.
                         PackedRowsC rows = rows_of();
-                        const uint8_t* p = at;
-                        uint32_t rest = left;
-                        uint32_t bytes = size;
-                        size_t k = size_t(keys.used);
-                        int64_t last = last_time;
-                        bool ordered = in_order;
+                        PackCursorC cursor{at, at + left, size, size_t(keys.used), last_time, true, in_order};
                         // The rules hear of the keys a batch at a time: whether
                         // each was later than the one before it.
-                        bool later = true;
-                        for (;;) {
-                            __builtin_prefetch(p + 1024);
-                            if (k == rows.room) {
-                                keys.used = int(k);
-                                keys.make_room(k + 1);
+                        bool more = true;
+                        while (more) {
+                            if (cursor.k == rows.room) {
+                                keys.used = int(cursor.k);
+                                keys.make_room(cursor.k + 1);
                                 rows = rows_of();
                             }
-                            if (!pack_record<N>(rows, k, p + CHUNK_HEADER_BYTES, bytes)) {
+                            const size_t batch_end =
+                                std::min(rows.room, (cursor.k / KEYS_TOLD_AT_ONCE + 1) * KEYS_TOLD_AT_ONCE);
+                            const RunEndC ended = pack_run<N>(rows, batch_end, cursor);
+                            if (ended == RunEndC::CHUNKS_END) {
+                                more = false;
+                            } else if (ended == RunEndC::OTHER_RECORD && !pack_other<N>(rows, cursor, more)) {
                                 whole = false;
-                                break;
+                                more = false;
                             }
-                            const int32_t time = rows.times[k];
-                            later = later && time > last;
-                            ordered = ordered && time >= last;
-                            last = time;
-                            ++k;
-                            if (k % KEYS_TOLD_AT_ONCE == 0) {
-                                keys.used = int(k);
-                                rules.key_added(later, keys.used);
-                                later = true;
+                            if (cursor.k % KEYS_TOLD_AT_ONCE == 0) {
+                                keys.used = int(cursor.k);
+                                rules.key_added(cursor.later, keys.used);
+                                cursor.later = true;
                             }
-                            p += CHUNK_HEADER_BYTES + bytes;
-                            rest -= CHUNK_HEADER_BYTES + bytes;
-                            if (rest < CHUNK_HEADER_BYTES)
-                                break;
-                            const uint32_t whole_size = u32_at(p + 8);
-                            if (whole_size < CHUNK_HEADER_BYTES || whole_size > rest || u32_at(p) != CHUNK_FLOAT_KEY ||
-                                u32_at(p + 4) != CHUNK_VERSION)
-                                break;
-                            bytes = whole_size - CHUNK_HEADER_BYTES;
                         }
                         // Told again of keys it heard of: nothing to do.
-                        keys.used = int(k);
-                        rules.key_added(later, keys.used);
-                        at = p;
-                        left = rest;
-                        size = bytes;
-                        last_time = last;
-                        in_order = ordered;
+                        keys.used = int(cursor.k);
+                        rules.key_added(cursor.later, keys.used);
+                        at = cursor.p;
+                        left = uint32_t(cursor.end - cursor.p);
+                        size = cursor.bytes;
+                        last_time = cursor.last;
+                        in_order = cursor.ordered;
                     };
                     with_count(keys.count, pack_keys);
                     if (at != first)
