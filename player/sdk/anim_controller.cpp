@@ -441,17 +441,24 @@ void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
             return;
         }
         if (range_count == 1 && first_key && last_key && n > 2) {
-            // The whole track in one pass over the keys, with the results of
-            // the passes below.
+            // The whole track, with the results of the passes below. Middle
+            // rules read only values: they go first, then the first rule
+            // (which reads key 1's in tangent) and the start and end rules
+            // (which read their neighbours' tangents).
+            r.middle_rules(1, n - 2);
+            r.first_rule();
             for (int j = 1; j <= n; ++j) {
-                r.step(j);
-                if (j == 1)
-                    r.first_rule();
+                const int i = j - 1;
+                if (i <= n - 2)
+                    r.start_rule(i);
+                if (i > 0)
+                    r.end_rule(i);
             }
             r.last_rule();
             return;
         }
-        each(1, n - 2, [&](int i) { r.middle_rule(i); });
+        for (int k = 0; k < range_count; ++k)
+            r.middle_rules(std::max(1, ranges[k].first), std::min(n - 2, ranges[k].last));
         each(0, n - 2, [&](int i) { r.start_rule(i); });
         if (first_key)
             r.first_rule();

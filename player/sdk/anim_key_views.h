@@ -78,6 +78,7 @@ struct AnimControllerC::ObjectViewC {
 // Packed keys: all value keys of one count, N.
 template <int N>
 struct AnimControllerC::PackedViewC {
+    static constexpr int COUNT = N;
     static constexpr size_t STRIDE = 3u * size_t(N) + 3u;
     // The arrays' starts, held here so that the rules need not reload them.
     int32_t* times;
@@ -89,6 +90,12 @@ struct AnimControllerC::PackedViewC {
     {
     }
     float* fields(int i) const { return records + size_t(i) * STRIDE; }
+    // The middle rules of keys i.. up to `last` while they are smooth or not
+    // (a key that is not has no middle rule) and each is strictly between its
+    // neighbours' times; the key it stopped at, or last + 1. The factors are
+    // carried while the spacing and the shape stay (the same inputs give the
+    // same floats).
+    [[gnu::noinline]] int middle_run(int i, int last) const;
     // Inlined: the rules call it for every key they read.
     [[gnu::always_inline]] anim_track::PackedKeyC<N> key(int i) const
     {
@@ -114,6 +121,80 @@ struct AnimControllerC::PackedViewC {
     float in_tangent(int i, int c) const { return c < N ? fields(i)[N + c] : 0.0f; }
     float out_tangent(int i, int c) const { return c < N ? fields(i)[2 * N + c] : 0.0f; }
 };
+
+template <int N>
+int AnimControllerC::PackedViewC<N>::middle_run(int i, int last) const
+{
+    using anim_track::TangentRulesC;
+    using LanesC = TangentRulesC::LanesC;
+    // Stored as floats, not bytes, so the stores leave the arrays' starts
+    // in registers.
+    using StoredLanesC = float __attribute__((vector_size(16), aligned(4)));
+    if (i > last)
+        return i;
+    const int32_t* const key_times = times;
+    const float* const key_shape = shape;
+    float* at = fields(i);
+    int64_t tp = key_times[size_t(i) - 1];
+    int64_t tc = key_times[size_t(i)];
+    // The spacing and shape (tension and continuity, then bias) the factors
+    // were made for; keys strictly in order are never 0 apart, so the first
+    // key makes them.
+    int64_t made_before = 0;
+    int64_t made_after = 0;
+    uint64_t made_tc = 0;
+    uint32_t made_bias = 0;
+    TangentRulesC::FactorsC f = {};
+    // N = 2: in, in, out, out.
+    LanesC adj_lanes = {}, next_lanes = {}, prev_lanes = {};
+    for (; i <= last; ++i, at += STRIDE) {
+        const int64_t tx = key_times[size_t(i) + 1];
+        uint32_t flags;
+        std::memcpy(&flags, at + 3 * N + 2, sizeof flags);
+        if (flags & AnimKeyC::FLAG_SMOOTH) {
+            if (!(tp < tc && tc < tx))
+                return i;
+            const float* s = key_shape + 3u * size_t(i);
+            uint64_t tc_bits;
+            uint32_t bias_bits;
+            std::memcpy(&tc_bits, s, sizeof tc_bits);
+            std::memcpy(&bias_bits, s + 2, sizeof bias_bits);
+            const int64_t before = tc - tp;
+            const int64_t after = tx - tc;
+            if ((uint64_t(made_before ^ before) | uint64_t(made_after ^ after) | (made_tc ^ tc_bits) |
+                 (made_bias ^ bias_bits)) != 0) {
+                made_before = before;
+                made_after = after;
+                made_tc = tc_bits;
+                made_bias = bias_bits;
+                TangentRulesC::make_factors(f, tp, tc, tx, s[0], s[1], s[2]);
+                if constexpr (N == 2) {
+                    adj_lanes = LanesC{f.adj_in, f.adj_in, f.adj_out, f.adj_out};
+                    next_lanes = LanesC{f.in_next, f.in_next, f.out_next, f.out_next};
+                    prev_lanes = LanesC{f.in_prev, f.in_prev, f.out_prev, f.out_prev};
+                }
+            }
+            if constexpr (N == 2 || N == 4) {
+                const LanesC vp = TangentRulesC::values_lanes(anim_track::PackedKeyC<N>{at - STRIDE, nullptr, 0, 0});
+                const LanesC vc = TangentRulesC::values_lanes(anim_track::PackedKeyC<N>{at, nullptr, 0, 0});
+                const LanesC vx = TangentRulesC::values_lanes(anim_track::PackedKeyC<N>{at + STRIDE, nullptr, 0, 0});
+                const LanesC dn = vx - vc;
+                const LanesC dp = vc - vp;
+                if constexpr (N == 2) {
+                    *reinterpret_cast<StoredLanesC*>(at + N) = adj_lanes * (next_lanes * dn + prev_lanes * dp);
+                } else {
+                    *reinterpret_cast<StoredLanesC*>(at + N) = f.adj_in * (f.in_next * dn + f.in_prev * dp);
+                    *reinterpret_cast<StoredLanesC*>(at + 2 * N) = f.adj_out * (f.out_next * dn + f.out_prev * dp);
+                }
+            } else {
+                TangentRulesC::tangents(f, key(i - 1), key(i), key(i + 1));
+            }
+        }
+        tp = tc;
+        tc = tx;
+    }
+    return i;
+}
 
 namespace anim_track {
 // Calls `f` with a component count of 0 to 4 as a constant, so the packed

@@ -72,6 +72,26 @@ struct TangentRulesC {
         return b;
     }
 
+    // The factors of c's tangents from the times of p, c and x (after the
+    // wrap) and c's tension, continuity and bias.
+    [[gnu::always_inline]] static void make_factors(FactorsC& f, int64_t tp, int64_t tc, int64_t tx, float tension, float continuity,
+                             float bias)
+    {
+        const float half = static_cast<float>(tx - tp) / 2.0f;
+        // Keys at one time have no spacing to adjust for: take them as
+        // evenly spaced rather than divide by zero.
+        const float ratio_in = half != 0.0f ? static_cast<float>(tc - tp) / half : 1.0f;
+        const float ratio_out = half != 0.0f ? static_cast<float>(tx - tc) / half : 1.0f;
+        const float abs_c = std::fabs(continuity);
+        f.adj_in = abs_c + (1.0f - abs_c) * ratio_in;
+        f.adj_out = abs_c + (1.0f - abs_c) * ratio_out;
+        f.in_next = (1.0f - tension) * (1.0f + continuity) * (1.0f - bias) / 2.0f;
+        f.in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
+        f.out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
+        f.out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
+        f.lanes_made = false;
+    }
+
     // Kochanek–Bartels tangents of c from its neighbours p and x.
     template <typename P, typename C, typename X>
     [[gnu::always_inline]] void tcb(const P& p, C&& c, const X& x) const
@@ -103,32 +123,19 @@ struct TangentRulesC {
             f.shape[0] = s0;
             f.shape[1] = s1;
             f.shape[2] = s2;
-            const float half = static_cast<float>(tx - tp) / 2.0f;
-            // Keys at one time have no spacing to adjust for: take them as
-            // evenly spaced rather than divide by zero.
-            const float ratio_in = half != 0.0f ? static_cast<float>(tc - tp) / half : 1.0f;
-            const float ratio_out = half != 0.0f ? static_cast<float>(tx - tc) / half : 1.0f;
-            const float abs_c = std::fabs(continuity);
-            f.adj_in = abs_c + (1.0f - abs_c) * ratio_in;
-            f.adj_out = abs_c + (1.0f - abs_c) * ratio_out;
-            f.in_next = (1.0f - tension) * (1.0f + continuity) * (1.0f - bias) / 2.0f;
-            f.in_prev = (1.0f - tension) * (1.0f - continuity) * (1.0f + bias) / 2.0f;
-            f.out_next = (1.0f - tension) * (1.0f - continuity) * (1.0f - bias) / 2.0f;
-            f.out_prev = (1.0f - tension) * (1.0f + continuity) * (1.0f + bias) / 2.0f;
-            f.lanes_made = false;
+            make_factors(f, tp, tc, tx, tension, continuity, bias);
         }
         if constexpr (lanes_fit<std::decay_t<P>, std::decay_t<C>, std::decay_t<X>>)
-            lane_tangents(p, c, x);
+            lane_tangents(f, p, c, x);
         else
-            tangents(p, c, x);
+            tangents(f, p, c, x);
     }
 
     // in = adj_in * (in_next * dn + in_prev * dp), out likewise, for every
     // component: dn = x - c, dp = c - p.
     template <typename P, typename C, typename X>
-    [[gnu::always_inline]] void tangents(const P& p, C&& c, const X& x) const
+    [[gnu::always_inline]] static void tangents(const FactorsC& f, const P& p, C&& c, const X& x)
     {
-        const FactorsC& f = last;
         const float adj_in = f.adj_in;
         const float adj_out = f.adj_out;
         const float in_next = f.in_next;
@@ -149,10 +156,9 @@ struct TangentRulesC {
     // lane with the operations of the loop above in its order, so the floats
     // are the same.
     template <int N>
-    [[gnu::always_inline]] void lane_tangents(const PackedKeyC<N>& p, const PackedKeyC<N>& c,
-                                              const PackedKeyC<N>& x) const
+    [[gnu::always_inline]] static void lane_tangents(FactorsC& f, const PackedKeyC<N>& p, const PackedKeyC<N>& c,
+                                                     const PackedKeyC<N>& x)
     {
-        FactorsC& f = last;
         if (!f.lanes_made) {
             f.lanes_made = true;
             for (int l = 0; l < 4; ++l) {
@@ -249,6 +255,20 @@ struct KeyRulesC {
     {
         if (smooth(i) && value_key(i - 1) && value_key(i + 1))
             rules.tcb(key(i - 1), key(i), key(i + 1));
+    }
+    // The middle rules of keys first..last (within 1..n - 2), in order.
+    void middle_rules(int first, int last) const
+    {
+        for (int i = first; i <= last; ++i) {
+            // Packed keys: as far as they go smooth and strictly in time
+            // order, in a loop of their own.
+            if constexpr (requires { keys.middle_run(i, last); }) {
+                i = keys.middle_run(i, last);
+                if (i > last)
+                    break;
+            }
+            middle_rule(i);
+        }
     }
     [[gnu::always_inline]] void start_rule(int i) const
     {

@@ -292,8 +292,10 @@ private:
         if (last < first)
             return;
         m_track.with_rules(last + 2, 0, 0, 0, [first, last](const auto& r) {
+            // Steps first..last: middle rules read only values, so they go
+            // first, then the start and end rules that read their tangents.
+            r.middle_rules(first, last);
             for (int j = first; j <= last; ++j) {
-                r.middle_rule(j);
                 r.start_rule(j - 1);
                 if (j - 1 >= 2)
                     r.end_rule(j - 1);
