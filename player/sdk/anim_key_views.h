@@ -126,10 +126,6 @@ template <int N>
 int AnimControllerC::PackedViewC<N>::middle_run(int i, int last) const
 {
     using anim_track::TangentRulesC;
-    using LanesC = TangentRulesC::LanesC;
-    // Stored as floats, not bytes, so the stores leave the arrays' starts
-    // in registers.
-    using StoredLanesC = float __attribute__((vector_size(16), aligned(4)));
     if (i > last)
         return i;
     const int32_t* const key_times = times;
@@ -146,7 +142,7 @@ int AnimControllerC::PackedViewC<N>::middle_run(int i, int last) const
     uint32_t made_bias = 0;
     TangentRulesC::FactorsC f = {};
     // N = 2: in, in, out, out.
-    LanesC adj_lanes = {}, next_lanes = {}, prev_lanes = {};
+    TangentRulesC::LanesC adj = {}, next = {}, prev = {};
     for (; i <= last; ++i, at += STRIDE) {
         const int64_t tx = key_times[size_t(i) + 1];
         uint32_t flags;
@@ -168,27 +164,19 @@ int AnimControllerC::PackedViewC<N>::middle_run(int i, int last) const
                 made_tc = tc_bits;
                 made_bias = bias_bits;
                 TangentRulesC::make_factors(f, tp, tc, tx, s[0], s[1], s[2]);
-                if constexpr (N == 2) {
-                    adj_lanes = LanesC{f.adj_in, f.adj_in, f.adj_out, f.adj_out};
-                    next_lanes = LanesC{f.in_next, f.in_next, f.out_next, f.out_next};
-                    prev_lanes = LanesC{f.in_prev, f.in_prev, f.out_prev, f.out_prev};
-                }
+                if constexpr (N == 2)
+                    TangentRulesC::make_lanes(f, adj, next, prev);
             }
-            if constexpr (N == 2 || N == 4) {
-                const LanesC vp = TangentRulesC::values_lanes(anim_track::PackedKeyC<N>{at - STRIDE, nullptr, 0, 0});
-                const LanesC vc = TangentRulesC::values_lanes(anim_track::PackedKeyC<N>{at, nullptr, 0, 0});
-                const LanesC vx = TangentRulesC::values_lanes(anim_track::PackedKeyC<N>{at + STRIDE, nullptr, 0, 0});
-                const LanesC dn = vx - vc;
-                const LanesC dp = vc - vp;
-                if constexpr (N == 2) {
-                    *reinterpret_cast<StoredLanesC*>(at + N) = adj_lanes * (next_lanes * dn + prev_lanes * dp);
-                } else {
-                    *reinterpret_cast<StoredLanesC*>(at + N) = f.adj_in * (f.in_next * dn + f.in_prev * dp);
-                    *reinterpret_cast<StoredLanesC*>(at + 2 * N) = f.adj_out * (f.out_next * dn + f.out_prev * dp);
-                }
-            } else {
-                TangentRulesC::tangents(f, key(i - 1), key(i), key(i + 1));
-            }
+            // The keys by the record in hand: only their values are read.
+            const anim_track::PackedKeyC<N> kp{at - STRIDE, nullptr, 0, 0};
+            const anim_track::PackedKeyC<N> kc{at, nullptr, 0, 0};
+            const anim_track::PackedKeyC<N> kx{at + STRIDE, nullptr, 0, 0};
+            if constexpr (N == 2)
+                TangentRulesC::two_tangents(adj, next, prev, kp, kc, kx);
+            else if constexpr (N == 4)
+                TangentRulesC::lane_tangents(f, kp, kc, kx);
+            else
+                TangentRulesC::tangents(f, kp, kc, kx);
         }
         tp = tc;
         tc = tx;

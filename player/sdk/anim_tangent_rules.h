@@ -47,6 +47,9 @@ constexpr bool lanes_fit<PackedKeyC<N>, PackedKeyC<N>, PackedKeyC<N>> = N == 2 |
 struct TangentRulesC {
     // Four floats, one operation for all four.
     using LanesC = float __attribute__((vector_size(16)));
+    // Stored as floats, not bytes, so the stores leave the callers' pointers
+    // in registers.
+    using StoredLanesC = float __attribute__((vector_size(16), aligned(4)));
 
     int64_t span;  // last key time - first key time
 
@@ -59,7 +62,7 @@ struct TangentRulesC {
         int64_t after = 0;   // tx - tc
         uint32_t shape[3] = {};
         float adj_in, adj_out, in_next, in_prev, out_next, out_prev;
-        // The same factors by lane, for the packed keys' four at a time.
+        // The same factors by lane, for packed keys of two components.
         bool lanes_made = false;
         LanesC lane_adj, lane_next, lane_prev;
     };
@@ -152,6 +155,26 @@ struct TangentRulesC {
         }
     }
 
+    // The factors by lane for two components: in, in, out, out.
+    static void make_lanes(const FactorsC& f, LanesC& adj, LanesC& next, LanesC& prev)
+    {
+        adj = LanesC{f.adj_in, f.adj_in, f.adj_out, f.adj_out};
+        next = LanesC{f.in_next, f.in_next, f.out_next, f.out_next};
+        prev = LanesC{f.in_prev, f.in_prev, f.out_prev, f.out_prev};
+    }
+
+    // The tangents of packed keys of two components from the factors by
+    // lane, as the loop above makes them one at a time.
+    [[gnu::always_inline]] static void two_tangents(const LanesC& adj, const LanesC& next, const LanesC& prev,
+                                                    const PackedKeyC<2>& p, const PackedKeyC<2>& c,
+                                                    const PackedKeyC<2>& x)
+    {
+        const LanesC vc = values_lanes(c);
+        const LanesC dn = values_lanes(x) - vc;
+        const LanesC dp = vc - values_lanes(p);
+        *reinterpret_cast<StoredLanesC*>(c.in_tangents()) = adj * (next * dn + prev * dp);
+    }
+
     // Packed keys of two or four components: four tangents at a time, each
     // lane with the operations of the loop above in its order, so the floats
     // are the same.
@@ -159,29 +182,18 @@ struct TangentRulesC {
     [[gnu::always_inline]] static void lane_tangents(FactorsC& f, const PackedKeyC<N>& p, const PackedKeyC<N>& c,
                                                      const PackedKeyC<N>& x)
     {
-        if (!f.lanes_made) {
-            f.lanes_made = true;
-            for (int l = 0; l < 4; ++l) {
-                // N = 2: in, in, out, out; N = 4: the in lanes, then the out.
-                const bool in = N == 4 || l < 2;
-                f.lane_adj[l] = in ? f.adj_in : f.adj_out;
-                f.lane_next[l] = in ? f.in_next : f.out_next;
-                f.lane_prev[l] = in ? f.in_prev : f.out_prev;
-            }
-        }
-        const LanesC vp = values_lanes(p);
-        const LanesC vc = values_lanes(c);
-        const LanesC vx = values_lanes(x);
-        const LanesC dn = vx - vc;
-        const LanesC dp = vc - vp;
         if constexpr (N == 2) {
-            const LanesC t = f.lane_adj * (f.lane_next * dn + f.lane_prev * dp);
-            std::memcpy(c.in_tangents(), &t, sizeof t);
+            if (!f.lanes_made) {
+                make_lanes(f, f.lane_adj, f.lane_next, f.lane_prev);
+                f.lanes_made = true;
+            }
+            two_tangents(f.lane_adj, f.lane_next, f.lane_prev, p, c, x);
         } else {
-            const LanesC in = f.adj_in * (f.in_next * dn + f.in_prev * dp);
-            const LanesC out = f.adj_out * (f.out_next * dn + f.out_prev * dp);
-            std::memcpy(c.in_tangents(), &in, sizeof in);
-            std::memcpy(c.out_tangents(), &out, sizeof out);
+            const LanesC vc = values_lanes(c);
+            const LanesC dn = values_lanes(x) - vc;
+            const LanesC dp = vc - values_lanes(p);
+            *reinterpret_cast<StoredLanesC*>(c.in_tangents()) = f.adj_in * (f.in_next * dn + f.in_prev * dp);
+            *reinterpret_cast<StoredLanesC*>(c.out_tangents()) = f.adj_out * (f.out_next * dn + f.out_prev * dp);
         }
     }
 
