@@ -47,9 +47,18 @@ constexpr bool lanes_fit<PackedKeyC<N>, PackedKeyC<N>, PackedKeyC<N>> = N == 2 |
 struct TangentRulesC {
     // Four floats, one operation for all four.
     using LanesC = float __attribute__((vector_size(16)));
-    // Stored as floats, not bytes, so the stores leave the callers' pointers
-    // in registers.
-    using StoredLanesC = float __attribute__((vector_size(16), aligned(4)));
+    // Four floats where a key's record holds them (aligned as floats):
+    // stored as floats, not bytes, so the stores leave the callers'
+    // pointers in registers.
+    struct StoredLanesC {
+        float lanes[4];
+    };
+    [[gnu::always_inline]] static void store_lanes(float* to, const LanesC& lanes)
+    {
+        StoredLanesC stored;
+        std::memcpy(&stored, &lanes, sizeof stored);
+        *reinterpret_cast<StoredLanesC*>(to) = stored;
+    }
 
     int64_t span;  // last key time - first key time
 
@@ -172,7 +181,7 @@ struct TangentRulesC {
         const LanesC vc = values_lanes(c);
         const LanesC dn = values_lanes(x) - vc;
         const LanesC dp = vc - values_lanes(p);
-        *reinterpret_cast<StoredLanesC*>(c.in_tangents()) = adj * (next * dn + prev * dp);
+        store_lanes(c.in_tangents(), adj * (next * dn + prev * dp));
     }
 
     // Packed keys of two or four components: four tangents at a time, each
@@ -192,8 +201,8 @@ struct TangentRulesC {
             const LanesC vc = values_lanes(c);
             const LanesC dn = values_lanes(x) - vc;
             const LanesC dp = vc - values_lanes(p);
-            *reinterpret_cast<StoredLanesC*>(c.in_tangents()) = f.adj_in * (f.in_next * dn + f.in_prev * dp);
-            *reinterpret_cast<StoredLanesC*>(c.out_tangents()) = f.adj_out * (f.out_next * dn + f.out_prev * dp);
+            store_lanes(c.in_tangents(), f.adj_in * (f.in_next * dn + f.in_prev * dp));
+            store_lanes(c.out_tangents(), f.adj_out * (f.out_next * dn + f.out_prev * dp));
         }
     }
 

@@ -101,16 +101,20 @@ uint64_t u64_at(const uint8_t* at)
 // A chunk's id and version as one word.
 constexpr uint64_t KEY_CHUNK = AnimControllerC::CHUNK_FLOAT_KEY | uint64_t(CHUNK_VERSION) << 32;
 
-// The data size of the value key's chunk at `p` within `end`; 0 when there is
-// none (no whole header, another chunk, or a size beyond the bytes left).
+// What next_key_bytes gives when no value key's chunk is next.
+constexpr uint32_t NO_KEY = UINT32_MAX;
+
+// The data size of the value key's chunk at `p` within `end` (0 for one with
+// no data); NO_KEY when there is none (no whole header, another chunk, or a
+// size beyond the bytes left).
 [[gnu::always_inline]] inline uint32_t next_key_bytes(const uint8_t* p, const uint8_t* end)
 {
     const size_t rest = size_t(end - p);
     if (rest < CHUNK_HEADER_BYTES)
-        return 0;
+        return NO_KEY;
     const uint32_t whole_size = u32_at(p + 8);
-    if (u64_at(p) != KEY_CHUNK || whole_size <= CHUNK_HEADER_BYTES || whole_size > rest)
-        return 0;
+    if (u64_at(p) != KEY_CHUNK || whole_size < CHUNK_HEADER_BYTES || whole_size > rest)
+        return NO_KEY;
     return whole_size - CHUNK_HEADER_BYTES;
 }
 
@@ -172,13 +176,16 @@ template <size_t N>
         shape += 3;
         p += OWN_CHUNK;
     }
-    at.p = p;
-    at.bytes = next_key_bytes(p, end);
+    // Unmoved, the cursor keeps the size it came with (a key's chunk).
+    if (p != at.p) {
+        at.p = p;
+        at.bytes = next_key_bytes(p, end);
+    }
     at.k = size_t(times - rows.times);
     at.last = last;
     at.later = later;
     at.ordered = ordered;
-    if (at.bytes == 0)
+    if (at.bytes == NO_KEY)
         return RunEndC::CHUNKS_END;
     return own ? RunEndC::STOP : RunEndC::OTHER_RECORD;
 }
@@ -199,7 +206,7 @@ bool pack_other(const PackedRowsC& rows, PackCursorC& at, bool& more)
     ++at.k;
     at.p += CHUNK_HEADER_BYTES + at.bytes;
     at.bytes = next_key_bytes(at.p, at.end);
-    more = at.bytes != 0;
+    more = at.bytes != NO_KEY;
     return true;
 }
 
@@ -426,7 +433,9 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                     if (at != first)
                         reader->skip_peeked_chunks(uint32_t(at - first));
                     // The next chunk is not a value key's: the loop answers it.
-                    if (whole)
+                    // (A run that packed nothing leaves its chunk to the
+                    // chunk calls, so the loop always moves on.)
+                    if (whole && at != first)
                         continue;
                     // Not one whole record: the chunk calls below answer it.
                     stop_packing();

@@ -429,6 +429,36 @@ TEST(TrackPackedKeys, KeysAfterAChunkThatBreaksTheirRunLoadAsIfItWereNotThere)
     }
 }
 
+// A value key's chunk with no data among packed keys ends their run; the
+// chunk calls answer it as they answer it in a track of key objects.
+TEST(TrackPackedKeys, AValueKeyChunkWithNoDataEndsTheRunAndLoadsAsForObjects)
+{
+    const std::vector<StoredKey> keys = random_keys(300, 2, 11, false, false);
+    for (size_t at : {size_t(0), size_t(1), size_t(64), size_t(299)}) {
+        SCOPED_TRACE(testing::Message() << "empty chunk before key " << at);
+        ChunkFixtureC f;
+        f.begin(AnimControllerC::CHUNK_HEADER).u8(2).u8(AnimControllerC::TYPE_VECTOR2).u8(0).u8(0).end();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i == at)
+                f.begin(AnimControllerC::CHUNK_FLOAT_KEY, 1).end();
+            put_key(f, keys[i]);
+        }
+        const std::vector<uint8_t> stored = f.finish();
+        Owned<AnimControllerC> loaded(new AnimControllerC());
+        const int result = load_document(stored, loaded.get());
+        // The same bytes into a track that holds a key already, which loads
+        // every key as an object.
+        Owned<AnimControllerC> objects(new AnimControllerC());
+        objects->set_type(AnimControllerC::TYPE_VECTOR2);
+        objects->add_key(keys.front().time - 1000);
+        EXPECT_EQ(load_document(stored, objects.get()), result);
+        ASSERT_EQ(loaded->get_key_count() + 1, objects->get_key_count());
+        ASSERT_GE(loaded->get_key_count(), static_cast<int>(at));
+        for (int i = 0; i < loaded->get_key_count(); ++i)
+            EXPECT_EQ(loaded->get_key(i)->get_time(), objects->get_key(i + 1)->get_time());
+    }
+}
+
 // A track of no components still packs its keys' times and shapes; it
 // has no value rows at all.
 TEST(TrackPackedKeys, ATrackOfNoComponentsLoadsItsKeys)
