@@ -118,6 +118,17 @@ constexpr uint32_t NO_KEY = UINT32_MAX;
     return whole_size - CHUNK_HEADER_BYTES;
 }
 
+// Notes a packed key's time against the one before it: `later` falls at a
+// key not later than it, `ordered` at one earlier.
+[[gnu::always_inline]] inline void note_key_time(int32_t time, int64_t& last, bool& later, bool& ordered)
+{
+    if (time <= last) {
+        later = false;
+        ordered &= time == last;
+    }
+    last = time;
+}
+
 // How a run of keys ended.
 enum class RunEndC { STOP, CHUNKS_END, OTHER_RECORD };
 
@@ -166,11 +177,7 @@ template <size_t N>
         std::memcpy(shape, rest + 13, 3 * sizeof(float));
         const uint32_t flags = rest[4];
         std::memcpy(fields + 3 * N + 2, &flags, sizeof flags);
-        if (time <= last) {
-            later = false;
-            ordered &= time == last;
-        }
-        last = time;
+        note_key_time(time, last, later, ordered);
         ++times;
         fields += STRIDE;
         shape += 3;
@@ -197,12 +204,7 @@ bool pack_other(const PackedRowsC& rows, PackCursorC& at, bool& more)
 {
     if (!pack_record<N>(rows, at.k, at.p + CHUNK_HEADER_BYTES, at.bytes))
         return false;
-    const int32_t time = rows.times[at.k];
-    if (time <= at.last) {
-        at.later = false;
-        at.ordered &= time == at.last;
-    }
-    at.last = time;
+    note_key_time(rows.times[at.k], at.last, at.later, at.ordered);
     ++at.k;
     at.p += CHUNK_HEADER_BYTES + at.bytes;
     at.bytes = next_key_bytes(at.p, at.end);
