@@ -249,6 +249,15 @@ TsgLightState* show::lights(std::initializer_list<TsgLight*> list)
     return state;
 }
 
+TsgZBufferState* show::depth_tested()
+{
+    auto* depth = new TsgZBufferState;
+    depth->SetEnabled(true);
+    depth->SetWrite(true);
+    depth->SetCompareFunction(TsgZBufferState::LEQUAL);
+    return depth;
+}
+
 void show::follow_track(TsgSpatial* target, const char* name,
                         std::initializer_list<std::pair<float, TsgVector3f>> keys)
 {
@@ -284,11 +293,7 @@ TsgNode* harbour()
     beam->SetExponent(0.3f);
     root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
-    auto* depth = new TsgZBufferState;
-    depth->SetEnabled(true);
-    depth->SetWrite(true);
-    depth->SetCompareFunction(TsgZBufferState::LEQUAL);
-    root->SetRenderState(depth);
+    root->SetRenderState(show::depth_tested());
     auto* dither = new TsgDitherState;
     dither->SetEnabled(true);
     root->SetRenderState(dither);

@@ -21,6 +21,7 @@ class TsgMaterialState;
 class TsgNode;
 class TsgSpatial;
 class TsgTriMesh;
+class TsgZBufferState;
 
 namespace show {
 
@@ -113,6 +114,9 @@ TsgDirectionalLight* sunlight(const char* name, const TsgVector3f& direction, co
                               const TsgColorRGB& ambient, const TsgColorRGB& specular = {0, 0, 0});
 // A light state holding the lights.
 TsgLightState* lights(std::initializer_list<TsgLight*> list);
+// Depth tested and written (less or equal), as every 3D scene's root draws:
+// the state's own default is off.
+TsgZBufferState* depth_tested();
 
 // Settings of a KRT Player layer: its scene's clock runs `scale` times as
 // fast, `shift` seconds ahead; `scale_x`, `scale_y` size the picture, a
