@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_node.h"
@@ -24,15 +27,18 @@ constexpr int ROCK_TRIANGLES = 2 * (GRID - 1) * (GRID - 1);
 // hill's top onto it and leave a flat plate. The far copy stops short of
 // them, with the hill still standing.
 constexpr float FAR_COARSENESS = 0.9f;
-// The camera keeps the rock's front foot on the painted sea's line, 0.194
-// radians below the middle of the frame: tilted down by PITCH, its height
-// over the foot grows with its distance from the foot (4 units in front of
-// the centre) as tan(0.194 + PITCH).
+// The sea's surface: the rock's waterline lies inside its grid all round.
+constexpr float WATER = 0.35f;
+// How far the sea and the camera reach: past the haze, so the sea meets the
+// sky at the horizon rather than at an edge.
+constexpr float REACH = 500.0f;
+// The camera stays low over the water, tilted down by PITCH, so the
+// horizon lies a little above the middle of the frame and the rock's
+// summit rises over it, near and far.
 constexpr float PITCH = 0.05f;
-constexpr float FOOT = -0.45f;
 constexpr float eye_height(float distance)
 {
-    return FOOT + 0.249f * (distance - 4.0f);
+    return WATER + 0.6f + 0.04f * distance;
 }
 
 // Height of the rock over the sea: a round hill with a cliff face towards
@@ -114,6 +120,7 @@ TsgNode* show::headland()
     auto* root = new TsgNode;
     root->SetName("Headland");
     root->SetRenderState(lights({sunlight("Low Sun", {-0.7f, -0.4f, -0.6f}, {1.0f, 0.6f, 0.4f}, {0.2f, 0.14f, 0.24f})}));
+    root->SetRenderState(depth_tested());
 
     auto* levels = new TsgDlodNode(3, 1);
     levels->SetName("Rock Levels");
@@ -125,10 +132,28 @@ TsgNode* show::headland()
     levels->SetRange(1, HEADLAND_NEAR, HEADLAND_MIDDLE);
     levels->SetRange(2, HEADLAND_MIDDLE, 1000.0f);
     root->AttachChild(levels);
+    // The sea the rock stands in: its foot goes under the surface, which
+    // fades into the evening haze towards the horizon. It ends just behind
+    // the camera's farthest place: the haze takes its depth at the corners,
+    // and corners far behind the eye would haze the water near it.
+    const float back = 31.0f;
+    root->AttachChild(box("Sea", {0, WATER - 0.5f, 0.5f * (back - REACH)}, {REACH, 0.5f, 0.5f * (back + REACH)},
+                          {0.08f, 0.18f, 0.28f}, {0.04f, 0.07f, 0.11f}));
+    auto* haze = new TsgFogState;
+    haze->SetEnabled(true);
+    haze->SetDensityFunction(TsgFogState::LINEAR);
+    // Per pixel: the sea's few vertices lie far off, past the haze's end.
+    haze->SetApplyFunction(TsgFogState::PIXEL);
+    haze->SetStart(30.0f);
+    haze->SetEnd(300.0f);
+    haze->SetColor({0.50f, 0.28f, 0.36f});
+    root->SetRenderState(haze);
 
     const TsgVector3f near(0, eye_height(10.0f), 10.0f);
     const TsgVector3f far(0, eye_height(30.0f), 30.0f);
     TsgCameraNode* eye = camera("Pull Back", near, 0.0f, PITCH, 50.0f);
+    eye->GetCamera()->SetFrustum(0.5f, REACH, -0.5f, 0.5f, 0.5f, -0.5f);
+    eye->GetCamera()->SetClipRange(0.5f, REACH);
     follow_track(eye, "Pull Back", {{0.0f, near}, {5.0f, far}, {10.0f, near}});
     root->AttachChild(eye);
     return root;

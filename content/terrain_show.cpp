@@ -8,6 +8,7 @@
 
 #include "content/picture_effects.h"
 #include "content/picture_writer.h"
+#include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_quaternionf.h"
@@ -16,6 +17,7 @@
 #include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "plugins/images/png_importer.h"
@@ -23,9 +25,13 @@
 
 namespace {
 
-constexpr float SPACING = 1.0f;
+constexpr float SPACING = 2.0f;
 constexpr float LOW = -3.0f;
 constexpr float HIGH = 25.0f;
+// The water's surface, and how far it and the camera reach: past the haze,
+// so the sea meets the sky at the horizon rather than at an edge.
+constexpr float WATER = -0.1f;
+constexpr float REACH = 500.0f;
 
 float smoothstep(float edge0, float edge1, float x)
 {
@@ -33,17 +39,20 @@ float smoothstep(float edge0, float edge1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Height over the water at (x, y) of the pages' plane: the sea floor south
-// of a winding shore line, a cliff along it and rolling hills behind.
+// Height over the water at (x, y) of the pages' plane: an island of cliffs
+// and rolling hills behind a winding shore, the sea floor all round it, so
+// that every edge of the pages lies under the water.
 float coastHeight(float x, float y)
 {
-    const float shore = 5.0f * std::sin(0.15f * x) + 2.5f * std::sin(0.41f * x + 1.3f);
-    const float d = y - shore;
+    const float dy = y - 18.0f;
+    const float angle = std::atan2(dy, x);
+    const float radius = 34.0f + 5.0f * std::sin(3.0f * angle + 0.4f) + 2.5f * std::sin(7.0f * angle + 1.3f);
+    const float d = radius - std::sqrt(x * x + dy * dy);
     if (d < 0.0f)
         return -2.5f + std::exp(0.4f * d);
-    const float cliff = 13.0f * smoothstep(0.0f, 2.5f, d);
-    const float hills = 7.0f * (1.0f - std::exp(-d / 10.0f)) * (0.6f + 0.4f * std::sin(0.23f * x) * std::cos(0.17f * y));
-    const float rough = 0.4f * std::sin(0.9f * x + 0.5f * y) * smoothstep(0.0f, 6.0f, d);
+    const float cliff = 9.0f * smoothstep(0.0f, 4.0f, d);
+    const float hills = 9.0f * (1.0f - std::exp(-d / 12.0f)) * (0.6f + 0.4f * std::sin(0.11f * x) * std::cos(0.09f * y));
+    const float rough = 0.6f * std::sin(0.45f * x + 0.25f * y) * smoothstep(0.0f, 8.0f, d);
     return cliff + hills + rough;
 }
 
@@ -73,15 +82,32 @@ TsgColorRGB mix(const TsgColorRGB& a, const TsgColorRGB& b, float t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-// The page's ground as the low sun lights it: the sea off the shore, sand
-// by the water, grass
-// on the level tops, bare rock where the cliffs fall, each shaded by how
-// its slope turns to the sun. The pages carry no normals of their own:
-// their light is painted into what they wear. Rows from the top: the
-// picture's last row lies along the page's first row of samples.
+// Where texel `i` of a page's picture samples the ground, in page widths
+// from the page's start. The pictures wrap, so a page's edge blends its
+// last texels with its first: the texels along a page's outer edge, under
+// the water, carry the ground just over its inner edge instead, and both
+// sides of every seam between two pages blend the same texels at every
+// mipmap level.
+constexpr int SIDE = 64;
+constexpr int WRAPPED = 8;
+float texel_place(int i, int index)
+{
+    const float place = (static_cast<float>(i) + 0.5f) / SIDE;
+    if (COAST_PAGES > 1 && index == 0 && i < WRAPPED)
+        return place + 1.0f;
+    if (COAST_PAGES > 1 && index == COAST_PAGES - 1 && i >= SIDE - WRAPPED)
+        return place - 1.0f;
+    return place;
+}
+
+// The page's ground as the low sun lights it: the sea floor off the shore,
+// sand by the water, grass on the level tops, bare rock where the cliffs
+// fall, each shaded by how its slope turns to the sun. The pages carry no
+// normals of their own: their light is painted into what they wear. Rows
+// from the top: the picture's last row lies along the page's first row of
+// samples.
 PaintedPictureS page_ground(int column, int row)
 {
-    constexpr int SIDE = 64;
     PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
     const float span = static_cast<float>(COAST_SIZE - 1) * SPACING;
     const TsgColorRGB sand{0.72f, 0.60f, 0.46f};
@@ -90,8 +116,8 @@ PaintedPictureS page_ground(int column, int row)
     const TsgColorRGB sea{0.10f, 0.20f, 0.34f};
     for (int j = 0; j < SIDE; ++j) {
         for (int i = 0; i < SIDE; ++i) {
-            const float x = page_origin(column) + span * (static_cast<float>(i) + 0.5f) / SIDE;
-            const float y = page_origin(row) + span * (static_cast<float>(j) + 0.5f) / SIDE;
+            const float x = page_origin(column) + span * texel_place(i, column);
+            const float y = page_origin(row) + span * texel_place(j, row);
             const float e = 0.5f;
             TsgVector3f n(coastHeight(x - e, y) - coastHeight(x + e, y), coastHeight(x, y - e) - coastHeight(x, y + e),
                           2.0f * e);
@@ -145,14 +171,17 @@ TsgNode* show::coast()
 {
     auto* root = new TsgNode;
     root->SetName("Coast");
+    root->SetRenderState(depth_tested());
     root->SetRenderState(
         lights({sunlight("Low Sun", {0.5f, -0.6f, -0.6f}, {1.0f, 0.62f, 0.42f}, {0.24f, 0.16f, 0.26f})}));
     // The far cliffs fade into the evening haze.
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
     haze->SetDensityFunction(TsgFogState::LINEAR);
-    haze->SetStart(45.0f);
-    haze->SetEnd(150.0f);
+    // Per pixel: the sea's few vertices lie far off, past the haze's end.
+    haze->SetApplyFunction(TsgFogState::PIXEL);
+    haze->SetStart(50.0f);
+    haze->SetEnd(260.0f);
     haze->SetColor({0.55f, 0.32f, 0.42f});
     root->SetRenderState(haze);
 
@@ -171,15 +200,22 @@ TsgNode* show::coast()
             land->AttachChild(page(column, row, rock));
     }
     root->AttachChild(land);
-    // The water lies off the shore only, from the foot of the cliffs out:
-    // where it ran under the land it was drawn over the nearer cliffs.
-    root->AttachChild(box("Water", {0, -0.6f, 34}, {60, 0.5f, 26}, {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}));
+    // The sea all round the island and out to the haze; the depth test
+    // hides the pages' floor and their outer edges under it. It ends just
+    // in front of the camera, out of shot: the haze takes its depth at the
+    // corners, and corners behind the eye would haze the water near it.
+    const float front = 56.0f;
+    root->AttachChild(box("Water", {0, WATER - 0.5f, 0.5f * (front - REACH)}, {REACH, 0.5f, 0.5f * (front + REACH)},
+                          {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}));
 
-    // Above the cliffs looking down on them, closing in over the bay and
-    // climbing off again: the pages near it refine and far ones coarsen as
-    // it passes.
-    TsgCameraNode* eye = camera("Along The Shore", {-24, 26, 34}, 0.0f, 0.42f, 55.0f);
-    follow_track(eye, "Along The Shore", {{0.0f, {-24, 26, 34}}, {6.0f, {0, 21, 26}}, {12.0f, {24, 26, 34}}});
+    // High over the sea off the island, looking down on its cliffs and the
+    // hills behind them with the horizon in the top of the frame, closing
+    // in over the bay and climbing off again: the pages near it refine and
+    // far ones coarsen as it passes.
+    TsgCameraNode* eye = camera("Along The Shore", {-30, 28, 70}, 0.0f, 0.25f, 55.0f);
+    eye->GetCamera()->SetFrustum(0.5f, REACH, -0.5f, 0.5f, 0.5f, -0.5f);
+    eye->GetCamera()->SetClipRange(0.5f, REACH);
+    follow_track(eye, "Along The Shore", {{0.0f, {-30, 28, 70}}, {6.0f, {0, 24, 60}}, {12.0f, {30, 28, 70}}});
     root->AttachChild(eye);
     return root;
 }
