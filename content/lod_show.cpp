@@ -146,7 +146,7 @@ TsgNode* show::headland()
     haze->SetApplyFunction(TsgFogState::PIXEL);
     haze->SetStart(30.0f);
     haze->SetEnd(300.0f);
-    haze->SetColor({0.50f, 0.28f, 0.36f});
+    haze->SetColor({0.42f, 0.22f, 0.44f});
     root->SetRenderState(haze);
 
     const TsgVector3f near(0, eye_height(10.0f), 10.0f);

@@ -50,8 +50,8 @@ float coastHeight(float x, float y)
     const float d = radius - std::sqrt(x * x + dy * dy);
     if (d < 0.0f)
         return -2.5f + std::exp(0.4f * d);
-    const float cliff = 9.0f * smoothstep(0.0f, 4.0f, d);
-    const float hills = 9.0f * (1.0f - std::exp(-d / 12.0f)) * (0.6f + 0.4f * std::sin(0.11f * x) * std::cos(0.09f * y));
+    const float cliff = 5.0f * smoothstep(0.5f, 5.0f, d);
+    const float hills = 11.0f * (1.0f - std::exp(-d / 12.0f)) * (0.6f + 0.4f * std::sin(0.11f * x) * std::cos(0.09f * y));
     const float rough = 0.6f * std::sin(0.45f * x + 0.25f * y) * smoothstep(0.0f, 8.0f, d);
     return cliff + hills + rough;
 }
@@ -182,7 +182,7 @@ TsgNode* show::coast()
     haze->SetApplyFunction(TsgFogState::PIXEL);
     haze->SetStart(50.0f);
     haze->SetEnd(260.0f);
-    haze->SetColor({0.55f, 0.32f, 0.42f});
+    haze->SetColor({0.42f, 0.22f, 0.44f});
     root->SetRenderState(haze);
 
     auto* rock = new TsgMaterialState;
@@ -212,10 +212,10 @@ TsgNode* show::coast()
     // hills behind them with the horizon in the top of the frame, closing
     // in over the bay and climbing off again: the pages near it refine and
     // far ones coarsen as it passes.
-    TsgCameraNode* eye = camera("Along The Shore", {-30, 28, 70}, 0.0f, 0.25f, 55.0f);
+    TsgCameraNode* eye = camera("Along The Shore", {-30, 34, 70}, 0.0f, 0.30f, 55.0f);
     eye->GetCamera()->SetFrustum(0.5f, REACH, -0.5f, 0.5f, 0.5f, -0.5f);
     eye->GetCamera()->SetClipRange(0.5f, REACH);
-    follow_track(eye, "Along The Shore", {{0.0f, {-30, 28, 70}}, {6.0f, {0, 24, 60}}, {12.0f, {30, 28, 70}}});
+    follow_track(eye, "Along The Shore", {{0.0f, {-30, 34, 70}}, {6.0f, {0, 30, 60}}, {12.0f, {30, 34, 70}}});
     root->AttachChild(eye);
     return root;
 }

@@ -13,6 +13,7 @@
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_params.h"
+#include "tests/content/scene_culling.h"
 #include "tests/content/show_frame_player.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -155,6 +156,53 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
             EXPECT_LT(changed, previous) << "smaller as the camera pulls away";
         }
         previous = changed;
+    }
+}
+
+// The rock's summit stands in front of the sea behind it, and the sea in
+// front of the rock's foot under its surface.
+TEST_F(HeadlandShow, DepthDecidesBetweenRockAndSea)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 5.0, 9.0}) {
+        const NearerShownS shown = nearer_shown(m_oPlayer, effect, "Rock Levels", "Sea", seconds(at));
+        ASSERT_GT(shown.shared, 1000) << at << " s";
+        EXPECT_GT(shown.first, shown.shared / 10) << "the rock over the sea at " << at << " s";
+        EXPECT_GT(shown.last, shown.shared / 20) << "the sea over the rock's foot at " << at << " s";
+    }
+}
+
+// The rock stands in the sea: in the film's frames, under the lowest pixel
+// of the rock in each column lies dark water, no light of the sky's
+// pictures between.
+TEST_F(HeadlandShow, TheRocksFootMeetsTheSea)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    ASSERT_NE(effect, nullptr);
+    for (double at : {34.25, 38.0, 40.0, 43.75}) {
+        const int time = seconds(at);
+        const std::vector<bool> rock = subject_mask(m_oPlayer, effect, "Rock Levels", time - KRT_HEADLAND.start);
+        const std::vector<unsigned char> frame = m_oPlayer.frame(time);
+        int columns = 0;
+        int lit = 0;
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            // Rows bottom first: the rock's lowest pixel in the column.
+            int foot = 0;
+            while (foot < SHOW_HEIGHT && !rock[static_cast<std::size_t>(foot) * SHOW_WIDTH + x])
+                ++foot;
+            if (foot == SHOW_HEIGHT || foot < 10)
+                continue;
+            ++columns;
+            for (int y = foot - 8; y < foot; ++y) {
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                lit += p[0] + p[1] + p[2] > 300 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(columns, 100) << at << " s";
+        EXPECT_EQ(lit, 0) << "light under the rock at " << at << " s";
     }
 }
 

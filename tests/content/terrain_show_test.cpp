@@ -2,7 +2,9 @@
 // frame refines for the camera flying along it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "content/terrain_show.h"
@@ -10,6 +12,7 @@
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_params.h"
+#include "tests/content/scene_culling.h"
 #include "tests/content/show_frame_player.h"
 #include "tests/device/opengl/device_test_support.h"
 
@@ -140,6 +143,55 @@ TEST_F(CoastShow, TheLandIsShadedByTheSun)
         }
         ASSERT_GT(pairs, SHOW_WIDTH * SHOW_HEIGHT / 40) << "the land is in the frame at " << at << " s";
         EXPECT_GT(steps / pairs, 2.0) << "the land's shading at " << at << " s";
+    }
+}
+
+// The land stands in front of the sea behind it, and the sea in front of
+// the floor under it, whichever the scene draws first.
+TEST_F(CoastShow, DepthDecidesBetweenLandAndWater)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 6.0, 11.0}) {
+        const NearerShownS shown = nearer_shown(m_oPlayer, effect, "Coast Page", "Water", seconds(at));
+        ASSERT_GT(shown.shared, 5000) << at << " s";
+        EXPECT_GT(shown.first, shown.shared / 10) << "the land over the water at " << at << " s";
+        EXPECT_GT(shown.last, shown.shared / 10) << "the water over the sea floor at " << at << " s";
+    }
+}
+
+// Flown over, not along a wall: in every column of every frame of the
+// shot the scene covers one run of pixels from the bottom of the frame up
+// to the horizon, with the sky over it, so no edge of the ground or the
+// water stands inside the frame, and the horizon lies in the top half.
+TEST_F(CoastShow, TheGroundEndsOnlyAtTheHorizon)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    const int length = KRT_COAST.end - KRT_COAST.start;
+    for (int local = 0; local < length; local += seconds(0.5)) {
+        SCOPED_TRACE(std::to_string(local / static_cast<double>(seconds(1))) + " s into the shot");
+        const std::vector<bool> covered =
+            frames_differ(culled_frame(m_oPlayer, effect, {}, local), culled_frame(m_oPlayer, effect, {"Coast"}, local));
+        int broken = 0;
+        int low = SHOW_HEIGHT;
+        int high = 0;
+        for (int x = 0; x < SHOW_WIDTH; x += 4) {
+            // Rows bottom first: the first row the scene leaves open is the
+            // horizon; nothing of the scene may lie above it.
+            int y = 0;
+            while (y < SHOW_HEIGHT && covered[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                ++y;
+            low = std::min(low, y);
+            high = std::max(high, y);
+            for (int above = y; above < SHOW_HEIGHT; ++above)
+                broken += covered[static_cast<std::size_t>(above) * SHOW_WIDTH + x] ? 1 : 0;
+        }
+        EXPECT_EQ(broken, 0) << "pixels of the scene over open sky";
+        EXPECT_GT(low, SHOW_HEIGHT / 2) << "the horizon in the top half of the frame";
+        EXPECT_LT(high, SHOW_HEIGHT * 9 / 10) << "sky over the horizon";
     }
 }
 
