@@ -23,10 +23,12 @@ namespace {
 constexpr int GRID = 17;
 constexpr float SIDE = 8.0f;
 constexpr int ROCK_TRIANGLES = 2 * (GRID - 1) * (GRID - 1);
-// The grid's border is never collapsed: the very last collapses fold the
-// hill's top onto it and leave a flat plate. The far copy stops short of
-// them, with the hill still standing.
-constexpr float FAR_COARSENESS = 0.9f;
+// The grid's border is never collapsed, so the late collapses take the
+// hill's own vertices and flatten its top. The coarser copies stop where
+// the collapses have taken the flat foot under the sea and little of the
+// hill: at the distances they change, the summit and the outline stay put.
+constexpr float MIDDLE_COARSENESS = 0.25f;
+constexpr float FAR_COARSENESS = 0.4f;
 // The sea's surface: the rock's waterline lies inside its grid all round.
 constexpr float WATER = 0.35f;
 // How far the sea and the camera reach: past the haze, so the sea meets the
@@ -126,7 +128,7 @@ TsgNode* show::headland()
     levels->SetName("Rock Levels");
     const RockS grid = rock_grid();
     levels->SetChild(0, rock(grid, "Rock Near", 0.0f));
-    levels->SetChild(1, rock(grid, "Rock Middle", 0.5f));
+    levels->SetChild(1, rock(grid, "Rock Middle", MIDDLE_COARSENESS));
     levels->SetChild(2, rock(grid, "Rock Far", FAR_COARSENESS));
     levels->SetRange(0, 0.0f, HEADLAND_NEAR);
     levels->SetRange(1, HEADLAND_NEAR, HEADLAND_MIDDLE);

@@ -13,8 +13,9 @@ inline constexpr float HEADLAND_MIDDLE = 26.0f;
 namespace show {
 // The headland's scene: a discrete level-of-detail node choosing among
 // three copies of one continuous level-of-detail rock, stored at full
-// detail, half way and nine tenths of the way through its collapses, and a
-// camera on a Kiro track pulling away and back.
+// detail, a quarter and two fifths of the way through its collapses, the
+// sea it stands in under the evening haze, and a low camera on a Kiro track
+// pulling away and back.
 TsgNode* headland();
 }  // namespace show
 

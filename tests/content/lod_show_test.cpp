@@ -206,4 +206,58 @@ TEST_F(HeadlandShow, TheRocksFootMeetsTheSea)
     }
 }
 
+// The rock changes level without a jump a viewer could see: at each
+// moment the camera's distance crosses from one level to the next, the
+// frames one tick either side differ in few of the rock's pixels.
+TEST_F(HeadlandShow, TheRockChangesLevelWithoutAJump)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    ASSERT_NE(effect, nullptr);
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+    ASSERT_NE(scene, nullptr);
+    std::vector<TsgObject*> found;
+    scene->get_root()->Get()->CollectByName("Rock Levels", found);
+    ASSERT_EQ(found.size(), 1u);
+    auto* levels = TsgObject::CastTo<TsgDlodNode>(found[0]);
+    ASSERT_NE(levels, nullptr);
+    const auto level_at = [&](int local) {
+        m_oPlayer.effect_frame(effect, local);
+        return levels->GetActiveChild();
+    };
+    const int length = KRT_HEADLAND.end - KRT_HEADLAND.start;
+    const int step = seconds(0.25);
+    int changes = 0;
+    int previous = level_at(0);
+    for (int local = step; local < length; local += step) {
+        const int level = level_at(local);
+        if (level == previous)
+            continue;
+        // The tick at which the level changes.
+        int lo = local - step;
+        int hi = local;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (level_at(mid) == previous ? lo : hi) = mid;
+        }
+        ++changes;
+        // The rock's outline either side: its area and its summit's row.
+        const std::vector<bool> before = subject_mask(m_oPlayer, effect, "Rock Levels", lo);
+        const std::vector<bool> after = subject_mask(m_oPlayer, effect, "Rock Levels", hi);
+        const auto area = [](const std::vector<bool>& m) { return static_cast<int>(std::count(m.begin(), m.end(), true)); };
+        const auto summit = [](const std::vector<bool>& m) {
+            const auto last = std::find(m.rbegin(), m.rend(), true);
+            return static_cast<int>(std::distance(last, m.rend()) - 1) / SHOW_WIDTH;
+        };
+        ASSERT_GT(area(before), 1000);
+        const double at = lo / static_cast<double>(seconds(1));
+        EXPECT_LE(std::abs(summit(before) - summit(after)), 1)
+            << "the summit from level " << previous << " to " << level << " at " << at << " s";
+        EXPECT_LT(std::abs(area(before) - area(after)), area(before) / 50)
+            << "the outline from level " << previous << " to " << level << " at " << at << " s, of " << area(before);
+        previous = level;
+    }
+    EXPECT_EQ(changes, 4) << "out to the far level and back";
+}
+
 }  // namespace
