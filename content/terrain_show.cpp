@@ -100,13 +100,42 @@ float texel_place(int i, int index)
     return place;
 }
 
+TsgTerrainPage* page(int column, int row, TsgMaterialState* rock)
+{
+    const float x0 = page_origin(column);
+    const float y0 = page_origin(row);
+    std::vector<std::uint16_t> heights(static_cast<std::size_t>(COAST_SIZE * COAST_SIZE));
+    for (int r = 0; r < COAST_SIZE; ++r) {
+        for (int c = 0; c < COAST_SIZE; ++c) {
+            const float h = coastHeight(x0 + SPACING * static_cast<float>(c), y0 + SPACING * static_cast<float>(r));
+            const float unit = std::clamp((h - LOW) / (HIGH - LOW), 0.0f, 1.0f);
+            heights[static_cast<std::size_t>(c + COAST_SIZE * r)] = static_cast<std::uint16_t>(std::lround(unit * 65535.0f));
+        }
+    }
+    auto* p = new TsgTerrainPage(COAST_SIZE, std::move(heights), x0, y0, LOW, HIGH, SPACING);
+    p->SetName("Coast Page");
+    // The pages' height axis is z; the scene's is y, with the land inland
+    // towards -z. The turn sits on each page: the pass tests its blocks in
+    // the page's local frame.
+    TsgQuaternionf upright;
+    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
+    p->SetLocalRotate(upright);
+    p->AttachEffect(new TsgEffectModel);
+    p->SetRenderState(rock);
+    // Tiled, so that a page's edge blends with ground, not with black.
+    show::wear_picture(p, page_picture(column, row).c_str(), true);
+    return p;
+}
+
+}  // namespace
+
 // The page's ground as the low sun lights it: the sea floor off the shore,
 // sand by the water, grass on the level tops, bare rock where the cliffs
 // fall, each shaded by how its slope turns to the sun. The pages carry no
 // normals of their own: their light is painted into what they wear. Rows
 // from the top: the picture's last row lies along the page's first row of
 // samples.
-PaintedPictureS page_ground(int column, int row)
+PaintedPictureS show::coast_ground(int column, int row)
 {
     PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
     const float span = static_cast<float>(COAST_SIZE - 1) * SPACING;
@@ -137,35 +166,6 @@ PaintedPictureS page_ground(int column, int row)
     }
     return picture;
 }
-
-TsgTerrainPage* page(int column, int row, TsgMaterialState* rock)
-{
-    const float x0 = page_origin(column);
-    const float y0 = page_origin(row);
-    std::vector<std::uint16_t> heights(static_cast<std::size_t>(COAST_SIZE * COAST_SIZE));
-    for (int r = 0; r < COAST_SIZE; ++r) {
-        for (int c = 0; c < COAST_SIZE; ++c) {
-            const float h = coastHeight(x0 + SPACING * static_cast<float>(c), y0 + SPACING * static_cast<float>(r));
-            const float unit = std::clamp((h - LOW) / (HIGH - LOW), 0.0f, 1.0f);
-            heights[static_cast<std::size_t>(c + COAST_SIZE * r)] = static_cast<std::uint16_t>(std::lround(unit * 65535.0f));
-        }
-    }
-    auto* p = new TsgTerrainPage(COAST_SIZE, std::move(heights), x0, y0, LOW, HIGH, SPACING);
-    p->SetName("Coast Page");
-    // The pages' height axis is z; the scene's is y, with the land inland
-    // towards -z. The turn sits on each page: the pass tests its blocks in
-    // the page's local frame.
-    TsgQuaternionf upright;
-    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
-    p->SetLocalRotate(upright);
-    p->AttachEffect(new TsgEffectModel);
-    p->SetRenderState(rock);
-    // Tiled, so that a page's edge blends with ground, not with black.
-    show::wear_picture(p, page_picture(column, row).c_str(), true);
-    return p;
-}
-
-}  // namespace
 
 TsgNode* show::coast()
 {
@@ -227,7 +227,7 @@ void build_terrain_show(ShowDocumentC& document, SceneC& main)
     for (int row = 0; row < COAST_PAGES; ++row) {
         for (int column = 0; column < COAST_PAGES; ++column)
             pictures::add_picture_file(document, new PngImporterC(), page_picture(column, row).c_str(),
-                             write_png(page_ground(column, row)));
+                             write_png(coast_ground(column, row)));
     }
     FileHandleC* file = add_krt_scene(document, "coast.krt", coast());
     // Mirrored, the flight runs from the east along the shore, towards the

@@ -73,6 +73,50 @@ TEST(CoastScene, PagesMakeOneSeamlessCoast)
     EXPECT_FLOAT_EQ(pages[2]->GetOriginY(), pages[0]->GetOriginY() + width);
 }
 
+// The pages' pictures wrap, so where a page ends its edge blends its last
+// texels with its first, at every mipmap level a little more of them: on
+// both sides of every seam between two pages that blend is the same, and
+// no line shows where they meet.
+TEST(CoastScene, PagesBlendAlikeAcrossEverySeam)
+{
+    const auto texel = [](const PaintedPictureS& p, int i, int j, int c) {
+        return static_cast<int>(p.pixels[static_cast<std::size_t>((j * p.width + i) * p.channels + c)]);
+    };
+    // The colour a page's wrapped edge shows, blending `k` texels either
+    // side of it, at `along` along the edge; `across_x` for its left and
+    // right edge, otherwise its top and bottom.
+    const auto edge = [&](const PaintedPictureS& p, bool across_x, int along, int k, int c) {
+        const int side = across_x ? p.width : p.height;
+        int sum = 0;
+        for (int t = 0; t < k; ++t) {
+            for (const int at : {t, side - 1 - t})
+                sum += across_x ? texel(p, at, along, c) : texel(p, along, at, c);
+        }
+        return sum / (2 * k);
+    };
+    std::vector<PaintedPictureS> pictures;
+    for (int row = 0; row < COAST_PAGES; ++row)
+        for (int column = 0; column < COAST_PAGES; ++column)
+            pictures.push_back(show::coast_ground(column, row));
+    for (int row = 0; row < COAST_PAGES; ++row) {
+        for (int column = 0; column < COAST_PAGES; ++column) {
+            const PaintedPictureS& a = pictures[static_cast<std::size_t>(column + COAST_PAGES * row)];
+            for (const bool across_x : {true, false}) {
+                if ((across_x ? column : row) + 1 == COAST_PAGES)
+                    continue;
+                const PaintedPictureS& b =
+                    pictures[static_cast<std::size_t>(across_x ? column + 1 + COAST_PAGES * row : column + COAST_PAGES * (row + 1))];
+                int worst = 0;
+                for (int along = 0; along < (across_x ? a.height : a.width); ++along)
+                    for (const int k : {1, 2, 4, 8})
+                        for (int c = 0; c < 3; ++c)
+                            worst = std::max(worst, std::abs(edge(a, across_x, along, k, c) - edge(b, across_x, along, k, c)));
+                EXPECT_LE(worst, 3) << "page " << column << ", " << row << (across_x ? " and the next along" : " and the next inland");
+            }
+        }
+    }
+}
+
 class CoastShow : public ShowDocumentTest {};
 
 // Real frames of the built document: the coast fills the frame, the view
