@@ -273,9 +273,9 @@ TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
 }
 
 // Lines and point sets whose vertex counts each claim the whole stream,
-// with no positions anywhere: the load fails, and the memory it takes on
-// the way stays a small multiple of its input however many records make
-// the claim.
+// and particle systems whose sizes are there, all with no positions
+// anywhere: the load fails, and the memory it takes on the way stays a
+// small multiple of its input however many records make the claim.
 TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
 {
     constexpr int RECORDS = 1000;
@@ -307,6 +307,29 @@ TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
         EXPECT_LT(iPeak, 32 * static_cast<std::int64_t>(iSize)) << "bytes taken for a " << iSize << "-byte stream";
     }
+    // Each particle's size in the record, its centre nowhere, and quads
+    // asked for with every set of corner coordinates.
+    Records r;
+    for (int i = 0; i < 100; ++i) {
+        constexpr int PARTICLES = 500;
+        r.Geometry("TsgParticles", PARTICLES, kNoLinks, 100 + static_cast<std::uint32_t>(i));
+        r.Bytes().I32(PARTICLES).F32(1.0f).U8(1);
+        for (int j = 0; j < PARTICLES; ++j) {
+            r.Bytes().F32(1.0f);
+        }
+        r.Bytes().U8(1).U8(1).U8(1).U8(1);
+    }
+    const int iLive = TsgObject::GetLiveCount();
+    std::int64_t iPeak = 0;
+    {
+        TsgStream stream;
+        AllocationMeter::Reset();
+        EXPECT_FALSE(stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data()));
+        iPeak = AllocationMeter::PeakSinceReset();
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    EXPECT_LT(iPeak, 32 * static_cast<std::int64_t>(r.Bytes().size()))
+        << "bytes taken for " << r.Bytes().size() << " bytes of particles";
 }
 
 // A second geometry on the same positions comes after their record in a
