@@ -28,8 +28,8 @@ public:
     // False, nothing written, when the positions or normals hold fewer
     // entries than the vertex quantity; a line of fewer than two vertices,
     // or without positions or normals, has nothing to recompute (true).
-    // Nothing is thrown. An
-    // open line of two vertices has no bend: its normals are zero.
+    // Nothing is thrown. An open line of two vertices has no bend: its
+    // normals are zero.
     bool RecomputeModelNormals() override;
 
     void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,

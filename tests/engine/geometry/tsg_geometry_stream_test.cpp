@@ -339,7 +339,8 @@ TEST(TsgGeometryStream, GeometriesSharingPositionsLoadBack)
 {
     constexpr std::int32_t VERTICES = 100;
     TsgSmartPointer<TsgSmartVector3fDataContainer> spShared = new TsgSmartVector3fDataContainer(VERTICES);
-    TsgSmartPointer<TsgPolyline> spFirstLine = new TsgPolyline(VERTICES, spShared.Get(), nullptr, nullptr, nullptr, false);
+    TsgSmartPointer<TsgPolyline> spFirstLine =
+        new TsgPolyline(VERTICES, spShared.Get(), nullptr, nullptr, nullptr, false);
     TsgSmartPointer<TsgPolyline> spLine = new TsgPolyline(VERTICES, spShared.Get(), nullptr, nullptr, nullptr, true);
     TsgSmartPointer<TsgPolypoint> spPoints = new TsgPolypoint(VERTICES, spShared.Get(), nullptr, nullptr, nullptr);
     TsgStream saver;

@@ -430,7 +430,8 @@ TsgSmartPointer<TsgNode> WallShadowScene(bool bReflection, std::int32_t iReflect
     spCaster->AttachChild(spMirror.Get());
     spCaster->AttachChild(spSquare.Get());
     if (iShadowReference != 0) {
-        SkipToReference(iShadowReference, [&] { return new TsgPlanarShadow(spScratch.Get(), spScratch.Get(), spSun.Get()); });
+        SkipToReference(iShadowReference,
+                        [&] { return new TsgPlanarShadow(spScratch.Get(), spScratch.Get(), spSun.Get()); });
     }
     auto* pShadow = new TsgPlanarShadow(spCaster.Get(), spWall.Get(), spSun.Get());
     pShadow->AttachChild(spCaster.Get());
