@@ -200,7 +200,6 @@ void TsgParticles::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_abUseTexture[3] = stream.ReadU8() != 0;
     m_bUseBumpTexture = stream.ReadU8() != 0;
     SetActiveQuantity(m_iActiveQuantity);
-    CreateQuadMesh();
 }
 
 void TsgParticles::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
@@ -210,11 +209,9 @@ void TsgParticles::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
         return;
     }
-    // The quads built by the load could not see the linked normals and
-    // colours yet.
-    if (IsFilled(m_spNormals.Get()) || IsFilled(m_spColors.Get())) {
-        CreateQuadMesh();
-    }
+    // The quads once the centres are known to be there, with the linked
+    // normals and colours.
+    CreateQuadMesh();
 }
 
 void TsgParticles::Save(TsgStream& stream) const

@@ -122,12 +122,12 @@ void TsgPolyline::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::Load(stream, pLink);
     m_bClosed = stream.ReadU8() != 0;
-    // Every vertex needs a position of 12 bytes somewhere in the stream.
+    // Every vertex needs a position of 12 bytes somewhere in the stream;
+    // before this record too, where another geometry shares the positions.
     if (!FitsInStream(stream, m_iVertexQuantity, 12)) {
         stream.SetError();
         m_iVertexQuantity = 0;
     }
-    BuildIndices();
     SetActiveQuantity(stream.ReadI32());
 }
 
@@ -139,9 +139,13 @@ void TsgPolyline::SetActiveQuantity(std::int32_t iActive)
 void TsgPolyline::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::ResolveLinks(stream, pLink);
+    // The indices only for positions that are there: a claim alone must
+    // not take memory.
     if (!ContainersFitVertexQuantity(true)) {
         stream.SetError();
+        return;
     }
+    BuildIndices();
 }
 
 void TsgPolyline::Save(TsgStream& stream) const

@@ -25,9 +25,11 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     void Draw(TsgRenderer* pRenderer) override;
-    // Needs positions and normals for every vertex and at least two
-    // vertices; otherwise std::out_of_range. An open line of two vertices
-    // has no bend: its normals are zero.
+    // False, nothing written, when the positions or normals hold fewer
+    // entries than the vertex quantity; a line of fewer than two vertices,
+    // or without positions or normals, has nothing to recompute (true).
+    // Nothing is thrown. An open line of two vertices has no bend: its
+    // normals are zero.
     bool RecomputeModelNormals() override;
 
     void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,

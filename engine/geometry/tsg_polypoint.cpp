@@ -50,21 +50,25 @@ void TsgPolypoint::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::Load(stream, pLink);
     m_iActiveQuantity = stream.ReadI32();
-    // Every vertex needs a position of 12 bytes somewhere in the stream.
+    // Every vertex needs a position of 12 bytes somewhere in the stream;
+    // before this record too, where another geometry shares the positions.
     if (!FitsInStream(stream, m_iVertexQuantity, 12)) {
         stream.SetError();
         m_iVertexQuantity = 0;
     }
-    BuildIndices();
     SetActiveQuantity(m_iActiveQuantity);
 }
 
 void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::ResolveLinks(stream, pLink);
+    // The indices only for positions that are there: a claim alone must
+    // not take memory.
     if (!ContainersFitVertexQuantity(true)) {
         stream.SetError();
+        return;
     }
+    BuildIndices();
 }
 
 void TsgPolypoint::Save(TsgStream& stream) const

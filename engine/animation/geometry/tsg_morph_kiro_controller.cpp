@@ -43,7 +43,9 @@ bool TsgMorphKiroController::Update(float fTime)
     }
     m_pTrack->Evaluate(&m_apTargetVertices, pGeometry->GetVertexContainer(), pGeometry->GetVertexQuantity(),
                        mapOutOfRangeTime(iTicks), m_afWeights);
+    // As the skin does: culling and picks go by the bound of the new shape.
     pGeometry->RecomputeModelNormals();
+    pGeometry->RefreshModelBound();
     return false;
 }
 

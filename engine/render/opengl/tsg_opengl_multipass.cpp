@@ -205,7 +205,7 @@ void TsgOpenGLRenderer::DrawPlanarReflection(TsgPlanarReflection* pNode)
     float fDistance = 0.0f;
     const bool bPlane = pMirror->GetTriangleQuantity() > 0 &&
                         TsgWorldPlane(pMirror, pNode->GetNormal(), pNode->GetPointOnPlane(), vNormal, fDistance);
-    if (!m_bStencilAndBlendColor || glBlendColor == nullptr || !bPlane || !CanOpenPass()) {
+    if (!m_bStencilAndBlendColor || glBlendColor == nullptr || !bPlane || !CanOpenPass() || m_bShadowProjection) {
         TsgSpatial::DrawIfVisible(this, pMirror);
         TsgSpatial::DrawIfVisible(this, pSubtree);
         return;
@@ -314,7 +314,7 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
     }
-    if (!m_bStencil || !CanOpenPass()) {
+    if (!m_bStencil || !CanOpenPass() || m_bShadowProjection) {
         TsgSpatial::DrawIfVisible(this, pReceiver);
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
@@ -364,7 +364,9 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glMultMatrixf(afShadow);
+            m_bShadowProjection = true;
             TsgSpatial::DrawIfVisible(this, pCaster);
+            m_bShadowProjection = false;
             glMatrixMode(GL_MODELVIEW);
             glPopMatrix();
         }
@@ -383,7 +385,7 @@ void TsgOpenGLRenderer::DrawBumpMap(TsgBumpMap* pNode)
     TsgBlendingState* pBlending = pNode->GetBlendingState();
     if (!m_bDot3BumpMapping || m_pCurrentBumpMap != nullptr || pNode->GetLight() == nullptr ||
         pNode->GetNormalMap() == nullptr || pNode->GetPassTextureState() == nullptr || pBlending == nullptr ||
-        !CanOpenPass()) {
+        !CanOpenPass() || m_bShadowProjection) {
         TsgSpatial::DrawIfVisible(this, pChild);
         return;
     }
@@ -421,7 +423,7 @@ void TsgOpenGLRenderer::DrawGlossMap(TsgGlossMap* pNode)
     TsgSpatial* pChild = pNode->GetChild();
     TsgBlendingState* pBlending = pNode->GetBlendingState();
     TsgTextureState* pTextures = pNode->GetTextureState();
-    if (pBlending == nullptr || pTextures == nullptr || !CanOpenPass()) {
+    if (pBlending == nullptr || pTextures == nullptr || !CanOpenPass() || m_bShadowProjection) {
         TsgSpatial::DrawIfVisible(this, pChild);
         return;
     }
@@ -456,7 +458,7 @@ void TsgOpenGLRenderer::beginTextureProjection(TsgProjectedTexture* pProjected)
     if (pProjected == nullptr || !pProjected->m_spProjector || !pProjected->m_spTextureState) {
         return;
     }
-    if (!CanOpenPass()) {
+    if (!CanOpenPass() || m_bShadowProjection) {
         TsgSpatial::DrawIfVisible(this, pProjected->m_spSubtree.Get());
         return;
     }

@@ -132,6 +132,10 @@ protected:
     void LoadConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry, bool bVertex);
 
     std::int32_t m_iPassDepth = 0;
+    // Set while a shadow's caster is drawn flattened onto its receiver:
+    // multi-pass nodes in it then draw what they hold, with no pass of
+    // their own, so the shadow is that of their geometry.
+    bool m_bShadowProjection = false;
     std::int32_t m_iMaxVertexLocals = 0;
     std::int32_t m_iMaxFragmentLocals = 0;
 };

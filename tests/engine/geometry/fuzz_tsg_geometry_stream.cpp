@@ -108,11 +108,8 @@ void exercise(TsgStream& stream)
             pParticles->CopyColorsToQuads();
         }
         if (auto* pLine = TsgObject::CastTo<TsgPolyline>(pGeometry)) {
-            // Lines without normals for every vertex are told to the caller.
-            try {
-                pLine->RecomputeModelNormals();
-            } catch (const std::out_of_range&) {
-            }
+            // Lines without normals for every vertex answer false.
+            pLine->RecomputeModelNormals();
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "tests/engine/core/tsg_every_class_check.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
+#include "tests/engine/geometry/allocation_meter.h"
 
 namespace {
 
@@ -51,9 +52,10 @@ public:
     }
     // The spatial and geometry parts of a top-level geometry; links holds
     // vertices, normals, colours, textures 0 to 3, bump, shaders, constants.
-    Records& Geometry(const std::string& sClass, std::int32_t iVertices, std::array<std::uint32_t, 12> aLinks)
+    Records& Geometry(const std::string& sClass, std::int32_t iVertices, std::array<std::uint32_t, 12> aLinks,
+                      std::uint32_t uAddress = 100)
     {
-        m_bytes.TopLevel().Object(sClass, 100);
+        m_bytes.TopLevel().Object(sClass, uAddress);
         for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f, 0.f}) {
             m_bytes.F32(f);
         }
@@ -268,6 +270,99 @@ TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
         ASSERT_NE(pPolygon, nullptr);
         EXPECT_EQ(pPolygon->GetMesh(), nullptr);
     }
+}
+
+// Lines and point sets whose vertex counts each claim the whole stream,
+// and particle systems whose sizes are there, all with no positions
+// anywhere: the load fails, and the memory it takes on the way stays a
+// small multiple of its input however many records make the claim.
+TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
+{
+    constexpr int RECORDS = 1000;
+    const auto claims = [](const char* sClass, std::int32_t iVertices) {
+        Records r;
+        for (int i = 0; i < RECORDS; ++i) {
+            r.Geometry(sClass, iVertices, kNoLinks, 100 + static_cast<std::uint32_t>(i));
+            if (std::string(sClass) == "TsgPolyline") {
+                r.Bytes().U8(0);
+            }
+            r.Bytes().I32(iVertices);
+        }
+        return r;
+    };
+    for (const char* sClass : {"TsgPolyline", "TsgPolypoint"}) {
+        SCOPED_TRACE(sClass);
+        const std::int32_t iSize = claims(sClass, 0).Bytes().size();
+        Records r = claims(sClass, iSize / 12);
+        ASSERT_EQ(r.Bytes().size(), iSize);
+        const int iLive = TsgObject::GetLiveCount();
+        std::int64_t iPeak = 0;
+        {
+            TsgStream stream;
+            AllocationMeter::Reset();
+            EXPECT_FALSE(stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data()));
+            iPeak = AllocationMeter::PeakSinceReset();
+            EXPECT_EQ(stream.GetObjectCount(), 0);
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+        EXPECT_LT(iPeak, 32 * static_cast<std::int64_t>(iSize)) << "bytes taken for a " << iSize << "-byte stream";
+    }
+    // Each particle's size in the record, its centre nowhere, and quads
+    // asked for with every set of corner coordinates.
+    Records r;
+    for (int i = 0; i < 100; ++i) {
+        constexpr int PARTICLES = 500;
+        r.Geometry("TsgParticles", PARTICLES, kNoLinks, 100 + static_cast<std::uint32_t>(i));
+        r.Bytes().I32(PARTICLES).F32(1.0f).U8(1);
+        for (int j = 0; j < PARTICLES; ++j) {
+            r.Bytes().F32(1.0f);
+        }
+        r.Bytes().U8(1).U8(1).U8(1).U8(1);
+    }
+    const int iLive = TsgObject::GetLiveCount();
+    std::int64_t iPeak = 0;
+    {
+        TsgStream stream;
+        AllocationMeter::Reset();
+        EXPECT_FALSE(stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data()));
+        iPeak = AllocationMeter::PeakSinceReset();
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    EXPECT_LT(iPeak, 32 * static_cast<std::int64_t>(r.Bytes().size()))
+        << "bytes taken for " << r.Bytes().size() << " bytes of particles";
+}
+
+// A second geometry on the same positions comes after their record in a
+// saved stream: its count is held against the whole stream, not the bytes
+// after it, and it loads back with its indices.
+TEST(TsgGeometryStream, GeometriesSharingPositionsLoadBack)
+{
+    constexpr std::int32_t VERTICES = 100;
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spShared = new TsgSmartVector3fDataContainer(VERTICES);
+    TsgSmartPointer<TsgPolyline> spFirstLine =
+        new TsgPolyline(VERTICES, spShared.Get(), nullptr, nullptr, nullptr, false);
+    TsgSmartPointer<TsgPolyline> spLine = new TsgPolyline(VERTICES, spShared.Get(), nullptr, nullptr, nullptr, true);
+    TsgSmartPointer<TsgPolypoint> spPoints = new TsgPolypoint(VERTICES, spShared.Get(), nullptr, nullptr, nullptr);
+    TsgStream saver;
+    for (TsgObject* p : {static_cast<TsgObject*>(spFirstLine.Get()), static_cast<TsgObject*>(spLine.Get()),
+                         static_cast<TsgObject*>(spPoints.Get())}) {
+        saver.Insert(p);
+    }
+    std::vector<std::uint8_t> aBytes;
+    ASSERT_TRUE(saver.SaveToBuffer(aBytes));
+    TsgStream loader;
+    ASSERT_TRUE(loader.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+    ASSERT_EQ(loader.GetObjectCount(), 3);
+    auto* pLine = TsgObject::CastTo<TsgPolyline>(loader.GetObjectAt(1));
+    auto* pPoints = TsgObject::CastTo<TsgPolypoint>(loader.GetObjectAt(2));
+    ASSERT_NE(pLine, nullptr);
+    ASSERT_NE(pPoints, nullptr);
+    EXPECT_EQ(pLine->GetVertexContainer(), TsgObject::CastTo<TsgPolyline>(loader.GetObjectAt(0))->GetVertexContainer());
+    ASSERT_NE(pLine->GetIndexContainer(), nullptr);
+    EXPECT_EQ(pLine->GetIndexContainer()->GetCount(), VERTICES);
+    EXPECT_EQ(pLine->GetIndexContainer()->GetArray().back(), VERTICES - 1);
+    EXPECT_EQ(pPoints->GetIndices().size(), static_cast<std::size_t>(VERTICES));
+    EXPECT_EQ(pPoints->GetIndices().back(), VERTICES - 1);
 }
 
 } // namespace

@@ -72,6 +72,43 @@ TEST(TsgPolylineNormals, MissingArraysOrTooFewVerticesChangeNothing)
     }
 }
 
+// The answer tells the caller whether the normals were recomputed: false,
+// with nothing written, for arrays shorter than the quantity.
+TEST(TsgPolylineNormals, AnswerFalseForArraysThatDoNotFit)
+{
+    const Points aBend = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const struct {
+        const char* sWhat;
+        std::int32_t iQuantity;
+        std::size_t uPositions;
+        std::size_t uNormals;
+        bool bRecomputed;
+    } aCases[] = {
+        {"arrays that fit", 3, 3, 3, true},
+        {"positions short", 3, 2, 3, false},
+        {"normals short", 3, 3, 2, false},
+        {"both short", 3, 1, 1, false},
+        {"quantity past both", 4, 3, 3, false},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        const Points aP(aBend.begin(), aBend.begin() + static_cast<std::ptrdiff_t>(c.uPositions));
+        TsgSmartPointer<TsgPolyline> sp = new TsgPolyline(c.iQuantity, newPoints(aP),
+                                                          newPoints(Points(c.uNormals, {7, 7, 7})), nullptr, nullptr,
+                                                          false);
+        EXPECT_EQ(sp->RecomputeModelNormals(), c.bRecomputed);
+        const auto& aN = sp->GetNormalContainer()->GetArray();
+        ASSERT_EQ(aN.size(), c.uNormals);
+        for (const TsgVector3f& v : aN) {
+            if (c.bRecomputed) {
+                expectNear(v, {H, -H, 0});
+            } else {
+                expectNear(v, {7, 7, 7});
+            }
+        }
+    }
+}
+
 TEST(TsgPolylineSegments, LastSegmentOfAClosedLineEndsAtTheStart)
 {
     const Points aP = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};

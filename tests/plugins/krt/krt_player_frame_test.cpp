@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/geometry/tsg_skin_controller.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/geometry/tsg_tri_mesh.h"
@@ -466,6 +467,44 @@ INSTANTIATE_TEST_SUITE_P(
                     PathRow{"no_root", NO_ROOT, Reach::NOTHING},
                     PathRow{"no_scene", NO_SCENE, Reach::NOTHING}),
     [](const testing::TestParamInfo<PathRow>& info) { return std::string(info.param.what); });
+
+// The root hung below two nodes of another scene: the bounds of both take
+// the mesh where the skin put it in this frame, far from where it rests.
+TEST_F(KrtPlayerFrameTest, NodesAboveTheRootTakeTheBoundsTheSkinsGave)
+{
+    TsgSmartPointer<TsgNode> root = *m_pImporter->get_root();
+    TsgSmartPointer<TsgNode> outer = new TsgNode;
+    auto* holder = new TsgNode;
+    outer->AttachChild(holder);
+    holder->AttachChild(root.Get());
+    auto* bone = new TsgNode;
+    bone->SetLocalTranslate({50, 0, 0});
+    root->AttachChild(bone);
+    auto* vertices = new TsgSmartVector3fDataContainer(3);
+    vertices->GetArray() = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    auto* indices = new TsgSmartIntDataContainer(3);
+    indices->GetArray() = {0, 1, 2};
+    TsgSmartPointer<TsgTriMesh> mesh = new TsgTriMesh(3, vertices, nullptr, nullptr, nullptr, 1, indices, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    root->AttachChild(mesh.Get());
+    auto* skin = new TsgSkinController;
+    skin->SetBones({bone}, {{{0, 1.0f, {0, 0, 0}}, {1, 1.0f, {1, 0, 0}}, {2, 1.0f, {0, 1, 0}}}});
+    ASSERT_TRUE(mesh->AttachController(skin));
+    draw_frame();
+    ASSERT_EQ(m_oSeen.draws, 1);
+    const TsgVector3f skinned[] = {{50, 0, 0}, {51, 0, 0}, {50, 1, 0}};
+    for (const TsgSpatial* spatial : {static_cast<const TsgSpatial*>(root.Get()),
+                                      static_cast<const TsgSpatial*>(holder),
+                                      static_cast<const TsgSpatial*>(outer.Get())}) {
+        const TsgSphere& bound = spatial->GetWorldBound();
+        for (const TsgVector3f& v : skinned) {
+            const TsgVector3f d = v - bound.m_vCenter;
+            EXPECT_LE(std::sqrt(d.Dot(d)), bound.m_fRadius + 1e-3f)
+                << (spatial == root.Get() ? "root" : spatial == holder ? "holder" : "outer");
+        }
+    }
+    holder->DetachChild(root.Get());
+}
 
 TEST_F(KrtPlayerFrameTest, LeavesTheStateItFoundForLaterLayers)
 {

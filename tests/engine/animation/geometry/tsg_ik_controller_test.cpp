@@ -585,4 +585,43 @@ TEST(TsgIKController, ALongChainMovesTowardItsGoalUpdateAfterUpdate)
     EXPECT_NE(capture.m_sText.find("TsgIKController"), std::string::npos) << "the bound says so";
 }
 
+TEST(TsgIKController, APartPassGoesOnWhereTheLastUpdateStopped)
+{
+    // The chain above, but only the 100 joints nearest the root may turn.
+    // Visited from the end, the first update's part of a pass meets only
+    // locked joints; the next must go on from there to reach the free ones
+    // rather than start again at the end.
+    constexpr int LENGTH = 600;
+    constexpr int FREE = 100;
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgIKController::JointList aspJoints;
+    TsgNode* pParent = spRoot.Get();
+    for (int i = 0; i < LENGTH; ++i) {
+        pParent = child(pParent, {i == 0 ? 0.0f : 0.1f, 0, 0}, "J");
+        auto* pJoint = new TsgIKJoint(pParent);
+        pJoint->m_abAllowRotation[2] = i < FREE;
+        pJoint->m_afDampRotation[2] = 0.1f;
+        aspJoints.push_back(pJoint);
+    }
+    TsgNode* pT = child(spRoot.Get(), {40, 30, 0}, "T");
+    spRoot->UpdateWorldTransform(0.0f);
+    TsgSmartPointer<TsgIKController> spIK =
+        new TsgIKController(aspJoints, {new TsgIKGoal(pT, pParent, 1.0f)}, 32, TsgIKController::END_TO_ROOT);
+    DebugCapture capture;
+    const float fFirst = spIK->GoalError();
+    spIK->Update(0.0f);
+    ASSERT_NEAR(spIK->GoalError(), fFirst, 1e-3f) << "the first update reaches no free joint";
+    float fError = fFirst;
+    for (int iUpdate = 1; iUpdate < 6; ++iUpdate) {
+        spIK->Update(0.0f);
+        const float fNow = spIK->GoalError();
+        EXPECT_LE(fNow, fError) << "update " << iUpdate;
+        if (iUpdate == 1) {
+            EXPECT_LT(fNow, fFirst * 0.99f) << "the second update goes on to the free joints";
+        }
+        fError = fNow;
+    }
+    EXPECT_LT(fError, fFirst * 0.5f);
+}
+
 }  // namespace

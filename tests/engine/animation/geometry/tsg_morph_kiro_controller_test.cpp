@@ -7,6 +7,7 @@
 
 #include "allocation_counter.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/scene/tsg_node.h"
 #include "tests/engine/animation/tsg_kiro_fixture.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
@@ -202,6 +203,38 @@ TEST(TsgMorphKiro, UpdateRecomputesTheNormals)
     const TsgVector3f n = rig.spMesh->GetNormalContainer()->GetArray()[0];
     EXPECT_NEAR(std::fabs(n.y), 1.0f, 1e-5f);
     EXPECT_NEAR(n.x, 0.0f, 1e-5f);
+}
+
+// A triangle grown from 0.1 to 10 by the morph: a pick through its parent
+// node, which goes by the bounds, finds it where it now reaches.
+TEST(TsgMorphKiro, AGrownMeshIsPickedThroughItsParent)
+{
+    KiroHost host;
+    TsgSmartPointer<TsgNode> spParent = new TsgNode;
+    TsgSmartPointer<TsgTriMesh> spMesh = mesh({{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}});
+    spParent->AttachChild(spMesh.Get());
+    auto* pMorph = new TsgMorphKiroController;
+    pMorph->GetMorphTargets().push_back(mesh({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}));
+    pMorph->SetFlag(1);
+    pMorph->SetType(TsgKiroController::KEY_TCB);
+    pMorph->SetRawKeys(rawKeys({{0.0f, {1}}}));
+    ASSERT_EQ(pMorph->BuildTrack(), 1);
+    ASSERT_TRUE(spMesh->AttachController(pMorph));
+    // The frame as the player runs it.
+    spParent->UpdatePreprocessControllers(0.0f);
+    spParent->UpdateWorldTransform(0.0f);
+    spParent->RefreshWorldBound();
+    spParent->UpdatePostprocessControllers(0.0f);
+    expectVertex(spMesh->GetVertexContainer()->GetArray()[1], {10, 0, 0}, "morphed", 1);
+    EXPECT_GE(spMesh->GetModelBound().m_fRadius, 5.0f);
+    TsgSpatial::PickArray aHits;
+    spMesh->Pick({3, 3, -5}, {0, 0, 1}, aHits);
+    ASSERT_EQ(aHits.size(), 1u) << "the mesh alone";
+    aHits.clear();
+    spParent->Pick({3, 3, -5}, {0, 0, 1}, aHits);
+    ASSERT_EQ(aHits.size(), 1u) << "through the parent";
+    EXPECT_EQ(aHits[0]->m_spObject.Get(), spMesh.Get());
+    EXPECT_NEAR(aHits[0]->m_fRayT, 5.0f, 1e-4f);
 }
 
 TEST(TsgMorphKiro, AMeshWhoseNormalsDoNotFitIsMorphedWithoutThrowing)

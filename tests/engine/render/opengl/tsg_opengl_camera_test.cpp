@@ -1,6 +1,7 @@
 // The OpenGL camera's projection and viewport in a real context, and its
 // stream record.
 #include <array>
+#include <limits>
 
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
@@ -39,6 +40,38 @@ TEST_F(TsgOpenGLCameraGL, ViewportIsTheTruncatedFractionsOfTheScreen)
         spCamera->SetScreenSize(c.m_fWidth, c.m_fHeight);
         EXPECT_EQ(viewport(), c.m_aExpected) << c.m_fWidth << " x " << c.m_fHeight;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.m_fLeft << " to " << c.m_fRight;
+    }
+}
+
+// Fractions or sizes that are not numbers, or products no integer holds,
+// never reach GL as such: a product that is not a number is 0 pixels (an
+// empty viewport), one past the integers the largest size GL takes.
+TEST_F(TsgOpenGLCameraGL, ViewportOfNoNumberOrPastTheIntegersIsBounded)
+{
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    const float INF = std::numeric_limits<float>::infinity();
+    std::array<GLint, 2> aMax{};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, aMax.data());
+    struct Case {
+        const char* m_sWhat;
+        float m_fWidth, m_fHeight, m_fLeft, m_fRight, m_fTop, m_fBottom;
+        std::array<GLint, 4> m_aExpected;
+    };
+    const Case aCases[] = {
+        {"left not a number", 800, 600, NaN, 1.0f, 1.0f, 0.0f, {0, 0, 0, 600}},
+        {"top not a number", 800, 600, 0.0f, 1.0f, NaN, 0.5f, {0, 300, 800, 0}},
+        {"width not a number", NaN, 600, 0.25f, 1.0f, 1.0f, 0.0f, {0, 0, 0, 600}},
+        {"right past the integers", 800, 600, 0.0f, 1e30f, 1.0f, 0.0f, {0, 0, aMax[0], 600}},
+        {"top infinite", 800, 600, 0.0f, 1.0f, INF, 0.0f, {0, 0, 800, aMax[1]}},
+        {"height infinite", 800, INF, 0.0f, 1.0f, 1.0f, 0.0f, {0, 0, 800, aMax[1]}},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.m_sWhat);
+        TsgSmartPointer<TsgOpenGLCamera> spCamera = new TsgOpenGLCamera;
+        spCamera->SetViewport(c.m_fLeft, c.m_fRight, c.m_fTop, c.m_fBottom);
+        spCamera->SetScreenSize(c.m_fWidth, c.m_fHeight);
+        EXPECT_EQ(viewport(), c.m_aExpected);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
 

@@ -396,6 +396,110 @@ TEST_F(TsgOpenGLMultipassGL, ShadowDarkensTheReceiverUnderTheCaster)
     ExpectPassStateRestored("shadow");
 }
 
+// A white wall at z = -4 lit along (0.5, 0, -1); the caster holds a blue
+// mirror tile and a red square in front of it, either in a plain node or
+// as a reflection node's mirror and subtree. References given as 0 are
+// left as the counters give them.
+TsgSmartPointer<TsgNode> WallShadowScene(bool bReflection, std::int32_t iReflectionReference,
+                                         std::int32_t iShadowReference)
+{
+    const TsgColorRGB kWhite(1, 1, 1);
+    const TsgColorRGB kBlue(0, 0, 1);
+    const TsgColorRGB kRed(1, 0, 0);
+    TsgSmartPointer<TsgTriMesh> spScratch = Floor(-0.5f, 0.0f, 1.0f, -1.2f, -2.5f, kWhite);
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun(TsgVector3f(0.5f, 0.0f, -1.0f));
+    TsgSmartPointer<TsgTriMesh> spMirror = Quad({TsgVector3f(-0.9f, -0.3f, -3), TsgVector3f(-0.5f, -0.3f, -3),
+                                                 TsgVector3f(-0.5f, 0.3f, -3), TsgVector3f(-0.9f, 0.3f, -3)},
+                                                &kBlue);
+    TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(0.1f, -0.3f, -2.5f), TsgVector3f(0.5f, -0.3f, -2.5f),
+                                                 TsgVector3f(0.5f, 0.3f, -2.5f), TsgVector3f(0.1f, 0.3f, -2.5f)},
+                                                &kRed);
+    TsgSmartPointer<TsgTriMesh> spWall =
+        Quad({TsgVector3f(-2, -2, -4), TsgVector3f(2, -2, -4), TsgVector3f(2, 2, -4), TsgVector3f(-2, 2, -4)},
+             &kWhite);
+    TsgSmartPointer<TsgNode> spCaster;
+    if (bReflection) {
+        if (iReflectionReference != 0) {
+            SkipToReference(iReflectionReference,
+                            [&] { return new TsgPlanarReflection(spScratch.Get(), spScratch.Get(), 0.5f); });
+        }
+        spCaster = new TsgPlanarReflection(spSquare.Get(), spMirror.Get(), 0.5f);
+    } else {
+        spCaster = new TsgNode;
+    }
+    spCaster->AttachChild(spMirror.Get());
+    spCaster->AttachChild(spSquare.Get());
+    if (iShadowReference != 0) {
+        SkipToReference(iShadowReference,
+                        [&] { return new TsgPlanarShadow(spScratch.Get(), spScratch.Get(), spSun.Get()); });
+    }
+    auto* pShadow = new TsgPlanarShadow(spCaster.Get(), spWall.Get(), spSun.Get());
+    pShadow->AttachChild(spCaster.Get());
+    pShadow->AttachChild(spWall.Get());
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    spRoot->AttachChild(pShadow);
+    return spRoot;
+}
+
+// A caster's shadow is that of the geometry it holds, whatever nodes hold
+// it: a reflection in the caster casts what a plain node with the same
+// meshes casts, also when its stencil reference is the shadow's.
+TEST_F(TsgOpenGLMultipassGL, AReflectionInACasterCastsTheShadowOfItsMeshes)
+{
+    using Frame64 = std::vector<std::array<int, 3>>;
+    const auto readFrame = [] {
+        std::vector<unsigned char> aBytes(4 * SIZE * SIZE);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, aBytes.data());
+        Frame64 a;
+        for (std::size_t i = 0; i < aBytes.size(); i += 4) {
+            a.push_back({aBytes[i], aBytes[i + 1], aBytes[i + 2]});
+        }
+        return a;
+    };
+    const int iShadow = static_cast<int>(255 * TsgPlanarShadow::SHADOW_FACTOR + 0.5f);
+    const auto darkened = [&](const Frame64& a) {
+        return std::count_if(a.begin(), a.end(), [&](const std::array<int, 3>& k) {
+            return static_cast<bool>(Near(k, {iShadow, iShadow, iShadow}, 8));
+        });
+    };
+    Frame(WallShadowScene(false, 0, 0).Get(), false);
+    const Frame64 aPlain = readFrame();
+    ExpectPassStateRestored("plain caster");
+    // The tile's shadow lands at x -0.4 to 0 of the wall, the square's at
+    // 0.85 to 1.25.
+    ASSERT_TRUE(Near(Pixel(29, 32), {iShadow, iShadow, iShadow})) << "the tile's shadow";
+    ASSERT_TRUE(Near(Pixel(49, 32), {iShadow, iShadow, iShadow})) << "the square's shadow";
+    ASSERT_TRUE(Near(Pixel(5, 5), {255, 255, 255})) << "the lit wall";
+    const auto iPlainDarkened = darkened(aPlain);
+    ASSERT_GT(iPlainDarkened, 40);
+
+    const struct {
+        const char* m_sWhat;
+        std::int32_t m_iReflection;
+        std::int32_t m_iShadow;
+    } aCases[] = {
+        {"reflection and shadow references apart", 40, 41},
+        {"the same reference for both", 60, 60},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.m_sWhat);
+        Frame(WallShadowScene(true, c.m_iReflection, c.m_iShadow).Get(), false);
+        const Frame64 aReflection = readFrame();
+        EXPECT_TRUE(Near(Pixel(29, 32), {iShadow, iShadow, iShadow})) << "the tile's shadow";
+        EXPECT_TRUE(Near(Pixel(49, 32), {iShadow, iShadow, iShadow})) << "the square's shadow";
+        EXPECT_EQ(darkened(aReflection), iPlainDarkened);
+        int iDiffering = 0;
+        for (std::size_t i = 0; i < aPlain.size(); ++i) {
+            iDiffering += Near(aReflection[i], aPlain[i], 8) ? 0 : 1;
+        }
+        EXPECT_EQ(iDiffering, 0) << "pixels unlike the plain caster's frame";
+        EXPECT_EQ(Stencil(29, 32), 0) << "no mark left on the wall";
+        ExpectPassStateRestored(c.m_sWhat);
+    }
+}
+
 // A quad filling the view, a flat normal map (straight up) and the sun at
 // two angles: the dot3 stage gives N . L per pixel.
 TEST_F(TsgOpenGLMultipassGL, BumpMapLightsPerPixelFromTheLightDirection)
@@ -608,8 +712,9 @@ TEST_F(TsgOpenGLMultipassGL, NoPassLeavesAProgramBoundForTheNextMesh)
 
 // Multi-pass nodes nested deep, of one kind and of all four in turn: each
 // open pass draws its child twice (the reflection once reflected and once
-// plainly), so the bound on open passes bounds the work, and no pass pushes
-// past GL's attribute stack.
+// plainly; the shadow once as it is and once flattened, every node in it
+// then plain), so the bound on open passes bounds the work, and no pass
+// pushes past GL's attribute stack.
 TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
 {
     const TsgColorRGB kGrey(0.5f, 0.5f, 0.5f);
@@ -630,14 +735,18 @@ TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
         const char* m_sWhat;
         std::vector<Kind> m_aeCycle;
         int m_iDepth;
+        int m_iDraws;
     } aCases[] = {
-        {"gloss maps", {GLOSS}, 20},
-        {"shadows", {SHADOW}, 20},
-        {"reflection and gloss in turn", {REFLECTION, GLOSS}, 8},
-        {"reflection and gloss in turn", {REFLECTION, GLOSS}, 20},
-        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 8},
-        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 20},
-        {"all four, the reflection innermost of a cycle", {BUMP, SHADOW, GLOSS, REFLECTION}, 20},
+        {"gloss maps", {GLOSS}, 20, 16},
+        // 1 plain at the fifth level, then 1 + 1 a level up.
+        {"shadows", {SHADOW}, 20, 5},
+        {"reflection and gloss in turn", {REFLECTION, GLOSS}, 8, 16},
+        {"reflection and gloss in turn", {REFLECTION, GLOSS}, 20, 16},
+        // 2 x 2 x (2 + 1).
+        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 8, 12},
+        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 20, 12},
+        // 2 x (2 x 2 + 1).
+        {"all four, the reflection innermost of a cycle", {BUMP, SHADOW, GLOSS, REFLECTION}, 20, 10},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(::testing::Message() << c.m_sWhat << ", " << c.m_iDepth << " deep");
@@ -665,7 +774,7 @@ TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
         TsgSmartPointer<TsgNode> spRoot = new TsgNode;
         spRoot->AttachChild(spInner.Get());
         Frame(spRoot.Get(), false);
-        EXPECT_EQ(iDraws, 1 << TsgOpenGLRenderer::MAX_PASS_NESTING) << "two draws per open pass, one per plain one";
+        EXPECT_EQ(iDraws, c.m_iDraws) << "two draws per open pass, one per plain one";
         EXPECT_EQ(iDeepest, TsgOpenGLRenderer::MAX_PASS_NESTING);
         ExpectPassStateRestored(c.m_sWhat);
     }
