@@ -171,6 +171,7 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
 
     bool bLoaded = LoadRecords();
     if (bLoaded) {
+        PlanHoldingLinks();
         // Ascending saved address, as the map orders them. A link pass
         // that finds its object's data inconsistent fails the load.
         m_bError = false;
@@ -343,7 +344,8 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aLinks.clear();
     m_aLinkEdges.clear();
     m_aChainHolder.clear();
-    m_aHolders.clear();
+    m_aHoldingNotes.clear();
+    m_aMayHold.clear();
     ClearRegistration();
 }
 
@@ -351,15 +353,6 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
 {
     m_aLinks.push_back(std::make_unique<TsgStreamLink>(pObject));
     return m_aLinks.back().get();
-}
-
-void TsgStream::NoteHolder(const TsgObject* pHeld, TsgObject* pHolder) { m_aHolders[pHeld].push_back(pHolder); }
-
-const std::vector<TsgObject*>& TsgStream::GetHolders(const TsgObject* pHeld) const
-{
-    static const std::vector<TsgObject*> s_aNone;
-    auto it = m_aHolders.find(pHeld);
-    return it == m_aHolders.end() ? s_aNone : it->second;
 }
 
 TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const
