@@ -662,6 +662,20 @@ void TsgStream::Collect(TsgObject* pObject)
         m_aCollectQueued.push_back(pObject);
         return;
     }
+    // However the walk ends: a collect that throws (out of memory) must not
+    // leave the next walk only queueing, nor a registration half made.
+    struct WalkEnd {
+        TsgStream& m_kStream;
+        bool m_bWhole = false;
+        ~WalkEnd()
+        {
+            m_kStream.m_bCollecting = false;
+            m_kStream.m_aCollectQueued.clear();
+            if (!m_bWhole) {
+                m_kStream.ClearRegistration();
+            }
+        }
+    } end{*this};
     m_bCollecting = true;
     m_aCollectQueued.clear();
     std::vector<TsgObject*> aPending{pObject};
@@ -676,7 +690,7 @@ void TsgStream::Collect(TsgObject* pObject)
         aPending.insert(aPending.end(), m_aCollectQueued.rbegin(), m_aCollectQueued.rend());
         m_aCollectQueued.clear();
     }
-    m_bCollecting = false;
+    end.m_bWhole = true;
 }
 
 bool TsgStream::RegisterObject(TsgObject* pObject)
