@@ -11,7 +11,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/multipass/tsg_gloss_map.h"
 #include "engine/scene/tsg_node.h"
-#include "multipass_record_bytes.h"
+#include "gloss_map_record_bytes.h"
 
 namespace {
 
@@ -133,6 +133,51 @@ TEST(TsgHeldLinks, MapsAtAChainsFootHoldingOneDeepNodeLoadInTime)
     stream.RegisterTopLevel();
     EXPECT_EQ(stream.GetRegistration().size(), static_cast<std::size_t>(2 * N + 1 + MAPS)) << "every link kept";
     stream.ClearRegistration();
+}
+
+TEST(TsgHeldLinks, LoopsAlongAHeldChainStoredDeepestFirstLoadInTime)
+{
+    // Nodes p1 .. pn, each pk holding gloss map gk in its last slot, which
+    // holds p(k+1); every p(k+1) would take pk as a child, closing a loop
+    // through gk. Stored maps first, then the nodes deepest first, so each
+    // loop is met at its child link, which only the way up through gk's
+    // holding shows at once. Then n maps c that hold pn, each taken by a
+    // node x below p1: were those loops linked, each x's link would walk
+    // the whole chain up and down, billions of steps (minutes).
+    constexpr std::uint32_t N = 60000;
+    auto g = [](std::uint32_t k) { return k; };
+    auto p = [](std::uint32_t k) { return N + k; };
+    auto c = [](std::uint32_t j) { return 2 * N + j; };
+    auto x = [](std::uint32_t j) { return 3 * N + j; };
+    StreamBytes bytes;
+    for (std::uint32_t k = 1; k <= N; ++k) {
+        glossMap(bytes, g(k), k < N ? p(k + 1) : 0);
+    }
+    for (std::uint32_t k = 1; k <= N; ++k) {
+        std::vector<std::uint32_t> aSlots;
+        if (k > 1) {
+            aSlots.push_back(p(k - 1));
+        } else {
+            for (std::uint32_t j = 1; j <= N; ++j) {
+                aSlots.push_back(x(j));
+            }
+        }
+        aSlots.push_back(g(k));
+        nodeFields(k == N ? bytes.TopLevel() : bytes, "TsgNode", p(k), 1, aSlots);
+    }
+    for (std::uint32_t j = 1; j <= N; ++j) {
+        glossMap(bytes, c(j), p(N));
+    }
+    for (std::uint32_t j = 1; j <= N; ++j) {
+        nodeFields(bytes, "TsgNode", x(j), 1, {c(j)});
+    }
+    const auto tStart = std::chrono::steady_clock::now();
+    TsgStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(120));
+    auto* pTop = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
+    ASSERT_NE(pTop, nullptr);
+    EXPECT_EQ(walkLinks({pTop}).m_iLoops, 0);
 }
 
 }  // namespace
