@@ -82,11 +82,11 @@ Reached walkLinks(const std::vector<TsgSpatial*>& apRoots)
 TEST(TsgHeldLinks, ALoopThroughHeldLinksIsRefusedWhereverItCloses)
 {
     // A node with a gloss map below it that holds the node: the path down
-    // runs through plain nodes and a second gloss map's held node, so the
-    // map's own way up ends at that held node, well before the path down
-    // reaches the map. Stored root first the map's link closes the loop,
-    // stored deepest first a child link does; every record is top level, so
-    // that what is refused is all that goes.
+    // runs through plain nodes and a second gloss map's held node, so going
+    // up from the map through parents alone never meets the node. Stored
+    // root first the map's link closes the loop, stored deepest first a
+    // child link does; every record is top level, so that what is refused
+    // is all that goes.
     struct Case {
         const char* m_sWhat;
         bool m_bDeepestFirst;
@@ -121,8 +121,8 @@ TEST(TsgHeldLinks, ALoopThroughHeldLinksIsRefusedWhereverItCloses)
 TEST(TsgHeldLinks, MapsAtAChainsFootHoldingOneDeepNodeLoadInTime)
 {
     // Every map's link reaches both along the chain above it and below the
-    // node it holds: checked link by link, a hundred billion steps (hours);
-    // with one walk over the whole load, seconds even under the sanitizers.
+    // node it holds: checked link by link, billions of steps (tens of
+    // minutes); with one walk over the whole load, seconds.
     constexpr int N = 40000;
     constexpr int MAPS = 40000;
     const StreamBytes bytes = glossMapsAtChainFoot(N, MAPS, true);
@@ -137,13 +137,13 @@ TEST(TsgHeldLinks, MapsAtAChainsFootHoldingOneDeepNodeLoadInTime)
 
 TEST(TsgHeldLinks, LoopsAlongAHeldChainStoredDeepestFirstLoadInTime)
 {
-    // Nodes p1 .. pn, each pk holding gloss map gk in its last slot, which
-    // holds p(k+1); every p(k+1) would take pk as a child, closing a loop
-    // through gk. Stored maps first, then the nodes deepest first, so each
-    // loop is met at its child link, which only the way up through gk's
-    // holding shows at once. Then n maps c that hold pn, each taken by a
-    // node x below p1: were those loops linked, each x's link would walk
-    // the whole chain up and down, billions of steps (minutes).
+    // Nodes p1 .. pn, each with gloss map gk in its last slot; gk holds
+    // p(k+1), and every p(k+1) would take pk as its first child, closing a
+    // loop through gk. The maps are stored first and the nodes deepest
+    // first, so each loop is met at its child link. Then n maps c holding
+    // pn, each the child of a node x in p1's slots: had the loops been
+    // linked, every x's link would be checked by walks along the whole
+    // chain, billions of steps (tens of minutes).
     constexpr std::uint32_t N = 60000;
     auto g = [](std::uint32_t k) { return k; };
     auto p = [](std::uint32_t k) { return N + k; };
