@@ -1,6 +1,8 @@
 // Loading a chain of nested nodes from a scene stream: stored deepest first
 // (the link pass meets the deepest link first) against root first, the same
-// records in the other address order.
+// records in the other address order. And gloss maps at a chain's foot all
+// holding one node with a chain below it, against the same records with
+// the maps holding none: the difference is the loop check's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_node.h"
+#include "tests/engine/multipass/gloss_map_record_bytes.h"
 #include "tests/engine/scene/scene_record_bytes.h"
 
 namespace {
@@ -29,9 +32,8 @@ StreamBytes nestedNodes(int n, bool bDeepestFirst)
     return bytes;
 }
 
-void loadChain(benchmark::State& state, bool bDeepestFirst)
+void loadBytes(benchmark::State& state, const StreamBytes& bytes, std::int64_t iRecords)
 {
-    const StreamBytes bytes = nestedNodes(static_cast<int>(state.range(0)), bDeepestFirst);
     for (auto _ : state) {
         TsgStream stream;
         if (!stream.LoadFromBuffer(0, bytes.size(), bytes.data())) {
@@ -40,7 +42,19 @@ void loadChain(benchmark::State& state, bool bDeepestFirst)
         }
         benchmark::DoNotOptimize(stream.GetObjectAt(0));
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * iRecords);
+}
+
+void loadChain(benchmark::State& state, bool bDeepestFirst)
+{
+    loadBytes(state, nestedNodes(static_cast<int>(state.range(0)), bDeepestFirst), state.range(0));
+}
+
+// n nodes in each chain and n maps: 3n + 1 records.
+void loadGlossMaps(benchmark::State& state, bool bHeld)
+{
+    const int n = static_cast<int>(state.range(0));
+    loadBytes(state, glossMapsAtChainFoot(n, n, bHeld), 3 * state.range(0) + 1);
 }
 
 void BM_LoadChainRootFirst(benchmark::State& state) { loadChain(state, false); }
@@ -48,5 +62,11 @@ void BM_LoadChainDeepestFirst(benchmark::State& state) { loadChain(state, true);
 
 BENCHMARK(BM_LoadChainRootFirst)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadChainDeepestFirst)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGlossMapsHoldingNone(benchmark::State& state) { loadGlossMaps(state, false); }
+void BM_LoadGlossMapsHoldingOneNode(benchmark::State& state) { loadGlossMaps(state, true); }
+
+BENCHMARK(BM_LoadGlossMapsHoldingNone)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGlossMapsHoldingOneNode)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

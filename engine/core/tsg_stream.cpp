@@ -171,6 +171,7 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
 
     bool bLoaded = LoadRecords();
     if (bLoaded) {
+        PlanHoldingLinks();
         // Ascending saved address, as the map orders them. A link pass
         // that finds its object's data inconsistent fails the load.
         m_bError = false;
@@ -343,7 +344,8 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aLinks.clear();
     m_aLinkEdges.clear();
     m_aChainHolder.clear();
-    m_aHolders.clear();
+    m_aHoldingNotes.clear();
+    m_aMayHold.clear();
     ClearRegistration();
 }
 
@@ -351,15 +353,6 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
 {
     m_aLinks.push_back(std::make_unique<TsgStreamLink>(pObject));
     return m_aLinks.back().get();
-}
-
-void TsgStream::NoteHolder(const TsgObject* pHeld, TsgObject* pHolder) { m_aHolders[pHeld].push_back(pHolder); }
-
-const std::vector<TsgObject*>& TsgStream::GetHolders(const TsgObject* pHeld) const
-{
-    static const std::vector<TsgObject*> s_aNone;
-    auto it = m_aHolders.find(pHeld);
-    return it == m_aHolders.end() ? s_aNone : it->second;
 }
 
 TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const
@@ -669,6 +662,20 @@ void TsgStream::Collect(TsgObject* pObject)
         m_aCollectQueued.push_back(pObject);
         return;
     }
+    // However the walk ends: a collect that throws (out of memory) must not
+    // leave the next walk only queueing, nor a registration half made.
+    struct WalkEnd {
+        TsgStream& m_kStream;
+        bool m_bWhole = false;
+        ~WalkEnd()
+        {
+            m_kStream.m_bCollecting = false;
+            m_kStream.m_aCollectQueued.clear();
+            if (!m_bWhole) {
+                m_kStream.ClearRegistration();
+            }
+        }
+    } end{*this};
     m_bCollecting = true;
     m_aCollectQueued.clear();
     std::vector<TsgObject*> aPending{pObject};
@@ -683,7 +690,7 @@ void TsgStream::Collect(TsgObject* pObject)
         aPending.insert(aPending.end(), m_aCollectQueued.rbegin(), m_aCollectQueued.rend());
         m_aCollectQueued.clear();
     }
-    m_bCollecting = false;
+    end.m_bWhole = true;
 }
 
 bool TsgStream::RegisterObject(TsgObject* pObject)

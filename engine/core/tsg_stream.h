@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,11 +85,17 @@ public:
     // pHolder.
     TsgObject* ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress, const TsgTypeRecord* pRecord = nullptr);
     TsgStreamLink* CreateLink(TsgObject* pObject);
-    // Links other than a node's children through which one spatial holds
-    // another (multi-pass nodes), noted so the reach check of the link pass
-    // can walk them backwards.
-    void NoteHolder(const TsgObject* pHeld, TsgObject* pHolder);
-    const std::vector<TsgObject*>& GetHolders(const TsgObject* pHeld) const;
+    // Links through which one spatial holds another (a node's children, a
+    // multi-pass node's drawn spatial) could close a loop that keeps itself
+    // alive and is drawn forever. Each load notes them as it reads them
+    // (bSole: the target has one such holder, the first to link it), so the
+    // link pass can check them all in one walk instead of one per link.
+    void NoteHoldingLink(TsgStreamLink* pLink, std::uint32_t uAddress, bool bSole);
+    // During the link pass: whether pHolder may hold pHeld. No for a link
+    // that closes a loop as met depth first from the lowest address (one
+    // per loop), for a sole link to what an earlier holder links, and for a
+    // link the load did not note.
+    bool MayHold(const TsgObject* pHolder, const TsgObject* pHeld) const;
 
     // Reads at the position. Past the end of the data a read answers 0 and
     // marks the stream failed; once failed every read answers 0.
@@ -174,6 +181,7 @@ private:
     // Records a link handed out during the link pass.
     TsgObject* NoteLink(TsgObject* pObject) const;
     TsgObject* FindChainRoot(TsgObject* pObject);
+    void PlanHoldingLinks();
 
     std::int32_t m_iVersionMajor = -1;
     std::int32_t m_iVersionMinor = -1;
@@ -187,7 +195,16 @@ private:
     mutable std::vector<std::pair<TsgObject*, TsgObject*>> m_aLinkEdges;
     // Controller chains formed by the link pass: controller -> its holder.
     std::unordered_map<TsgObject*, TsgObject*> m_aChainHolder;
-    std::unordered_map<const TsgObject*, std::vector<TsgObject*>> m_aHolders;
+    struct HoldingNote {
+        TsgStreamLink* m_pLink;
+        std::uint32_t m_uAddress;
+        bool m_bSole;
+    };
+    struct PairHash {
+        std::size_t operator()(const std::pair<const TsgObject*, const TsgObject*>& k) const;
+    };
+    std::vector<HoldingNote> m_aHoldingNotes;
+    std::unordered_set<std::pair<const TsgObject*, const TsgObject*>, PairHash> m_aMayHold;
     // While registering: object -> saved address.
     std::unordered_map<const TsgObject*, std::uint32_t> m_aRegistered;
     std::vector<TsgObject*> m_aRegistration;

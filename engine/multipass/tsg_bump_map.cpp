@@ -78,7 +78,8 @@ void TsgBumpMap::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::Load(stream, pLink);
     m_bModulated = stream.ReadU8() != 0;
-    for (int i = 0; i < 6; ++i) {
+    TsgLoadHeldSpatial(stream, pLink);
+    for (int i = 1; i < 6; ++i) {
         pLink->AddId(stream.ReadU32());
     }
 }
@@ -93,11 +94,6 @@ void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
     m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
     m_kChild.Take(pChild);
-}
-
-void TsgBumpMap::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
-{
-    aHeld.push_back(GetChild());
 }
 
 bool TsgBumpMap::CollectForSave(TsgStream& stream)

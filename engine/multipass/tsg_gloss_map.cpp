@@ -40,7 +40,8 @@ void TsgGlossMap::Load(TsgStream& stream, TsgStreamLink* pLink)
         m_iUnit = 0;
         stream.SetError();
     }
-    for (int i = 0; i < 3; ++i) {
+    TsgLoadHeldSpatial(stream, pLink);
+    for (int i = 1; i < 3; ++i) {
         pLink->AddId(stream.ReadU32());
     }
 }
@@ -52,11 +53,6 @@ void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_spTextureState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
     m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
     m_kChild.Take(pChild);
-}
-
-void TsgGlossMap::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
-{
-    aHeld.push_back(GetChild());
 }
 
 bool TsgGlossMap::CollectForSave(TsgStream& stream)

@@ -1,5 +1,6 @@
 #include "engine/multipass/tsg_multipass_links.h"
 
+#include <cstdint>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -48,16 +49,20 @@ void TsgGiveHiddenHold(TsgSpatial* pSpatial)
     aHolds.erase(it);
 }
 
+void TsgLoadHeldSpatial(TsgStream& stream, TsgStreamLink* pLink)
+{
+    const std::uint32_t uHeld = stream.ReadU32();
+    pLink->AddId(uHeld);
+    stream.NoteHoldingLink(pLink, uHeld, false);
+}
+
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder)
 {
     TsgSpatial* pHeld = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pHeld != nullptr && TsgNode::Reaches(pHeld, pHolder, stream)) {
+    if (pHeld != nullptr && !stream.MayHold(pHolder, pHeld)) {
         // Holding itself or a node above it would keep the node alive for good.
         stream.DropLastLink();
         return nullptr;
-    }
-    if (pHeld != nullptr) {
-        stream.NoteHolder(pHeld, pHolder);
     }
     return pHeld;
 }

@@ -13,8 +13,11 @@ class TsgSphere;
 class TsgStream;
 class TsgStreamLink;
 
+// Reads the link to the spatial the node draws itself, noted for the loop
+// check of the link pass.
+void TsgLoadHeldSpatial(TsgStream& stream, TsgStreamLink* pLink);
 // The spatial of the next stored link, for pHolder to hold; none (and the
-// link dropped) when it reaches back to pHolder.
+// link dropped) when it would close a loop back to pHolder.
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder);
 
 // The node's linked objects, skipping the missing ones.

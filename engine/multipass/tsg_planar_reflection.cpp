@@ -32,7 +32,7 @@ void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vPoint = TsgReadVector3f(stream);
     m_iStencilValue = stream.ReadI32();
     m_fReflectance = stream.ReadF32();
-    pLink->AddId(stream.ReadU32());
+    TsgLoadHeldSpatial(stream, pLink);
     pLink->AddId(stream.ReadU32());
 }
 
@@ -42,12 +42,6 @@ void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     TsgSpatial* pSubtree = TsgResolveHeldSpatial(stream, pLink, this);
     m_kSubtree.Take(pSubtree);
     m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
-}
-
-void TsgPlanarReflection::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
-{
-    aHeld.push_back(GetSubtree());
-    aHeld.push_back(GetMirror());
 }
 
 bool TsgPlanarReflection::CollectForSave(TsgStream& stream)

@@ -32,7 +32,7 @@ void TsgPlanarShadow::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vNormal = TsgReadVector3f(stream);
     m_vPoint = TsgReadVector3f(stream);
     m_iStencilValue = stream.ReadI32();
-    pLink->AddId(stream.ReadU32());
+    TsgLoadHeldSpatial(stream, pLink);
     pLink->AddId(stream.ReadU32());
     pLink->AddId(stream.ReadU32());
 }
@@ -44,12 +44,6 @@ void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_kCaster.Take(pCaster);
     m_kReceiver.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
     m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
-}
-
-void TsgPlanarShadow::AppendHeld(std::vector<TsgSpatial*>& aHeld) const
-{
-    aHeld.push_back(GetCaster());
-    aHeld.push_back(GetReceiver());
 }
 
 bool TsgPlanarShadow::CollectForSave(TsgStream& stream)

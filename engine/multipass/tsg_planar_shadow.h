@@ -25,7 +25,6 @@ public:
     void Load(TsgStream& stream, TsgStreamLink* pLink) override;
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
     bool CollectForSave(TsgStream& stream) override;
-    void AppendHeld(std::vector<TsgSpatial*>& aHeld) const override;
     void Save(TsgStream& stream) const override;
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;

@@ -42,7 +42,9 @@ void TsgNode::Load(TsgStream& stream, TsgStreamLink* pLink)
     const std::int32_t iCount = stream.ReadCount(4);
     m_aspChildren.assign(static_cast<std::size_t>(iCount), nullptr);
     for (std::int32_t i = 0; i < iCount; ++i) {
-        pLink->AddId(stream.ReadU32());
+        const std::uint32_t uChild = stream.ReadU32();
+        pLink->AddId(uChild);
+        stream.NoteHoldingLink(pLink, uChild, true);
     }
 }
 
@@ -58,7 +60,7 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         if (pChild == nullptr) {
             continue;
         }
-        if (pChild->GetParent() == nullptr && !Reaches(pChild, this, stream)) {
+        if (pChild->GetParent() == nullptr && stream.MayHold(this, pChild)) {
             SetChild(i, pChild);
         } else {
             stream.DropLastLink();

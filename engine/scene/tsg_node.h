@@ -59,15 +59,6 @@ public:
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
-    // The spatials the node holds besides its children (multi-pass nodes
-    // draw such spatials themselves).
-    virtual void AppendHeld(std::vector<TsgSpatial*>& aHeld) const { (void)aHeld; }
-    // Whether pTarget is pFrom or lies below it, through children and held
-    // spatials: a node may not take what reaches back to it, which would
-    // keep it alive for good and draw it inside itself. For the link pass of
-    // the stream, which notes the holders of held spatials.
-    static bool Reaches(TsgSpatial* pFrom, const TsgSpatial* pTarget, const TsgStream& stream);
-
 protected:
     // Size of the array after growing to hold iIndex; 0 when it cannot.
     std::size_t GrownSize(std::int32_t iIndex) const;

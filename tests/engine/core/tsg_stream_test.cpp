@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,48 @@ TEST(TsgStream, FactoryKnowsTheCoreClassesBeforeAnyCodeRuns)
         EXPECT_EQ(pEntry->m_pDefault(), nullptr) << sName;
     }
     EXPECT_EQ(findStreamFactory("TsgOpenGLRenderer"), nullptr);
+}
+
+// A holder whose first registration runs out of memory once it is entered,
+// before what it links is.
+class ThrowsOnceHolder : public TsgTestHolder {
+public:
+    bool CollectForSave(TsgStream& stream) override
+    {
+        if (m_bThrow) {
+            m_bThrow = false;
+            TsgObject::CollectForSave(stream);
+            throw std::bad_alloc();
+        }
+        return TsgTestHolder::CollectForSave(stream);
+    }
+    bool m_bThrow = true;
+};
+
+TEST(TsgStream, ACollectThatThrowsLeavesLaterSavesWhole)
+{
+    enum class First { SAVE, SIZE };
+    for (First first : {First::SAVE, First::SIZE}) {
+        auto* pTop = new TsgTestHolder;
+        auto* pThrows = new ThrowsOnceHolder;
+        auto* pBelow = new TsgSmartIntDataContainer(3);
+        pTop->m_spChild = pThrows;
+        pThrows->m_spChild = pBelow;
+        const std::size_t uSum = pTop->GetStreamedSize() + pThrows->GetStreamedSize() + pBelow->GetStreamedSize();
+        TsgStream stream;
+        stream.Insert(pTop);
+        std::vector<std::uint8_t> aBytes;
+        if (first == First::SAVE) {
+            EXPECT_THROW(stream.SaveToBuffer(aBytes), std::bad_alloc);
+        } else {
+            EXPECT_THROW(stream.GetStreamedSize(), std::bad_alloc);
+        }
+        EXPECT_TRUE(stream.GetRegistration().empty());
+        EXPECT_EQ(stream.GetStreamedSize(), uSum) << "every object, what the thrower links too";
+        ASSERT_TRUE(stream.SaveToBuffer(aBytes));
+        EXPECT_EQ(aBytes.size(), uSum + TsgStream::TOP_LEVEL_MARKER_SIZE);
+        EXPECT_EQ(countOccurrences(aBytes, "TsgSmartIntDataContainer"), 1);
+    }
 }
 
 }  // namespace

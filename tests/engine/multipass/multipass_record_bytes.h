@@ -47,3 +47,4 @@ inline StreamBytes& append(StreamBytes& bytes, const std::vector<std::uint8_t>& 
 {
     return bytes.Raw(aRecord.data(), aRecord.size());
 }
+

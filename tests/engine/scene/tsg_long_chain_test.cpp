@@ -65,7 +65,7 @@ Link* extendChain(Link* pFirst, int iLength, MakeT makeNext)
 TEST(TsgLongChains, ControllersAndEffectsOfOneNode)
 {
     constexpr int CONTROLLERS = 400000;
-    constexpr int EFFECTS = 100000;
+    constexpr int EFFECTS = 400000;
     const int iLive = TsgObject::GetLiveCount();
     onDefaultStack([&] {
         TsgStream stream;
