@@ -28,6 +28,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
 #include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
@@ -113,6 +114,7 @@ TsgNode* night_sky()
     auto* root = named(new TsgNode, "Night Sky");
     auto* moon = show::sunlight("Moon", {0.2f, -0.7f, -0.6f}, {0.55f, 0.60f, 0.85f}, {0.12f, 0.12f, 0.20f});
     root->SetRenderState(show::lights({moon}));
+    root->SetRenderState(show::depth_tested());
 
     // The water keeps the evening's streaks, tiled, drawn through a texture
     // transformer in place of its Model so that they move with the music.

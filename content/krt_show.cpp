@@ -395,6 +395,7 @@ TsgNode* buoys()
     auto* root = named(new TsgNode, "Buoys");
     auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
+    root->SetRenderState(show::depth_tested());
     TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f});
     show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f);
     root->AttachChild(water);
