@@ -296,7 +296,7 @@ TsgNode* night_sky()
     std::vector<std::pair<float, TsgColorRGB>> flashes;
     for (int beat = 0; beat <= 2 * static_cast<int>(shot); ++beat) {
         flashes.push_back({0.5f * static_cast<float>(beat), {1.0f, 0.35f, 0.25f}});
-        flashes.push_back({0.5f * static_cast<float>(beat) + 0.2f, {0.25f, 0.06f, 0.04f}});
+        flashes.push_back({0.5f * static_cast<float>(beat) + 0.25f, {0.25f, 0.06f, 0.04f}});
     }
     show::colour_track(lamp_glow, "Buoy Flashing", show::MATERIAL_EMISSIVE_ID, flashes);
     auto* flare = named(new TsgEffectSpikes, "Buoy Flare");
@@ -420,7 +420,7 @@ TsgNode* night_sky()
     wind->m_iSeed = 1987;
     wind->m_iSampleCount = 48;
     wind->m_fLineWidth = 1.25f;
-    gusting(wind, 5.0f, shot);
+    gusting(wind, 4.0f, shot);
     wind_base->AttachEffect(wind);
     root->AttachChild(wind_base);
     TsgTriMesh* kite_base = points("Kite", {{-22, -1, 0}}, {0, 0, 0}, {0.75f, 0.55f, 0.6f});
