@@ -191,8 +191,10 @@ TsgCameraNode* far_camera(const char* name, const TsgVector3f& at, float yaw, fl
 }
 
 // The water: one flat sheet out to the horizon, its picture repeating
-// every `tile` units from the middle of the bay, where the cameras look.
-TsgTriMesh* night_water(float y, float tile)
+// every `across` units along x and `along` units along z. The picture's
+// edges, which do not meet, lie behind the cameras and far out near the
+// horizon, where the transformer's sway and swell move them least.
+TsgTriMesh* night_water(float y, float across, float along)
 {
     auto* vertices = new TsgSmartVector3fDataContainer(4);
     auto* normals = new TsgSmartVector3fDataContainer(4);
@@ -202,7 +204,7 @@ TsgTriMesh* night_water(float y, float tile)
     for (int i = 0; i < 4; ++i) {
         vertices->GetArray()[i] = corners[i];
         normals->GetArray()[i] = {0, 1, 0};
-        coords->GetArray()[i] = {corners[i].x / tile, -corners[i].z / tile};
+        coords->GetArray()[i] = {corners[i].x / across, (15.0f - corners[i].z) / along};
     }
     auto* indices = new TsgSmartIntDataContainer(6);
     const std::int32_t order[6] = {0, 1, 2, 0, 2, 3};
@@ -252,7 +254,7 @@ TsgNode* night_sky()
     // The water keeps the evening's streaks, drawn through a texture
     // transformer in place of its Model so that they move with the music.
     // It reaches the horizon every way the cameras look.
-    TsgTriMesh* water = night_water(-0.1f, 13.0f);
+    TsgTriMesh* water = night_water(-0.1f, 20.0f, 50.0f);
     water->DetachEffect(water->GetFirstEffect());
     auto* ripple = named(new TsgEffectTexTransformer, "Ripple");
     ripple_with_the_music(ripple);
