@@ -36,21 +36,26 @@
 namespace {
 
 // The sea reaches past the frame's sides and out to the horizon: seen
-// from three units up, its far edge lies under a pixel below it.
-constexpr float SEA_HALF_WIDTH = 900.0f;
-constexpr float SEA_NEAR = 14.0f;
+// from three units up, its far edge lies a pixel or two below it. It
+// widens as the view does, from just under the frame's lower edge, so
+// that no corner of it lies far outside the view (the rasteriser crawls
+// over such triangles).
+constexpr float SEA_NEAR_HALF = 12.0f;
+constexpr float SEA_FAR_HALF = 700.0f;
+constexpr float SEA_NEAR = 9.5f;
 constexpr float SEA_FAR = -950.0f;
 constexpr float FAR_CLIP = 1000.0f;
 
-// A flat rectangle at height y facing up, lit through a material; with
-// `tile` it carries texture coordinates (u along x, v along -z, one repeat
-// every `tile` units) on unit 0, unit 1 and the bump set.
-TsgTriMesh* surface(const char* name, float y, float x0, float x1, float z_near, float z_far, const TsgColorRGB& c,
-                    float tile = 0)
+// A flat quadrilateral at height y facing up, lit through a material,
+// from x0 to x1 at z_near and from far_x0 to far_x1 at z_far; with `tile`
+// it carries texture coordinates (u along x, v along -z, one repeat every
+// `tile` units) on unit 0, unit 1 and the bump set.
+TsgTriMesh* surface(const char* name, float y, float x0, float x1, float far_x0, float far_x1, float z_near,
+                    float z_far, const TsgColorRGB& c, float tile = 0)
 {
     auto* vertices = new TsgSmartVector3fDataContainer(4);
     auto* normals = new TsgSmartVector3fDataContainer(4);
-    const TsgVector3f corners[4] = {{x0, y, z_near}, {x1, y, z_near}, {x1, y, z_far}, {x0, y, z_far}};
+    const TsgVector3f corners[4] = {{x0, y, z_near}, {x1, y, z_near}, {far_x1, y, z_far}, {far_x0, y, z_far}};
     TsgSmartVector2fDataContainer* coords = tile > 0 ? new TsgSmartVector2fDataContainer(4) : nullptr;
     for (int i = 0; i < 4; ++i) {
         vertices->GetArray()[i] = corners[i];
@@ -74,7 +79,8 @@ TsgTriMesh* surface(const char* name, float y, float x0, float x1, float z_near,
 // and blended from `src` and `dst` onto what is there.
 TsgTriMesh* over_the_sea(const char* name, float tile, std::int32_t src, std::int32_t dst)
 {
-    TsgTriMesh* mesh = surface(name, 0.0f, -SEA_HALF_WIDTH, SEA_HALF_WIDTH, SEA_NEAR, SEA_FAR, {0, 0, 0}, tile);
+    TsgTriMesh* mesh = surface(name, 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
+                               SEA_FAR, {0, 0, 0}, tile);
     auto* nearer = new TsgPolygonOffsetState;
     nearer->SetFillEnabled(true);
     nearer->SetScale(-1.0f);
@@ -212,7 +218,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     tower->AttachChild(show::box("Band", {0, 2.6f, 0}, {0.65f, 0.3f, 0.65f}, {0.80f, 0.15f, 0.12f}));
     tower->AttachChild(
         show::box("Lamp", {0, 4.3f, 0}, {0.45f, 0.3f, 0.45f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
-    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -SEA_HALF_WIDTH, SEA_HALF_WIDTH, SEA_NEAR, SEA_FAR, SEA_BLUE, 2.5f);
+    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
+                              SEA_FAR, SEA_BLUE, 2.5f);
     sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
     show::wear_picture(sea, RIPPLE_WATER, true);
     auto* reflection = new TsgPlanarReflection(tower, sea, 0.45f);
@@ -227,7 +234,7 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     boat->SetLocalTranslate({-2.5f, 0.9f, -2});
     boat->AttachChild(show::box("Hull", {0, 0, 0}, {1.0f, 0.25f, 0.4f}, {0.55f, 0.25f, 0.15f}));
     boat->AttachChild(show::box("Sail", {0, 0.9f, 0}, {0.05f, 0.7f, 0.35f}, {0.95f, 0.92f, 0.85f}));
-    TsgTriMesh* pier = surface("Pier Deck", 0.3f, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
+    TsgTriMesh* pier = surface("Pier Deck", 0.3f, -6, 1, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
     auto* shadow = new TsgPlanarShadow(boat, pier, sun);
     shadow->SetName("Boat Shadow");
     shadow->AttachChild(boat);
