@@ -146,7 +146,7 @@ PaintedPictureS ripple_water()
 {
     PaintedPictureS picture{64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3)};
     const double k = 2.0 * 3.14159265358979 / 64.0;
-    const double base[3] = {90, 120, 205};
+    const double base[3] = {92, 122, 172};
     const double sky[3] = {30, 34, 45};
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
