@@ -1,7 +1,10 @@
 #include "content/krt_effects_show.h"
 
+#include "content/kiro_kinds.h"
+#include "content/picture_writer.h"
 #include "content/show_motion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -26,17 +29,24 @@
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_blending_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
+#include "engine/core/tsg_camera.h"
 #include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/document/layer.h"
+#include "plugins/images/png_importer.h"
 #include "plugins/krt/krt_player_effect.h"
 
 using show::named;
 
 namespace {
+
+// The water reaches this far every way from the middle of the bay.
+constexpr float WATER_REACH = 900.0f;
 
 // The texture transformer's parameter IDs: translation along s, rotation
 // about the axis facing the texture, scales of s and t.
@@ -64,9 +74,12 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
     return named(mesh, name);
 }
 
+// A material of no colour of its own, glowing in `glow`.
+TsgMaterialState* material_glow(const TsgColorRGB& glow) { return show::material({0, 0, 0}, glow); }
+
 // A Kiro track of one of an effect's fields through linear keys (seconds,
 // value); binding puts the keys into the player's table.
-void field_track(TsgEffectState* effect, const char* name, std::uint32_t param,
+void field_track(TsgObject* effect, const char* name, std::uint32_t param,
                  const std::vector<std::pair<float, float>>& keys)
 {
     std::vector<show::KiroKeyS> track;
@@ -78,14 +91,14 @@ void field_track(TsgEffectState* effect, const char* name, std::uint32_t param,
 // The ripple's motion over the layer's 18 s: the picture drifts with the
 // tide, sways every bar and swells on every beat (tempo 120: a beat is
 // half a second).
-// The stars twinkle on every half beat: each square stretches wide, then
-// tall, one track driving both sides of it.
+// The stars twinkle on every half beat: each soft point of light flares a
+// little wide, then a little tall, one track driving both sides of it.
 void twinkle_with_the_music(TsgEffectBillboard* twinkle)
 {
     std::vector<show::KiroKeyS> keys;
     for (int half = 0; half <= 64; ++half) {
         const bool wide = half % 2 == 0;
-        keys.push_back({0.25f * static_cast<float>(half), {wide ? 0.28f : 0.14f, wide ? 0.14f : 0.28f}});
+        keys.push_back({0.25f * static_cast<float>(half), {wide ? 0.6f : 0.45f, wide ? 0.45f : 0.6f}});
     }
     show::kiro_track<TsgVector2KiroController>(twinkle, "Twinkle Size", BILLBOARD_SIZE, TsgKiroValueShape::Vector2,
                                                keys);
@@ -108,76 +121,151 @@ void ripple_with_the_music(TsgEffectTexTransformer* ripple)
     field_track(ripple, "Swell T", RIPPLE_SCALE_Y, swell);
 }
 
+// A soft point of light: white, its opacity falling off from a bright
+// core, with four faint rays along the picture's axes.
+PaintedPictureS star_glow()
+{
+    constexpr int SIDE = 32;
+    PaintedPictureS picture{SIDE, SIDE, 4, std::vector<std::uint8_t>(SIDE * SIDE * 4, 255)};
+    for (int y = 0; y < SIDE; ++y) {
+        for (int x = 0; x < SIDE; ++x) {
+            const double u = (x + 0.5) / SIDE * 2.0 - 1.0, v = (y + 0.5) / SIDE * 2.0 - 1.0;
+            const double r2 = u * u + v * v;
+            const double core = std::exp(-r2 * 18.0);
+            const double halo = 0.35 * std::exp(-r2 * 5.0);
+            const double rays = 0.35 * (std::exp(-v * v * 400.0) + std::exp(-u * u * 400.0)) * std::max(0.0, 1.0 - r2);
+            const double edge = std::clamp((1.0 - std::sqrt(r2)) * 4.0, 0.0, 1.0);
+            const double a = std::min(1.0, core + halo + rays) * edge;
+            picture.pixels[(y * SIDE + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255.0));
+        }
+    }
+    return picture;
+}
+
+// A hashed scatter in [0, 1): no rows or lattice shows in what it places.
+float scatter(std::uint32_t i, std::uint32_t salt)
+{
+    std::uint32_t h = i * 747796405u + salt * 2891336453u + 1u;
+    h ^= h >> 16;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    h *= 3266489917u;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) / static_cast<float>(1u << 24);
+}
+
+// What glows in the night adds its light to what lies behind it, its
+// picture's soft edge fading out, and hides nothing: it is tested against
+// the depth but writes none.
+void glowing(TsgSpatial* spatial)
+{
+    auto* add = new TsgBlendingState;
+    add->SetEnabled(true);
+    add->SetSrcFactor(TsgBlendingState::SRC_ALPHA);
+    add->SetDstFactor(TsgBlendingState::ONE);
+    add->SetSrcAlphaFactor(TsgBlendingState::SRC_ALPHA);
+    add->SetDstAlphaFactor(TsgBlendingState::ONE);
+    spatial->SetRenderState(add);
+    TsgZBufferState* depth = show::depth_tested();
+    depth->SetWrite(false);
+    spatial->SetRenderState(depth);
+}
+
+// A glowing mesh of points wearing the star's picture on the squares the
+// effect hung on it draws.
+TsgTriMesh* glowing_points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& glow)
+{
+    TsgTriMesh* mesh = points(name, at, {0, 0, 0}, glow);
+    show::wear_picture(mesh, NIGHT_STAR_PICTURE);
+    glowing(mesh);
+    return mesh;
+}
+
+// A camera of the night seeing out to the horizon past the water's edge.
+TsgCameraNode* far_camera(const char* name, const TsgVector3f& at, float yaw, float pitch, float fov)
+{
+    TsgCameraNode* eye = show::camera(name, at, yaw, pitch, fov);
+    eye->GetCamera()->SetFrustum(0.5f, 2.0f * WATER_REACH, -0.5f, 0.5f, 0.5f, -0.5f);
+    eye->GetCamera()->SetClipRange(0.5f, 2.0f * WATER_REACH);
+    return eye;
+}
+
+// The water: one flat sheet out to the horizon, its picture repeating
+// every `across` units along x and `along` units along z. The picture's
+// edges, which do not meet, lie behind the cameras and far out near the
+// horizon, where the transformer's sway and swell move them least.
+TsgTriMesh* night_water(float y, float across, float along)
+{
+    auto* vertices = new TsgSmartVector3fDataContainer(4);
+    auto* normals = new TsgSmartVector3fDataContainer(4);
+    auto* coords = new TsgSmartVector2fDataContainer(4);
+    const float r = WATER_REACH;
+    const TsgVector3f corners[4] = {{-r, y, r}, {r, y, r}, {r, y, -r}, {-r, y, -r}};
+    for (int i = 0; i < 4; ++i) {
+        vertices->GetArray()[i] = corners[i];
+        normals->GetArray()[i] = {0, 1, 0};
+        coords->GetArray()[i] = {corners[i].x / across, (15.0f - corners[i].z) / along};
+    }
+    auto* indices = new TsgSmartIntDataContainer(6);
+    const std::int32_t order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        indices->GetArray()[i] = order[i];
+    auto* mesh = new TsgTriMesh(4, vertices, normals, nullptr, coords, 2, indices, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+    mesh->SetRenderState(show::material({0.8f, 0.8f, 1.0f}));
+    // Its texture takes the mesh's name.
+    named(mesh, NIGHT_WATER);
+    show::wear_picture(mesh, NIGHT_WATER_PICTURE, true);
+    return mesh;
+}
+
+// Wind: gusts of long pale arcs drawn across the sky and fading out, one
+// every `period` seconds for `shot` seconds: the first segment of each
+// curve, from its anchor to its first key, grows from its start and then
+// shrinks to its end. Between gusts the start and end move together, so
+// that nothing is drawn while they go back.
+void gusting(TsgObject* wind, float period, float shot)
+{
+    constexpr float SEGMENT = 1.0f / 3.0f;
+    // On the quarter seconds the show's keys fall on.
+    const float grow = std::round(period * 0.45f * 4.0f) / 4.0f;
+    const float fade = std::round(period * 0.9f * 4.0f) / 4.0f;
+    std::vector<std::pair<float, float>> start, end;
+    for (float t = 0.0f; t < shot; t += period) {
+        start.push_back({t, 0.0f});
+        end.push_back({t, 0.0f});
+        start.push_back({t + grow, 0.0f});
+        end.push_back({t + grow, SEGMENT});
+        start.push_back({t + fade, SEGMENT});
+        end.push_back({t + fade, SEGMENT});
+    }
+    field_track(wind, "Gust Start", 10251, start);
+    field_track(wind, "Gust End", 10252, end);
+}
+
 TsgNode* night_sky()
 {
     auto* root = named(new TsgNode, "Night Sky");
     auto* moon = show::sunlight("Moon", {0.2f, -0.7f, -0.6f}, {0.55f, 0.60f, 0.85f}, {0.12f, 0.12f, 0.20f});
     root->SetRenderState(show::lights({moon}));
+    root->SetRenderState(show::depth_tested());
+    const float shot = static_cast<float>(KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start) / TICKS_PER_SECOND + 1.0f;
 
-    // The water keeps the evening's streaks, tiled, drawn through a texture
+    // The water keeps the evening's streaks, drawn through a texture
     // transformer in place of its Model so that they move with the music.
-    // It reaches the horizon across the whole frame: what stands beyond it,
-    // and above the eye, is sky.
-    TsgTriMesh* water =
-        show::picture_box(NIGHT_WATER, {0, -0.6f, -40}, {80, 0.5f, 48}, {0.8f, 0.8f, 1.0f}, NIGHT_WATER_PICTURE, 12);
+    // It reaches the horizon every way the cameras look.
+    TsgTriMesh* water = night_water(-0.1f, 20.0f, 50.0f);
     water->DetachEffect(water->GetFirstEffect());
     auto* ripple = named(new TsgEffectTexTransformer, "Ripple");
     ripple_with_the_music(ripple);
     water->AttachEffect(ripple);
     root->AttachChild(water);
 
-    // Stars: one billboard on every point of a loose band high up.
-    std::vector<TsgVector3f> stars;
-    for (int i = 0; i < 48; ++i) {
-        const float x = -16.0f + 32.0f * std::fmod(0.6180339f * static_cast<float>(i), 1.0f);
-        const float y = 5.0f + 4.0f * std::fmod(0.7548777f * static_cast<float>(i), 1.0f);
-        stars.push_back({x, y, -24.0f});
-    }
-    TsgTriMesh* star_points = points("Stars", stars, {1, 1, 0.9f}, {1, 1, 0.85f});
-    auto* twinkle = named(new TsgEffectBillboard, "Twinkle");
-    twinkle->m_fSizeX = twinkle->m_fSizeY = 0.18f;
-    twinkle->m_fAngle = 45.0f;
-    twinkle_with_the_music(twinkle);
-    star_points->AttachEffect(twinkle);
-    root->AttachChild(star_points);
-    // The brightest stars are cards of their own, turned to face the camera
-    // wherever it cuts to.
-    const TsgVector3f bright[] = {{-9, 8.5f, -23}, {-3.5f, 9.2f, -23}, {2.5f, 8.2f, -23}, {8, 9.4f, -23}};
-    for (const TsgVector3f& at : bright) {
-        auto* card = named(new TsgBillboardNode, "Bright Star");
-        card->SetLocalTranslate(at);
-        card->AttachChild(show::box("Star Card", {0, 0, 0}, {0.22f, 0.22f, 0.01f}, {1, 1, 0.9f}, {1, 1, 0.9f}));
-        root->AttachChild(card);
-    }
-    // Dust between the stars: a scatter of faint points, high enough that
-    // the sky's turning never takes one below the horizon.
-    std::vector<TsgVector3f> dust;
-    for (int i = 0; i < 160; ++i) {
-        const float x = -18.0f + 36.0f * std::fmod(0.5698403f * static_cast<float>(i), 1.0f);
-        const float y = 5.5f * std::fmod(0.8191725f * static_cast<float>(i), 1.0f);
-        dust.push_back({x, y, 0.0f});
-    }
-    root->AttachChild(show::star_dust({0, 8.5f, -25}, dust));
-
-    // A shooting star crossing twice, with its trail behind it.
-    auto* meteor = named(new TsgNode, "Meteor");
-    TsgTriMesh* head = points("Meteor Head", {{0, 0, 0}}, {1, 0.9f, 0.6f}, {1, 0.9f, 0.6f});
-    auto* trail = named(new TsgEffectBillboardWithTrail, "Meteor Trail");
-    trail->m_fSizeX = trail->m_fSizeY = 0.3f;
-    trail->m_kColor = {1.0f, 0.9f, 0.6f};
-    trail->m_fLineWidth = 2.0f;
-    trail->m_iTrailSteps = 12;
-    trail->m_fTrailLength = 0.5f;
-    head->AttachEffect(trail);
-    meteor->AttachChild(head);
-    show::follow_track(meteor, "Falling",
-                       {{0.0f, {-14, 9, -20}}, {3.0f, {10, 5, -20}}, {9.0f, {10, 5, -20}}, {9.125f, {14, 9, -20}},
-                        {12.0f, {-10, 4, -20}}});
-    root->AttachChild(meteor);
-
+    // The opaque things first, so that every glow drawn after them adds
+    // to what stands in front of it and is hidden by what stands nearer.
     // A bank of cloud drifting across, five balls that merge.
     auto* bank = named(new TsgNode, "Cloud Bank");
-    TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.45f, 0.42f, 0.60f}, {0.08f, 0.06f, 0.12f});
+    TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.30f, 0.28f, 0.42f}, {0.05f, 0.04f, 0.09f});
     auto* puffs = named(new TsgEffectMetaballs, "Puffs");
     puffs->m_fSizeX = 16.0f;
     puffs->m_fSizeY = puffs->m_fSizeZ = 6.0f;
@@ -196,67 +284,37 @@ TsgNode* night_sky()
                                            TsgKiroValueShape::Scalar, {{0.0f, {0.0f}}, {4.0f, {1.0f}}});
     cloud->AttachEffect(puffs);
     bank->AttachChild(cloud);
-    show::follow_track(bank, "Drift", {{0.0f, {-8, 7, -22}}, {18.0f, {8, 7.5f, -22}}});
+    show::follow_track(bank, "Drift", {{0.0f, {-8, 9, -26}}, {18.0f, {8, 9.5f, -26}}});
     root->AttachChild(bank);
 
-    // Glitter flowing towards the shore over the water.
-    TsgTriMesh* glitter_base = points("Glitter", {{0, 0, 0}}, {1.0f, 0.8f, 0.45f}, {0.9f, 0.7f, 0.35f});
-    glitter_base->SetLocalTranslate({0, -0.5f, -16});
-    auto* glitter = named(new TsgEffectStream, "Glitter Stream");
-    glitter->m_iFlares = 24;
-    glitter->m_fSpeed = 1.5f;
-    glitter->m_fSizeX = glitter->m_fSizeY = 0.12f;
-    glitter->m_fLength = 18.0f;
-    // Close about the moon's path, its sway flattened to no more than a
-    // hand over the water: the glitter lies on it, the half under it hidden.
-    glitter->m_fRadius = 1.0f;
-    glitter->m_fSpread = 0.3f;
-    glitter->m_iThreads = 8;
-    glitter_base->AttachEffect(glitter);
-    root->AttachChild(glitter_base);
-
-    // A rock with spray standing off its corners.
-    TsgTriMesh* rock = show::box("Rock", {6, 0.1f, -9}, {0.9f, 0.6f, 0.8f}, {0.25f, 0.22f, 0.22f});
-    auto* spray = named(new TsgEffectSpikes, "Spray");
-    spray->m_fASizeX = spray->m_fASizeY = 0.35f;
-    spray->m_fBSizeX = spray->m_fBSizeY = 0.5f;
-    spray->m_fCSizeX = spray->m_fCSizeY = 0.5f;
-    spray->m_fAngle = 30.0f;
-    spray->m_bSmoothNormals = true;
-    rock->AttachEffect(spray);
-    root->AttachChild(rock);
+    // A rock off the bay with a channel buoy moored by it: the buoy's lamp
+    // flares through the spikes' crossed cards.
+    root->AttachChild(show::box("Rock", {6, 0.1f, -9}, {0.9f, 0.6f, 0.8f}, {0.32f, 0.30f, 0.33f}));
+    root->AttachChild(show::box("Buoy Float", {4.6f, 0.1f, -8.4f}, {0.22f, 0.35f, 0.22f}, {0.75f, 0.15f, 0.12f}));
+    TsgTriMesh* lamp = show::picture_box("Buoy Lamp", {4.6f, 0.62f, -8.4f}, {0.06f, 0.06f, 0.06f}, {0, 0, 0},
+                                         NIGHT_STAR_PICTURE);
+    TsgMaterialState* lamp_glow = named(material_glow({1.0f, 0.35f, 0.25f}), "Buoy Lamp Glow");
+    lamp->SetRenderState(lamp_glow);
+    std::vector<std::pair<float, TsgColorRGB>> flashes;
+    for (int beat = 0; beat <= 2 * static_cast<int>(shot); ++beat) {
+        flashes.push_back({0.5f * static_cast<float>(beat), {1.0f, 0.35f, 0.25f}});
+        flashes.push_back({0.5f * static_cast<float>(beat) + 0.25f, {0.25f, 0.06f, 0.04f}});
+    }
+    show::colour_track(lamp_glow, "Buoy Flashing", show::MATERIAL_EMISSIVE_ID, flashes);
+    auto* flare = named(new TsgEffectSpikes, "Buoy Flare");
+    flare->m_fASizeX = flare->m_fASizeY = 0.9f;
+    flare->m_fBSizeX = flare->m_fBSizeY = 0.9f;
+    flare->m_fCSizeX = flare->m_fCSizeY = 0.9f;
+    flare->m_fAngle = 30.0f;
+    flare->m_bSmoothNormals = true;
+    lamp->AttachEffect(flare);
+    glowing(lamp);
+    root->AttachChild(lamp);
     root->AttachChild(show::rock_spray({6, 0.1f, -9}));
 
-    // Wind lines over the water: a loose fan of long, gentle arcs blowing
-    // out from the shore, one bend each, and a kite string.
-    TsgTriMesh* wind_base = points("Wind", {{0, 0, 0}}, {0.7f, 0.8f, 1.0f}, {0.5f, 0.6f, 0.8f});
-    wind_base->SetLocalTranslate({-9, 1.4f, -14});
-    auto* wind = named(new TsgEffectTCBCurveField, "Wind Lines");
-    wind->m_iMode = 1;
-    wind->m_iCurveCount = 7;
-    wind->m_iSegmentCount = 3;
-    wind->m_fRangeX = 16.0f;
-    wind->m_fRangeY = 1.6f;
-    wind->m_fRangeZ = 2.0f;
-    wind->m_iSeed = 1987;
-    wind->m_iSampleCount = 40;
-    wind->m_fLineWidth = 1.5f;
-    wind_base->AttachEffect(wind);
-    root->AttachChild(wind_base);
-    TsgTriMesh* kite_base = points("Kite", {{0, 0, 0}}, {1.0f, 0.5f, 0.4f}, {0.8f, 0.35f, 0.3f});
-    kite_base->SetLocalTranslate({4, 4, -14});
-    auto* kite = named(new TsgEffectTCBCurveMorph, "Kite String");
-    kite->m_iCurveCount = 6;
-    kite->m_fRangeX = kite->m_fRangeY = kite->m_fRangeZ = 3.0f;
-    kite->m_iSeed = 7;
-    kite->m_fMorph = 2.4f;
-    kite->m_fLineWidth = 2.0f;
-    kite_base->AttachEffect(kite);
-    root->AttachChild(kite_base);
-
-    // The jetty: a row of grey boxes standing up from the water.
+    // The jetty: planks on the water, each a box of the relief.
     TsgTriMesh* jetty = points("Jetty", {{0, 0, 0}}, {0.4f, 0.35f, 0.3f}, {0, 0, 0});
-    jetty->SetLocalTranslate({-3, -0.3f, -6});
+    jetty->SetLocalTranslate({-4, -0.05f, -7});
     TsgQuaternionf upright;
     upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
     jetty->SetLocalRotate(upright);
@@ -270,8 +328,125 @@ TsgNode* night_sky()
     jetty->AttachEffect(planks);
     root->AttachChild(jetty);
 
-    root->AttachChild(show::camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
-    root->AttachChild(show::camera("Low", {-8, 0.8f, 6}, -0.45f, -0.1f, 55.0f));
+    // Stars scattered over the sky, twinkling: soft points of light from
+    // above the horizon to the top of the frame.
+    std::vector<TsgVector3f> stars;
+    for (std::uint32_t i = 0; i < 90; ++i) {
+        const float x = -34.0f + 68.0f * scatter(i, 1);
+        // Denser towards the top, thinning into the haze over the horizon.
+        const float y = 5.0f + 19.0f * std::sqrt(scatter(i, 2));
+        stars.push_back({x, y, -30.0f - 4.0f * scatter(i, 3)});
+    }
+    TsgTriMesh* star_points = glowing_points("Stars", stars, {1, 1, 0.85f});
+    auto* twinkle = named(new TsgEffectBillboard, "Twinkle");
+    twinkle->m_fSizeX = twinkle->m_fSizeY = 0.5f;
+    twinkle_with_the_music(twinkle);
+    star_points->AttachEffect(twinkle);
+    root->AttachChild(star_points);
+    // The brightest stars are cards of their own, turned to face the camera
+    // wherever it cuts to.
+    const TsgVector3f bright[] = {{-13, 15.5f, -30}, {-4.5f, 19.2f, -30}, {5.5f, 13.2f, -30}, {15, 17.4f, -30}};
+    for (const TsgVector3f& at : bright) {
+        auto* card = named(new TsgBillboardNode, "Bright Star");
+        card->SetLocalTranslate(at);
+        TsgTriMesh* face = show::picture_box("Star Card", {0, 0, 0}, {0.6f, 0.6f, 0.01f}, {0, 0, 0}, NIGHT_STAR_PICTURE);
+        face->SetRenderState(material_glow({1, 1, 0.9f}));
+        glowing(face);
+        card->AttachChild(face);
+        root->AttachChild(card);
+    }
+    // Dust between the stars: a scatter of faint points, high enough that
+    // the sky's turning never takes one below the horizon.
+    std::vector<TsgVector3f> dust;
+    for (std::uint32_t i = 0; i < 160; ++i)
+        dust.push_back({-18.0f + 36.0f * scatter(i, 4), 5.5f * scatter(i, 5), 0.0f});
+    root->AttachChild(show::star_dust({0, 8.5f, -25}, dust));
+
+    // A shooting star crossing twice, with its trail behind it.
+    auto* meteor = named(new TsgNode, "Meteor");
+    TsgTriMesh* head = glowing_points("Meteor Head", {{0, 0, 0}}, {1, 0.9f, 0.6f});
+    auto* trail = named(new TsgEffectBillboardWithTrail, "Meteor Trail");
+    trail->m_fSizeX = trail->m_fSizeY = 0.6f;
+    trail->m_kColor = {1.0f, 0.9f, 0.6f};
+    trail->m_fLineWidth = 2.0f;
+    trail->m_iTrailSteps = 12;
+    trail->m_fTrailLength = 0.5f;
+    head->AttachEffect(trail);
+    meteor->AttachChild(head);
+    show::follow_track(meteor, "Falling",
+                       {{0.0f, {-14, 15, -24}}, {3.0f, {10, 10, -24}}, {9.0f, {10, 10, -24}}, {9.125f, {16, 16, -24}},
+                        {12.0f, {-10, 11, -24}}});
+    root->AttachChild(meteor);
+
+    // The moon's glitter on the water: glints lying on the surface in
+    // threads that run in from far out along the path under the moon,
+    // which stands to the left of the sky camera's view, half of each glint
+    // under the water line.
+    TsgTriMesh* glitter_base = glowing_points("Glitter", {{0, 0, 0}}, {1.0f, 0.9f, 0.7f});
+    glitter_base->SetLocalTranslate({-19, -0.1f, -22});
+    TsgQuaternionf towards_the_moon;
+    towards_the_moon.FromAxisAngle(0.52f, {0, 1, 0});
+    glitter_base->SetLocalRotate(towards_the_moon);
+    auto* glitter = named(new TsgEffectStream, "Glitter Stream");
+    glitter->m_iFlares = 36;
+    glitter->m_fSpeed = 1.5f;
+    glitter->m_fSizeX = 0.4f;
+    glitter->m_fSizeY = 0.08f;
+    glitter->m_fLength = 30.0f;
+    // Threads a stride apart across the path, each glint a hand to either
+    // side of its thread and no higher than the swell.
+    glitter->m_fRadius = 7.0f;
+    glitter->m_fSpread = 0.012f;
+    glitter->m_iThreads = 12;
+    glitter_base->AttachEffect(glitter);
+    root->AttachChild(glitter_base);
+
+    // Wind over the bay: gusts of long arcs across the sky, each from an
+    // anchor in the west to a key out in the east, and one streamer
+    // swaying as it changes between the shapes of its set.
+    std::vector<TsgVector3f> anchors;
+    for (std::uint32_t i = 0; i < 7; ++i)
+        anchors.push_back({-30.0f - 4.0f * scatter(i, 6), -2.5f + 5.0f * scatter(i, 7), -2.0f * scatter(i, 8)});
+    TsgTriMesh* wind_base = points("Wind", anchors, {0, 0, 0}, {0.38f, 0.46f, 0.66f});
+    glowing(wind_base);
+    wind_base->SetLocalTranslate({12, 11, -21});
+    auto* wind = named(new TsgEffectTCBCurveField, "Wind Lines");
+    wind->m_iMode = 3;
+    wind->m_iCurveCount = 7;
+    wind->m_iSegmentCount = 3;
+    wind->m_fRangeX = 3.0f;
+    wind->m_fRangeY = 12.0f;
+    wind->m_fRangeZ = 2.0f;
+    // Biased towards the next key, each arc turns up or down at its end.
+    wind->m_fBias = -0.6f;
+    wind->m_iSeed = 1987;
+    wind->m_iSampleCount = 48;
+    wind->m_fLineWidth = 1.25f;
+    gusting(wind, 4.0f, shot);
+    wind_base->AttachEffect(wind);
+    root->AttachChild(wind_base);
+    TsgTriMesh* kite_base = points("Kite", {{-22, -1, 0}}, {0, 0, 0}, {0.75f, 0.55f, 0.6f});
+    glowing(kite_base);
+    kite_base->SetLocalTranslate({12, 12.5f, -28});
+    auto* kite = named(new TsgEffectTCBCurveMorph, "Kite String");
+    kite->m_iMode = 3;
+    kite->m_iCurveCount = 6;
+    kite->m_iSegmentCount = 3;
+    kite->m_fRangeX = 3.0f;
+    kite->m_fRangeY = 8.0f;
+    kite->m_fRangeZ = 2.0f;
+    kite->m_fBias = -0.6f;
+    kite->m_iSeed = 7;
+    kite->m_iSampleCount = 48;
+    kite->m_fMorph = 0.0f;
+    kite->m_fLineWidth = 2.0f;
+    field_track(kite, "Swaying", 10254, {{0.0f, 0.0f}, {shot, 6.0f}});
+    gusting(kite, 7.0f, shot);
+    kite_base->AttachEffect(kite);
+    root->AttachChild(kite_base);
+
+    root->AttachChild(far_camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
+    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.45f, -0.1f, 55.0f));
     return root;
 }
 
@@ -280,6 +455,11 @@ TsgNode* night_sky()
 void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    // The picture joins the document first: the scene's images look it up
+    // when it is added.
+    auto* star = new PngImporterC();
+    star->set_file(NIGHT_STAR_PICTURE, write_png(star_glow()));
+    document.files.add_importable(star, 0);
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
     KrtPlayerEffectC* effect = add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file);
     cut_cameras(effect, {0, 1, 0}, 8);

@@ -25,29 +25,43 @@
 #include "engine/multipass/tsg_planar_shadow.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_light_state.h"
+#include "engine/render/tsg_blending_state.h"
 #include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_polygon_offset_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
+#include "engine/core/tsg_camera.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
 
-// A flat rectangle at height y facing up, lit through a material; with
-// `tiles` it carries texture coordinates (u along x, v along -z, repeating
-// that many times) on unit 0, unit 1 and the bump set.
-TsgTriMesh* surface(const char* name, float y, float x0, float x1, float z_near, float z_far, const TsgColorRGB& c,
-                    float tiles = 0)
+// The sea reaches past the frame's sides and out to the horizon: seen
+// from three units up, its far edge lies a pixel or two below it. It
+// widens as the view does, from just under the frame's lower edge, so
+// that no corner of it lies far outside the view (the rasteriser crawls
+// over such triangles).
+constexpr float SEA_NEAR_HALF = 12.0f;
+constexpr float SEA_FAR_HALF = 700.0f;
+constexpr float SEA_NEAR = 9.5f;
+constexpr float SEA_FAR = -950.0f;
+constexpr float FAR_CLIP = 1000.0f;
+
+// A flat quadrilateral at height y facing up, lit through a material,
+// from x0 to x1 at z_near and from far_x0 to far_x1 at z_far; with `tile`
+// it carries texture coordinates (u along x, v along -z, one repeat every
+// `tile` units) on unit 0, unit 1 and the bump set.
+TsgTriMesh* surface(const char* name, float y, float x0, float x1, float far_x0, float far_x1, float z_near,
+                    float z_far, const TsgColorRGB& c, float tile = 0)
 {
     auto* vertices = new TsgSmartVector3fDataContainer(4);
     auto* normals = new TsgSmartVector3fDataContainer(4);
-    const TsgVector3f corners[4] = {{x0, y, z_near}, {x1, y, z_near}, {x1, y, z_far}, {x0, y, z_far}};
-    const float u[4] = {0, 1, 1, 0};
-    const float v[4] = {0, 0, 1, 1};
-    TsgSmartVector2fDataContainer* coords = tiles > 0 ? new TsgSmartVector2fDataContainer(4) : nullptr;
+    const TsgVector3f corners[4] = {{x0, y, z_near}, {x1, y, z_near}, {far_x1, y, z_far}, {far_x0, y, z_far}};
+    TsgSmartVector2fDataContainer* coords = tile > 0 ? new TsgSmartVector2fDataContainer(4) : nullptr;
     for (int i = 0; i < 4; ++i) {
         vertices->GetArray()[i] = corners[i];
         normals->GetArray()[i] = TsgVector3f(0, 1, 0);
         if (coords)
-            coords->GetArray()[i] = TsgVector2f(u[i] * tiles, v[i] * tiles);
+            coords->GetArray()[i] = TsgVector2f(corners[i].x / tile, -corners[i].z / tile);
     }
     auto* indices = new TsgSmartIntDataContainer(6);
     const std::int32_t order[6] = {0, 1, 2, 0, 2, 3};
@@ -61,6 +75,27 @@ TsgTriMesh* surface(const char* name, float y, float x0, float x1, float z_near,
     return mesh;
 }
 
+// A surface laid over the sea: drawn after it, a little nearer in depth,
+// and blended from `src` and `dst` onto what is there.
+TsgTriMesh* over_the_sea(const char* name, float tile, std::int32_t src, std::int32_t dst)
+{
+    TsgTriMesh* mesh = surface(name, 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
+                               SEA_FAR, {0, 0, 0}, tile);
+    auto* nearer = new TsgPolygonOffsetState;
+    nearer->SetFillEnabled(true);
+    nearer->SetScale(-1.0f);
+    nearer->SetBias(-2.0f);
+    mesh->SetRenderState(nearer);
+    auto* blend = new TsgBlendingState;
+    blend->SetEnabled(true);
+    blend->SetSrcFactor(src);
+    blend->SetDstFactor(dst);
+    blend->SetSrcAlphaFactor(src);
+    blend->SetDstAlphaFactor(dst);
+    mesh->SetRenderState(blend);
+    return mesh;
+}
+
 // A repeating texture of a picture the document will hold, wrapped on both
 // axes; its image is bound to the picture once the scene is linked.
 TsgTexture* picture_texture(const char* name, std::vector<TsgImage*>& images)
@@ -69,6 +104,8 @@ TsgTexture* picture_texture(const char* name, std::vector<TsgImage*>& images)
     texture->SetName(name);
     texture->m_iUvMode = TsgTexture::WRAP_S_WRAP_T;
     texture->m_iFilter = TsgTexture::FILTER_LINEAR;
+    // Far out towards the horizon the tiles shrink below a pixel.
+    texture->m_iMipmap = TsgTexture::LINEAR_LINEAR;
     auto* image = new TsgImage(name);
     texture->SetImage(image);
     images.push_back(image);
@@ -109,7 +146,7 @@ PaintedPictureS ripple_water()
 {
     PaintedPictureS picture{64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3)};
     const double k = 2.0 * 3.14159265358979 / 64.0;
-    const double base[3] = {90, 120, 205};
+    const double base[3] = {92, 122, 172};
     const double sky[3] = {30, 34, 45};
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
@@ -121,18 +158,38 @@ PaintedPictureS ripple_water()
     return picture;
 }
 
-// The glint: white, its opacity the sparkle of the sun on wave crests,
-// soft-edged flecks where two crossing swells both crest.
-PaintedPictureS glint_bands()
+// The glint: flecks of light scattered where wave crests catch the sun,
+// black between them, fully opaque so that the sea under them keeps its
+// own colour. Each fleck is a soft dot at a hashed place, so the tiles
+// show no rows.
+PaintedPictureS glint_flecks()
 {
-    PaintedPictureS picture{64, 64, 4, std::vector<std::uint8_t>(64 * 64 * 4, 255)};
-    const double k = 2.0 * 3.14159265358979 / 64.0;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const double crest = (0.5 + 0.5 * std::sin(k * (3 * x + y))) * (0.5 + 0.5 * std::sin(k * (-x + 4 * y) + 1.0));
-            const double fleck = std::clamp((crest - 0.45) / 0.4, 0.0, 1.0);
-            picture.pixels[(y * 64 + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(fleck * 255.0));
+    constexpr int SIDE = 128;
+    PaintedPictureS picture{SIDE, SIDE, 4, std::vector<std::uint8_t>(SIDE * SIDE * 4, 0)};
+    std::vector<double> light(SIDE * SIDE, 0.0);
+    std::uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int f = 0; f < 70; ++f) {
+        const double cx = next() * SIDE, cy = next() * SIDE;
+        // Long across the view, short along it, as a crest lies.
+        const double rx = 1.0 + 2.0 * next(), ry = 0.6 + 0.5 * next(), peak = 0.5 + 0.5 * next();
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -6; dx <= 6; ++dx) {
+                const int x = (static_cast<int>(cx) + dx + SIDE) % SIDE;
+                const int y = (static_cast<int>(cy) + dy + SIDE) % SIDE;
+                const double u = dx / rx, v = dy / ry;
+                light[y * SIDE + x] += peak * std::exp(-(u * u + v * v));
+            }
         }
+    }
+    for (int i = 0; i < SIDE * SIDE; ++i) {
+        const auto level = static_cast<std::uint8_t>(std::lround(std::min(1.0, light[i]) * 255.0));
+        for (int c = 0; c < 3; ++c)
+            picture.pixels[i * 4 + c] = level;
+        picture.pixels[i * 4 + 3] = 255;
     }
     return picture;
 }
@@ -151,6 +208,7 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     auto* sun = show::sunlight("Low Sun", {-0.5f, -0.6f, -0.6f}, {1.0f, 0.72f, 0.45f}, {0.25f, 0.18f, 0.22f},
                                {1.0f, 0.8f, 0.55f});
     root->SetRenderState(show::lights({sun}));
+    root->SetRenderState(show::depth_tested());
 
     // The tower stands on the water line; the sea mirrors it at 45 %.
     auto* tower = new TsgNode;
@@ -160,8 +218,10 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     tower->AttachChild(show::box("Band", {0, 2.6f, 0}, {0.65f, 0.3f, 0.65f}, {0.80f, 0.15f, 0.12f}));
     tower->AttachChild(
         show::box("Lamp", {0, 4.3f, 0}, {0.45f, 0.3f, 0.45f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
-    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -20, 20, 8, -30, SEA_BLUE);
+    TsgTriMesh* sea = surface("Calm Sea", 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
+                              SEA_FAR, SEA_BLUE, 2.5f);
     sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
+    show::wear_picture(sea, RIPPLE_WATER, true);
     auto* reflection = new TsgPlanarReflection(tower, sea, 0.45f);
     reflection->SetName("Sea Mirror");
     reflection->AttachChild(tower);
@@ -174,31 +234,29 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     boat->SetLocalTranslate({-2.5f, 0.9f, -2});
     boat->AttachChild(show::box("Hull", {0, 0, 0}, {1.0f, 0.25f, 0.4f}, {0.55f, 0.25f, 0.15f}));
     boat->AttachChild(show::box("Sail", {0, 0.9f, 0}, {0.05f, 0.7f, 0.35f}, {0.95f, 0.92f, 0.85f}));
-    TsgTriMesh* pier = surface("Pier Deck", 0.3f, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
+    TsgTriMesh* pier = surface("Pier Deck", 0.3f, -6, 1, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
     auto* shadow = new TsgPlanarShadow(boat, pier, sun);
     shadow->SetName("Boat Shadow");
     shadow->AttachChild(boat);
     shadow->AttachChild(pier);
     root->AttachChild(shadow);
 
-    // Rippled water near the camera, lit per pixel by the sun; the second
-    // pass lays the sea's own colours over the light.
-    TsgTriMesh* ripples = surface("Ripples", 0.02f, -5, 1, 3, 0.2f, SEA_BLUE, 4);
-    show::wear_picture(ripples, RIPPLE_WATER, true);
+    // Ripples over all the water, the mirrored tower too: lit per pixel by
+    // the sun, the light is multiplied twice onto the sea, so that water
+    // facing the sun at its height keeps its colour and the slopes darken
+    // or brighten it.
+    TsgTriMesh* ripples =
+        over_the_sea("Ripples", 2.0f, TsgBlendingState::DST_COLOR, TsgBlendingState::SRC_COLOR);
     auto* bump = new TsgBumpMap(ripples, picture_texture("ripples.png", ripple_images), sun, false);
     bump->SetName("Ripple Light");
     bump->AttachChild(ripples);
     root->AttachChild(bump);
 
-    // The sun's glint on the water right of the tower's reflection, where
-    // the bands are.
-    // Of the calm sea's colours, so that only the glint tells it apart.
-    TsgTriMesh* strip = surface("Glint Water", 0.02f, 4, 10, -2, -10, SEA_BLUE, 3);
-    TsgMaterialState* glossy = show::material(SEA_BLUE, SKY_IN_SEA);
-    glossy->SetSpecular({1.0f, 0.85f, 0.6f});
-    glossy->SetShininess(0.1f);
-    glossy->SetAlpha(1.0f);
-    strip->SetRenderState(glossy);
+    // The sun's glint scattered over the water: the first pass's
+    // highlights fall away (the water under it stays), the second adds the
+    // flecks of the gloss texture lit by the sun.
+    TsgTriMesh* strip = over_the_sea("Glint Water", 3.0f, TsgBlendingState::ZERO, TsgBlendingState::ONE);
+    strip->SetRenderState(show::material({0.9f, 0.75f, 0.55f}));
     TsgTexture* glint = picture_texture("glint_bands.png", glint_images);
     glint->m_iApplyMode = TsgTexture::MODULATE;
     auto* gloss = new TsgGlossMap(strip, glint, 1);
@@ -211,6 +269,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     const TsgVector3f from(-1.2f, 3.2f, 9.5f);
     const TsgVector3f to(0.4f, 2.8f, 8.0f);
     TsgCameraNode* eye = show::camera("Mirror View", from, 0.0f, 0.2f, 55.0f);
+    eye->GetCamera()->SetFrustum(0.5f, FAR_CLIP, -0.5f, 0.5f, 0.5f, -0.5f);
+    eye->GetCamera()->SetClipRange(0.5f, FAR_CLIP);
     show::follow_track(eye, "Mirror Drift", {{0.0f, from}, {8.0f, to}});
     root->AttachChild(eye);
     return root;
@@ -227,7 +287,7 @@ void build_krt_mirror_show(ShowDocumentC& document, SceneC& main)
     ripples_importer->set_file("ripples.png", write_png(ripple_normals()));
     FileHandleC* ripples = document.files.add_importable(ripples_importer, 0);
     auto* glint_importer = new PngImporterC();
-    glint_importer->set_file("glint_bands.png", write_png(glint_bands()));
+    glint_importer->set_file("glint_bands.png", write_png(glint_flecks()));
     FileHandleC* glint = document.files.add_importable(glint_importer, 0);
     auto* water_importer = new PngImporterC();
     water_importer->set_file(RIPPLE_WATER, write_png(ripple_water()));

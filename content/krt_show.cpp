@@ -395,7 +395,11 @@ TsgNode* buoys()
     auto* root = named(new TsgNode, "Buoys");
     auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
-    TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {16, 0.5f, 16}, {0.06f, 0.14f, 0.26f});
+    root->SetRenderState(show::depth_tested());
+    // The water runs out to the horizon every way the cameras look, seen
+    // from three units up its edge under a pixel below it.
+    constexpr float REACH = 1500.0f;
+    TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {REACH, 0.5f, REACH}, {0.06f, 0.14f, 0.26f});
     show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f);
     root->AttachChild(water);
     // The buoys' lamps flash together on the beat, one colour track for all.
@@ -436,8 +440,12 @@ TsgNode* buoys()
                      {{0.0f, 0.0f}, {0.5f, 0.15f}, {1.0f, 0.0f}, {1.5f, 0.15f}, {2.0f, 0.0f}},
                      {{0.0f, -1.5f}, {14.0f, -1.5f}});
     root->AttachChild(fender);
-    root->AttachChild(camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f));
-    root->AttachChild(camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f));
+    for (TsgCameraNode* eye :
+         {camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f), camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f)}) {
+        eye->GetCamera()->SetFrustum(0.5f, 2.0f * REACH, -0.5f, 0.5f, 0.5f, -0.5f);
+        eye->GetCamera()->SetClipRange(0.5f, 2.0f * REACH);
+        root->AttachChild(eye);
+    }
     // Straight down on the channel, flat as the harbour's chart.
     root->AttachChild(show::chart_camera("Chart", {0, 14, -3}, 8.0f));
     return root;

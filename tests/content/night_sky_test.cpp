@@ -61,8 +61,9 @@ protected:
 };
 
 // At moments of both cameras: the water reaches every column, so the
-// frame's sea is the scene's own; no pixel of a star lies on or under the
-// water's top row in its column, and no pixel of the glitter above it.
+// frame's sea is the scene's own; no pixel of a star or of the wind lies
+// on or under the water's top row in its column, and no pixel of the
+// glitter above it.
 TEST_F(NightSkyTest, StarsStayInTheSkyAndTheGlitterOnTheWater)
 {
     KrtPlayerEffectC* effect = open_sky();
@@ -86,7 +87,9 @@ TEST_F(NightSkyTest, StarsStayInTheSkyAndTheGlitterOnTheWater)
             const char* name;
             bool in_sky;
             int at_least;
-        } subjects[] = {{"Stars", true, 200}, {"Bright Star", true, 20}, {"Glitter", false, 40}};
+        } subjects[] = {{"Stars", true, 200}, {"Bright Star", true, 20}, {"Glitter", false, 40},
+                        // The wind's arcs and its streamer blow across the sky.
+                        {"Wind", true, 40}, {"Kite", true, 10}};
         for (const auto& s : subjects) {
             const std::vector<bool> mask = subject_mask(m_oPlayer, effect, s.name, local);
             int drawn = 0;
