@@ -13,23 +13,37 @@
 #include "content/terrain_show.h"
 #include "content/vignette.h"
 #include "player/runtime/scene_effect.h"
+#include "player/sdk/int_parameter.h"
 #include "device/opengl/opengl_driver.h"
 
 using namespace show;
 
 namespace {
 
-// The sky over the horizon: an afterglow that sinks while the night comes
-// down from above.
-void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze)
+// Shows the nested scene's layers over the layout, without its colour.
+void keep_layout(SceneEffectC* effect)
 {
+    const int off = 0;
+    effect->clear_layout()->set_value(0, &off);
+}
+
+// The sky over the horizon: an afterglow that sinks while the night comes
+// down from above, both soft gradients whose edges never show.
+void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze, const ShowPicturesS& pictures)
+{
+    add_sky_gradients(scene_of(night_sky), scene_of(haze), pictures);
     SceneC* scene = scene_of(sky);
     LayerC* twilight = add_layer(scene, "Twilight", 0, SHOW_LENGTH);
+    // The veil's lower edge, where it has faded out, starts at the sky's top.
     SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
+    keep_layout(dark);
     animate_position(dark, {{0, 400, 630}, {seconds(26), 400, 600}, {seconds(66), 400, 250}});
 
     LayerC* afterglow = add_layer(scene, "Afterglow", 0, SHOW_LENGTH);
+    // Its foot stays on the horizon as it rises and sinks.
     SceneEffectC* glow = add_scene_effect(afterglow, "Haze", haze, 400, 60, 0, SHOW_LENGTH);
+    keep_layout(glow);
+    animate_position(glow, {{0, 400, 60}, {seconds(38), 400, 84}, {seconds(62), 400, 24}});
     animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(38), 1.0f, 1.4f}, {seconds(62), 1.0f, 0.4f}});
 }
 
@@ -76,7 +90,8 @@ void build_show(ShowDocumentC& document)
     FileHandleC* wave = add_scene_file(document, "Wave", 240, 10, SHOW_LENGTH, {0.30f, 0.50f, 0.60f, 1.0f});
     FileHandleC* glint = add_scene_file(document, "Glint", 60, 8, SHOW_LENGTH, {1.0f, 0.85f, 0.55f, 1.0f});
     FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
-    build_sky(sky, night_sky, haze);
+    const ShowPicturesS pictures = add_show_picture_files(document);
+    build_sky(sky, night_sky, haze, pictures);
     build_sea(sea, wave, glint);
 
     SceneC& main = document.scene;
@@ -84,7 +99,6 @@ void build_show(ShowDocumentC& document)
     // The lens darkens the corners of everything below it; the harbour's
     // skyline darkens the sunset while the title shows.
     build_skyline_show(document, add_vignette(document, main));
-    const ShowPicturesS pictures = add_show_picture_files(document);
     // Nearer than everything: the night closing in, the title.
     add_front_pictures(main, pictures);
 
