@@ -327,7 +327,7 @@ TsgNode* harbour()
     facets->SetMode(TsgShadeState::FLAT);
     pier->SetRenderState(facets);
     root->AttachChild(pier);
-    root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.3f}));
+    root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
     root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
     root->AttachChild(show::harbour_flag({-2.1f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
