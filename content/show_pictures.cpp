@@ -241,7 +241,10 @@ void add_title(SceneC& main, FileHandleC* file)
     BorderParamGroupC* border = title->border_group();
     keys<IntParameterC, int>(border->get_param(BorderParamGroupC::BORDER),
                              {{beats(1), 0}, {beats(2), 1}, {beats(12), 0}});
-    set<ColorParameterC>(border->get_param(BorderParamGroupC::COLOR), ColorC(0.85f, 0.45f, 0.25f, 1.0f));
+    // The frame lies under the whole card: it fades with the card, or it
+    // would stay behind it as an orange plate.
+    keys<ColorParameterC, ColorC>(border->get_param(BorderParamGroupC::COLOR),
+                                  {{seconds(4.5), {0.85f, 0.45f, 0.25f, 1.0f}}, {TITLE_END, {0.85f, 0.45f, 0.25f, 0.0f}}});
     keys<IntParameterC, int>(border->get_param(BorderParamGroupC::SIZE),
                              {{beats(2), 1}, {beats(4), 5}, {beats(6), 2}});
 }

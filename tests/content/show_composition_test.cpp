@@ -229,24 +229,39 @@ TEST_F(ShowCompositionTest, TheHarboursSeaEndsAtItsHorizon)
     }
 }
 
-// The title has faded out by the cut to the harbour: from the cut on, the
-// frame is the same without the title's layer, but for a stray pixel.
+// How far two frames lie apart, summed over their pixels' channels.
+long difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    long sum = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += (i % 4 == 3) ? 0 : std::abs(a[i] - b[i]);
+    return sum;
+}
+
+// The title card fades out as a whole, its frame with it, and is gone by
+// the cut to the harbour: from the cut on the frame is the same without
+// the title's layer, but for a stray pixel.
 TEST_F(ShowCompositionTest, TheTitleIsGoneOverTheHarbour)
 {
-    for (const double at : {3.0, 6.0, 6.25, 6.5}) {
+    const auto with_and_without = [&](double at) {
         const int time = seconds(at);
-        const std::vector<unsigned char> shown = m_oPlayer.frame(time);
-        std::vector<unsigned char> untitled;
-        {
-            const HiddenC title(m_oPlayer, {"Title"});
-            ASSERT_EQ(title.hidden(), 1);
-            untitled = m_oPlayer.frame(time);
-        }
-        const int changed = count(frames_differ(shown, untitled));
-        if (time < KRT_HARBOUR.start)
-            EXPECT_GT(changed, 10000) << "the title over the dusk at " << at << " s";
-        else  // a gull's wing may settle a pixel apart from one frame to the next
-            EXPECT_LE(changed, 20) << "over the harbour at " << at << " s";
+        std::pair<std::vector<unsigned char>, std::vector<unsigned char>> frames;
+        frames.first = m_oPlayer.frame(time);
+        const HiddenC title(m_oPlayer, {"Title"});
+        EXPECT_EQ(title.hidden(), 1);
+        frames.second = m_oPlayer.frame(time);
+        return frames;
+    };
+    // Shown whole, then two thirds of the way out.
+    const auto whole = with_and_without(4.5);
+    const auto fading = with_and_without(5.5);
+    const long shown = difference(whole.first, whole.second);
+    EXPECT_GT(count(frames_differ(whole.first, whole.second)), 10000) << "the title over the dusk";
+    EXPECT_LT(difference(fading.first, fading.second), shown / 2) << "the card fades, frame and all";
+    for (const double at : {6.0, 6.25, 6.5}) {
+        const auto frames = with_and_without(at);
+        // A gull's wing may settle a pixel apart from one frame to the next.
+        EXPECT_LE(count(frames_differ(frames.first, frames.second)), 20) << "over the harbour at " << at << " s";
     }
 }
 
