@@ -34,10 +34,11 @@ void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze, cons
     add_sky_gradients(scene_of(night_sky), scene_of(haze), pictures);
     SceneC* scene = scene_of(sky);
     LayerC* twilight = add_layer(scene, "Twilight", 0, SHOW_LENGTH);
-    // The veil's lower edge, where it has faded out, starts at the sky's top.
-    SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
+    // The veil, twice the sky's height, starts with its faded foot at the
+    // sky's top and ends with its foot below the horizon.
+    SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 840, 0, SHOW_LENGTH);
     keep_layout(dark);
-    animate_position(dark, {{0, 400, 630}, {seconds(26), 400, 600}, {seconds(66), 400, 250}});
+    animate_position(dark, {{0, 400, 840}, {seconds(26), 400, 684}, {seconds(66), 400, 334}});
 
     LayerC* afterglow = add_layer(scene, "Afterglow", 0, SHOW_LENGTH);
     // Its foot stays on the horizon as it rises and sinks.
@@ -83,7 +84,7 @@ void build_show(ShowDocumentC& document)
 
     // The nested scenes, each a file of the document.
     FileHandleC* sky = add_scene_file(document, "Sky", 800, 420, SHOW_LENGTH, {0.42f, 0.22f, 0.45f, 1.0f});
-    FileHandleC* night_sky = add_scene_file(document, "Night Sky", 800, 420, SHOW_LENGTH, {0.10f, 0.07f, 0.22f, 1.0f});
+    FileHandleC* night_sky = add_scene_file(document, "Night Sky", 800, 840, SHOW_LENGTH, {0.10f, 0.07f, 0.22f, 1.0f});
     FileHandleC* haze = add_scene_file(document, "Haze", 800, 120, SHOW_LENGTH, {0.95f, 0.50f, 0.25f, 1.0f});
     FileHandleC* sun = add_scene_file(document, "Sun", 120, 120, SHOW_LENGTH, {1.0f, 0.78f, 0.35f, 1.0f});
     FileHandleC* sea = add_scene_file(document, "Sea", 800, 180, SHOW_LENGTH, {0.05f, 0.20f, 0.30f, 1.0f});

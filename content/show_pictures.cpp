@@ -125,8 +125,8 @@ PaintedPictureS horizon_haze()
     });
 }
 
-// The sides of the sky's gradients: a texel stays under four rows of the
-// frame, so the gradients stay smooth.
+// The sides of the sky's gradients: a texel stays under seven rows of the
+// frame, and the filter blends them smoothly.
 constexpr int GRADIENT_SIDE = 128;
 
 // The night's blue, whole over the upper part and thinning smoothly to
@@ -137,7 +137,7 @@ PaintedPictureS night_veil()
         p[0] = 25;
         p[1] = 18;
         p[2] = 56;
-        p[3] = byte_of(255 * (1.0 - smooth_step(0.4, 1.0, y / (GRADIENT_SIDE - 1.0))));
+        p[3] = byte_of(255 * (1.0 - smooth_step(0.7, 1.0, y / (GRADIENT_SIDE - 1.0))));
     });
 }
 
