@@ -35,6 +35,7 @@
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
 #include "engine/render/tsg_dither_state.h"
+#include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
 #include "engine/render/tsg_shade_state.h"
@@ -299,14 +300,26 @@ TsgNode* harbour()
     root->SetRenderState(dither);
 
     // The water mirrors the painted evening sky, the horizon's colours far
-    // out; its cells are 0.7 units, a fraction of the beam's pool.
-    TsgTriMesh* sea = show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.85f, 0.9f, 1.0f}, SEA_PICTURE);
+    // out; its cells are 0.7 units, a fraction of the beam's pool, where
+    // the beam sweeps. It runs on past the cameras' far clip, so every shot
+    // sees it end at its horizon.
+    TsgTriMesh* sea =
+        show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.85f, 0.9f, 1.0f}, SEA_PICTURE, 300.0f, 6);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
     settle->SetScale(1.0f);
     settle->SetBias(2.0f);
     sea->SetRenderState(settle);
+    // Far out the water fades into the dusk's haze: where it ends, at the
+    // horizon, the haze meets the sky.
+    auto* haze = new TsgFogState;
+    haze->SetEnabled(true);
+    haze->SetDensityFunction(TsgFogState::LINEAR);
+    haze->SetStart(20.0f);
+    haze->SetEnd(140.0f);
+    haze->SetColor({0.62f, 0.34f, 0.40f});
+    sea->SetRenderState(haze);
     root->AttachChild(sea);
     // The pier's planks in flat facets.
     TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f});
@@ -314,9 +327,9 @@ TsgNode* harbour()
     facets->SetMode(TsgShadeState::FLAT);
     pier->SetRenderState(facets);
     root->AttachChild(pier);
-    root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.3f}));
+    root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
     root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
-    root->AttachChild(show::harbour_flag({-1.3f, 0.3f, 1.0f}));
+    root->AttachChild(show::harbour_flag({-2.1f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
     follow_track(sweep, "Sweep",
@@ -363,7 +376,7 @@ TsgNode* harbour()
     root->AttachChild(boat);
     root->AttachChild(show::gulls());
 
-    root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.15f, 55.0f));
+    root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.06f, 55.0f));
     // Off the pier's west end, turned to the lighthouse: the dinghy moored
     // close by stays out of the shot.
     root->AttachChild(camera("Pier", {-6.5f, 1.4f, 3}, -0.75f, 0.0f, 60.0f));
@@ -382,7 +395,7 @@ TsgNode* harbour()
     target->SetLocalRotate(upright);
     root->AttachChild(target);
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
-    tower_camera->SetLocalTranslate({9, 5, 6});
+    tower_camera->SetLocalTranslate({9, 2.6f, 6});
     root->AttachChild(tower_camera);
     return root;
 }

@@ -1,40 +1,94 @@
 #include "content/sea_grid.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "content/krt_show.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_material_state.h"
 
+namespace {
+
+// The grid's lines along one axis, as offsets from the centre: `cells` even
+// steps across the square, then on either side `rings` steps growing by
+// GROWTH each out to `reach`.
+std::vector<float> grid_lines(float half, int cells, float reach, int rings)
+{
+    constexpr float GROWTH = 3.0f;
+    std::vector<float> outer;
+    const float whole = (std::pow(GROWTH, static_cast<float>(rings)) - 1.0f) / (GROWTH - 1.0f);
+    for (int i = 1; i <= rings; ++i) {
+        const float part = (std::pow(GROWTH, static_cast<float>(i)) - 1.0f) / (GROWTH - 1.0f);
+        outer.push_back(half + (reach - half) * part / whole);
+    }
+    std::vector<float> lines;
+    for (auto it = outer.rbegin(); it != outer.rend(); ++it)
+        lines.push_back(-*it);
+    const float step = 2.0f * half / static_cast<float>(cells);
+    for (int c = 0; c <= cells; ++c)
+        lines.push_back(-half + step * static_cast<float>(c));
+    lines.insert(lines.end(), outer.begin(), outer.end());
+    return lines;
+}
+
+// Where the line lies on the picture, 0.5 at the centre. Across the square
+// it runs evenly over the share `inner` of the picture; past it, on into
+// the rings, it slows smoothly (no crease, so no line shows) and never
+// reaches further than the share `outer`: far away, where the picture's
+// coarser copies sample it, the texture's border is never mixed in.
+float texel_of(float offset, float half, float inner, float outer)
+{
+    const float d = std::fabs(offset);
+    float share = inner * d / half;
+    if (d > half && outer > inner) {
+        const float slowing = half * (outer - inner) / inner;
+        share = inner + (outer - inner) * (1.0f - std::exp(-(d - half) / slowing));
+    }
+    return 0.5f + 0.5f * std::copysign(std::min(share, outer), offset);
+}
+
+}  // namespace
+
 TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float half, int cells,
                            const TsgColorRGB& colour, const char* picture)
 {
-    const int side = cells + 1;
+    return sea_grid(name, centre, half, cells, colour, picture, half, 0);
+}
+
+TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float half, int cells,
+                           const TsgColorRGB& colour, const char* picture, float reach, int rings)
+{
+    const std::vector<float> lines = grid_lines(half, cells, std::max(reach, half), rings);
+    // A square alone wears the whole picture.
+    const float inner = rings > 0 ? 0.8f : 1.0f;
+    const float outer = rings > 0 ? 0.9f : 1.0f;
+    const int side = static_cast<int>(lines.size());
+    const int across = side - 1;
     auto* vertices = new TsgSmartVector3fDataContainer(side * side);
     auto* normals = new TsgSmartVector3fDataContainer(side * side);
     auto* texels = new TsgSmartVector2fDataContainer(side * side);
-    auto* indices = new TsgSmartIntDataContainer(6 * cells * cells);
-    const float step = 2.0f * half / static_cast<float>(cells);
+    auto* indices = new TsgSmartIntDataContainer(6 * across * across);
     for (int r = 0; r < side; ++r) {
         for (int c = 0; c < side; ++c) {
             const int i = c + side * r;
-            vertices->GetArray()[i] = TsgVector3f(centre.x - half + step * static_cast<float>(c), centre.y,
-                                                  centre.z - half + step * static_cast<float>(r));
+            vertices->GetArray()[i] = TsgVector3f(centre.x + lines[c], centre.y, centre.z + lines[r]);
             normals->GetArray()[i] = TsgVector3f(0, 1, 0);
-            texels->GetArray()[i] = TsgVector2f(static_cast<float>(c) / static_cast<float>(cells),
-                                                static_cast<float>(r) / static_cast<float>(cells));
+            texels->GetArray()[i] = TsgVector2f(texel_of(lines[c], half, inner, outer), texel_of(lines[r], half, inner, outer));
         }
     }
     // Counter-clockwise seen from above.
     int k = 0;
-    for (int r = 0; r < cells; ++r) {
-        for (int c = 0; c < cells; ++c) {
+    for (int r = 0; r < across; ++r) {
+        for (int c = 0; c < across; ++c) {
             const int i = c + side * r;
             for (int corner : {i, i + side + 1, i + 1, i, i + side, i + side + 1})
                 indices->GetArray()[k++] = corner;
         }
     }
-    auto* mesh = new TsgTriMesh(side * side, vertices, normals, nullptr, texels, 2 * cells * cells, indices, nullptr,
+    auto* mesh = new TsgTriMesh(side * side, vertices, normals, nullptr, texels, 2 * across * across, indices, nullptr,
                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     mesh->AttachEffect(new TsgEffectModel);
     mesh->SetRenderState(material(colour));

@@ -14,5 +14,11 @@ namespace show {
 // document's picture `picture` once across.
 TsgTriMesh* sea_grid(const char* name, const TsgVector3f& centre, float half, int cells, const TsgColorRGB& colour,
                      const char* picture);
+// The same square ringed by `rings` rows of cells, each wider than the one
+// inside it, out to `reach` from the centre on every side: the sea runs on
+// to the horizon, coarse where it is far. The square wears the middle of
+// the picture, and the rings what lies further out, ever more stretched.
+TsgTriMesh* sea_grid(const char* name, const TsgVector3f& centre, float half, int cells, const TsgColorRGB& colour,
+                     const char* picture, float reach, int rings);
 
 }  // namespace show

@@ -13,23 +13,38 @@
 #include "content/terrain_show.h"
 #include "content/vignette.h"
 #include "player/runtime/scene_effect.h"
+#include "player/sdk/int_parameter.h"
 #include "device/opengl/opengl_driver.h"
 
 using namespace show;
 
 namespace {
 
-// The sky over the horizon: an afterglow that sinks while the night comes
-// down from above.
-void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze)
+// Shows the nested scene's layers over the layout, without its colour.
+void keep_layout(SceneEffectC* effect)
 {
+    const int off = 0;
+    effect->clear_layout()->set_value(0, &off);
+}
+
+// The sky over the horizon: an afterglow that sinks while the night comes
+// down from above, both soft gradients whose edges never show.
+void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze, const ShowPicturesS& pictures)
+{
+    add_sky_gradients(scene_of(night_sky), scene_of(haze), pictures);
     SceneC* scene = scene_of(sky);
     LayerC* twilight = add_layer(scene, "Twilight", 0, SHOW_LENGTH);
-    SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 630, 0, SHOW_LENGTH);
-    animate_position(dark, {{0, 400, 630}, {seconds(26), 400, 600}, {seconds(66), 400, 250}});
+    // The veil, twice the sky's height, starts with its faded foot at the
+    // sky's top and ends with its foot below the horizon.
+    SceneEffectC* dark = add_scene_effect(twilight, "Night Sky", night_sky, 400, 840, 0, SHOW_LENGTH);
+    keep_layout(dark);
+    animate_position(dark, {{0, 400, 840}, {seconds(26), 400, 684}, {seconds(66), 400, 334}});
 
     LayerC* afterglow = add_layer(scene, "Afterglow", 0, SHOW_LENGTH);
+    // Its foot stays on the horizon as it rises and sinks.
     SceneEffectC* glow = add_scene_effect(afterglow, "Haze", haze, 400, 60, 0, SHOW_LENGTH);
+    keep_layout(glow);
+    animate_position(glow, {{0, 400, 60}, {seconds(38), 400, 84}, {seconds(62), 400, 24}});
     animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(38), 1.0f, 1.4f}, {seconds(62), 1.0f, 0.4f}});
 }
 
@@ -69,14 +84,15 @@ void build_show(ShowDocumentC& document)
 
     // The nested scenes, each a file of the document.
     FileHandleC* sky = add_scene_file(document, "Sky", 800, 420, SHOW_LENGTH, {0.42f, 0.22f, 0.45f, 1.0f});
-    FileHandleC* night_sky = add_scene_file(document, "Night Sky", 800, 420, SHOW_LENGTH, {0.10f, 0.07f, 0.22f, 1.0f});
+    FileHandleC* night_sky = add_scene_file(document, "Night Sky", 800, 840, SHOW_LENGTH, {0.10f, 0.07f, 0.22f, 1.0f});
     FileHandleC* haze = add_scene_file(document, "Haze", 800, 120, SHOW_LENGTH, {0.95f, 0.50f, 0.25f, 1.0f});
     FileHandleC* sun = add_scene_file(document, "Sun", 120, 120, SHOW_LENGTH, {1.0f, 0.78f, 0.35f, 1.0f});
     FileHandleC* sea = add_scene_file(document, "Sea", 800, 180, SHOW_LENGTH, {0.05f, 0.20f, 0.30f, 1.0f});
     FileHandleC* wave = add_scene_file(document, "Wave", 240, 10, SHOW_LENGTH, {0.30f, 0.50f, 0.60f, 1.0f});
     FileHandleC* glint = add_scene_file(document, "Glint", 60, 8, SHOW_LENGTH, {1.0f, 0.85f, 0.55f, 1.0f});
     FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
-    build_sky(sky, night_sky, haze);
+    const ShowPicturesS pictures = add_show_picture_files(document);
+    build_sky(sky, night_sky, haze, pictures);
     build_sea(sea, wave, glint);
 
     SceneC& main = document.scene;
@@ -84,7 +100,6 @@ void build_show(ShowDocumentC& document)
     // The lens darkens the corners of everything below it; the harbour's
     // skyline darkens the sunset while the title shows.
     build_skyline_show(document, add_vignette(document, main));
-    const ShowPicturesS pictures = add_show_picture_files(document);
     // Nearer than everything: the night closing in, the title.
     add_front_pictures(main, pictures);
 

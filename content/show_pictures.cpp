@@ -94,15 +94,63 @@ PaintedPictureS title_card()
     return card;
 }
 
-// Streaks of evening cloud over a violet-to-orange sky.
-PaintedPictureS painted_haze()
+// 0 at `from`, 1 at `to`, easing in and out between them.
+double smooth_step(double from, double to, double x)
 {
-    return paint(256, 128, 3, [](int x, int y, std::uint8_t* p) {
-        const double t = y / 127.0;  // 0 on top, 1 at the horizon
+    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// Streaks of evening cloud in a violet-to-orange sky: the 3D scenes' water
+// wears it.
+void evening_sky(int x, int y, std::uint8_t* p)
+{
+    const double t = y / 127.0;  // 0 on top, 1 at the horizon
+    const double streak = std::max(0.0, std::sin(x * 0.045 + y * 0.21) * std::sin(y * 0.13 + 1.0));
+    p[0] = byte_of(70 + 175 * t + 40 * streak);
+    p[1] = byte_of(30 + 95 * t + 30 * streak);
+    p[2] = byte_of(95 - 40 * t + 25 * streak);
+}
+
+PaintedPictureS painted_haze() { return paint(256, 128, 3, evening_sky); }
+
+// The same streaks standing on the horizon as a veil: they thin out to
+// nothing upwards, so the sky shows through with no edge between them.
+PaintedPictureS horizon_haze()
+{
+    return paint(256, 128, 4, [](int x, int y, std::uint8_t* p) {
+        evening_sky(x, y, p);
         const double streak = std::max(0.0, std::sin(x * 0.045 + y * 0.21) * std::sin(y * 0.13 + 1.0));
-        p[0] = byte_of(70 + 175 * t + 40 * streak);
-        p[1] = byte_of(30 + 95 * t + 30 * streak);
-        p[2] = byte_of(95 - 40 * t + 25 * streak);
+        p[3] = byte_of(255 * smooth_step(0.0, 0.85, y / 127.0) * (0.6 + 0.4 * streak));
+    });
+}
+
+// The sides of the sky's gradients: a texel stays under seven rows of the
+// frame, and the filter blends them smoothly.
+constexpr int GRADIENT_SIDE = 128;
+
+// The night's blue, whole over the upper part and thinning smoothly to
+// nothing at the bottom: the night coming down the sky has no edge.
+PaintedPictureS night_veil()
+{
+    return paint(GRADIENT_SIDE, GRADIENT_SIDE, 4, [](int, int y, std::uint8_t* p) {
+        p[0] = 25;
+        p[1] = 18;
+        p[2] = 56;
+        p[3] = byte_of(255 * (1.0 - smooth_step(0.7, 1.0, y / (GRADIENT_SIDE - 1.0))));
+    });
+}
+
+// The afterglow over the horizon: orange at its foot, rose and thinning to
+// nothing upwards.
+PaintedPictureS afterglow()
+{
+    return paint(GRADIENT_SIDE, GRADIENT_SIDE, 4, [](int, int y, std::uint8_t* p) {
+        const double t = y / (GRADIENT_SIDE - 1.0);  // 0 on top, 1 at the horizon
+        p[0] = byte_of(215 + 27 * t);
+        p[1] = byte_of(90 + 38 * t);
+        p[2] = byte_of(100 - 36 * t);
+        p[3] = byte_of(255 * smooth_step(0.0, 1.0, t));
     });
 }
 
@@ -177,22 +225,26 @@ void follow_the_sun(ExtImageEffectC* effect)
                                                                                    {SUN_SET, {430, 120}}});
 }
 
-// The title card fades in over the sky, its frame growing and settling.
+// The title card fades in over the sky, its frame growing and settling,
+// and is gone by the cut to the harbour.
 void add_title(SceneC& main, FileHandleC* file)
 {
-    LayerC* layer = add_layer(&main, "Title", 0, seconds(7));
-    ExtImageEffectC* title = add_picture(layer, "Title", file, 400, 360, 0, seconds(7));
+    LayerC* layer = add_layer(&main, "Title", 0, TITLE_END);
+    ExtImageEffectC* title = add_picture(layer, "Title", file, 400, 360, 0, TITLE_END);
     blend(title, DST_ONE_MINUS_SRC_ALPHA);
     keys<Vector2ParameterC, Vec2fC>(transform(title, ExtImageEffectC::SCALE),
-                                    {{0, {1.6f, 1.6f}}, {seconds(2), {2.4f, 2.4f}}, {seconds(7), {2.6f, 2.6f}}});
+                                    {{0, {1.6f, 1.6f}}, {seconds(2), {2.4f, 2.4f}}, {TITLE_END, {2.55f, 2.55f}}});
     keys<ColorParameterC, ColorC>(fill(title), {{0, {1, 1, 1, 0}},
                                                 {seconds(1.5), {1, 0.95f, 0.85f, 0.9f}},
-                                                {seconds(5), {1, 0.95f, 0.85f, 0.9f}},
-                                                {seconds(6.5), {1, 1, 1, 0}}});
+                                                {seconds(4.5), {1, 0.95f, 0.85f, 0.9f}},
+                                                {TITLE_END, {1, 1, 1, 0}}});
     BorderParamGroupC* border = title->border_group();
     keys<IntParameterC, int>(border->get_param(BorderParamGroupC::BORDER),
                              {{beats(1), 0}, {beats(2), 1}, {beats(12), 0}});
-    set<ColorParameterC>(border->get_param(BorderParamGroupC::COLOR), ColorC(0.85f, 0.45f, 0.25f, 1.0f));
+    // The frame lies under the whole card: it fades with the card, or it
+    // would stay behind it as an orange plate.
+    keys<ColorParameterC, ColorC>(border->get_param(BorderParamGroupC::COLOR),
+                                  {{seconds(4.5), {0.85f, 0.45f, 0.25f, 1.0f}}, {TITLE_END, {0.85f, 0.45f, 0.25f, 0.0f}}});
     keys<IntParameterC, int>(border->get_param(BorderParamGroupC::SIZE),
                              {{beats(2), 1}, {beats(4), 5}, {beats(6), 2}});
 }
@@ -268,6 +320,21 @@ void add_sun(SceneC& main, FileHandleC* file)
                                     {{0, {1.5f, 1.5f}}, {seconds(56), {1.9f, 1.9f}}});
 }
 
+// A gradient over the whole of a nested scene, which shows it with its
+// layout kept: the scene's own colour is never painted.
+void add_gradient(SceneC* scene, const char* name, FileHandleC* file)
+{
+    LayerC* layer = add_layer(scene, name, 0, scene->get_length());
+    const float w = static_cast<float>(scene->get_width());
+    const float h = static_cast<float>(scene->get_height());
+    ExtImageEffectC* picture = add_picture(layer, name, file, w / 2.0f, h / 2.0f, 0, scene->get_length());
+    blend(picture, DST_ONE_MINUS_SRC_ALPHA);
+    flat(picture);
+    // A little wider than the scene: the picture's blurred sides fall
+    // outside the scene's box, which clips them.
+    set<Vector2ParameterC>(transform(picture, ExtImageEffectC::SCALE), Vec2fC(1.02f * w / GRADIENT_SIDE, h / GRADIENT_SIDE));
+}
+
 // The night falls over the whole frame, the last of the music in the dark.
 void add_night_fall(SceneC& main, FileHandleC* file)
 {
@@ -292,7 +359,17 @@ ShowPicturesS add_show_picture_files(ShowDocumentC& document)
     files.sun = add_picture_file(document, new PngImporterC(), "sun.png", write_png(sun_disc()));
     files.moon = add_picture_file(document, new JpgImporterC(), "moon.jp2", write_jp2(moon()));
     files.night = add_picture_file(document, new PngImporterC(), "night.png", write_png(night()));
+    files.night_veil = add_picture_file(document, new PngImporterC(), "night_veil.png", write_png(night_veil()));
+    files.afterglow = add_picture_file(document, new PngImporterC(), "afterglow.png", write_png(afterglow()));
+    files.horizon_haze =
+        add_picture_file(document, new PngImporterC(), "horizon_haze.png", write_png(horizon_haze()));
     return files;
+}
+
+void add_sky_gradients(SceneC* night_sky, SceneC* haze, const ShowPicturesS& files)
+{
+    add_gradient(night_sky, "Night Veil", files.night_veil);
+    add_gradient(haze, "Afterglow", files.afterglow);
 }
 
 void add_front_pictures(SceneC& main, const ShowPicturesS& files)
@@ -301,7 +378,7 @@ void add_front_pictures(SceneC& main, const ShowPicturesS& files)
     add_title(main, files.title);
 }
 
-void add_horizon_haze(SceneC& main, const ShowPicturesS& files) { add_haze(main, files.haze); }
+void add_horizon_haze(SceneC& main, const ShowPicturesS& files) { add_haze(main, files.horizon_haze); }
 
 void add_sky_pictures(SceneC& main, const ShowPicturesS& files)
 {

@@ -8,6 +8,8 @@
 
 // How long the night takes to fall over the whole frame at the close.
 inline constexpr int NIGHT_FALL = seconds(6);
+// When the title card has faded out: at the cut to the first 3D scene.
+inline constexpr int TITLE_END = seconds(6);
 
 // The pictures' files. They join the document before the 3D scenes, whose
 // images look their pictures up in it when they are added.
@@ -18,9 +20,17 @@ struct ShowPicturesS {
     FileHandleC* sun = nullptr;
     FileHandleC* moon = nullptr;
     FileHandleC* night = nullptr;
+    FileHandleC* night_veil = nullptr;
+    FileHandleC* afterglow = nullptr;
+    FileHandleC* horizon_haze = nullptr;
 };
 ShowPicturesS add_show_picture_files(ShowDocumentC& document);
 
+// The sky's soft gradients, each filling a nested scene of the sky: the
+// night's veil, whole above and fading out downwards, and the afterglow,
+// orange at the horizon and fading out upwards. The scene effects showing
+// them keep the layout they draw over.
+void add_sky_gradients(SceneC* night_sky, SceneC* haze, const ShowPicturesS& files);
 // What is nearer than every scene: the night falling, the title card.
 void add_front_pictures(SceneC& main, const ShowPicturesS& files);
 // The painted haze standing on the horizon, under the 3D scenes.

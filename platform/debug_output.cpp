@@ -1,6 +1,8 @@
 #include "platform/debug_output.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -9,13 +11,21 @@ std::mutex g_hookMutex;
 DuskDebugOutputHook g_pHook = nullptr;
 void* g_pHookUser = nullptr;
 
+// Read at each call, so a test can switch it, as a user switches it per run.
+bool to_standard_error()
+{
+    const char* v = std::getenv("DUSK_DEBUG_OUTPUT");
+    return v && std::strcmp(v, "1") == 0;
+}
+
 }  // namespace
 
 void WINAPI OutputDebugStringA(LPCSTR text)
 {
     if (!text)
         return;
-    std::fputs(text, stderr);
+    if (to_standard_error())
+        std::fputs(text, stderr);
     DuskDebugOutputHook hook;
     void* user;
     {

@@ -224,8 +224,8 @@ TEST_F(KrtShowTest, TheHarboursSeaWearsTheShowsPicture)
         return best;
     };
     // The open water in the middle of the frame, clear of the pier and the
-    // lighthouse at the sides.
-    const KrtShowPlaceS sea{"Sea", 400, 170, 480, 260, 0, 0};
+    // lighthouse at the sides, and nearer than the haze far out.
+    const KrtShowPlaceS sea{"Sea", 400, 150, 480, 220, 0, 0};
     const int x0 = static_cast<int>(sea.x - sea.width / 2);
     const int y0 = static_cast<int>(sea.y - sea.height / 2);
     int measured = 0, on_picture = 0, changed = 0;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "content/krt_effects_show.h"
+#include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
 #include "content/show_pictures.h"
@@ -148,6 +150,119 @@ TEST_F(ShowCompositionTest, WhatSetsBelowTheHorizonIsHidden)
     }
     // Not hidden everywhere: the sky's pictures show above it.
     EXPECT_GT(sky_drawn, 20);
+}
+
+// The largest step between two neighbouring rows of the sky, in any
+// channel, from the painted horizon to the frame's top; where it is. The
+// glow is steepest near the sun, some ten levels a row; an edge a viewer
+// sees is twice that and more.
+struct RowStepS {
+    int size = 0;
+    int x = 0, y = 0;  // the lower of the two rows, counted from the bottom
+};
+RowStepS largest_row_step(const std::vector<unsigned char>& frame)
+{
+    RowStepS largest;
+    for (int y = HORIZON + 1; y + 1 < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            const unsigned char* a = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+            const unsigned char* b = device_test::pixel_at(frame, SHOW_WIDTH, x, y + 1);
+            const int step = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+            if (step > largest.size)
+                largest = {step, x, y};
+        }
+    }
+    return largest;
+}
+
+// The sky is soft gradients from the top of the frame down to the horizon:
+// the night coming down, the afterglow, the haze on the horizon and the
+// sun's glow meet without an edge a viewer could see, at every moment.
+// What stands in the sky (the 3D scenes, the sun's and the moon's discs,
+// the stars, the title, the skyline under the lens) is taken off.
+TEST_F(ShowCompositionTest, TheSkyHasNoEdgeBetweenTheTopAndTheHorizon)
+{
+    const HiddenC objects(m_oPlayer, {KRT_HARBOUR.layer, KRT_COAST.layer, KRT_HEADLAND.layer, KRT_MIRROR.layer,
+                                      KRT_NIGHT_SKY.layer, KRT_BUOYS.layer, "Sun", "Moon", "Stars", "Title",
+                                      "Vignette"});
+    ASSERT_EQ(objects.hidden(), 11);
+    for (const double at : {1.0, 3.0, 12.0, 21.0, 30.0, 36.0, 40.0, 44.0, 48.0, 56.0, 62.0, 70.0}) {
+        const RowStepS step = largest_row_step(m_oPlayer.frame(seconds(at)));
+        EXPECT_LE(step.size, 16) << "at " << at << " s, " << step.x << "," << step.y;
+    }
+}
+
+// Every shot of the harbour ends its sea at the horizon: all the frame
+// shows of the pictures under the scene lies above all it shows of the
+// sea, so the sea ends in one straight line across the frame rather than
+// at the edge or the corner of a slab. The pictures show where the scene's
+// frame changes with the colour cleared under it.
+TEST_F(ShowCompositionTest, TheHarboursSeaEndsAtItsHorizon)
+{
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    SceneC* main = m_oPlayer.get_scene();
+    const ColorC clear = *main->get_clear_color();
+    // Seconds into the shot: wide, by the pier, at the tower.
+    for (const double at : {2.0, 5.5, 6.5, 13.0, 15.0}) {
+        SCOPED_TRACE(std::to_string(at) + " s into the harbour");
+        const int local = seconds(at);
+        const std::vector<bool> sea = subject_mask(m_oPlayer, harbour, "Sea", local);
+        const std::vector<unsigned char> dark = m_oPlayer.effect_frame(harbour, local);
+        main->set_clear_color({0.9f, 0.9f, 0.2f, 1.0f});
+        const std::vector<unsigned char> light = m_oPlayer.effect_frame(harbour, local);
+        main->set_clear_color(clear);
+        const std::vector<bool> sky = frames_differ(dark, light);
+        int sea_top = -1;
+        int sky_foot = SHOW_HEIGHT;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+                sea_top = sea[i] ? y : sea_top;
+                sky_foot = sky[i] ? std::min(sky_foot, y) : sky_foot;
+            }
+        }
+        ASSERT_GT(count(sea), SHOW_WIDTH * 100) << "the sea in the shot";
+        ASSERT_LT(sky_foot, SHOW_HEIGHT) << "the sky in the shot";
+        EXPECT_LE(sea_top - sky_foot, 2) << "the sea reaches row " << sea_top << ", the sky comes down to row "
+                                         << sky_foot;
+    }
+}
+
+// How far two frames lie apart, summed over their pixels' channels.
+long difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    long sum = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += (i % 4 == 3) ? 0 : std::abs(a[i] - b[i]);
+    return sum;
+}
+
+// The title card fades out as a whole, its frame with it, and is gone by
+// the cut to the harbour: from the cut on the frame is the same without
+// the title's layer, but for a stray pixel.
+TEST_F(ShowCompositionTest, TheTitleIsGoneOverTheHarbour)
+{
+    const auto with_and_without = [&](double at) {
+        const int time = seconds(at);
+        std::pair<std::vector<unsigned char>, std::vector<unsigned char>> frames;
+        frames.first = m_oPlayer.frame(time);
+        const HiddenC title(m_oPlayer, {"Title"});
+        EXPECT_EQ(title.hidden(), 1);
+        frames.second = m_oPlayer.frame(time);
+        return frames;
+    };
+    // Shown whole, then two thirds of the way out.
+    const auto whole = with_and_without(4.5);
+    const auto fading = with_and_without(5.5);
+    const long shown = difference(whole.first, whole.second);
+    EXPECT_GT(count(frames_differ(whole.first, whole.second)), 10000) << "the title over the dusk";
+    EXPECT_LT(difference(fading.first, fading.second), shown / 2) << "the card fades, frame and all";
+    for (const double at : {6.0, 6.25, 6.5}) {
+        const auto frames = with_and_without(at);
+        // A gull's wing may settle a pixel apart from one frame to the next.
+        EXPECT_LE(count(frames_differ(frames.first, frames.second)), 20) << "over the harbour at " << at << " s";
+    }
 }
 
 // How far the rows [bottom, top) lie from the night's colour, summed over

@@ -58,11 +58,14 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
         if (!importer)
             continue;
         ++scenes;
-        // Every Scene effect of a nested scene links a nested scene of the document.
+        // Every Scene effect of a nested scene links a nested scene of the
+        // document; the sky's gradients are pictures.
         SceneC* scene = importer->get_scene();
         for (int l = 0; l < scene->get_layer_count(); ++l) {
             LayerC* layer = scene->get_layer(l);
             for (int e = 0; e < layer->get_effect_count(); ++e) {
+                if (dynamic_cast<ExtImageEffectC*>(layer->get_effect(e)))
+                    continue;
                 auto* effect = dynamic_cast<SceneEffectC*>(layer->get_effect(e));
                 ASSERT_NE(effect, nullptr) << scene->get_name();
                 EXPECT_NE(linked_scene(effect->scene()->get_file(0)), nullptr) << scene->get_name();
@@ -97,9 +100,20 @@ TEST_F(ShowScenesTest, FramesShowTheNestedScenesInTheirPlaces)
     const std::vector<unsigned char> start = m_oPlayer.frame(0);
     expect_probes(start, {
                              {300, 90, {0.05f, 0.20f, 0.30f, 1}, "sea"},
-                             {100, 250, {0.95f, 0.50f, 0.25f, 1}, "haze"},
                              {100, 450, {0.42f, 0.22f, 0.45f, 1}, "sky"},
                          });
+    // The afterglow warms the sky from the horizon up: orange at its foot,
+    // less so higher up, and gone well above it.
+    const int warmth[] = {182, 220, 260, 330};
+    std::vector<int> warm;
+    for (int y : warmth) {
+        const unsigned char* p = device_test::pixel_at(start, SHOW_WIDTH, 700, y);
+        warm.push_back(p[0] - p[2]);
+    }
+    EXPECT_GT(warm[0], 150) << "orange on the horizon";
+    EXPECT_GT(warm[0], warm[1]);
+    EXPECT_GT(warm[1], warm[2]);
+    EXPECT_EQ(warm[3], 107 - 115) << "the plain sky";
     // The sun high on the right, brightened by its glow.
     const unsigned char* sun = device_test::pixel_at(start, SHOW_WIDTH, 560, 540);
     EXPECT_EQ(sun[0], 255);

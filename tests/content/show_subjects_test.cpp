@@ -99,26 +99,27 @@ TEST_F(ShowSubjectsTest, TheHarboursSubjectsStayInsideTheFrame)
     constexpr int H = SHOW_HEIGHT;
     const struct {
         const char* subject;
-        double at;  // seconds of the shot
+        double from, to;  // seconds of the shot, every quarter second
         int at_least;
         int x0, y0, x1, y1;  // the part of the frame the subject keeps out of
     } cases[] = {
         // The pier's camera, 4 to 8 s into the shot: both side edges and the top.
-        {"Tower", 5.0, 3000, W - EDGE, 0, W, H},
-        {"Tower", 5.0, 3000, 0, 0, EDGE, H},
-        {"Tower", 5.0, 3000, 0, H - EDGE, W, H},
-        {"Flag", 5.0, 300, W - EDGE, 0, W, H},
-        {"Dinghy", 5.0, 0, W / 2, 0, W, H / 3},
+        {"Tower", 5.0, 5.0, 3000, W - EDGE, 0, W, H},
+        {"Tower", 5.0, 5.0, 3000, 0, 0, EDGE, H},
+        {"Tower", 5.0, 5.0, 3000, 0, H - EDGE, W, H},
+        // The flag, streaming out towards the right edge in every gust.
+        {"Flag", 4.0, 7.75, 300, W - EDGE, 0, W, H},
+        {"Dinghy", 4.0, 7.75, 0, W / 2, 0, W, H / 3},
         // The wide shot again, 8 to 12 s in, as the gliding gulls pass over.
-        {"Gulls", 9.0, 500, 0, H - EDGE, W, H},
-        {"Gulls", 10.0, 500, 0, H - EDGE, W, H},
-        {"Gulls", 11.0, 500, 0, H - EDGE, W, H},
+        {"Gulls", 9.0, 11.0, 500, 0, H - EDGE, W, H},
     };
     for (const auto& c : cases) {
-        const std::vector<bool> mask = subject_mask(harbour, c.subject, seconds(c.at));
-        EXPECT_GE(count(mask), c.at_least) << c.subject << " at " << c.at;
-        EXPECT_EQ(count_in(mask, c.x0, c.y0, c.x1, c.y1), 0)
-            << c.subject << " at " << c.at << " in " << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+        for (double at = c.from; at <= c.to; at += 0.25) {
+            const std::vector<bool> mask = subject_mask(harbour, c.subject, seconds(at));
+            EXPECT_GE(count(mask), c.at_least) << c.subject << " at " << at;
+            EXPECT_EQ(count_in(mask, c.x0, c.y0, c.x1, c.y1), 0)
+                << c.subject << " at " << at << " in " << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+        }
     }
 }
 

@@ -137,6 +137,38 @@ TEST_F(LauncherRun, ShowPlaysToItsLengthWithTheCursorHiddenAndTracesEverySoundCa
     EXPECT_EQ((*trace)[i++], "Called: FSOUND_Close()");
 }
 
+// The sound calls are debugger output: the trace file always has them, the
+// terminal only when DUSK_DEBUG_OUTPUT=1 asks for them.
+TEST_F(LauncherRun, SoundCallsReachStandardErrorOnlyWhenAsked)
+{
+    write_show(1.0);
+    const struct {
+        const char* value;
+        bool printed;
+    } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        std::filesystem::remove(trace_file());
+        std::map<std::string, std::string> set;
+        std::vector<std::string> unset;
+        if (c.value)
+            set["DUSK_DEBUG_OUTPUT"] = c.value;
+        else
+            unset.push_back("DUSK_DEBUG_OUTPUT");
+        LaunchedProgram run(m_oProgram, {"/sm"}, folder(), set, unset);
+        answer_setup(run, {"space", "Return"});
+        ASSERT_EQ(run.wait(60s), std::optional<int>(0)) << run.error_text();
+        const auto trace = e2e::file_lines(trace_file());
+        ASSERT_TRUE(trace.has_value());
+        ASSERT_GE(trace->size(), 4u);
+        const std::vector<std::string> printed = lines_starting(run.error_text(), "Called: ");
+        if (c.printed)
+            EXPECT_EQ(printed, *trace);
+        else
+            EXPECT_TRUE(printed.empty()) << printed.size() << " lines, the first " << printed.front();
+    }
+}
+
 TEST_F(LauncherRun, EscapeEndsTheShowEarly)
 {
     constexpr double kSeconds = 60.0;
