@@ -3,8 +3,10 @@
 // edited, and however, it must end as the same keys prepared whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,163 @@ TEST(TrackEditRecord, ATieMadeThroughAKeyObjectFollowsTheSpanLaterEdits)
         EXPECT_NEAR(value_at(*copy, 165), 5.68125f, 1e-5f);
         EXPECT_EQ(value_at(*track, 165), value_at(*copy, 165));
     }
+}
+
+// Values of the track at every time of [from, to], asked in order.
+std::vector<float> values_over(const AnimControllerC& track, int from, int to)
+{
+    std::vector<float> out;
+    for (int t = from; t <= to; ++t)
+        out.push_back(value_at(track, t));
+    return out;
+}
+
+// Every key's tangents and the values over the track's span, against the
+// same keys prepared whole.
+void expect_prepared_whole(const AnimControllerC& track)
+{
+    const auto copy = prepared_copy(track);
+    ASSERT_EQ(track.get_key_count(), copy->get_key_count());
+    for (int i = 0; i < track.get_key_count(); ++i) {
+        SCOPED_TRACE("key " + std::to_string(i));
+        EXPECT_EQ(float_key(track, i)->in_tangent_at(0), float_key(*copy, i)->in_tangent_at(0));
+        EXPECT_EQ(float_key(track, i)->out_tangent_at(0), float_key(*copy, i)->out_tangent_at(0));
+    }
+    const int first = std::min(track.get_first_time(), copy->get_first_time()) - 10;
+    const int last = std::max(track.get_last_time(), copy->get_last_time()) + 10;
+    EXPECT_EQ(values_over(track, first, last), values_over(*copy, first, last));
+}
+
+// A key taken over by another track (as a restore of a snapshot does) tells
+// that track from then on; the track it was in must stop trusting its
+// copies, as it no longer hears of the key's edits.
+TEST(TrackEditRecord, ATrackWhoseKeyWentToAnotherReadsTheKeyItself)
+{
+    auto a = make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, 0.0f), linear_key(100, 10.0f)});
+    ASSERT_EQ(value_at(*a, 50), 5.0f);
+    Owned<AnimControllerC> b(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+    {
+        Owned<DocObjectI> snapshot(a->clone());
+        b->restore(snapshot.get());
+    }
+    const float twenty = 20.0f;
+    float_key(*a, 1)->set_value(&twenty);
+    EXPECT_EQ(value_at(*a, 50), 10.0f);
+    EXPECT_EQ(value_at(*b, 50), 10.0f);
+    // b lets go of the keys, which are a's to release.
+    Owned<AnimControllerC> empty(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+    Owned<DocObjectI> nothing(empty->clone());
+    b->restore(nothing.get());
+}
+
+// More keys changed through their objects than the record lists (five, far
+// apart), then one set through the parameter: the fifth, which no list
+// names, is prepared with the rest.
+TEST(TrackEditRecord, MoreKeysChangedThanTheRecordListsPrepareTheWholeTrack)
+{
+    Owned<FloatParameterC> p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    for (int i = 0; i < 60; ++i) {
+        const float v = static_cast<float>((4 * i) % 11);
+        p->set_value(10 * i, &v);
+    }
+    AnimControllerC* track = p->get_controller();
+    for (int k : {10, 20, 30, 40, 50}) {
+        const float v = 20.0f + static_cast<float>(k);
+        float_key(*track, k)->set_value(&v);
+    }
+    const float three = 3.0f;
+    p->set_value(30, &three);
+    expect_prepared_whole(*track);
+}
+
+// A key changed through its object, then the record's list started again
+// (a key deleted elsewhere) before any preparation: the list no longer
+// names the change, so setting another key prepares the whole track.
+TEST(TrackEditRecord, AChangeBeforeTheListStartedAgainPreparesTheWholeTrack)
+{
+    auto p = thirty_keys();
+    AnimControllerC* track = p->get_controller();
+    const float forty = 40.0f;
+    float_key(*track, 10)->set_value(&forty);
+    track->del_key(27);
+    const float three = 3.0f;
+    p->set_value(200, &three);
+    expect_prepared_whole(*track);
+}
+
+// A key moved through its object far past the keys after it, where a search
+// by its time does not find it, then another key set: the moved key, and
+// the keys about where it was, are prepared with the rest.
+TEST(TrackEditRecord, AChangedKeyASearchDoesNotFindPreparesTheWholeTrack)
+{
+    auto p = thirty_keys();
+    AnimControllerC* track = p->get_controller();
+    track->get_key(10)->set_time(255);
+    const float three = 3.0f;
+    p->set_value(50, &three);
+    expect_prepared_whole(*track);
+}
+
+// Keys out of time order (one moved past its successor through its object,
+// the count of such neighbours kept as the track copies the moved key's
+// time again), then another key set: whatever time was asked before, each
+// time gives what a search gives. Key 20 at 200 holds a tie, so that the
+// move prepares only around the keys it reaches.
+TEST(TrackEditRecord, KeysOutOfOrderGiveOneAnswerPerTimeAfterAnotherKeyIsSet)
+{
+    auto p = thirty_keys();
+    AnimControllerC* track = p->get_controller();
+    track->add_key(200);
+    track->get_key(15)->set_time(165);
+    const float three = 3.0f;
+    p->set_value(250, &three);
+    // A copy counts the keys out of order afresh and searches every time.
+    Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+    copy->copy(track);
+    int differing = 0;
+    for (int t1 = -10; t1 <= 310; t1 += 4) {
+        for (int t2 = -10; t2 <= 310; t2 += 4) {
+            (void)value_at(*track, t1);
+            if (value_at(*track, t2) != value_at(*copy, t2))
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Keys a track lets go of (removed into an undo history, or left out by a
+// restore) and edited after it is gone must reach nothing of it: the track
+// lives in storage of the test's own, which stays as its destructor left it.
+TEST(TrackEditRecord, KeysTheTrackLetGoOfReachNothingOfItOnceItIsGone)
+{
+    alignas(AnimControllerC) unsigned char storage[sizeof(AnimControllerC)];
+    auto* track = new (storage) AnimControllerC();
+    track->set_type(AnimControllerC::TYPE_FLOAT);
+    for (int t : {0, 10, 20, 30})
+        track->add_key(t);
+    KeepingUndoC undo;
+    track->set_undo(&undo);
+    track->del_key(1);
+    track->set_undo(nullptr);
+    ASSERT_EQ(undo.m_aRemoved.size(), 1u);
+    auto* removed = static_cast<FloatAnimKeyC*>(undo.m_aRemoved[0]);
+    auto* snapshot = static_cast<AnimControllerC*>(track->clone());
+    auto* left_out = static_cast<FloatAnimKeyC*>(track->add_key(15));
+    track->restore(snapshot);
+    snapshot->release();
+    ASSERT_EQ(track->get_key_count(), 3);
+    track->~AnimControllerC();
+    unsigned char after_destructor[sizeof storage];
+    std::memcpy(after_destructor, storage, sizeof storage);
+
+    const float four = 4.0f;
+    removed->set_value(&four);
+    removed->set_time(35);
+    left_out->set_value(&four);
+    left_out->set_time(40);
+    EXPECT_EQ(std::memcmp(storage, after_destructor, sizeof storage), 0);
+    left_out->release();
 }
 
 }  // namespace
