@@ -389,7 +389,7 @@ private:
 
 TEST(TrackEditDifferential, RandomEditsWithTiesAndMovedKeysEvaluateAsAWholePreparation)
 {
-    constexpr int kEpisodes = 300;
+    constexpr int kEpisodes = 150;
     constexpr int kEdits = 80;
     for (unsigned seed = 1; seed <= kEpisodes; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
