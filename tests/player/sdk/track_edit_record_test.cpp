@@ -203,6 +203,32 @@ TEST(TrackEditRecord, KeysOutOfOrderGiveOneAnswerPerTimeAfterAnotherKeyIsSet)
     EXPECT_EQ(differing, 0);
 }
 
+// A key moved past the key before it through its object, and a key added
+// before the track copied the move: the copy counts the new key against the
+// old times, then against the new when another key is set, so that each
+// time still gives what a search gives.
+TEST(TrackEditRecord, KeysOutOfOrderGiveOneAnswerPerTimeAfterAKeyIsAddedAmongThem)
+{
+    auto p = thirty_keys();
+    AnimControllerC* track = p->get_controller();
+    track->add_key(250);
+    track->get_key(13)->set_time(145);
+    track->add_key(133);
+    const float three = 3.0f;
+    p->set_value(40, &three);
+    Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+    copy->copy(track);
+    int differing = 0;
+    for (int t1 = -10; t1 <= 310; t1 += 4) {
+        for (int t2 = -10; t2 <= 310; t2 += 4) {
+            (void)value_at(*track, t1);
+            if (value_at(*track, t2) != value_at(*copy, t2))
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // Keys a track lets go of (removed into an undo history, or left out by a
 // restore) and edited after it is gone must reach nothing of it: the track
 // lives in storage of the test's own, which stays as its destructor left it.
