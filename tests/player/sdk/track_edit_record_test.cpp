@@ -179,8 +179,8 @@ TEST(TrackEditRecord, AChangedKeyASearchDoesNotFindPreparesTheWholeTrack)
 // Keys out of time order (one moved past its successor through its object,
 // the count of such neighbours kept as the track copies the moved key's
 // time again), then another key set: whatever time was asked before, each
-// time gives what a search gives. Key 20 at 200 holds a tie, so that the
-// move prepares only around the keys it reaches.
+// time gives what a search gives. A second key at 200 makes a tie the track
+// knows of, so that the move prepares only around the keys it reaches.
 TEST(TrackEditRecord, KeysOutOfOrderGiveOneAnswerPerTimeAfterAnotherKeyIsSet)
 {
     auto p = thirty_keys();
