@@ -266,8 +266,13 @@ AnimKeyC* AnimControllerC::add_key(int time)
     key->set_time(time);
     // After the keys at the same time, where a stable sort would put it.
     const int index = upper_key(time);
-    if (m_iTies >= 0 && index > 0 && m_aKeys[index - 1]->get_time() == time)
-        ++m_iTies;
+    if (m_iTies >= 0) {
+        // Keys a caller moved out of order may lie on either side of it.
+        if (index > 0 && m_aKeys[index - 1]->get_time() >= time)
+            ++m_iTies;
+        if (index < static_cast<int>(m_aKeys.size()) && time >= m_aKeys[index]->get_time())
+            ++m_iTies;
+    }
     m_aKeys.insert(m_aKeys.begin() + index, key);
     if (!m_pSource)
         key->tell_edits_to(&m_oEdits);
@@ -305,11 +310,11 @@ void AnimControllerC::count_ties()
     if (packed()) {
         const RoomC<int32_t>& times = m_oPacked.times;
         for (size_t i = 1; i < size_t(m_oPacked.used); ++i)
-            ties += times[i - 1] == times[i] ? 1 : 0;
+            ties += times[i - 1] >= times[i] ? 1 : 0;
     } else {
         const size_t n = m_aKeys.size();
         for (size_t i = 1; i < n; ++i)
-            ties += key_time(m_aKeys[i - 1]) == key_time(m_aKeys[i]) ? 1 : 0;
+            ties += key_time(m_aKeys[i - 1]) >= key_time(m_aKeys[i]) ? 1 : 0;
     }
     m_iTies = ties;
 }
@@ -375,6 +380,20 @@ void AnimControllerC::prepare_around(int index)
                 return;
             }
             changed[changed_count++] = at;
+        }
+    }
+    // A changed key not strictly between its neighbours' times (moved onto
+    // or past one through its object) takes the span into its tangents, and
+    // so does its neighbour: when no such keys were known, the whole track
+    // is prepared, which counts them, so that a later change of the span
+    // reaches them.
+    if (m_iTies == 0) {
+        for (int k = 0; k < changed_count; ++k) {
+            const int c = changed[k];
+            if ((c > 0 && time_at(c - 1) >= time_at(c)) || (c + 1 < n && time_at(c) >= time_at(c + 1))) {
+                prepare();
+                return;
+            }
         }
     }
     // The end keys are recomputed every time, since the rules there read

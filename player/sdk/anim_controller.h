@@ -279,8 +279,10 @@ private:
     int m_iEndMode = MODE_HOLD;
     int m_iCount = 0;
     int m_iType = TYPE_NONE;
-    // Neighbouring keys at one time, or -1 when not known. Their tangents
-    // depend on the span of the whole track.
+    // Neighbouring keys not strictly in time order (at one time, or moved out
+    // of order by a caller), or -1 when not known. Their tangents depend on
+    // the span of the whole track. May count more than there are, never
+    // fewer.
     int m_iTies = -1;
     int64_t m_iPreparedSpan = 0;
     // The segment of the last evaluation: playback asks for nearby times.

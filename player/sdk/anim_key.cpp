@@ -305,10 +305,12 @@ int FileAnimKeyC::load(ChunkFileReaderC* reader)
     uint8_t flags = static_cast<uint8_t>(m_iFlags);
     int32_t file_index = -1;
     in(m_iTime)(flags)(m_iTimeOffset)(m_fTimeScale)(file_index);
-    if (in.result() != CHUNK_OK)
-        return in.result();
-    m_iFlags = flags;
-    if (file_index != -1)
-        reader->add_file_patch(&m_pFile, file_index);
-    return CHUNK_OK;
+    if (in.result() == CHUNK_OK) {
+        m_iFlags = flags;
+        if (file_index != -1)
+            reader->add_file_patch(&m_pFile, file_index);
+    }
+    // Also after a short record, which may have changed the time.
+    note_edit();
+    return in.result();
 }

@@ -285,6 +285,8 @@ public:
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
+    // A track copies only a file key's time: it reads these from the key
+    // itself, so they need not be counted as edits.
     virtual void set_file(FileHandleC* file) { m_pFile = file; }
     virtual FileHandleC* get_file() const { return m_pFile; }
     virtual void set_time_scale(float scale) { m_fTimeScale = scale; }
