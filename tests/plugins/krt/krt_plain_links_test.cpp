@@ -204,8 +204,9 @@ TEST(KrtPlainLinks, AKeptPartOfALoadedSceneKeepsWhatItLinks)
          [](TsgStream& s) { return TsgSmartPointer<TsgObject>(s.GetObjectAt(1)); },
          [](TsgObject* p) -> TsgObject* { return behind_door(p); }},
         {"a room detached from the root", [] {
+             TsgSmartPointer<TsgConvexRegion> spX = new_room("X", nullptr);
              TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-             spRoot->AttachChild(new_room("y", new_room("X", nullptr)));
+             spRoot->AttachChild(new_room("y", spX.Get()));
              return saved({spRoot.Get()});
          },
          [](TsgStream& s) {
