@@ -223,7 +223,7 @@ void TsgKiroController::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgKiroController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgController::ResolveLinks(stream, pLink);
-    for (TsgObject*& pPart : m_apParts) {
+    for (auto& pPart : m_apParts) {
         pPart = stream.GetFromMap(pLink->GetNextId());
     }
 }

@@ -69,8 +69,8 @@ public:
 
     std::int32_t GetOrtBefore() const { return m_iOrtBefore; }
     std::int32_t GetOrtAfter() const { return m_iOrtAfter; }
-    const std::vector<TsgObject*>& GetParts() const { return m_apParts; }
-    std::vector<TsgObject*>& GetParts() { return m_apParts; }
+    const std::vector<TsgPlainPointer<TsgObject>>& GetParts() const { return m_apParts; }
+    std::vector<TsgPlainPointer<TsgObject>>& GetParts() { return m_apParts; }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
@@ -135,7 +135,7 @@ protected:
     std::int32_t m_iOrtAfter = 0;
     bool m_bExposed = false;
     std::uint32_t m_uParamId = 0;
-    std::vector<TsgObject*> m_apParts;  // not counted
+    std::vector<TsgPlainPointer<TsgObject>> m_apParts;  // not counted
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgKiroController)

@@ -33,7 +33,7 @@ public:
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
 
-    // Stores the controlled object; not counted.
+    // Stores the controlled object; not counted, and none once it ends.
     virtual void SetObject(TsgObject* pObject) { m_pObject = pObject; }
     // Advances to the time (seconds) and writes the target's fields; every
     // caller ignores the answer.
@@ -68,7 +68,7 @@ protected:
     float m_fMaxTime = 0.0f;
     float m_fPhase = 0.0f;
     float m_fFrequency = 1.0f;
-    TsgObject* m_pObject = nullptr;
+    TsgPlainPointer<TsgObject> m_pObject;
     TsgSmartPointer<TsgController> m_spNext;
     bool m_bActive = true;
     std::int32_t m_iMode = TRANSFORM;

@@ -49,10 +49,34 @@ void TsgReleaseReference(TsgObject* pObject)
     t_pFreeing = nullptr;
 }
 
+void TsgPlainLink::Link(TsgObject* pObject, void* pTyped)
+{
+    if (m_pObject != nullptr) {
+        (m_pPrevious != nullptr ? m_pPrevious->m_pNext : m_pObject->m_pPlainLinks) = m_pNext;
+        if (m_pNext != nullptr) {
+            m_pNext->m_pPrevious = m_pPrevious;
+        }
+    }
+    m_pObject = pObject;
+    m_pTyped = pObject != nullptr ? pTyped : nullptr;
+    m_pPrevious = nullptr;
+    m_pNext = nullptr;
+    if (pObject != nullptr) {
+        m_pNext = pObject->m_pPlainLinks;
+        if (m_pNext != nullptr) {
+            m_pNext->m_pPrevious = this;
+        }
+        pObject->m_pPlainLinks = this;
+    }
+}
+
 TsgObject::TsgObject() : m_uId(TsgAcquireObjectId()) {}
 
 TsgObject::~TsgObject()
 {
+    while (m_pPlainLinks != nullptr) {
+        m_pPlainLinks->Link(nullptr, nullptr);
+    }
     m_spFirstController.Reset();
     m_paspKept.reset();
     m_sName.reset();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/tsg_extra_data.h"
+#include "engine/core/tsg_plain_pointer.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_factory.h"
 #include "engine/core/tsg_string_tree.h"
@@ -118,14 +119,15 @@ public:
     int GetReferenceCount() const { return m_iReferences; }
     std::size_t GetExtraDataCount() const { return m_aExtraData.size(); }
 
-    // Holds an object that a load reached only through plain links below
-    // this one, so that it lives and goes with this object.
+    // Holds an object that this one links only plainly (a load's choice:
+    // the object has no counted holder), so that it lives as long as this one.
     void KeepAlongside(TsgSmartPointer<TsgObject> spObject);
 
     // Number of live engine objects in the process.
     static int GetLiveCount();
 
 private:
+    friend class TsgPlainLink;
     friend void TsgAddReference(TsgObject* pObject);
     friend void TsgReleaseReference(TsgObject* pObject);
 
@@ -136,6 +138,8 @@ private:
     std::uint32_t m_uId;
     TsgSmartPointer<TsgController> m_spFirstController;
     std::unique_ptr<std::vector<TsgSmartPointer<TsgObject>>> m_paspKept;
+    // The plain links to this object, cleared as it ends.
+    TsgPlainLink* m_pPlainLinks = nullptr;
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgObject)

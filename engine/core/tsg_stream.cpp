@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
+#include "engine/core/tsg_plain_keepers.h"
 #include "engine/core/tsg_stream_failure.h"
 #include "platform/debug_output.h"
 
@@ -285,19 +286,26 @@ void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoa
 {
     // What no top-level object reaches through any link, counted or plain,
     // goes. A plain link does not keep its object, so an object that only
-    // plain links reach is kept by the first top-level object that reaches
-    // it, and goes with that one rather than dangle from them or leak.
+    // plain links hold is kept by those of its linkers whose hold closes no
+    // loop, and lives while any of them does; a plain link reads none once
+    // its object is gone.
     std::unordered_map<TsgObject*, std::vector<TsgObject*>> aLinksOf;
     for (const auto& edge : m_aLinkEdges) {
         aLinksOf[edge.first].push_back(edge.second);
     }
-    std::unordered_map<TsgObject*, TsgObject*> aKeeperOf;
+    std::unordered_map<TsgObject*, int> aIndexOf;
+    std::vector<TsgObject*> aReached;
+    std::vector<int> aiFinder;
     std::vector<TsgObject*> aPending;
-    for (TsgObject* pTop : m_aTopLevel) {
-        if (!aKeeperOf.emplace(pTop, pTop).second) {
-            continue;
+    auto reach = [&](TsgObject* pObject, int iFinder) {
+        if (aIndexOf.emplace(pObject, static_cast<int>(aReached.size())).second) {
+            aReached.push_back(pObject);
+            aiFinder.push_back(iFinder);
+            aPending.push_back(pObject);
         }
-        aPending.push_back(pTop);
+    };
+    for (TsgObject* pTop : m_aTopLevel) {
+        reach(pTop, -1);
         while (!aPending.empty()) {
             TsgObject* pObject = aPending.back();
             aPending.pop_back();
@@ -305,25 +313,37 @@ void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoa
             if (it == aLinksOf.end()) {
                 continue;
             }
+            const int iFinder = aIndexOf[pObject];
             for (TsgObject* pLinked : it->second) {
-                if (aKeeperOf.emplace(pLinked, pTop).second) {
-                    aPending.push_back(pLinked);
-                }
+                reach(pLinked, iFinder);
             }
         }
     }
+    aLinksOf.clear();
     std::vector<TsgSmartPointer<TsgObject>> aKept;
     for (auto& sp : aLoaded) {
-        if (aKeeperOf.count(sp.Get()) != 0) {
+        if (aIndexOf.count(sp.Get()) != 0) {
             aKept.push_back(std::move(sp));
         }
     }
     aLoaded.clear();
-    for (auto& sp : aKept) {
-        if (sp->GetReferenceCount() == 1) {
-            TsgObject* pKeeper = aKeeperOf[sp.Get()];
-            pKeeper->KeepAlongside(std::move(sp));
+    // Counted holds are what is left of the count besides these references
+    // and the top-level list.
+    const std::unordered_set<const TsgObject*> aTop(m_aTopLevel.begin(), m_aTopLevel.end());
+    std::vector<bool> abHeld(aReached.size());
+    for (std::size_t i = 0; i < aReached.size(); ++i) {
+        abHeld[i] = aReached[i]->GetReferenceCount() > 1 + static_cast<int>(aTop.count(aReached[i]));
+    }
+    std::vector<std::pair<int, int>> aEdges;
+    aEdges.reserve(m_aLinkEdges.size());
+    for (const auto& edge : m_aLinkEdges) {
+        auto itFrom = aIndexOf.find(edge.first);
+        if (itFrom != aIndexOf.end()) {
+            aEdges.emplace_back(itFrom->second, aIndexOf[edge.second]);
         }
+    }
+    for (const auto& keep : TsgChoosePlainKeepers(abHeld, aiFinder, aEdges)) {
+        aReached[static_cast<std::size_t>(keep.first)]->KeepAlongside(aReached[static_cast<std::size_t>(keep.second)]);
     }
 }
 

@@ -48,7 +48,7 @@ private:
     std::vector<TsgVector3f> m_avModel;
     std::vector<TsgVector3f> m_avWorld;
     // Not counted: regions hold portals, not the other way round.
-    TsgConvexRegion* m_pAdjacent = nullptr;
+    TsgPlainPointer<TsgConvexRegion> m_pAdjacent;
     std::uint8_t m_uOpen = 0;
 };
 

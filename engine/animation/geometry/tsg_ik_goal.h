@@ -39,8 +39,8 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
-    TsgSpatial* m_pTarget = nullptr;
-    TsgSpatial* m_pEffector = nullptr;
+    TsgPlainPointer<TsgSpatial> m_pTarget;
+    TsgPlainPointer<TsgSpatial> m_pEffector;
     float m_fWeight = 1.0f;
 };
 

@@ -76,7 +76,7 @@ private:
     // Rounding a turn may move another axis' angle by.
     static constexpr float LIMIT_SLACK = 1e-5f;
 
-    TsgSpatial* m_pObject = nullptr;
+    TsgPlainPointer<TsgSpatial> m_pObject;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgIKJoint)

@@ -38,7 +38,7 @@ const TsgTypeRecord* TsgSkinController::getTypeRecord() const { return &TsgTypeO
 void TsgSkinController::SetBones(std::vector<TsgSpatial*> apBones, std::vector<std::vector<Influence>> aInfluences)
 {
     aInfluences.resize(apBones.size());
-    m_apBones = std::move(apBones);
+    m_apBones.assign(apBones.begin(), apBones.end());
     m_aInfluences = std::move(aInfluences);
     m_bPrepared = false;
 }
@@ -156,7 +156,7 @@ void TsgSkinController::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgSkinController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgController::ResolveLinks(stream, pLink);
-    for (TsgSpatial*& pBone : m_apBones) {
+    for (auto& pBone : m_apBones) {
         pBone = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
     }
     const TsgGeometry* pGeometry = TsgObject::CastTo<TsgGeometry>(m_pObject);

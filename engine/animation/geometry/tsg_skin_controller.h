@@ -54,7 +54,7 @@ private:
     void Prepare(const std::vector<TsgVector3f>& aVertices);
     std::size_t GetInfluenceTotal() const;
 
-    std::vector<TsgSpatial*> m_apBones;
+    std::vector<TsgPlainPointer<TsgSpatial>> m_apBones;
     std::vector<std::vector<Influence>> m_aInfluences;
     bool m_bPrepared = false;
     std::vector<bool> m_abInfluenced;

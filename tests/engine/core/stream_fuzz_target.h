@@ -2,9 +2,13 @@
 // input picks the mode: odd loads the rest as it is; even reads the rest as a
 // list of records to build (class, top-level flag, addresses and field
 // words), so the walk gets past the class names to the fields and links.
-// A target aborts when a failed load leaves engine objects alive, when a
-// loaded scene does not save, or when saving it and loading it back does not
-// give the same bytes again; the sanitizers catch every read outside the data.
+// Every input is then loaded once more as the scene importer loads it: only
+// top-level object 0 is kept, the stream is destroyed, and the kept root is
+// registered, prepared, played and saved on its own.
+// A target aborts when any load leaves engine objects alive once its scene
+// is released, when a loaded scene does not save, or when saving it and
+// loading it back does not give the same bytes again; the sanitizers catch
+// every read outside the data, every use of a freed object and every leak.
 #pragma once
 
 #include <algorithm>
@@ -14,13 +18,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#if defined(__has_include)
-#if __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define TSG_FUZZ_HAS_LSAN 1
-#endif
-#endif
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
@@ -39,6 +36,8 @@ struct Target {
     // Whether the walk runs before the first save (it may prepare what is
     // saved) or after it (it may move what a save would write).
     bool m_bExerciseBeforeSave;
+    // Plays the root the importer kept, the way a frame does; may be none.
+    void (*m_pPlayRoot)(TsgObject* pRoot);
 };
 
 [[noreturn]] inline void fail(const Target& target, const char* sWhat)
@@ -105,15 +104,10 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
     std::copy(aStream.begin(), aStream.end(), pCopy.get());
 
     const int iLive = TsgObject::GetLiveCount();
-    bool bLoaded = false;
     {
-#ifdef TSG_FUZZ_HAS_LSAN
-        // Records that nothing references are left to their fate by design;
-        // object leaks of failed loads are caught by the count below.
-        __lsan::ScopedDisabler noLeakCheck;
-#endif
         TsgStream stream;
-        bLoaded = stream.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());
+        const bool bLoaded =
+            stream.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());
         if (bLoaded) {
             std::vector<std::uint8_t> aFirst;
             std::vector<std::uint8_t> aSecond;
@@ -138,8 +132,31 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
             }
         }
     }
-    if (!bLoaded && TsgObject::GetLiveCount() != iLive) {
-        fail(target, "a failed load left objects alive");
+    if (TsgObject::GetLiveCount() != iLive) {
+        fail(target, "a load left objects alive after its scene was released");
+    }
+    {
+        TsgSmartPointer<TsgObject> spRoot;
+        {
+            TsgStream loader;
+            loader.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());
+            spRoot = loader.GetObjectAt(0);
+        }
+        if (spRoot) {
+            TsgStream stream;
+            stream.Insert(spRoot.Get());
+            stream.RegisterTopLevel();
+            stream.Prepare();
+            stream.ClearRegistration();
+            if (target.m_pPlayRoot != nullptr) {
+                target.m_pPlayRoot(spRoot.Get());
+            }
+            std::vector<std::uint8_t> aSaved;
+            stream.SaveToBuffer(aSaved);
+        }
+    }
+    if (TsgObject::GetLiveCount() != iLive) {
+        fail(target, "a root kept from a load left objects alive after its release");
     }
     return 0;
 }

@@ -176,8 +176,8 @@ TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
     EXPECT_EQ(pT->GetReferenceCount(), 1);
     ASSERT_NE(pA->m_pBack, nullptr);
     ASSERT_NE(pA2->m_pBack, nullptr);
-    EXPECT_EQ(static_cast<TsgTestHolder*>(pA->m_pBack)->m_iValue, 6);
-    EXPECT_EQ(static_cast<TsgTestHolder*>(pA2->m_pBack)->m_iValue, 7);
+    EXPECT_EQ(static_cast<TsgTestHolder*>(pA->m_pBack.Get())->m_iValue, 6);
+    EXPECT_EQ(static_cast<TsgTestHolder*>(pA2->m_pBack.Get())->m_iValue, 7);
     EXPECT_EQ(pA->m_pBack->GetReferenceCount(), 1);
     EXPECT_EQ(pA2->m_pBack->GetReferenceCount(), 1);
     EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 5) << "T, A, B, A2, C";

@@ -57,7 +57,7 @@ public:
     void PrepareAfterLoad() override { ++m_iPrepared; }
 
     TsgSmartPointer<TsgObject> m_spChild;  // counted
-    TsgObject* m_pBack = nullptr;          // plain, like a back pointer
+    TsgPlainPointer<TsgObject> m_pBack;    // plain, like a back pointer
     std::int32_t m_iValue = 0;
     int m_iPrepared = 0;
 };

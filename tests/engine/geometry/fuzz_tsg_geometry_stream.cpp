@@ -119,6 +119,6 @@ void exercise(TsgStream& stream)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
     // A geometry record takes some 50 field words.
-    static const stream_fuzz::Target target{"fuzz_tsg_geometry_stream", {}, 72, exercise, false};
+    static const stream_fuzz::Target target{"fuzz_tsg_geometry_stream", {}, 72, exercise, false, nullptr};
     return stream_fuzz::run(target, pData, uSize);
 }

@@ -3,8 +3,9 @@
 // detail nodes, cameras, lights, render states, effects)
 // and runs one frame's passes over every top-level spatial: propagation,
 // controller passes, world update and its decomposition, bounds, draw and
-// pick. Aborts when a failed load leaves objects alive or a loaded scene
-// does not save back to the same bytes; the sanitizers catch the rest.
+// pick; then plays the first top-level object alone, as the importer keeps
+// it. Aborts when a load leaves objects alive or a loaded scene does not
+// save back to the same bytes; the sanitizers catch the rest.
 
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,22 @@ int visitCount(TsgSpatial* pSpatial, int iLimit)
     return iCount;
 }
 
+void play(TsgSpatial* pSpatial, FakeRenderer& renderer)
+{
+    sceneLog().clear();
+    TsgSpatial::PropagateRenderState(nullptr, pSpatial);
+    pSpatial->UpdatePreprocessControllers(0.5f);
+    pSpatial->UpdateWorldTransform(0.5f);
+    pSpatial->DecomposeWorldMatrix();
+    pSpatial->RefreshWorldBound();
+    TsgSpatial::UpdateAncestorBounds(pSpatial);
+    pSpatial->UpdatePostprocessControllers(0.5f);
+    TsgSpatial::DrawIfVisible(&renderer, pSpatial);
+    TsgSpatial::PickArray aResults;
+    pSpatial->Pick({0, 0, -10}, {0, 0, 1}, aResults);
+    pSpatial->GetHeapSize();
+}
+
 void exercise(TsgStream& stream)
 {
     TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
@@ -83,19 +100,22 @@ void exercise(TsgStream& stream)
         if (pSpatial == nullptr || visitCount(pSpatial, 4000) >= 4000) {
             continue;
         }
-        sceneLog().clear();
-        TsgSpatial::PropagateRenderState(nullptr, pSpatial);
-        pSpatial->UpdatePreprocessControllers(0.5f);
-        pSpatial->UpdateWorldTransform(0.5f);
-        pSpatial->DecomposeWorldMatrix();
-        pSpatial->RefreshWorldBound();
-        TsgSpatial::UpdateAncestorBounds(pSpatial);
-        pSpatial->UpdatePostprocessControllers(0.5f);
-        TsgSpatial::DrawIfVisible(&renderer, pSpatial);
-        TsgSpatial::PickArray aResults;
-        pSpatial->Pick({0, 0, -10}, {0, 0, 1}, aResults);
-        pSpatial->GetHeapSize();
+        play(pSpatial, renderer);
     }
+    sceneLog().clear();
+}
+
+// The root the importer kept, played as a frame plays it.
+void playRoot(TsgObject* pRoot)
+{
+    auto* pSpatial = TsgObject::CastTo<TsgSpatial>(pRoot);
+    if (pSpatial == nullptr || visitCount(pSpatial, 4000) >= 4000) {
+        return;
+    }
+    TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
+    FakeRenderer renderer;
+    renderer.m_pCamera = spCamera.Get();
+    play(pSpatial, renderer);
     sceneLog().clear();
 }
 
@@ -103,6 +123,6 @@ void exercise(TsgStream& stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
-    static const stream_fuzz::Target target{"fuzz_tsg_scene_stream", {}, 48, exercise, false};
+    static const stream_fuzz::Target target{"fuzz_tsg_scene_stream", {}, 48, exercise, false, playRoot};
     return stream_fuzz::run(target, pData, uSize);
 }

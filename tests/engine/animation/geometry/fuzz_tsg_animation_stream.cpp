@@ -3,9 +3,10 @@
 // particle and skin controllers, with nodes and meshes to drive) and runs
 // what a scene player does with them under a host context: the import
 // pass that builds engine tracks, the bind pass, every top-level
-// controller's update and one frame's passes over every top-level spatial.
-// Aborts when a failed load leaves objects alive or a scene does not save
-// back to the same bytes; the sanitizers catch the rest.
+// controller's update and one frame's passes over every top-level spatial;
+// then two frames of the first top-level object alone, as the importer
+// keeps it. Aborts when a load leaves objects alive or a scene does not
+// save back to the same bytes; the sanitizers catch the rest.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -55,6 +56,18 @@ int visitCount(TsgSpatial* pSpatial, int iLimit)
     return iCount;
 }
 
+void play(TsgSpatial* pSpatial)
+{
+    pSpatial->UpdatePreprocessControllers(0.5f);
+    pSpatial->UpdateWorldTransform(0.5f);
+    pSpatial->RefreshWorldBound();
+    pSpatial->UpdatePostprocessControllers(0.5f);
+    if (TsgNode* pParent = pSpatial->GetParent()) {
+        pParent->RefreshWorldBound();
+        TsgSpatial::UpdateAncestorBounds(pParent);
+    }
+}
+
 void exercise(TsgStream& stream)
 {
     (void)g_bQuiet;
@@ -86,17 +99,28 @@ void exercise(TsgStream& stream)
         if (pSpatial == nullptr || visitCount(pSpatial, 4000) >= 4000) {
             continue;
         }
-        pSpatial->UpdatePreprocessControllers(0.5f);
-        pSpatial->UpdateWorldTransform(0.5f);
-        pSpatial->RefreshWorldBound();
-        pSpatial->UpdatePostprocessControllers(0.5f);
+        play(pSpatial);
     }
+}
+
+// The root the importer kept, played as a frame plays it.
+void playRoot(TsgObject* pRoot)
+{
+    auto* pSpatial = TsgObject::CastTo<TsgSpatial>(pRoot);
+    if (pSpatial == nullptr || visitCount(pSpatial, 4000) >= 4000) {
+        return;
+    }
+    TickClockC clock(120, 8, 2);
+    TsgHostContext context(nullptr, &clock);
+    TsgHostContextScope scope(context);
+    play(pSpatial);
+    play(pSpatial);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
-    static const stream_fuzz::Target target{"fuzz_tsg_animation_stream", {}, 64, exercise, true};
+    static const stream_fuzz::Target target{"fuzz_tsg_animation_stream", {}, 64, exercise, true, playRoot};
     return stream_fuzz::run(target, pData, uSize);
 }

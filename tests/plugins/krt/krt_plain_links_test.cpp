@@ -1,0 +1,289 @@
+// What a loaded scene's plain links (a controller's object, a door's room, a
+// skin's bones) keep alive: each shape is written through the stream's own
+// writer and loaded as the importer loads it, or through the stream and
+// then changed through the engine's calls. Under the sanitizer build a
+// link left pointing at a freed object fails here; the live counts catch
+// what a loop of holds would leak.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/animation/geometry/tsg_keyframe_controller.h"
+#include "engine/animation/geometry/tsg_skin_controller.h"
+#include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/scene/tsg_convex_region.h"
+#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_portal.h"
+#include "player/document/mem_chunk_writer.h"
+#include "player/sdk/tick_clock.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "tests/player/sdk/chunk_fixture.h"
+
+namespace {
+
+template <class T>
+T* named(T* pObject, const char* sName)
+{
+    pObject->SetName(sName);
+    return pObject;
+}
+
+std::vector<uint8_t> saved(const std::vector<TsgObject*>& apTop)
+{
+    TsgStream stream;
+    for (TsgObject* p : apTop)
+        stream.Insert(p);
+    std::vector<uint8_t> aBytes;
+    EXPECT_TRUE(stream.SaveToBuffer(aBytes));
+    return aBytes;
+}
+
+std::vector<uint8_t> scene_entry(const std::vector<uint8_t>& aStream)
+{
+    ChunkFixtureC fixture;
+    fixture.begin(0x1000, 104).text("scene");
+    for (int i = 0; i < 4; ++i)
+        fixture.i32(0);
+    fixture.end();
+    fixture.begin(0x2000, 104).put(static_cast<uint32_t>(aStream.size()));
+    fixture.writer()->write(aStream.data(), static_cast<uint32_t>(aStream.size()));
+    fixture.end();
+    return fixture.finish();
+}
+
+TsgConvexRegion* new_room(const char* sName, TsgConvexRegion* pBehindDoor)
+{
+    const std::vector<TsgVector3f> aDoor = {{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}};
+    return named(new TsgConvexRegion({new TsgPortal(aDoor, pBehindDoor, true)}, nullptr), sName);
+}
+
+TsgConvexRegion* behind_door(TsgObject* pRoom)
+{
+    return static_cast<TsgConvexRegion*>(pRoom)->GetPortal(0)->GetAdjacentRegion();
+}
+
+TsgTriMesh* new_triangle()
+{
+    auto* pPoints = new TsgSmartVector3fDataContainer;
+    pPoints->GetArray() = {TsgVector3f(0, 0, 0), TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0)};
+    auto* pIndices = new TsgSmartIntDataContainer;
+    pIndices->GetArray() = {0, 1, 2};
+    return new TsgTriMesh(3, pPoints, nullptr, nullptr, nullptr, 1, pIndices, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
+}
+
+// A mesh whose skin hangs all three vertices on the bone.
+TsgTriMesh* new_skinned(TsgSpatial* pBone)
+{
+    TsgTriMesh* pMesh = new_triangle();
+    auto* pSkin = new TsgSkinController;
+    pSkin->SetBones({pBone}, {{{0, 1.0f, {0, 0, 0}}, {1, 1.0f, {1, 0, 0}}, {2, 1.0f, {0, 1, 0}}}});
+    pMesh->AttachController(pSkin);
+    return pMesh;
+}
+
+TsgSkinController* skin_of(TsgNode* pNode, int iChild)
+{
+    return static_cast<TsgSkinController*>(pNode->GetChild(iChild)->GetFirstController());
+}
+
+// A root whose keyframe controller drives another object X.
+TsgNode* new_root_driving(TsgObject* pX)
+{
+    TsgNode* pRoot = named(new TsgNode, "root");
+    auto* pKeys = new TsgKeyframeController;
+    pKeys->SetTranslateKeys({0.0f, 1.0f}, {{0, 0, 0}, {0, 0, 5}});
+    pRoot->AttachController(pKeys);
+    pKeys->SetObject(pX);
+    return pRoot;
+}
+
+// One frame as the player runs it.
+void play(TsgNode* pRoot, float fTime)
+{
+    TsgSpatial::PropagateRenderState(nullptr, pRoot);
+    pRoot->UpdatePreprocessControllers(fTime);
+    pRoot->UpdateWorldTransform(fTime);
+    pRoot->RefreshWorldBound();
+    pRoot->UpdatePostprocessControllers(fTime);
+}
+
+// What the root's first link leads to: the controller's object or the
+// room behind the first door, none when the link was let go.
+TsgObject* linked_from(TsgNode* pRoot)
+{
+    if (TsgController* pController = pRoot->GetFirstController())
+        return pController->GetObject();
+    return behind_door(pRoot);
+}
+
+TEST(KrtPlainLinks, ObjectsTheRootLinksPlainlyOutliveTheImportersLoad)
+{
+    // The root reaches X only through a plain link, and X is a second
+    // top-level record or held by one: the importer keeps record 0 only.
+    struct Case {
+        const char* sName;
+        std::function<std::vector<uint8_t>()> make;
+        bool bKept;  // X itself is held with the root (else the link goes none)
+    };
+    const Case aCases[] = {
+        {"controller, X the second record", [] {
+             TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
+             TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
+             return saved({spRoot.Get(), spX.Get()});
+         }, true},
+        {"controller, X below the second record", [] {
+             TsgSmartPointer<TsgNode> spSecond = new TsgNode;
+             TsgNode* pX = named(new TsgNode, "X");
+             spSecond->AttachChild(pX);
+             TsgSmartPointer<TsgNode> spRoot = new_root_driving(pX);
+             return saved({spRoot.Get(), spSecond.Get()});
+         }, false},
+        {"door, X the second record", [] {
+             TsgSmartPointer<TsgConvexRegion> spX = new_room("X", nullptr);
+             TsgSmartPointer<TsgConvexRegion> spRoot = new_room("root", spX.Get());
+             return saved({spRoot.Get(), spX.Get()});
+         }, true},
+        {"door, X below the second record", [] {
+             TsgSmartPointer<TsgNode> spSecond = new TsgNode;
+             TsgConvexRegion* pX = new_room("X", nullptr);
+             spSecond->AttachChild(pX);
+             TsgSmartPointer<TsgConvexRegion> spRoot = new_room("root", pX);
+             return saved({spRoot.Get(), spSecond.Get()});
+         }, false},
+    };
+    for (const Case& c : aCases) {
+        const std::vector<uint8_t> aEntry = scene_entry(c.make());
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            KrtSceneImporterC importer;
+            load_document(aEntry, &importer);
+            ASSERT_TRUE(*importer.get_root()) << c.sName;
+            TickClockC clock(120, 8, 4096);
+            importer.initialize(1, nullptr, &clock);
+            TsgNode* pRoot = importer.get_root()->Get();
+            play(pRoot, 0.5f);
+            TsgObject* pX = linked_from(pRoot);
+            if (c.bKept) {
+                ASSERT_NE(pX, nullptr) << c.sName;
+                EXPECT_STREQ(pX->GetName(), "X") << c.sName;
+            } else {
+                EXPECT_EQ(pX, nullptr) << c.sName;
+            }
+            MemChunkWriterC writer;
+            writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
+            EXPECT_EQ(importer.save(&writer), 0) << c.sName;
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the scene";
+    }
+}
+
+TEST(KrtPlainLinks, AKeptPartOfALoadedSceneKeepsWhatItLinks)
+{
+    // Loaded through the stream, then one part kept through the engine's
+    // calls while the rest goes: what the kept part links stays readable.
+    struct Case {
+        const char* sName;
+        std::function<std::vector<uint8_t>()> make;
+        // Keeps a part of the loaded stream, lets the rest go, answers
+        // what the part links.
+        std::function<TsgSmartPointer<TsgObject>(TsgStream&)> keep;
+        std::function<TsgObject*(TsgObject*)> linked;
+    };
+    const Case aCases[] = {
+        {"two rooms lead to X, the second kept", [] {
+             TsgSmartPointer<TsgConvexRegion> spX = new_room("X", nullptr);
+             TsgSmartPointer<TsgConvexRegion> spA = new_room("a", spX.Get());
+             TsgSmartPointer<TsgConvexRegion> spB = new_room("b", spX.Get());
+             return saved({spA.Get(), spB.Get()});
+         },
+         [](TsgStream& s) { return TsgSmartPointer<TsgObject>(s.GetObjectAt(1)); },
+         [](TsgObject* p) -> TsgObject* { return behind_door(p); }},
+        {"a room detached from the root", [] {
+             TsgSmartPointer<TsgConvexRegion> spX = new_room("X", nullptr);
+             TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+             spRoot->AttachChild(new_room("y", spX.Get()));
+             return saved({spRoot.Get()});
+         },
+         [](TsgStream& s) {
+             auto* pRoot = static_cast<TsgNode*>(s.GetObjectAt(0));
+             return TsgSmartPointer<TsgObject>(pRoot->DetachChildAt(0).Get());
+         },
+         [](TsgObject* p) -> TsgObject* { return behind_door(p); }},
+        {"a bone shared by skins of two scenes, the second kept", [] {
+             TsgNode* pBone = named(new TsgNode, "X");
+             TsgSmartPointer<TsgNode> spFirst = new TsgNode;
+             spFirst->AttachChild(new_skinned(pBone));
+             TsgSmartPointer<TsgNode> spSecond = new TsgNode;
+             spSecond->AttachChild(new_skinned(pBone));
+             TsgSmartPointer<TsgNode> spBone = pBone;  // held by nothing saved
+             return saved({spFirst.Get(), spSecond.Get()});
+         },
+         [](TsgStream& s) { return TsgSmartPointer<TsgObject>(s.GetObjectAt(1)); },
+         [](TsgObject* p) -> TsgObject* {
+             auto* pScene = static_cast<TsgNode*>(p);
+             play(pScene, 0.5f);
+             return skin_of(pScene, 0)->GetBone(0);
+         }},
+    };
+    for (const Case& c : aCases) {
+        const std::vector<uint8_t> aBytes = c.make();
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            TsgSmartPointer<TsgObject> spPart;
+            {
+                TsgStream stream;
+                ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<int32_t>(aBytes.size()), aBytes.data())) << c.sName;
+                spPart = c.keep(stream);
+            }
+            TsgObject* pX = c.linked(spPart.Get());
+            ASSERT_NE(pX, nullptr) << c.sName;
+            EXPECT_STREQ(pX->GetName(), "X") << c.sName;
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the part";
+    }
+}
+
+TEST(KrtPlainLinks, ALoopThroughAPlainLinkIsFreedWithTheScene)
+{
+    // X is reached only through the root's plain link and holds the root as
+    // its child: kept by the root it would keep the root forever.
+    struct Case {
+        const char* sName;
+        std::function<std::vector<uint8_t>()> make;
+    };
+    const Case aCases[] = {
+        {"controller's object above the root", [] {
+             TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
+             TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
+             spX->AttachChild(spRoot.Get());
+             return saved({spRoot.Get()});
+         }},
+        {"skin's bone above the root", [] {
+             TsgSmartPointer<TsgNode> spBone = named(new TsgNode, "X");
+             TsgSmartPointer<TsgNode> spRoot = named(new TsgNode, "root");
+             spRoot->AttachChild(new_skinned(spBone.Get()));
+             spBone->AttachChild(spRoot.Get());
+             return saved({spRoot.Get()});
+         }},
+    };
+    for (const Case& c : aCases) {
+        const std::vector<uint8_t> aEntry = scene_entry(c.make());
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            KrtSceneImporterC importer;
+            load_document(aEntry, &importer);
+            ASSERT_TRUE(*importer.get_root()) << c.sName;
+            TickClockC clock(120, 8, 4096);
+            importer.initialize(1, nullptr, &clock);
+            play(importer.get_root()->Get(), 0.5f);
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName;
+    }
+}
+
+}  // namespace
