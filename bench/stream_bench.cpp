@@ -2,7 +2,8 @@
 // (the link pass meets the deepest link first) against root first, the same
 // records in the other address order. And gloss maps at a chain's foot all
 // holding one node with a chain below it, against the same records with
-// the maps holding none: the difference is the loop check's.
+// the maps holding none: the difference is the loop check's. And n nodes
+// each a top-level record of its own, against the root-first chain of n.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,6 +29,17 @@ StreamBytes nestedNodes(int n, bool bDeepestFirst)
             aChild.push_back(bDeepestFirst ? uAddress - 1 : uAddress + 1);
         }
         nodeFields(bytes, "TsgNode", uAddress, 1, aChild);
+    }
+    return bytes;
+}
+
+// n nodes with no children, each a top-level record.
+StreamBytes topLevelNodes(int n)
+{
+    StreamBytes bytes;
+    for (int i = 0; i < n; ++i) {
+        bytes.TopLevel();
+        nodeFields(bytes, "TsgNode", static_cast<std::uint32_t>(i + 1), 1, {});
     }
     return bytes;
 }
@@ -62,6 +74,13 @@ void BM_LoadChainDeepestFirst(benchmark::State& state) { loadChain(state, true);
 
 BENCHMARK(BM_LoadChainRootFirst)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadChainDeepestFirst)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTopLevelNodes(benchmark::State& state)
+{
+    loadBytes(state, topLevelNodes(static_cast<int>(state.range(0))), state.range(0));
+}
+
+BENCHMARK(BM_LoadTopLevelNodes)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGlossMapsHoldingNone(benchmark::State& state) { loadGlossMaps(state, false); }
 void BM_LoadGlossMapsHoldingOneNode(benchmark::State& state) { loadGlossMaps(state, true); }

@@ -72,6 +72,7 @@ bool TsgStream::Insert(TsgObject* pObject)
     }
     TsgAddReference(pObject);
     m_aTopLevel.push_back(pObject);
+    m_aTopLevelSet.insert(pObject);
     return true;
 }
 
@@ -80,6 +81,7 @@ bool TsgStream::Remove(TsgObject* pObject)
     for (auto it = m_aTopLevel.begin(); it != m_aTopLevel.end(); ++it) {
         if (*it == pObject) {
             m_aTopLevel.erase(it);
+            m_aTopLevelSet.erase(pObject);
             TsgReleaseReference(pObject);
             return true;
         }
@@ -91,6 +93,7 @@ void TsgStream::RemoveAll()
 {
     std::vector<TsgObject*> aOld;
     aOld.swap(m_aTopLevel);
+    m_aTopLevelSet.clear();
     for (TsgObject* pObject : aOld) {
         TsgReleaseReference(pObject);
     }
@@ -104,15 +107,7 @@ TsgObject* TsgStream::GetObjectAt(int iIndex) const
     return m_aTopLevel[static_cast<std::size_t>(iIndex)];
 }
 
-bool TsgStream::IsTopLevel(const TsgObject* pObject) const
-{
-    for (const TsgObject* p : m_aTopLevel) {
-        if (p == pObject) {
-            return true;
-        }
-    }
-    return false;
-}
+bool TsgStream::IsTopLevel(const TsgObject* pObject) const { return m_aTopLevelSet.count(pObject) != 0; }
 
 // ---------------------------------------------------------------- loading
 
@@ -329,10 +324,9 @@ void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoa
     aLoaded.clear();
     // Counted holds are what is left of the count besides these references
     // and the top-level list.
-    const std::unordered_set<const TsgObject*> aTop(m_aTopLevel.begin(), m_aTopLevel.end());
     std::vector<bool> abHeld(aReached.size());
     for (std::size_t i = 0; i < aReached.size(); ++i) {
-        abHeld[i] = aReached[i]->GetReferenceCount() > 1 + static_cast<int>(aTop.count(aReached[i]));
+        abHeld[i] = aReached[i]->GetReferenceCount() > 1 + static_cast<int>(m_aTopLevelSet.count(aReached[i]));
     }
     std::vector<std::pair<int, int>> aEdges;
     aEdges.reserve(m_aLinkEdges.size());
@@ -352,10 +346,9 @@ void TsgStream::DiscardLoad(bool bFailed)
     if (bFailed) {
         // No link was resolved, so nothing but the top-level list holds a
         // loaded object: every other one, the half-read one included, goes.
-        std::unordered_set<const TsgObject*> aTop(m_aTopLevel.begin(), m_aTopLevel.end());
         for (auto& pLink : m_aLinks) {
             TsgObject* pObject = pLink->GetObject();
-            if (aTop.count(pObject) == 0 && pObject->GetReferenceCount() == 0) {
+            if (m_aTopLevelSet.count(pObject) == 0 && pObject->GetReferenceCount() == 0) {
                 delete pObject;
             }
         }
@@ -585,9 +578,8 @@ bool TsgStream::SaveToBuffer(std::vector<std::uint8_t>& aOut)
     m_iPosition = 0;
     m_bError = false;
 
-    std::unordered_set<const TsgObject*> aTop(m_aTopLevel.begin(), m_aTopLevel.end());
     for (const TsgObject* pObject : m_aRegistration) {
-        if (aTop.count(pObject) != 0) {
+        if (m_aTopLevelSet.count(pObject) != 0) {
             WriteString(TOP_LEVEL_MARKER);
         }
         pObject->Save(*this);

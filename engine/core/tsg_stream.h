@@ -186,6 +186,8 @@ private:
     std::int32_t m_iVersionMajor = -1;
     std::int32_t m_iVersionMinor = -1;
     std::vector<TsgObject*> m_aTopLevel;
+    // The same objects, so a load of many records checks each in constant time.
+    std::unordered_set<const TsgObject*> m_aTopLevelSet;
     // While loading: saved address -> link record, walked in address order.
     std::map<std::uint32_t, TsgStreamLink*> m_aLoadMap;
     std::vector<std::unique_ptr<TsgStreamLink>> m_aLinks;
