@@ -1,14 +1,17 @@
 #include "engine/core/tsg_stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_plain_keepers.h"
+#include "engine/core/tsg_smart_data_containers.h"
 #include "engine/core/tsg_stream_failure.h"
 #include "platform/debug_output.h"
 
@@ -359,6 +362,8 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aChainHolder.clear();
     m_aHoldingNotes.clear();
     m_aMayHold.clear();
+    m_aIndexContainers.clear();
+    m_aSequences.clear();
     ClearRegistration();
 }
 
@@ -366,6 +371,30 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
 {
     m_aLinks.push_back(std::make_unique<TsgStreamLink>(pObject));
     return m_aLinks.back().get();
+}
+
+TsgSmartIntDataContainer* TsgStream::GetSharedIndexContainer(std::int32_t iCount)
+{
+    iCount = std::max(iCount, 0);
+    auto& sp = m_aIndexContainers[iCount];
+    if (!sp) {
+        sp = new TsgSmartIntDataContainer(iCount);
+        auto& aIndex = sp->GetArray();
+        std::iota(aIndex.begin(), aIndex.end(), 0);
+    }
+    return sp.Get();
+}
+
+std::shared_ptr<const std::vector<std::int32_t>> TsgStream::GetSharedSequence(std::int32_t iCount)
+{
+    iCount = std::max(iCount, 0);
+    auto& sp = m_aSequences[iCount];
+    if (!sp) {
+        auto spNew = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(iCount));
+        std::iota(spNew->begin(), spNew->end(), 0);
+        sp = std::move(spNew);
+    }
+    return sp;
 }
 
 TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const

@@ -16,6 +16,7 @@
 #include "engine/core/tsg_type_records.h"
 
 class TsgObject;
+class TsgSmartIntDataContainer;
 class TsgHostContext;
 class ChunkWriterI;
 class ChunkFileReaderC;
@@ -96,6 +97,13 @@ public:
     // per loop), for a sole link to what an earlier holder links, and for a
     // link the load did not note.
     bool MayHold(const TsgObject* pHolder, const TsgObject* pHeld) const;
+    // The indices 0 .. n - 1 (none below 0), one for every geometry of this
+    // load that asks for the same n: records that all link one set of
+    // positions take its indices once, not once each. Their holders only
+    // read them; the stream lets go of them when the load ends. The array
+    // is no object, so it takes no object id a container would.
+    TsgSmartIntDataContainer* GetSharedIndexContainer(std::int32_t iCount);
+    std::shared_ptr<const std::vector<std::int32_t>> GetSharedSequence(std::int32_t iCount);
 
     // Reads at the position. Past the end of the data a read answers 0 and
     // marks the stream failed; once failed every read answers 0.
@@ -207,6 +215,8 @@ private:
     };
     std::vector<HoldingNote> m_aHoldingNotes;
     std::unordered_set<std::pair<const TsgObject*, const TsgObject*>, PairHash> m_aMayHold;
+    std::unordered_map<std::int32_t, TsgSmartPointer<TsgSmartIntDataContainer>> m_aIndexContainers;
+    std::unordered_map<std::int32_t, std::shared_ptr<const std::vector<std::int32_t>>> m_aSequences;
     // While registering: object -> saved address.
     std::unordered_map<const TsgObject*, std::uint32_t> m_aRegistered;
     std::vector<TsgObject*> m_aRegistration;

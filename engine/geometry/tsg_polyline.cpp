@@ -145,7 +145,9 @@ void TsgPolyline::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
         return;
     }
-    BuildIndices();
+    // Shared with the load's other geometries of this many vertices, so
+    // lines that all link one set of positions do not each take its size.
+    m_spIndices = stream.GetSharedIndexContainer(m_iVertexQuantity);
 }
 
 void TsgPolyline::Save(TsgStream& stream) const

@@ -29,8 +29,16 @@ const TsgTypeRecord* TsgPolypoint::getTypeRecord() const
 
 void TsgPolypoint::BuildIndices()
 {
-    m_aIndices.assign(m_iVertexQuantity > 0 ? static_cast<std::size_t>(m_iVertexQuantity) : 0, 0);
-    std::iota(m_aIndices.begin(), m_aIndices.end(), 0);
+    const auto uCount = static_cast<std::size_t>(std::max(m_iVertexQuantity, 0));
+    auto spIndices = std::make_shared<std::vector<std::int32_t>>(uCount);
+    std::iota(spIndices->begin(), spIndices->end(), 0);
+    m_spIndices = std::move(spIndices);
+}
+
+const std::vector<std::int32_t>& TsgPolypoint::GetIndices() const
+{
+    static const std::vector<std::int32_t> s_aNone;
+    return m_spIndices ? *m_spIndices : s_aNone;
 }
 
 void TsgPolypoint::SetActiveQuantity(std::int32_t iActive)
@@ -68,7 +76,10 @@ void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
         return;
     }
-    BuildIndices();
+    // Shared with the load's other geometries of this many vertices, so
+    // point sets that all link one set of positions do not each take its
+    // size.
+    m_spIndices = stream.GetSharedSequence(m_iVertexQuantity);
 }
 
 void TsgPolypoint::Save(TsgStream& stream) const
@@ -84,7 +95,7 @@ std::size_t TsgPolypoint::GetStreamedSize() const
 
 std::size_t TsgPolypoint::GetHeapSize() const
 {
-    return TsgGeometry::GetHeapSize() + (sizeof(TsgPolypoint) - sizeof(TsgGeometry)) + 4 * m_aIndices.size();
+    return TsgGeometry::GetHeapSize() + (sizeof(TsgPolypoint) - sizeof(TsgGeometry)) + 4 * GetIndices().size();
 }
 
 TsgStringTreePtr TsgPolypoint::BuildStringTree(bool bFull)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/geometry/tsg_geometry.h"
@@ -32,7 +33,8 @@ public:
     // Kept within [0, vertex quantity], so a draw or the point controller
     // never reads past the arrays.
     void SetActiveQuantity(std::int32_t iActive);
-    const std::vector<std::int32_t>& GetIndices() const { return m_aIndices; }
+    // A loaded point set may share them with others of its load.
+    const std::vector<std::int32_t>& GetIndices() const;
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
@@ -40,7 +42,9 @@ private:
     void BuildIndices();
 
     std::int32_t m_iActiveQuantity = 0;
-    std::vector<std::int32_t> m_aIndices;
+    // Shared with the load's other point sets of as many vertices; never
+    // written once built.
+    std::shared_ptr<const std::vector<std::int32_t>> m_spIndices;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgPolypoint)

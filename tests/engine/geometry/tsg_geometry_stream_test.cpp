@@ -272,69 +272,95 @@ TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
     }
 }
 
-// Lines and point sets whose vertex counts each claim the whole stream,
-// and particle systems whose sizes are there, all with no positions
-// anywhere: the load fails, and the memory it takes on the way stays a
-// small multiple of its input however many records make the claim.
+// Records that each ask for memory in proportion to a count: lines and
+// point sets whose vertex counts each claim the whole stream with no
+// positions anywhere, particle systems whose sizes are there but not their
+// centres (those fail to load), and many lines or point sets that all link
+// one set of positions (those load). The memory a load takes on the way
+// stays a small multiple of its input however many records make the claim.
 TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
 {
     constexpr int RECORDS = 1000;
-    const auto claims = [](const char* sClass, std::int32_t iVertices) {
+    // The closed flag of a line comes before the active quantity.
+    const auto tail = [](Records& r, const char* sClass, std::int32_t iVertices) {
+        if (std::string(sClass) == "TsgPolyline") {
+            r.Bytes().U8(0);
+        }
+        r.Bytes().I32(iVertices);
+    };
+    const auto claims = [&](const char* sClass, std::int32_t iVertices) {
         Records r;
         for (int i = 0; i < RECORDS; ++i) {
             r.Geometry(sClass, iVertices, kNoLinks, 100 + static_cast<std::uint32_t>(i));
-            if (std::string(sClass) == "TsgPolyline") {
-                r.Bytes().U8(0);
-            }
-            r.Bytes().I32(iVertices);
+            tail(r, sClass, iVertices);
         }
         return r;
     };
-    for (const char* sClass : {"TsgPolyline", "TsgPolypoint"}) {
-        SCOPED_TRACE(sClass);
+    const auto claimTheStream = [&](const char* sClass) {
         const std::int32_t iSize = claims(sClass, 0).Bytes().size();
         Records r = claims(sClass, iSize / 12);
-        ASSERT_EQ(r.Bytes().size(), iSize);
+        EXPECT_EQ(r.Bytes().size(), iSize);
+        return r;
+    };
+    // Each particle's size in the record, its centre nowhere, and quads
+    // asked for with every set of corner coordinates.
+    const auto particlesWithoutCentres = [] {
+        Records r;
+        for (int i = 0; i < 100; ++i) {
+            constexpr int PARTICLES = 500;
+            r.Geometry("TsgParticles", PARTICLES, kNoLinks, 100 + static_cast<std::uint32_t>(i));
+            r.Bytes().I32(PARTICLES).F32(1.0f).U8(1);
+            for (int j = 0; j < PARTICLES; ++j) {
+                r.Bytes().F32(1.0f);
+            }
+            r.Bytes().U8(1).U8(1).U8(1).U8(1);
+        }
+        return r;
+    };
+    // One set of positions, then records of a few bytes each on all of it.
+    const auto sharingPositions = [&](const char* sClass) {
+        constexpr std::int32_t VERTICES = 20000;
+        Records r;
+        r.Points(1, VERTICES);
+        for (int i = 0; i < RECORDS; ++i) {
+            r.Geometry(sClass, VERTICES, kPositionsAt1, 100 + static_cast<std::uint32_t>(i));
+            tail(r, sClass, VERTICES);
+        }
+        return r;
+    };
+    struct Case {
+        const char* sWhat;
+        Records records;
+        bool bLoads;
+    };
+    Case aCases[] = {
+        {"lines claiming the stream", claimTheStream("TsgPolyline"), false},
+        {"point sets claiming the stream", claimTheStream("TsgPolypoint"), false},
+        {"particles without centres", particlesWithoutCentres(), false},
+        {"lines on one set of positions", sharingPositions("TsgPolyline"), true},
+        {"point sets on one set of positions", sharingPositions("TsgPolypoint"), true},
+    };
+    for (Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        StreamBytes& bytes = c.records.Bytes();
+        const auto iSize = static_cast<std::int64_t>(bytes.size());
         const int iLive = TsgObject::GetLiveCount();
         std::int64_t iPeak = 0;
         {
             TsgStream stream;
             AllocationMeter::Reset();
-            EXPECT_FALSE(stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data()));
+            EXPECT_EQ(stream.LoadFromBuffer(0, bytes.size(), bytes.data()), c.bLoads);
             iPeak = AllocationMeter::PeakSinceReset();
-            EXPECT_EQ(stream.GetObjectCount(), 0);
+            EXPECT_EQ(stream.GetObjectCount(), c.bLoads ? RECORDS : 0);
         }
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
-        EXPECT_LT(iPeak, 32 * static_cast<std::int64_t>(iSize)) << "bytes taken for a " << iSize << "-byte stream";
+        EXPECT_LT(iPeak, 32 * iSize) << "bytes taken for a " << iSize << "-byte stream";
     }
-    // Each particle's size in the record, its centre nowhere, and quads
-    // asked for with every set of corner coordinates.
-    Records r;
-    for (int i = 0; i < 100; ++i) {
-        constexpr int PARTICLES = 500;
-        r.Geometry("TsgParticles", PARTICLES, kNoLinks, 100 + static_cast<std::uint32_t>(i));
-        r.Bytes().I32(PARTICLES).F32(1.0f).U8(1);
-        for (int j = 0; j < PARTICLES; ++j) {
-            r.Bytes().F32(1.0f);
-        }
-        r.Bytes().U8(1).U8(1).U8(1).U8(1);
-    }
-    const int iLive = TsgObject::GetLiveCount();
-    std::int64_t iPeak = 0;
-    {
-        TsgStream stream;
-        AllocationMeter::Reset();
-        EXPECT_FALSE(stream.LoadFromBuffer(0, r.Bytes().size(), r.Bytes().data()));
-        iPeak = AllocationMeter::PeakSinceReset();
-    }
-    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
-    EXPECT_LT(iPeak, 32 * static_cast<std::int64_t>(r.Bytes().size()))
-        << "bytes taken for " << r.Bytes().size() << " bytes of particles";
 }
 
 // A second geometry on the same positions comes after their record in a
 // saved stream: its count is held against the whole stream, not the bytes
-// after it, and it loads back with its indices.
+// after it, and it loads back with its indices and saves as it was.
 TEST(TsgGeometryStream, GeometriesSharingPositionsLoadBack)
 {
     constexpr std::int32_t VERTICES = 100;
@@ -363,6 +389,50 @@ TEST(TsgGeometryStream, GeometriesSharingPositionsLoadBack)
     EXPECT_EQ(pLine->GetIndexContainer()->GetArray().back(), VERTICES - 1);
     EXPECT_EQ(pPoints->GetIndices().size(), static_cast<std::size_t>(VERTICES));
     EXPECT_EQ(pPoints->GetIndices().back(), VERTICES - 1);
+    // The indices they share are no part of the save.
+    std::vector<std::uint8_t> aAgain;
+    ASSERT_TRUE(loader.SaveToBuffer(aAgain));
+    EXPECT_EQ(aAgain, aBytes);
+}
+
+// Lines and point sets of one load with as many vertices share their
+// indices: a line given new data and closed, or either kind given another
+// active quantity, leaves the others as they loaded.
+TEST(TsgGeometryStream, GeometriesSharingIndicesStayApart)
+{
+    Records r;
+    r.Points(1, 4);
+    for (std::uint32_t u : {100u, 101u}) {
+        r.Geometry("TsgPolyline", 4, kPositionsAt1, u).Bytes().U8(0).I32(4);
+    }
+    for (std::uint32_t u : {102u, 103u}) {
+        r.Geometry("TsgPolypoint", 4, kPositionsAt1, u).Bytes().I32(4);
+    }
+    TsgStream stream;
+    ASSERT_TRUE(loads(r, stream));
+    ASSERT_EQ(stream.GetObjectCount(), 4);
+    auto* pLine = TsgObject::CastTo<TsgPolyline>(stream.GetObjectAt(0));
+    auto* pOtherLine = TsgObject::CastTo<TsgPolyline>(stream.GetObjectAt(1));
+    auto* pPoints = TsgObject::CastTo<TsgPolypoint>(stream.GetObjectAt(2));
+    auto* pOtherPoints = TsgObject::CastTo<TsgPolypoint>(stream.GetObjectAt(3));
+    ASSERT_TRUE(pLine != nullptr && pOtherLine != nullptr && pPoints != nullptr && pOtherPoints != nullptr);
+    ASSERT_EQ(pLine->GetIndexContainer(), pOtherLine->GetIndexContainer());
+    ASSERT_EQ(&pPoints->GetIndices(), &pOtherPoints->GetIndices());
+
+    const std::vector<std::int32_t> aLoaded = {0, 1, 2, 3};
+    pLine->SetActiveQuantity(2);
+    pPoints->SetActiveQuantity(1);
+    pLine->SetData(3, new TsgSmartVector3fDataContainer(3), nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(pLine->GetIndexContainer()->GetArray(), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_TRUE(pLine->IsClosed());
+    EXPECT_EQ(pLine->GetActiveQuantity(), 2);
+    EXPECT_EQ(pPoints->GetActiveQuantity(), 1);
+    EXPECT_FALSE(pOtherLine->IsClosed());
+    EXPECT_EQ(pOtherLine->GetActiveQuantity(), 4);
+    EXPECT_EQ(pOtherPoints->GetActiveQuantity(), 4);
+    EXPECT_EQ(pOtherLine->GetIndexContainer()->GetArray(), aLoaded);
+    EXPECT_EQ(pPoints->GetIndices(), aLoaded);
+    EXPECT_EQ(pOtherPoints->GetIndices(), aLoaded);
 }
 
 } // namespace
