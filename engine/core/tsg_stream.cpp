@@ -364,6 +364,7 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aMayHold.clear();
     m_aIndexContainers.clear();
     m_aSequences.clear();
+    m_uSequenceBytes = 0;
     ClearRegistration();
 }
 
@@ -373,10 +374,24 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
     return m_aLinks.back().get();
 }
 
+bool TsgStream::ReserveSequence(std::int32_t iCount)
+{
+    // Geometries of distinct counts on one set of positions would each take
+    // a sequence of their own: what a load builds stays a few times its input.
+    constexpr std::uint64_t SPARE = 1 << 16;
+    const std::uint64_t uBudget = 8 * static_cast<std::uint64_t>(std::max(m_iBufferSize, 0)) + SPARE;
+    m_uSequenceBytes += 4 * static_cast<std::uint64_t>(iCount);
+    return m_uSequenceBytes <= uBudget;
+}
+
 TsgSmartIntDataContainer* TsgStream::GetSharedIndexContainer(std::int32_t iCount)
 {
     iCount = std::max(iCount, 0);
-    auto& sp = m_aIndexContainers[iCount];
+    auto it = m_aIndexContainers.find(iCount);
+    if (it == m_aIndexContainers.end() && !ReserveSequence(iCount)) {
+        return nullptr;
+    }
+    auto& sp = it != m_aIndexContainers.end() ? it->second : m_aIndexContainers[iCount];
     if (!sp) {
         sp = new TsgSmartIntDataContainer(iCount);
         auto& aIndex = sp->GetArray();
@@ -388,7 +403,11 @@ TsgSmartIntDataContainer* TsgStream::GetSharedIndexContainer(std::int32_t iCount
 std::shared_ptr<const std::vector<std::int32_t>> TsgStream::GetSharedSequence(std::int32_t iCount)
 {
     iCount = std::max(iCount, 0);
-    auto& sp = m_aSequences[iCount];
+    auto it = m_aSequences.find(iCount);
+    if (it == m_aSequences.end() && !ReserveSequence(iCount)) {
+        return nullptr;
+    }
+    auto& sp = it != m_aSequences.end() ? it->second : m_aSequences[iCount];
     if (!sp) {
         auto spNew = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(iCount));
         std::iota(spNew->begin(), spNew->end(), 0);

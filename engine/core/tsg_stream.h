@@ -101,7 +101,8 @@ public:
     // load that asks for the same n: records that all link one set of
     // positions take its indices once, not once each. Their holders only
     // read them; the stream lets go of them when the load ends. The array
-    // is no object, so it takes no object id a container would.
+    // is no object, so it takes no object id a container would. Null once
+    // the load's sequences would pass a few times the stream's size.
     TsgSmartIntDataContainer* GetSharedIndexContainer(std::int32_t iCount);
     std::shared_ptr<const std::vector<std::int32_t>> GetSharedSequence(std::int32_t iCount);
 
@@ -190,6 +191,7 @@ private:
     TsgObject* NoteLink(TsgObject* pObject) const;
     TsgObject* FindChainRoot(TsgObject* pObject);
     void PlanHoldingLinks();
+    bool ReserveSequence(std::int32_t iCount);
 
     std::int32_t m_iVersionMajor = -1;
     std::int32_t m_iVersionMinor = -1;
@@ -217,6 +219,7 @@ private:
     std::unordered_set<std::pair<const TsgObject*, const TsgObject*>, PairHash> m_aMayHold;
     std::unordered_map<std::int32_t, TsgSmartPointer<TsgSmartIntDataContainer>> m_aIndexContainers;
     std::unordered_map<std::int32_t, std::shared_ptr<const std::vector<std::int32_t>>> m_aSequences;
+    std::uint64_t m_uSequenceBytes = 0;
     // While registering: object -> saved address.
     std::unordered_map<const TsgObject*, std::uint32_t> m_aRegistered;
     std::vector<TsgObject*> m_aRegistration;

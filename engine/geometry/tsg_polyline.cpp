@@ -148,6 +148,9 @@ void TsgPolyline::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     // Shared with the load's other geometries of this many vertices, so
     // lines that all link one set of positions do not each take its size.
     m_spIndices = stream.GetSharedIndexContainer(m_iVertexQuantity);
+    if (!m_spIndices) {
+        stream.SetError();
+    }
 }
 
 void TsgPolyline::Save(TsgStream& stream) const

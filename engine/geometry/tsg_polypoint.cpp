@@ -80,6 +80,9 @@ void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     // point sets that all link one set of positions do not each take its
     // size.
     m_spIndices = stream.GetSharedSequence(m_iVertexQuantity);
+    if (!m_spIndices) {
+        stream.SetError();
+    }
 }
 
 void TsgPolypoint::Save(TsgStream& stream) const

@@ -275,8 +275,9 @@ TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
 // Records that each ask for memory in proportion to a count: lines and
 // point sets whose vertex counts each claim the whole stream with no
 // positions anywhere, particle systems whose sizes are there but not their
-// centres (those fail to load), and many lines or point sets that all link
-// one set of positions (those load). The memory a load takes on the way
+// centres (those fail to load), many lines or point sets that all link
+// one set of positions (those load), and the same with each a count of its
+// own (those fail). The memory a load takes on the way
 // stays a small multiple of its input however many records make the claim.
 TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
 {
@@ -318,13 +319,14 @@ TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
         return r;
     };
     // One set of positions, then records of a few bytes each on all of it.
-    const auto sharingPositions = [&](const char* sClass) {
+    const auto sharingPositions = [&](const char* sClass, bool bCountEach) {
         constexpr std::int32_t VERTICES = 20000;
         Records r;
         r.Points(1, VERTICES);
         for (int i = 0; i < RECORDS; ++i) {
-            r.Geometry(sClass, VERTICES, kPositionsAt1, 100 + static_cast<std::uint32_t>(i));
-            tail(r, sClass, VERTICES);
+            const std::int32_t iCount = bCountEach ? VERTICES - i : VERTICES;
+            r.Geometry(sClass, iCount, kPositionsAt1, 100 + static_cast<std::uint32_t>(i));
+            tail(r, sClass, iCount);
         }
         return r;
     };
@@ -337,8 +339,10 @@ TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
         {"lines claiming the stream", claimTheStream("TsgPolyline"), false},
         {"point sets claiming the stream", claimTheStream("TsgPolypoint"), false},
         {"particles without centres", particlesWithoutCentres(), false},
-        {"lines on one set of positions", sharingPositions("TsgPolyline"), true},
-        {"point sets on one set of positions", sharingPositions("TsgPolypoint"), true},
+        {"lines on one set of positions", sharingPositions("TsgPolyline", false), true},
+        {"point sets on one set of positions", sharingPositions("TsgPolypoint", false), true},
+        {"lines of their own counts on one set of positions", sharingPositions("TsgPolyline", true), false},
+        {"point sets of their own counts on one set of positions", sharingPositions("TsgPolypoint", true), false},
     };
     for (Case& c : aCases) {
         SCOPED_TRACE(c.sWhat);
