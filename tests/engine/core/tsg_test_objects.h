@@ -29,7 +29,13 @@ public:
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgObject::ResolveLinks(stream, pLink);
-        m_spChild = stream.GetFromMap(pLink->GetNextId());
+        // A holder that held itself would never be freed.
+        TsgObject* pChild = stream.GetFromMap(pLink->GetNextId());
+        if (pChild == this) {
+            stream.DropLastLink();
+            pChild = nullptr;
+        }
+        m_spChild = pChild;
         m_pBack = stream.GetFromMap(pLink->GetNextId());
     }
     bool CollectForSave(TsgStream& stream) override
