@@ -186,6 +186,9 @@ void TsgClodMesh::SelectRecord()
         return;
     }
     iTarget = iTarget < 0 ? 0 : (iTarget >= iRecords ? iRecords - 1 : iTarget);
+    // Whatever left the current record out of range, the walks below stay
+    // inside the records.
+    m_iCurrentRecord = m_iCurrentRecord < 0 ? 0 : (m_iCurrentRecord >= iRecords ? iRecords - 1 : m_iCurrentRecord);
     std::vector<std::int32_t>& aiIndices = m_spIndices->GetArray();
     const std::size_t uIndices = aiIndices.size();
     while (m_iCurrentRecord < iTarget) {
