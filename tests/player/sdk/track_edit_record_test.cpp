@@ -24,6 +24,24 @@ float value_at(const AnimControllerC& track, int time)
     return v;
 }
 
+// Pairs of times (t1, t2) at which the track, asked at t1 first, answers at
+// t2 other than a copy does: a copy counts keys out of order afresh and
+// searches every time.
+int pairs_differing_from_a_copy(AnimControllerC* track)
+{
+    Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+    copy->copy(track);
+    int differing = 0;
+    for (int t1 = -10; t1 <= 310; t1 += 4) {
+        for (int t2 = -10; t2 <= 310; t2 += 4) {
+            (void)value_at(*track, t1);
+            if (value_at(*track, t2) != value_at(*copy, t2))
+                ++differing;
+        }
+    }
+    return differing;
+}
+
 // The track's keys duplicated and prepared whole.
 Owned<AnimControllerC> prepared_copy(const AnimControllerC& track)
 {
@@ -189,18 +207,7 @@ TEST(TrackEditRecord, KeysOutOfOrderGiveOneAnswerPerTimeAfterAnotherKeyIsSet)
     track->get_key(15)->set_time(165);
     const float three = 3.0f;
     p->set_value(250, &three);
-    // A copy counts the keys out of order afresh and searches every time.
-    Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
-    copy->copy(track);
-    int differing = 0;
-    for (int t1 = -10; t1 <= 310; t1 += 4) {
-        for (int t2 = -10; t2 <= 310; t2 += 4) {
-            (void)value_at(*track, t1);
-            if (value_at(*track, t2) != value_at(*copy, t2))
-                ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pairs_differing_from_a_copy(track), 0);
 }
 
 // A key moved past the key before it through its object, and a key added
@@ -216,17 +223,7 @@ TEST(TrackEditRecord, KeysOutOfOrderGiveOneAnswerPerTimeAfterAKeyIsAddedAmongThe
     track->add_key(133);
     const float three = 3.0f;
     p->set_value(40, &three);
-    Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
-    copy->copy(track);
-    int differing = 0;
-    for (int t1 = -10; t1 <= 310; t1 += 4) {
-        for (int t2 = -10; t2 <= 310; t2 += 4) {
-            (void)value_at(*track, t1);
-            if (value_at(*track, t2) != value_at(*copy, t2))
-                ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pairs_differing_from_a_copy(track), 0);
 }
 
 // Keys a track lets go of (removed into an undo history, or left out by a
