@@ -123,7 +123,8 @@ void build_show(ShowDocumentC& document)
     add_sun_path(document, main, sun);
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
-    add_sky_pictures(main, pictures);
+    // The coast's camera looks away from the sun that lights its cliffs.
+    add_sky_pictures(main, pictures, KRT_COAST.start, KRT_COAST.end);
 
     // Stars come out one by one, twinkling on the beat.
     LayerC* stars = add_layer(&main, "Stars", seconds(48), SHOW_LENGTH);

@@ -40,11 +40,14 @@ namespace {
 constexpr int SUN_SET = seconds(62);
 
 // Blur parameters: the first of the Scale X and Scale Y blocks, and the
-// offsets of a block's switch, frame count, start, end and alpha step.
+// offsets of a block's switch, frame count, start, end, step and alpha step
+// with their types.
 constexpr int BLUR_ENABLED = 0;
 constexpr int BLUR_SCALE_X = 28;
 constexpr int BLUR_SCALE_Y = 35;
-enum BlurOffset { BLOCK_ON, BLOCK_FRAMES, BLOCK_START, BLOCK_END, BLOCK_STEP_TYPE, BLOCK_ALPHA_STEP };
+enum BlurOffset { BLOCK_ON, BLOCK_FRAMES, BLOCK_START, BLOCK_END, BLOCK_STEP_TYPE, BLOCK_ALPHA_STEP, BLOCK_ALPHA_STEP_TYPE };
+// A block's copies evenly apart, and fading evenly: the same every frame.
+constexpr int STEP_LINEAR = 1;
 
 // A warm glow fading out from its centre.
 PaintedPictureS sun_glow()
@@ -250,10 +253,15 @@ void add_title(SceneC& main, FileHandleC* file)
 }
 
 // The sun's glow follows the sun down, breathing on the beat; once the sun
-// touches the haze it stops adding light and only veils.
-void add_sun_glow(SceneC& main, FileHandleC* file)
+// touches the haze it stops adding light and only veils. It is off over
+// the span [off_from, off_to).
+void add_sun_glow(SceneC& main, FileHandleC* file, int off_from, int off_to)
 {
     LayerC* layer = add_layer(&main, "Sun Glow", 0, seconds(56));
+    ActiveRangeC* range = layer->get_active_range();
+    range->add_key(off_from);
+    range->add_key(off_to);
+    range->sort_keys();
     ExtImageEffectC* glow = add_picture(layer, "Glow", file, 560, 540, 0, seconds(56));
     blend(glow, DST_ONE);
     flat(glow);
@@ -269,7 +277,9 @@ void add_sun_glow(SceneC& main, FileHandleC* file)
     for (int block : {BLUR_SCALE_X, BLUR_SCALE_Y}) {
         set<IntParameterC>(blur->get_param(block + BLOCK_ON), ON);
         set<IntParameterC>(blur->get_param(block + BLOCK_FRAMES), 3);
-        set<FloatParameterC>(blur->get_param(block + BLOCK_ALPHA_STEP), 0.3f);
+        set<IntParameterC>(blur->get_param(block + BLOCK_STEP_TYPE), STEP_LINEAR);
+        set<IntParameterC>(blur->get_param(block + BLOCK_ALPHA_STEP_TYPE), STEP_LINEAR);
+        set<FloatParameterC>(blur->get_param(block + BLOCK_ALPHA_STEP), 0.2f);
         keys<FloatParameterC, float>(blur->get_param(block + BLOCK_END),
                                      {{0, 1.2f}, {beats(0.5), 1.7f}, {beats(1), 1.2f}}, AfterKeys::REPEAT);
     }
@@ -380,9 +390,9 @@ void add_front_pictures(SceneC& main, const ShowPicturesS& files)
 
 void add_horizon_haze(SceneC& main, const ShowPicturesS& files) { add_haze(main, files.horizon_haze); }
 
-void add_sky_pictures(SceneC& main, const ShowPicturesS& files)
+void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_from, int glow_off_to)
 {
-    add_sun_glow(main, files.glow);
+    add_sun_glow(main, files.glow, glow_off_from, glow_off_to);
     add_sun(main, files.sun);
     add_moon(main, files.moon);
 }

@@ -36,8 +36,9 @@ void add_front_pictures(SceneC& main, const ShowPicturesS& files);
 // The painted haze standing on the horizon, under the 3D scenes.
 void add_horizon_haze(SceneC& main, const ShowPicturesS& files);
 // The sky's pictures under the sea's picture, which hides what sets below
-// the horizon: the sun's glow, the sun, the moon.
-void add_sky_pictures(SceneC& main, const ShowPicturesS& files);
+// the horizon: the sun's glow, the sun, the moon. The glow is off from
+// `glow_off_from` to `glow_off_to`, a shot whose camera looks away from the sun.
+void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_from, int glow_off_to);
 // The sun's path on the sea while the title shows: the sun's nested scene
 // `sun` served as a picture through a Scene to Image file, squashed flat
 // and added over the sea.

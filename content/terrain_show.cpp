@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "content/kiro_kinds.h"
 #include "content/picture_effects.h"
 #include "content/picture_writer.h"
 #include "engine/core/tsg_camera.h"
@@ -32,6 +34,19 @@ constexpr float HIGH = 25.0f;
 // so the sea meets the sky at the horizon rather than at an edge.
 constexpr float WATER = -0.1f;
 constexpr float REACH = 500.0f;
+
+// The fog state's colour field.
+constexpr std::uint32_t FOG_COLOR_ID = 1378;
+// The sky's colour just over the coast's horizon, seconds into the shot.
+const std::pair<float, TsgColorRGB> HORIZON_SKY[] = {
+    {0.0f, {0.416f, 0.216f, 0.451f}},
+    {2.0f, {0.408f, 0.216f, 0.439f}},
+    {4.0f, {0.392f, 0.204f, 0.435f}},
+    {6.0f, {0.373f, 0.200f, 0.416f}},
+    {8.0f, {0.349f, 0.188f, 0.400f}},
+    {10.0f, {0.322f, 0.176f, 0.380f}},
+    {12.0f, {0.294f, 0.161f, 0.361f}},
+};
 
 float smoothstep(float edge0, float edge1, float x)
 {
@@ -182,7 +197,11 @@ TsgNode* show::coast()
     haze->SetApplyFunction(TsgFogState::PIXEL);
     haze->SetStart(50.0f);
     haze->SetEnd(260.0f);
-    haze->SetColor({0.42f, 0.22f, 0.44f});
+    // The haze takes the sky's colour just over the horizon as the night
+    // comes down it, so the far sea melts into the sky without a line.
+    haze->SetColor(HORIZON_SKY[0].second);
+    show::colour_track(show::named(haze, "Evening Haze"), "Haze Colour", FOG_COLOR_ID,
+                       {std::begin(HORIZON_SKY), std::end(HORIZON_SKY)});
     root->SetRenderState(haze);
 
     auto* rock = new TsgMaterialState;
