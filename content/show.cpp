@@ -48,33 +48,6 @@ void build_sky(FileHandleC* sky, FileHandleC* night_sky, FileHandleC* haze, cons
     animate_scale(glow, {{0, 1.0f, 1.0f}, {seconds(38), 1.0f, 1.4f}, {seconds(62), 1.0f, 0.4f}});
 }
 
-// The sea: the sun's glitter pulsing on the beat over waves rolling by.
-void build_sea(FileHandleC* sea, FileHandleC* wave, FileHandleC* glint)
-{
-    SceneC* scene = scene_of(sea);
-    const int glitter_start = seconds(2);
-    LayerC* glitter = add_layer(scene, "Glitter", glitter_start, SHOW_LENGTH);
-    const float glints[][2] = {{470, 160}, {520, 138}, {455, 112}, {540, 86}, {480, 58}};
-    for (int i = 0; i < 5; ++i) {
-        // Every second glint is half a beat late, so they sparkle in turn.
-        SceneEffectC* g = add_scene_effect(glitter, "Glint", glint, glints[i][0], glints[i][1],
-                                               (i % 2) * beats(0.5), SHOW_LENGTH - glitter_start);
-        animate_scale(g, {{0, 1.0f, 1.0f}, {beats(0.5), 0.25f, 0.6f}, {beats(1), 1.0f, 1.0f}}, AfterKeys::REPEAT);
-    }
-
-    LayerC* waves = add_layer(scene, "Waves", 0, SHOW_LENGTH);
-    const struct {
-        float y;
-        int period;
-        int delay;
-    } rows[] = {
-        {150, seconds(12), 0}, {105, seconds(9), seconds(3)}, {55, seconds(7), seconds(1)}, {20, seconds(5), 0}};
-    for (const auto& row : rows) {
-        SceneEffectC* w = add_scene_effect(waves, "Wave", wave, -140, row.y, row.delay, SHOW_LENGTH);
-        animate_position(w, {{0, -140, row.y}, {row.period, 940, row.y}}, AfterKeys::REPEAT);
-    }
-}
-
 }  // namespace
 
 void build_show(ShowDocumentC& document)
@@ -86,14 +59,12 @@ void build_show(ShowDocumentC& document)
     FileHandleC* sky = add_scene_file(document, "Sky", 800, 420, SHOW_LENGTH, {0.42f, 0.22f, 0.45f, 1.0f});
     FileHandleC* night_sky = add_scene_file(document, "Night Sky", 800, 840, SHOW_LENGTH, {0.10f, 0.07f, 0.22f, 1.0f});
     FileHandleC* haze = add_scene_file(document, "Haze", 800, 120, SHOW_LENGTH, {0.95f, 0.50f, 0.25f, 1.0f});
-    FileHandleC* sun = add_scene_file(document, "Sun", 120, 120, SHOW_LENGTH, {1.0f, 0.78f, 0.35f, 1.0f});
+    FileHandleC* sun = add_scene_file(document, "Sun", 120, 120, SHOW_LENGTH, {0.0f, 0.0f, 0.0f, 1.0f});
     FileHandleC* sea = add_scene_file(document, "Sea", 800, 180, SHOW_LENGTH, {0.05f, 0.20f, 0.30f, 1.0f});
-    FileHandleC* wave = add_scene_file(document, "Wave", 240, 10, SHOW_LENGTH, {0.30f, 0.50f, 0.60f, 1.0f});
-    FileHandleC* glint = add_scene_file(document, "Glint", 60, 8, SHOW_LENGTH, {1.0f, 0.85f, 0.55f, 1.0f});
     FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
     const ShowPicturesS pictures = add_show_picture_files(document);
     build_sky(sky, night_sky, haze, pictures);
-    build_sea(sea, wave, glint);
+    add_sea_pictures(scene_of(sea), pictures);
 
     SceneC& main = document.scene;
     set_scene(main, "Main Scene", SHOW_WIDTH, SHOW_HEIGHT, SHOW_LENGTH, {0.04f, 0.03f, 0.10f, 1.0f});
@@ -120,7 +91,7 @@ void build_show(ShowDocumentC& document)
     // drawn before any state of its own, takes its blending, which leaves
     // the frame opaque.
     add_horizon_haze(main, pictures);
-    add_sun_path(document, main, sun);
+    add_sun_path(document, main, sun, pictures);
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
     // The coast's camera looks away from the sun that lights its cliffs.

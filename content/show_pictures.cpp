@@ -38,6 +38,9 @@ namespace {
 
 // When the sun has set behind the sea.
 constexpr int SUN_SET = seconds(62);
+// Where the sun stands across the sky while the title shows, over its path
+// on the sea.
+constexpr float SUN_X = 560;
 
 // Blur parameters: the first of the Scale X and Scale Y blocks, and the
 // offsets of a block's switch, frame count, start, end, step and alpha step
@@ -74,6 +77,60 @@ PaintedPictureS sun_disc()
     });
 }
 
+// 0 at `from`, 1 at `to`, easing in and out between them.
+double smooth_step(double from, double to, double x)
+{
+    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// A glint of the sun on the water: a flat spark, soft all round.
+PaintedPictureS glint()
+{
+    return paint(32, 16, 4, [](int x, int y, std::uint8_t* p) {
+        const double dx = (x - 15.5) / 16.0;
+        const double dy = (y - 7.5) / 8.0;
+        const double fall = std::max(0.0, 1.0 - dx * dx - dy * dy);
+        p[0] = 255;
+        p[1] = 236;
+        p[2] = 176;
+        p[3] = byte_of(210 * fall * fall);
+    });
+}
+
+// A wave's crest catching the sky: a thin streak, fading out at its ends.
+PaintedPictureS wave_crest()
+{
+    return paint(128, 8, 4, [](int x, int y, std::uint8_t* p) {
+        const double along = std::sin(3.14159265 * (x + 0.5) / 128.0);
+        const double dy = (y - 3.5) / 4.0;
+        const double across = std::max(0.0, 1.0 - dy * dy);
+        p[0] = 90;
+        p[1] = 140;
+        p[2] = 165;
+        p[3] = byte_of(220 * along * across * across);
+    });
+}
+
+// The sun's path on the sea, seen from the shore: narrow at the horizon
+// (the top), widening towards the viewer, broken into soft ripples and
+// fading out at both ends.
+PaintedPictureS sun_path()
+{
+    return paint(64, 64, 4, [](int x, int y, std::uint8_t* p) {
+        const double t = (y + 0.5) / 64.0;  // 0 at the horizon, 1 nearest
+        const double half = 0.12 + 0.3 * t;
+        const double dx = (x + 0.5) / 64.0 - 0.5 + 0.03 * std::sin(t * 23.0);
+        const double across = std::exp(-2.5 * (dx / half) * (dx / half));
+        const double ripple = 0.7 + 0.3 * std::sin(t * 48.0);
+        const double ends = smooth_step(0.0, 0.2, t) * (1.0 - smooth_step(0.65, 1.0, t));
+        p[0] = 255;
+        p[1] = 224;
+        p[2] = 150;
+        p[3] = byte_of(235 * across * ripple * ends);
+    });
+}
+
 // The night's colour over the whole frame; the fill's alpha lets it in.
 // Large enough that its clamped border blurs only the outermost pixels.
 PaintedPictureS night()
@@ -95,13 +152,6 @@ PaintedPictureS title_card()
     tiny_font_draw(text, left, (64 - TINY_FONT_HEIGHT * scale) / 2, scale,
                    [&](int x, int y) { card.pixels[size_t(y) * 256 + x] = 232; });
     return card;
-}
-
-// 0 at `from`, 1 at `to`, easing in and out between them.
-double smooth_step(double from, double to, double x)
-{
-    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
 }
 
 // Streaks of evening cloud in a violet-to-orange sky: the 3D scenes' water
@@ -221,7 +271,7 @@ ParameterI* transform(ExtImageEffectC* effect, int which) { return effect->trans
 // right to below the horizon when it has set.
 void follow_the_sun(ExtImageEffectC* effect)
 {
-    keys<Vector2ParameterC, Vec2fC>(transform(effect, ExtImageEffectC::POSITION), {{0, {560, 540}},
+    keys<Vector2ParameterC, Vec2fC>(transform(effect, ExtImageEffectC::POSITION), {{0, {SUN_X, 480}},
                                                                                    {seconds(20), {520, 420}},
                                                                                    {seconds(40), {470, 290}},
                                                                                    {seconds(56), {440, 170}},
@@ -244,12 +294,17 @@ void add_title(SceneC& main, FileHandleC* file)
     BorderParamGroupC* border = title->border_group();
     keys<IntParameterC, int>(border->get_param(BorderParamGroupC::BORDER),
                              {{beats(1), 0}, {beats(2), 1}, {beats(12), 0}});
-    // The frame lies under the whole card: it fades with the card, or it
-    // would stay behind it as an orange plate.
+    // The frame lies under the whole card: it fades in and out with the
+    // card, or it would stay behind it as an orange plate.
     keys<ColorParameterC, ColorC>(border->get_param(BorderParamGroupC::COLOR),
-                                  {{seconds(4.5), {0.85f, 0.45f, 0.25f, 1.0f}}, {TITLE_END, {0.85f, 0.45f, 0.25f, 0.0f}}});
+                                  {{beats(2), {0.85f, 0.45f, 0.25f, 0.0f}},
+                                   {beats(5), {0.85f, 0.45f, 0.25f, 1.0f}},
+                                   {seconds(4.5), {0.85f, 0.45f, 0.25f, 1.0f}},
+                                   {TITLE_END, {0.85f, 0.45f, 0.25f, 0.0f}}});
+    // Its width holds between keys: it grows and settles a pixel at a time.
     keys<IntParameterC, int>(border->get_param(BorderParamGroupC::SIZE),
-                             {{beats(2), 1}, {beats(4), 5}, {beats(6), 2}});
+                             {{beats(2), 1}, {beats(2.5), 2}, {beats(3), 3}, {beats(3.5), 4}, {beats(4), 5},
+                              {beats(4.75), 4}, {beats(5.5), 3}, {beats(6), 2}});
 }
 
 // The sun's glow follows the sun down, breathing on the beat; once the sun
@@ -262,7 +317,7 @@ void add_sun_glow(SceneC& main, FileHandleC* file, int off_from, int off_to)
     range->add_key(off_from);
     range->add_key(off_to);
     range->sort_keys();
-    ExtImageEffectC* glow = add_picture(layer, "Glow", file, 560, 540, 0, seconds(56));
+    ExtImageEffectC* glow = add_picture(layer, "Glow", file, SUN_X, 480, 0, seconds(56));
     blend(glow, DST_ONE);
     flat(glow);
     keys<IntParameterC, int>(named(glow->render_group(), "Dst Blend Factor"),
@@ -322,7 +377,7 @@ void add_moon(SceneC& main, FileHandleC* file)
 void add_sun(SceneC& main, FileHandleC* file)
 {
     LayerC* layer = add_layer(&main, "Sun", 0, SUN_SET);
-    ExtImageEffectC* setting = add_picture(layer, "Sun", file, 560, 540, 0, SUN_SET);
+    ExtImageEffectC* setting = add_picture(layer, "Sun", file, SUN_X, 480, 0, SUN_SET);
     blend(setting, DST_ONE_MINUS_SRC_ALPHA);
     flat(setting);
     follow_the_sun(setting);
@@ -373,6 +428,9 @@ ShowPicturesS add_show_picture_files(ShowDocumentC& document)
     files.afterglow = add_picture_file(document, new PngImporterC(), "afterglow.png", write_png(afterglow()));
     files.horizon_haze =
         add_picture_file(document, new PngImporterC(), "horizon_haze.png", write_png(horizon_haze()));
+    files.glint = add_picture_file(document, new PngImporterC(), "glint.png", write_png(glint()));
+    files.wave = add_picture_file(document, new PngImporterC(), "wave.png", write_png(wave_crest()));
+    files.sun_path = add_picture_file(document, new PngImporterC(), "sun_path.png", write_png(sun_path()));
     return files;
 }
 
@@ -397,14 +455,62 @@ void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_fro
     add_moon(main, files.moon);
 }
 
-void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun)
+void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun, const ShowPicturesS& files)
 {
-    // The sun's own scene, drawn into a texture and laid flat on the water.
+    // The sun's own scene paints its path on black, which adds nothing.
+    SceneC* scene = scene_of(sun);
+    const float w = static_cast<float>(scene->get_width());
+    const float h = static_cast<float>(scene->get_height());
+    LayerC* own = add_layer(scene, "Path", 0, scene->get_length());
+    ExtImageEffectC* painted = add_picture(own, "Path", files.sun_path, w / 2.0f, h / 2.0f, 0, scene->get_length());
+    blend(painted, DST_ONE_MINUS_SRC_ALPHA);
+    flat(painted);
+    set<Vector2ParameterC>(transform(painted, ExtImageEffectC::SCALE), Vec2fC(w / 64.0f, h / 64.0f));
+
+    // The scene drawn into a texture and laid on the water under the sun,
+    // from the horizon towards the shore.
     auto* image = new SceneImageImporterC();
     image->set_linked_file(sun);
     FileHandleC* file = document.files.add_importable(image, 0);
     LayerC* layer = add_layer(&main, "Sun Path", 0, seconds(6));
-    ExtImageEffectC* path = add_picture(layer, "Sun Path", file, 560, 140, 0, seconds(6));
+    ExtImageEffectC* path = add_picture(layer, "Sun Path", file, SUN_X, 100, 0, seconds(6));
     blend(path, DST_ONE);
-    set<Vector2ParameterC>(transform(path, ExtImageEffectC::SCALE), Vec2fC(0.8f, 0.22f));
+    set<Vector2ParameterC>(transform(path, ExtImageEffectC::SCALE), Vec2fC(150.0f / w, 160.0f / h));
+}
+
+void add_sea_pictures(SceneC* sea, const ShowPicturesS& files)
+{
+    // The glints sparkle on the sun's path, every second one half a beat
+    // late; they come in softly after the title's first beats.
+    const int glitter_start = seconds(2);
+    LayerC* glitter = add_layer(sea, "Glitter", glitter_start, SHOW_LENGTH);
+    const float glints[][2] = {{548, 162}, {584, 140}, {532, 114}, {600, 88}, {552, 58}};
+    for (int i = 0; i < 5; ++i) {
+        const int start = (i % 2) * beats(0.5);
+        ExtImageEffectC* g = add_picture(glitter, "Glint", files.glint, glints[i][0], glints[i][1], start,
+                                         SHOW_LENGTH - glitter_start);
+        blend(g, DST_ONE);
+        flat(g);
+        keys<Vector2ParameterC, Vec2fC>(transform(g, ExtImageEffectC::SCALE),
+                                        {{0, {1.6f, 0.9f}}, {beats(0.5), {0.5f, 0.6f}}, {beats(1), {1.6f, 0.9f}}},
+                                        AfterKeys::REPEAT);
+        keys<ColorParameterC, ColorC>(fill(g), {{0, {1, 1, 1, 0}}, {seconds(1) - start, {1, 1, 1, 1}}});
+    }
+
+    // Crests rolling by, the nearer the faster.
+    LayerC* waves = add_layer(sea, "Waves", 0, SHOW_LENGTH);
+    const struct {
+        float y;
+        int period;
+        int delay;
+    } rows[] = {
+        {150, seconds(12), 0}, {105, seconds(9), seconds(3)}, {55, seconds(7), seconds(1)}, {20, seconds(5), 0}};
+    for (const auto& row : rows) {
+        ExtImageEffectC* w = add_picture(waves, "Wave", files.wave, -140, row.y, row.delay, SHOW_LENGTH);
+        blend(w, DST_ONE_MINUS_SRC_ALPHA);
+        flat(w);
+        set<Vector2ParameterC>(transform(w, ExtImageEffectC::SCALE), Vec2fC(1.9f, 1.2f));
+        keys<Vector2ParameterC, Vec2fC>(transform(w, ExtImageEffectC::POSITION),
+                                        {{0, {-140, row.y}}, {row.period, {940, row.y}}}, AfterKeys::REPEAT);
+    }
 }

@@ -23,6 +23,9 @@ struct ShowPicturesS {
     FileHandleC* night_veil = nullptr;
     FileHandleC* afterglow = nullptr;
     FileHandleC* horizon_haze = nullptr;
+    FileHandleC* glint = nullptr;
+    FileHandleC* wave = nullptr;
+    FileHandleC* sun_path = nullptr;
 };
 ShowPicturesS add_show_picture_files(ShowDocumentC& document);
 
@@ -40,6 +43,9 @@ void add_horizon_haze(SceneC& main, const ShowPicturesS& files);
 // `glow_off_from` to `glow_off_to`, a shot whose camera looks away from the sun.
 void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_from, int glow_off_to);
 // The sun's path on the sea while the title shows: the sun's nested scene
-// `sun` served as a picture through a Scene to Image file, squashed flat
-// and added over the sea.
-void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun);
+// `sun` paints it soft on black, served as a picture through a Scene to
+// Image file and added over the sea.
+void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun, const ShowPicturesS& files);
+// The sea's picture's own: soft glints sparkling on the sun's path and
+// wave crests rolling by.
+void add_sea_pictures(SceneC* sea, const ShowPicturesS& files);

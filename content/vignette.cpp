@@ -37,7 +37,9 @@ LayerC* add_vignette(ShowDocumentC& document, SceneC& main)
     LayerC* layer = show::add_layer(&main, "Vignette", 0, SHOW_LENGTH);
     ExtImageEffectC* effect = add_picture(layer, "Vignette", file, SHOW_WIDTH / 2.0f, SHOW_HEIGHT / 2.0f, 0,
                                           SHOW_LENGTH);
-    const float scale = static_cast<float>(SHOW_WIDTH) / WIDTH;
+    // The outer half texel lies past the frame's edge: the texture's clamp
+    // blends it with black there, which would draw a dark rim.
+    const float scale = static_cast<float>(SHOW_WIDTH) / (WIDTH - 1);
     set<Vector2ParameterC>(effect->transform_group()->get_param(ExtImageEffectC::SCALE), Vec2fC(scale, scale));
     RenderStateParamGroupC* render = effect->render_group();
     // The frame times the picture.
