@@ -90,11 +90,12 @@ PaintedPictureS glint()
     return paint(32, 16, 4, [](int x, int y, std::uint8_t* p) {
         const double dx = (x - 15.5) / 16.0;
         const double dy = (y - 7.5) / 8.0;
-        const double fall = std::max(0.0, 1.0 - dx * dx - dy * dy);
+        const double r2 = dx * dx + dy * dy;
+        const double fall = std::max(0.0, 1.0 - r2) * std::exp(-2.5 * r2);
         p[0] = 255;
         p[1] = 236;
         p[2] = 176;
-        p[3] = byte_of(210 * fall * fall);
+        p[3] = byte_of(200 * fall);
     });
 }
 
@@ -298,7 +299,7 @@ void add_title(SceneC& main, FileHandleC* file)
     // card, or it would stay behind it as an orange plate.
     keys<ColorParameterC, ColorC>(border->get_param(BorderParamGroupC::COLOR),
                                   {{beats(2), {0.85f, 0.45f, 0.25f, 0.0f}},
-                                   {beats(5), {0.85f, 0.45f, 0.25f, 1.0f}},
+                                   {beats(4), {0.85f, 0.45f, 0.25f, 1.0f}},
                                    {seconds(4.5), {0.85f, 0.45f, 0.25f, 1.0f}},
                                    {TITLE_END, {0.85f, 0.45f, 0.25f, 0.0f}}});
     // Its width holds between keys: it grows and settles a pixel at a time.
@@ -492,9 +493,9 @@ void add_sea_pictures(SceneC* sea, const ShowPicturesS& files)
         blend(g, DST_ONE);
         flat(g);
         keys<Vector2ParameterC, Vec2fC>(transform(g, ExtImageEffectC::SCALE),
-                                        {{0, {1.6f, 0.9f}}, {beats(0.5), {0.5f, 0.6f}}, {beats(1), {1.6f, 0.9f}}},
+                                        {{0, {1.8f, 1.0f}}, {beats(0.5), {0.9f, 0.8f}}, {beats(1), {1.8f, 1.0f}}},
                                         AfterKeys::REPEAT);
-        keys<ColorParameterC, ColorC>(fill(g), {{0, {1, 1, 1, 0}}, {seconds(1) - start, {1, 1, 1, 1}}});
+        keys<ColorParameterC, ColorC>(fill(g), {{0, {1, 1, 1, 0}}, {seconds(1) - start, {1, 1, 1, 0.7f}}});
     }
 
     // Crests rolling by, the nearer the faster.

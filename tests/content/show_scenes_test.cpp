@@ -72,7 +72,7 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
             }
         }
     }
-    EXPECT_EQ(scenes, 8);
+    EXPECT_EQ(scenes, 6);
     SceneC* main = m_oPlayer.get_scene();
     for (int l = 0; l < main->get_layer_count(); ++l) {
         LayerC* layer = main->get_layer(l);

@@ -127,8 +127,8 @@ TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->scene_params()->get_entry_count(), 1 + COAST_PAGES * COAST_PAGES)
-        << "the camera's track and the pages' pictures";
+    EXPECT_EQ(effect->scene_params()->get_entry_count(), 2 + COAST_PAGES * COAST_PAGES)
+        << "the camera's and the haze colour's tracks and the pages' pictures";
     FileHandleC* file = krt_scene_file(effect);
     ASSERT_NE(file, nullptr);
 

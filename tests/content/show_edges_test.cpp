@@ -1,0 +1,150 @@
+// Edges a viewer would see that no object makes: a line across the coast's
+// sky, hard bars on the title's sea, the sun against the frame's top, a
+// dark rim round the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "content/show_pictures.h"
+#include "content/terrain_show.h"
+#include "tests/content/show_frame_player.h"
+
+namespace {
+
+// The largest difference in any channel between two pixels.
+int step_between(const unsigned char* a, const unsigned char* b)
+{
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+const unsigned char* at(const std::vector<unsigned char>& frame, int x, int y)
+{
+    return device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+}
+
+class ShowEdgesTest : public ShowDocumentTest {
+protected:
+    void SetUp() override
+    {
+        ShowDocumentTest::SetUp();
+        ASSERT_TRUE(m_oPlayer.open());
+    }
+    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+};
+
+// Down every column of the coast's frame from the top to the land, the sky
+// runs into the hazy sea with no step a viewer sees: the haze has the
+// sky's colour where they meet as the night comes down, and no glow is cut
+// flat on the horizon.
+TEST_F(ShowEdgesTest, TheCoastsSkyRunsIntoItsSeaWithoutALine)
+{
+    KrtPlayerEffectC* coast = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(coast, nullptr);
+    for (const double at_s : {22.5, 26.0, 29.0, 32.0, 33.5}) {
+        const int time = seconds(at_s);
+        const std::vector<bool> land = subject_mask(m_oPlayer, coast, "Land", time - KRT_COAST.start);
+        const std::vector<unsigned char> frame = m_oPlayer.frame(time);
+        int largest = 0, where_x = 0, where_y = 0;
+        for (int x = 5; x < SHOW_WIDTH; x += 10) {
+            // Down to three rows short of the land, or to the middle of the frame.
+            for (int y = SHOW_HEIGHT - 1; y > SHOW_HEIGHT / 2; --y) {
+                const auto land_at = [&](int row) { return land[static_cast<std::size_t>(row) * SHOW_WIDTH + x]; };
+                if (land_at(y - 1) || land_at(y - 2) || land_at(y - 3) || land_at(y - 4))
+                    break;
+                const int step = step_between(at(frame, x, y), at(frame, x, y - 1));
+                if (step > largest) {
+                    largest = step;
+                    where_x = x;
+                    where_y = y;
+                }
+            }
+        }
+        EXPECT_LE(largest, 6) << "at " << at_s << " s, " << where_x << "," << where_y;
+    }
+}
+
+// The sun's path on the sea while the title shows is soft light: no step
+// between neighbouring pixels inside it is an edge, whatever its glints
+// and the passing waves do.
+TEST_F(ShowEdgesTest, TheSunsPathOnTheTitlesSeaHasNoHardEdge)
+{
+    // The path's box, rows from the bottom: from the shore to the horizon.
+    const int left = 480, right = 640, bottom = 20, top = 178;
+    for (const double at_s : {2.5, 3.0, 3.6, 4.25, 5.0}) {
+        const std::vector<unsigned char> frame = m_oPlayer.frame(seconds(at_s));
+        int largest = 0, brightest = 0, where_x = 0, where_y = 0;
+        for (int y = bottom; y < top; ++y) {
+            for (int x = left; x < right; ++x) {
+                const unsigned char* p = at(frame, x, y);
+                brightest = std::max(brightest, p[0] + p[1] + p[2]);
+                const int step = std::max(step_between(p, at(frame, x + 1, y)), step_between(p, at(frame, x, y + 1)));
+                if (step > largest) {
+                    largest = step;
+                    where_x = x;
+                    where_y = y;
+                }
+            }
+        }
+        // The path is there, light on the dark sea.
+        EXPECT_GT(brightest, 500) << "at " << at_s << " s";
+        EXPECT_LE(largest, 40) << "at " << at_s << " s, " << where_x << "," << where_y;
+    }
+}
+
+// While the title shows, the sun's white core stands whole inside the
+// frame: it is there, and the top rows hold none of it.
+TEST_F(ShowEdgesTest, TheTitlesSunStandsInsideTheFrame)
+{
+    for (int time = 0; time < TITLE_END; time += seconds(0.5)) {
+        const std::vector<unsigned char> frame = m_oPlayer.frame(time);
+        int core = 0, at_top = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const unsigned char* p = at(frame, x, y);
+                const bool white = std::min({p[0], p[1], p[2]}) > 170;
+                core += white ? 1 : 0;
+                at_top += white && y >= SHOW_HEIGHT - 8 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(core, 2000) << "at " << time / double(seconds(1)) << " s";
+        EXPECT_EQ(at_top, 0) << "at " << time / double(seconds(1)) << " s";
+    }
+}
+
+// The frame's outermost rows and columns are as light as those four
+// pixels in: the lens darkens towards the corners smoothly, with no rim.
+TEST_F(ShowEdgesTest, TheFramesEdgesAreAsLightAsJustInside)
+{
+    struct LineS {
+        const char* name;
+        int x, y, dx, dy, in_x, in_y;  // start, direction along, step inwards
+    };
+    const LineS lines[] = {
+        {"bottom", 0, 0, 1, 0, 0, 1},
+        {"top", 0, SHOW_HEIGHT - 1, 1, 0, 0, -1},
+        {"left", 0, 0, 0, 1, 1, 0},
+        {"right", SHOW_WIDTH - 1, 0, 0, 1, -1, 0},
+    };
+    for (const double at_s : {3.0, 12.0, 28.0, 40.0, 50.0, 62.0, 72.0}) {
+        const std::vector<unsigned char> frame = m_oPlayer.frame(seconds(at_s));
+        for (const LineS& line : lines) {
+            const int length = line.dx ? SHOW_WIDTH : SHOW_HEIGHT;
+            long edge = 0, inside = 0;
+            for (int i = 0; i < length; ++i) {
+                const int x = line.x + i * line.dx;
+                const int y = line.y + i * line.dy;
+                const unsigned char* e = at(frame, x, y);
+                const unsigned char* n = at(frame, x + 4 * line.in_x, y + 4 * line.in_y);
+                edge += e[0] + e[1] + e[2];
+                inside += n[0] + n[1] + n[2];
+            }
+            EXPECT_GE(edge * 100, inside * 93) << line.name << " at " << at_s << " s: " << edge / length << " against "
+                                               << inside / length;
+        }
+    }
+}
+
+}  // namespace
