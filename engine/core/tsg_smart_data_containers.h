@@ -194,7 +194,7 @@ public:
     std::size_t GetHeapSize() const override
     {
         const char* sName = GetName();
-        return sizeof(*this) + GetByteSize() + (sName != nullptr ? std::strlen(sName) + 1 : 0);
+        return sizeof(Kind) + GetByteSize() + (sName != nullptr ? std::strlen(sName) + 1 : 0);
     }
     TsgStringTreePtr BuildStringTree(bool bFull) override
     {
