@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,12 @@ constexpr const char* BUFFER_TYPE_NAMES[] = {"NONE", "STATIC", "DYNAMIC"};
 bool buffersOffered() { return GLEW_ARB_vertex_buffer_object != GL_FALSE; }
 
 }  // namespace
+
+std::uint64_t TsgSmartIntDataContainer::NextStamp()
+{
+    static std::atomic<std::uint64_t> s_uNext{1};
+    return s_uNext.fetch_add(1, std::memory_order_relaxed);
+}
 
 TsgSmartDataContainer::~TsgSmartDataContainer() { TsgSmartDataContainer::DeleteBuffer(); }
 

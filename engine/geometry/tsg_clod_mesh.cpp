@@ -3,6 +3,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_clod_mesh_builder.h"
+#include "engine/geometry/tsg_owned_container.h"
 
 namespace {
 
@@ -189,6 +190,11 @@ void TsgClodMesh::SelectRecord()
     // Whatever left the current record out of range, the walks below stay
     // inside the records.
     m_iCurrentRecord = m_iCurrentRecord < 0 ? 0 : (m_iCurrentRecord >= iRecords ? iRecords - 1 : m_iCurrentRecord);
+    if (m_iCurrentRecord == iTarget) {
+        return;
+    }
+    // The walk rewrites the indices: not under another geometry drawing them.
+    TsgOwnBeforeRewrite(m_spIndices);
     std::vector<std::int32_t>& aiIndices = m_spIndices->GetArray();
     const std::size_t uIndices = aiIndices.size();
     while (m_iCurrentRecord < iTarget) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/geometry/tsg_owned_container.h"
 
 namespace {
 
@@ -216,6 +217,10 @@ void TsgTerrainPage::BuildTriangles()
 
 void TsgTerrainPage::TessellateBlock(const LodBlock& block)
 {
+    // The arrays a rebuild writes are not rewritten under another geometry.
+    TsgOwnBeforeRewrite(m_spVertices);
+    TsgOwnBeforeRewrite(m_aspTextures[0]);
+    TsgOwnBeforeRewrite(m_spIndices);
     const std::int32_t n = m_uSize;
     const std::int32_t s = block.m_uStride;
     const std::int32_t iTL = block.m_uColumn + n * block.m_uRow;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
@@ -74,7 +75,7 @@ void TsgTriMesh::Resize(std::int32_t iVertexQuantity, std::int32_t iTriangleQuan
 void TsgTriMesh::GetCorners(std::int32_t iTriangle, std::int32_t& a, std::int32_t& b, std::int32_t& c) const
 {
     static const std::vector<std::int32_t> s_aEmpty;
-    const std::vector<std::int32_t>& aIndex = m_spIndices ? m_spIndices->GetArray() : s_aEmpty;
+    const std::vector<std::int32_t>& aIndex = m_spIndices ? std::as_const(*m_spIndices).GetArray() : s_aEmpty;
     if (iTriangle < 0) {
         throw std::out_of_range("triangle index");
     }
@@ -86,7 +87,7 @@ void TsgTriMesh::GetCorners(std::int32_t iTriangle, std::int32_t& a, std::int32_
 
 std::size_t TsgTriMesh::CornerFit() const
 {
-    const std::size_t uIndices = m_spIndices ? m_spIndices->GetArray().size() : 0;
+    const std::size_t uIndices = m_spIndices ? std::as_const(*m_spIndices).GetArray().size() : 0;
     if (m_iPrimitiveType == TRIANGLES) {
         return uIndices / 3;
     }
@@ -148,12 +149,39 @@ bool TsgTriMesh::IsConsistent() const
     }
     const std::int32_t iVertices = IsFilled(m_spVertices.Get()) ? m_iVertexQuantity : 0;
     for (std::int64_t i = 0; i < iNeeded; ++i) {
-        const std::int32_t iIndex = m_spIndices->GetArray()[static_cast<std::size_t>(i)];
+        const std::int32_t iIndex = std::as_const(*m_spIndices).GetArray()[static_cast<std::size_t>(i)];
         if (iIndex < 0 || iIndex >= iVertices) {
             return false;
         }
     }
     return true;
+}
+
+std::int64_t TsgTriMesh::GetDrawnIndexCount() const
+{
+    if (m_iTriangleQuantity <= 0) {
+        return 0;
+    }
+    if (m_iPrimitiveType == TRIANGLES) {
+        return 3 * static_cast<std::int64_t>(m_iTriangleQuantity);
+    }
+    return m_iPrimitiveType == TRIANGLE_STRIP ? m_iTriangleQuantity + 2LL : 0;
+}
+
+bool TsgTriMesh::DrawnIndicesFit() const
+{
+    const std::int64_t iCount = GetDrawnIndexCount();
+    const TsgSmartIntDataContainer* pIndices = m_spIndices.Get();
+    if (iCount <= 0 || pIndices == nullptr || iCount > pIndices->GetCount()) {
+        return false;
+    }
+    DrawnRange& range = m_kDrawnRange;
+    if (range.m_uStamp != pIndices->GetStamp() || range.m_iCount != iCount) {
+        const std::int32_t* pFirst = pIndices->GetArray().data();
+        const auto [pMin, pMax] = std::minmax_element(pFirst, pFirst + iCount);
+        range = {pIndices->GetStamp(), iCount, *pMin, *pMax};
+    }
+    return range.m_iMin >= 0 && range.m_iMax < m_iVertexQuantity;
 }
 
 void TsgTriMesh::FreeSmoothingLists()
@@ -201,7 +229,7 @@ void TsgTriMesh::BuildSmoothingLists()
     std::vector<std::int32_t> aKeyOf = std::move(lists.m_aSumKey);
     aKeyOf.assign(uVertices, 0);
     const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
-    const std::int32_t* pIndex = m_spIndices ? m_spIndices->GetArray().data() : nullptr;
+    const std::int32_t* pIndex = m_spIndices ? std::as_const(*m_spIndices).GetArray().data() : nullptr;
     try {
         if (uTriangles > CornerFit()) {
             throw std::out_of_range("triangle index");
@@ -389,7 +417,7 @@ void TsgTriMesh::SumFaceNormals()
     // length is checked here once, each corner against the positions.
     const std::size_t uFit = std::min(uTriangles, CornerFit());
     const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
-    const std::int32_t* pIndex = uFit == 0 ? nullptr : m_spIndices->GetArray().data();
+    const std::int32_t* pIndex = uFit == 0 ? nullptr : std::as_const(*m_spIndices).GetArray().data();
     const std::int32_t* pSlots = lists.m_aSlots.data();
     try {
         for (std::size_t t = 0; t < uFit; ++t, pSlots += 3) {
@@ -515,7 +543,7 @@ void TsgTriMesh::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection,
     if (!HasTriangles() || !IsFilled(m_spIndices.Get()) || !IsFilled(m_spVertices.Get())) {
         return;
     }
-    const std::vector<std::int32_t>& aIndex = m_spIndices->GetArray();
+    const std::vector<std::int32_t>& aIndex = std::as_const(*m_spIndices).GetArray();
     const std::vector<TsgVector3f>& aP = m_spVertices->GetArray();
     const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
     const bool bWorld = HasWorldSpaceVertices();

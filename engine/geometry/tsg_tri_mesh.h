@@ -76,6 +76,13 @@ public:
     void GetTriangleIndices(std::int32_t iTriangle, std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const;
     // True when the indices, smoothing groups and containers fit the counts.
     bool IsConsistent() const;
+    // The indices a draw hands on: 3 per triangle, or 2 more than the
+    // triangles of a strip; 0 for the other primitive types.
+    std::int64_t GetDrawnIndexCount() const;
+    // True when the index array holds them and each names one of the vertex
+    // quantity's vertices, every array a draw reads holding that many. Kept
+    // from one draw to the next while the indices keep their stamp.
+    bool DrawnIndicesFit() const;
 
     std::int32_t GetPrimitiveType() const { return m_iPrimitiveType; }
     void SetPrimitiveType(std::int32_t iType) { m_iPrimitiveType = iType; }
@@ -196,6 +203,16 @@ protected:
     TsgSmartPointer<TsgSmartIntDataContainer> m_spIndices;
     TsgSmartPointer<TsgSmartIntDataContainer> m_spSmoothingGroups;
     SmoothingLists m_aLists;
+
+private:
+    // The smallest and largest drawn index as the indices stood at a stamp.
+    struct DrawnRange {
+        std::uint64_t m_uStamp = 0;
+        std::int64_t m_iCount = -1;
+        std::int32_t m_iMin = 0;
+        std::int32_t m_iMax = 0;
+    };
+    mutable DrawnRange m_kDrawnRange;
 };
 
 // Two-sided ray-triangle test; on a hit t, w0, w1 and w2 are set so that

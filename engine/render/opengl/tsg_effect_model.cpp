@@ -27,18 +27,12 @@ void TsgEffectModel::DrawMesh(TsgObject* pTarget)
     if (pIndices == nullptr) {
         return;
     }
-    const std::int64_t iTriangles = pMesh->GetTriangleQuantity();
-    std::int64_t iCount = 0;
-    GLenum eMode = GL_TRIANGLES;
-    if (pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLES) {
-        iCount = 3 * iTriangles;
-    } else if (pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLE_STRIP) {
-        iCount = iTriangles + 2;
-        eMode = GL_TRIANGLE_STRIP;
-    }
+    const std::int64_t iCount = pMesh->GetDrawnIndexCount();
+    const GLenum eMode = pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
     pIndices->BindBuffer();
-    // Never more indices than the container holds: OpenGL would read on.
-    if (iCount > 0 && iCount <= pIndices->GetCount()) {
+    // OpenGL would read on past the index array, or past the arrays the
+    // mesh draw pointed at for its vertex quantity.
+    if (pMesh->DrawnIndicesFit()) {
         glDrawElements(eMode, static_cast<GLsizei>(iCount), GL_UNSIGNED_INT, pIndices->GetDrawPointer());
     }
     pIndices->UnbindBuffer();

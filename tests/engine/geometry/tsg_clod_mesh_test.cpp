@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/tsg_stream.h"
@@ -251,6 +252,37 @@ TEST(TsgClodMesh, DrawWalksToTheTargetAndIndexBufferIsDynamic)
     spMesh->SetBufferUsage();
     EXPECT_EQ(spMesh->GetIndexContainer()->GetBufferType(), TsgSmartDataContainer::BUFFER_DYNAMIC);
     EXPECT_EQ(spMesh->GetVertexContainer()->GetBufferType(), TsgSmartDataContainer::BUFFER_STATIC);
+}
+
+TEST(TsgClodMesh, AWalkRewritesItsOwnIndicesOnlyWhereTheyAre)
+{
+    // Held by another geometry too, the indices stay as they were for it
+    // and the mesh walks a copy; held by none, they are rewritten in place.
+    for (const bool bShared : {false, true}) {
+        SCOPED_TRACE(bShared);
+        TsgSmartPointer<TsgClodMesh> spMesh = buildMesh(octahedronPoints(), octahedronIndices());
+        TsgSmartPointer<TsgSmartIntDataContainer> spIndices = spMesh->GetIndexContainer();
+        const std::vector<std::int32_t> aFull = std::as_const(*spIndices).GetArray();
+        TsgSmartPointer<TsgTriMesh> spOther;
+        if (bShared) {
+            spOther = TsgObject::CastTo<TsgTriMesh>(spMesh->CloneShared());
+        }
+        spIndices = nullptr;
+        TsgSmartIntDataContainer* pBefore = spMesh->GetIndexContainer();
+        FakeRenderer renderer;
+        spMesh->Draw(&renderer);
+        EXPECT_EQ(spMesh->GetIndexContainer(), pBefore) << "no level change, nothing written";
+        spMesh->SetTargetRecord(2);
+        spMesh->Draw(&renderer);
+        EXPECT_EQ(spMesh->GetIndexContainer() == pBefore, !bShared);
+        EXPECT_NE(std::as_const(*spMesh->GetIndexContainer()).GetArray(), aFull);
+        if (bShared) {
+            EXPECT_EQ(std::as_const(*spOther->GetIndexContainer()).GetArray(), aFull);
+        }
+        spMesh->SetTargetRecord(0);
+        spMesh->Draw(&renderer);
+        EXPECT_EQ(std::as_const(*spMesh->GetIndexContainer()).GetArray(), aFull);
+    }
 }
 
 TEST(TsgClodMesh, GivenRecordsLeaveTheArraysAlone)

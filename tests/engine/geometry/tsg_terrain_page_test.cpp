@@ -162,6 +162,35 @@ TEST(TsgTerrainPage, RootAloneIsTwoTrianglesOverTheCorners)
     EXPECT_FLOAT_EQ(av[3].z, spPage->GetHeights()[24] * 10.0f * 1.5259022e-5f);
 }
 
+TEST(TsgTerrainPage, ARebuildLeavesTheArraysAnotherHolderHas)
+{
+    // Which of the three rebuilt arrays something else holds: that one
+    // stays as it was, the page's own ones are rewritten where they are.
+    for (int iHeld = -1; iHeld < 3; ++iHeld) {
+        SCOPED_TRACE(iHeld);
+        TsgSmartPointer<TsgTerrainPage> spPage = page(5);
+        TsgSmartDataContainer* apArrays[3] = {spPage->GetVertexContainer(), spPage->GetTextureContainer(0),
+                                              spPage->GetIndexContainer()};
+        std::vector<std::uint8_t> aBefore[3];
+        for (int i = 0; i < 3; ++i) {
+            aBefore[i].resize(apArrays[i]->GetByteSize());
+            apArrays[i]->CopyData(aBefore[i].data());
+        }
+        TsgSmartPointer<TsgSmartDataContainer> spOther = iHeld >= 0 ? apArrays[iHeld] : nullptr;
+        spPage->GetBlock(0).m_uState |= TsgTerrainPage::VISIBLE;
+        spPage->BuildTriangles();
+        EXPECT_EQ(drawn(*spPage), (std::vector<std::int32_t>{0, 1, 2, 3, 2, 1}));
+        TsgSmartDataContainer* apAfter[3] = {spPage->GetVertexContainer(), spPage->GetTextureContainer(0),
+                                             spPage->GetIndexContainer()};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::uint8_t> aNow(apArrays[i]->GetByteSize());
+            apArrays[i]->CopyData(aNow.data());
+            EXPECT_EQ(aNow == aBefore[i], i == iHeld) << "array " << i;
+            EXPECT_EQ(apAfter[i] == apArrays[i], i != iHeld) << "array " << i;
+        }
+    }
+}
+
 TEST(TsgTerrainPage, EverySampleEnabledGivesTheFullGrid)
 {
     for (int n : {3, 5, 9, 33}) {

@@ -1,0 +1,242 @@
+// Indices on their way to GL: a geometry that rewrites indices it shares
+// with another mesh (a level-of-detail mesh walking its records, a terrain
+// page rebuilding) leaves the other's as they were, and no mesh hands GL an
+// index past the vertices its arrays were pointed at.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/geometry/tsg_terrain_page.h"
+#include "mesh_scene_fixture.h"
+
+namespace {
+
+// Every indexed draw of the program passes here: what the indices were and
+// which positions they were drawn over.
+struct DrawnElements {
+    const void* m_pPositions = nullptr;
+    std::int64_t m_iMin = 0;
+    std::int64_t m_iMax = 0;
+};
+std::vector<DrawnElements> g_aDrawn;
+
+void recordDraw(GLsizei iCount, GLenum eType, const void* pIndices)
+{
+    if (eType != GL_UNSIGNED_INT || iCount <= 0) {
+        return;
+    }
+    std::vector<std::uint32_t> aIndex(static_cast<std::size_t>(iCount));
+    GLint iElementBuffer = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &iElementBuffer);
+    if (iElementBuffer != 0) {
+        glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, reinterpret_cast<GLintptr>(pIndices),
+                           static_cast<GLsizeiptr>(aIndex.size() * 4), aIndex.data());
+    } else {
+        std::memcpy(aIndex.data(), pIndices, aIndex.size() * 4);
+    }
+    GLint iVertexBuffer = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING, &iVertexBuffer);
+    void* pPositions = nullptr;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pPositions);
+    const auto [itMin, itMax] = std::minmax_element(aIndex.begin(), aIndex.end());
+    // As GL reads them: unsigned.
+    g_aDrawn.push_back({iVertexBuffer != 0 ? nullptr : pPositions, *itMin, *itMax});
+}
+
+}  // namespace
+
+extern "C" void glDrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pIndices)
+{
+    using Draw = void (*)(GLenum, GLsizei, GLenum, const void*);
+    static const auto pDraw = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawElements"));
+    recordDraw(iCount, eType, pIndices);
+    pDraw(eMode, iCount, eType, pIndices);
+}
+
+namespace {
+
+class TsgOpenGLSharedIndicesGL : public MeshSceneGL {
+protected:
+    void SetUp() override
+    {
+        MeshSceneGL::SetUp();
+        g_aDrawn.clear();
+        m_spCamera->SetFrame({0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+    }
+
+    // The largest index drawn over the mesh's positions, -1 when none was.
+    static std::int64_t LargestDrawnOver(const TsgTriMesh& mesh)
+    {
+        std::int64_t iLargest = -1;
+        for (const DrawnElements& drawn : g_aDrawn) {
+            if (drawn.m_pPositions == mesh.GetVertexContainer()->GetData()) {
+                iLargest = std::max(iLargest, drawn.m_iMax);
+            }
+        }
+        return iLargest;
+    }
+
+    // A mesh of three positions at z = -2 over the given indices, both faces.
+    static TsgSmartPointer<TsgTriMesh> Triangle(TsgSmartIntDataContainer* pIndices, std::int32_t iTriangles)
+    {
+        auto* pVertices = new TsgSmartVector3fDataContainer;
+        pVertices->GetArray() = {{-0.5f, -0.5f, -2.0f}, {0.5f, -0.5f, -2.0f}, {0.0f, 0.5f, -2.0f}};
+        TsgSmartPointer<TsgTriMesh> spMesh = new TsgTriMesh(3, pVertices, nullptr, nullptr, nullptr, iTriangles,
+                                                            pIndices, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr);
+        spMesh->AttachEffect(new TsgEffectModel);
+        return spMesh;
+    }
+};
+
+// Mesh B, 3 positions and two triangles (0, 1, 2) and (2, 1, 0), shares
+// its index container with A, a geometry that rewrites it when drawn.
+struct SharingCase {
+    const char* m_sName;
+    // Makes A over the shared container, whose first six entries B draws.
+    TsgSmartPointer<TsgTriMesh> (*m_pMakeA)(TsgSmartIntDataContainer*& pShared);
+    // What the loaded A needs before its frame rewrites.
+    void (*m_pPrepare)(TsgTriMesh& a, TsgRenderer& renderer);
+};
+
+constexpr std::int32_t CLOD_POSITIONS = 8;
+
+const SharingCase SHARING_CASES[] = {
+    {"a level-of-detail mesh whose record 1 collapses index 0 onto its last vertex",
+     [](TsgSmartIntDataContainer*& pShared) -> TsgSmartPointer<TsgTriMesh> {
+         pShared = new TsgSmartIntDataContainer;
+         pShared->GetArray() = {0, 1, 2, 2, 1, 0, 5, 6, 7};
+         auto* pVertices = new TsgSmartVector3fDataContainer(CLOD_POSITIONS);
+         for (std::int32_t i = 0; i < CLOD_POSITIONS; ++i) {
+             pVertices->GetArray()[static_cast<std::size_t>(i)] = {0.1f * static_cast<float>(i), 0.0f, -3.0f};
+         }
+         std::vector<TsgClodMesh::CollapseRecord> aRecords(2);
+         aRecords[0] = {-1, -1, CLOD_POSITIONS, 3, {}};
+         aRecords[1] = {CLOD_POSITIONS - 1, 0, CLOD_POSITIONS, 3, {0}};
+         TsgSmartPointer<TsgTriMesh> spA =
+             new TsgClodMesh(CLOD_POSITIONS, pVertices, nullptr, nullptr, nullptr, 3, pShared, std::move(aRecords));
+         static_cast<TsgClodMesh*>(spA.Get())->SetTargetRecord(1);
+         return spA;
+     },
+     [](TsgTriMesh& a, TsgRenderer&) {
+         ASSERT_EQ(static_cast<TsgClodMesh&>(a).GetCurrentRecord(), 0);
+         ASSERT_EQ(static_cast<TsgClodMesh&>(a).GetTargetRecord(), 1);
+     }},
+    {"a terrain page of 3 x 3 samples, rebuilt after its camera pass",
+     [](TsgSmartIntDataContainer*& pShared) -> TsgSmartPointer<TsgTriMesh> {
+         std::vector<std::uint16_t> aHeights(9);
+         for (std::size_t i = 0; i < aHeights.size(); ++i) {
+             aHeights[i] = static_cast<std::uint16_t>(i * 7000);
+         }
+         TsgSmartPointer<TsgTriMesh> spA = new TsgTerrainPage(3, aHeights, -2.0f, -2.0f, -4.5f, -4.0f, 2.0f);
+         pShared = spA->GetIndexContainer();
+         const std::int32_t aiDrawnByB[] = {0, 1, 2, 2, 1, 0};
+         std::copy(std::begin(aiDrawnByB), std::end(aiDrawnByB), pShared->GetArray().begin());
+         return spA;
+     },
+     [](TsgTriMesh& a, TsgRenderer& renderer) {
+         auto& page = static_cast<TsgTerrainPage&>(a);
+         page.ResetQueue();
+         page.UpdateLod(&renderer, {0.1f, 0.1f, 0.0f}, {0, 0, -1}, false);
+     }},
+};
+
+TEST_F(TsgOpenGLSharedIndicesGL, ARewriteLeavesTheIndicesAnotherMeshDraws)
+{
+    for (const SharingCase& shape : SHARING_CASES) {
+        SCOPED_TRACE(shape.m_sName);
+        g_aDrawn.clear();
+        TsgSmartIntDataContainer* pShared = nullptr;
+        TsgSmartPointer<TsgTriMesh> spA = shape.m_pMakeA(pShared);
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        spRoot->AttachChild(spA.Get());
+        spRoot->AttachChild(Triangle(pShared, 2).Get());
+
+        // Written and loaded by the stream: A and B share one container.
+        TsgSmartPointer<TsgNode> spLoaded = TsgObject::CastTo<TsgNode>(SavedAndLoaded(spRoot.Get()).Get());
+        ASSERT_TRUE(spLoaded);
+        auto* pA = TsgObject::CastTo<TsgTriMesh>(spLoaded->GetChild(0).Get());
+        auto* pB = TsgObject::CastTo<TsgTriMesh>(spLoaded->GetChild(1).Get());
+        ASSERT_TRUE(pA != nullptr && pB != nullptr);
+        ASSERT_EQ(pA->GetIndexContainer(), pB->GetIndexContainer());
+        const std::vector<std::int32_t> aBefore = std::as_const(*pB->GetIndexContainer()).GetArray();
+        shape.m_pPrepare(*pA, *m_spRenderer);
+        if (HasFatalFailure()) {
+            return;
+        }
+
+        DrawFrame(spLoaded.Get());
+        EXPECT_GT(pA->GetTriangleQuantity(), 0);
+        EXPECT_NE(std::as_const(*pA->GetIndexContainer()).GetArray(), aBefore) << "A shows its new level";
+        EXPECT_EQ(std::as_const(*pB->GetIndexContainer()).GetArray(), aBefore) << "B is as it was loaded";
+        EXPECT_EQ(pB->GetVertexQuantity(), 3);
+        EXPECT_EQ(LargestDrawnOver(*pB), 2) << "B drawn over its 3 positions";
+
+        // Saved as it stands, it loads back: B's indices still fit B.
+        TsgSmartPointer<TsgNode> spAgain = TsgObject::CastTo<TsgNode>(SavedAndLoaded(spLoaded.Get()).Get());
+        ASSERT_TRUE(spAgain);
+        auto* pSavedB = TsgObject::CastTo<TsgTriMesh>(spAgain->GetChild(1).Get());
+        ASSERT_NE(pSavedB, nullptr);
+        EXPECT_EQ(std::as_const(*pSavedB->GetIndexContainer()).GetArray(), aBefore);
+    }
+}
+
+TEST_F(TsgOpenGLSharedIndicesGL, NoIndexPastTheVertexQuantityReachesGL)
+{
+    struct Case {
+        const char* m_sName;
+        std::vector<std::int32_t> m_aiIndices;
+        std::int32_t m_iPrimitiveType;
+        std::int32_t m_iTriangles;
+        bool m_bDrawn;
+    };
+    const Case aCases[] = {
+        {"indices inside the positions", {0, 1, 2, 2, 1, 0}, TsgTriMesh::TRIANGLES, 2, true},
+        {"one index past them", {0, 1, 2, 2, 1, 3}, TsgTriMesh::TRIANGLES, 2, false},
+        {"far past them", {0, 1, 2, 999999, 1, 0}, TsgTriMesh::TRIANGLES, 2, false},
+        {"a negative index", {0, -1, 2, 2, 1, 0}, TsgTriMesh::TRIANGLES, 2, false},
+        {"past them only after the drawn ones", {0, 1, 2, 7}, TsgTriMesh::TRIANGLES, 1, true},
+        {"a strip inside", {0, 1, 2, 0}, TsgTriMesh::TRIANGLE_STRIP, 2, true},
+        {"a strip past them", {0, 1, 2, 4}, TsgTriMesh::TRIANGLE_STRIP, 2, false},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.m_sName);
+        g_aDrawn.clear();
+        auto* pIndices = new TsgSmartIntDataContainer;
+        pIndices->GetArray() = c.m_aiIndices;
+        TsgSmartPointer<TsgTriMesh> spMesh = Triangle(pIndices, c.m_iTriangles);
+        spMesh->SetPrimitiveType(c.m_iPrimitiveType);
+        DrawFrame(spMesh.Get());
+        EXPECT_EQ(LargestDrawnOver(*spMesh) >= 0, c.m_bDrawn);
+        EXPECT_LE(LargestDrawnOver(*spMesh), 2);
+    }
+}
+
+TEST_F(TsgOpenGLSharedIndicesGL, AnIndexRewrittenBetweenFramesIsCheckedAgain)
+{
+    auto* pIndices = new TsgSmartIntDataContainer;
+    pIndices->GetArray() = {0, 1, 2, 2, 1, 0};
+    TsgSmartPointer<TsgTriMesh> spMesh = Triangle(pIndices, 2);
+    const std::int32_t aiLast[] = {0, 5, 1, 3, 2};
+    const bool abDrawn[] = {true, false, true, false, true};
+    for (std::size_t i = 0; i < std::size(aiLast); ++i) {
+        SCOPED_TRACE(i);
+        g_aDrawn.clear();
+        pIndices->GetArray()[5] = aiLast[i];
+        DrawFrame(spMesh.Get());
+        EXPECT_EQ(LargestDrawnOver(*spMesh) >= 0, abDrawn[i]);
+        EXPECT_LE(LargestDrawnOver(*spMesh), 2);
+    }
+    // Fewer positions to draw over with the same indices.
+    g_aDrawn.clear();
+    spMesh->SetData(2, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 2, pIndices, nullptr, nullptr,
+                    nullptr, nullptr, nullptr);
+    DrawFrame(spMesh.Get());
+    EXPECT_EQ(LargestDrawnOver(*spMesh), -1);
+}
+
+}  // namespace
