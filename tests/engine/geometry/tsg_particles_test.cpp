@@ -153,6 +153,52 @@ TEST(TsgParticlesQuadMesh, LayoutIndicesAndCornerCoordinates)
     EXPECT_EQ(pMesh->GetColors(), nullptr);
 }
 
+// Quads of one count share their indices and corner coordinates (each set
+// of one mesh its own); positions stay each system's. What they share goes
+// with the last quads holding it.
+TEST(TsgParticlesQuadMesh, QuadsOfOneCountShareWhatTheCountAloneDecides)
+{
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        auto spA = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, nullptr, true, true);
+        auto spB = makeParticles({{1, 0, 0}, {2, 0, 0}}, {2, 3}, nullptr, true, true);
+        auto spC = makeParticles({{0, 0, 0}, {5, 0, 0}, {6, 0, 0}}, {1, 1, 1}, nullptr, true, true);
+        TsgTriMesh* pA = spA->GetQuadMesh();
+        TsgTriMesh* pB = spB->GetQuadMesh();
+        TsgTriMesh* pC = spC->GetQuadMesh();
+        ASSERT_TRUE(pA != nullptr && pB != nullptr && pC != nullptr);
+        EXPECT_EQ(pA->GetIndexContainer(), pB->GetIndexContainer());
+        EXPECT_EQ(pA->GetTextureContainer(0), pB->GetTextureContainer(0));
+        EXPECT_EQ(pA->GetTextureContainer(2), pB->GetTextureContainer(2));
+        EXPECT_NE(pA->GetTextureContainer(0), pA->GetTextureContainer(2));
+        EXPECT_NE(pA->GetVertexContainer(), pB->GetVertexContainer());
+        EXPECT_NE(pA->GetIndexContainer(), pC->GetIndexContainer());
+        EXPECT_EQ(pC->GetIndexContainer()->GetCount(), 18);
+        EXPECT_EQ(pC->GetTextureContainer(2)->GetCount(), 12);
+        // Quads built again once the others let go still hold the layout.
+        spA = nullptr;
+        spB->CreateQuadMesh();
+        pB = spB->GetQuadMesh();
+        EXPECT_EQ(pB->GetIndexContainer()->GetArray(), (std::vector<std::int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+        EXPECT_FLOAT_EQ(pB->GetTextureContainer(2)->GetArray()[6].x, 1.0f);
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+}
+
+// Quads asked for only after draws are as the last draw faced them.
+TEST(TsgParticlesQuads, QuadsBuiltAfterADrawFaceItsCamera)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1});
+    Viewer first({-1, 0, 0}, {0, 1, 0});
+    sp->Draw(&first.m_renderer);
+    sp->CreateQuadMesh();
+    Viewer second({0, 0, 1}, {0, 1, 0});
+    sp->Draw(&second.m_renderer);
+    const auto& aQuad = quads(*sp);
+    expectNear(aQuad[0], {0, -1, -1});
+    expectNear(aQuad[4], {5, -1, -1});
+}
+
 TEST(TsgParticlesState, DefaultsAndCopiesToTheQuads)
 {
     TsgSmartPointer<TsgParticles> spDefault = new TsgParticles;
