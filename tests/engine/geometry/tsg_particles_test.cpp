@@ -6,7 +6,9 @@
 
 #include "engine/core/tsg_camera.h"
 #include "engine/scene/tsg_node.h"
+#include "engine/core/tsg_stream.h"
 #include "tests/engine/core/tsg_round_trip.h"
+#include "tests/engine/geometry/allocation_meter.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -197,6 +199,44 @@ TEST(TsgParticlesQuads, QuadsBuiltAfterADrawFaceItsCamera)
     const auto& aQuad = quads(*sp);
     expectNear(aQuad[0], {0, -1, -1});
     expectNear(aQuad[4], {5, -1, -1});
+}
+
+// Systems loaded and drawn through a renderer that asks for no quads take
+// no memory for them: the load and the draws stay near the stream's size.
+// Quads asked for afterwards are there, as the draw faced them.
+TEST(TsgParticlesQuads, TakeMemoryOnlyOnceAskedFor)
+{
+    constexpr int PARTICLES = 2000;
+    constexpr int SYSTEMS = 10;
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spCentres = new TsgSmartVector3fDataContainer(PARTICLES);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spNormals = new TsgSmartVector3fDataContainer(PARTICLES);
+    TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = new TsgSmartColorRGBDataContainer(PARTICLES);
+    std::vector<TsgSmartPointer<TsgParticles>> aspSaved;
+    TsgStream saver;
+    for (int i = 0; i < SYSTEMS; ++i) {
+        aspSaved.emplace_back(new TsgParticles(PARTICLES, spCentres.Get(), spNormals.Get(), spColors.Get(),
+                                               std::vector<float>(PARTICLES, 1.0f + static_cast<float>(i)), true,
+                                               true, true, true, true));
+        saver.Insert(aspSaved.back().Get());
+    }
+    std::vector<std::uint8_t> aBytes;
+    ASSERT_TRUE(saver.SaveToBuffer(aBytes));
+    const auto iSize = static_cast<std::int64_t>(aBytes.size());
+
+    Viewer viewer({-1, 0, 0}, {0, 1, 0});
+    TsgStream loader;
+    AllocationMeter::Reset();
+    ASSERT_TRUE(loader.LoadFromBuffer(0, static_cast<std::int32_t>(iSize), aBytes.data()));
+    ASSERT_EQ(loader.GetObjectCount(), SYSTEMS);
+    for (int i = 0; i < SYSTEMS; ++i) {
+        TsgObject::CastTo<TsgParticles>(loader.GetObjectAt(i))->Draw(&viewer.m_renderer);
+    }
+    EXPECT_LT(AllocationMeter::PeakSinceReset(), 4 * iSize) << "bytes taken for a " << iSize << "-byte stream";
+    const auto* pLast = TsgObject::CastTo<TsgParticles>(loader.GetObjectAt(SYSTEMS - 1));
+    ASSERT_NE(pLast->GetQuadMesh(), nullptr);
+    const float f = static_cast<float>(SYSTEMS);
+    expectNear(quads(*pLast)[0], {f, -f, 0});
+    expectNear(quads(*pLast)[4 * PARTICLES - 1], {-f, -f, 0});
 }
 
 TEST(TsgParticlesState, DefaultsAndCopiesToTheQuads)
