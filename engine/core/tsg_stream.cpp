@@ -362,9 +362,8 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aChainHolder.clear();
     m_aHoldingNotes.clear();
     m_aMayHold.clear();
-    m_aIndexContainers.clear();
-    m_aSequences.clear();
-    m_uSequenceBytes = 0;
+    m_spIndexContainer = nullptr;
+    m_spSequence = nullptr;
     ClearRegistration();
 }
 
@@ -374,46 +373,40 @@ TsgStreamLink* TsgStream::CreateLink(TsgObject* pObject)
     return m_aLinks.back().get();
 }
 
-bool TsgStream::ReserveSequence(std::int32_t iCount)
+namespace {
+// Lengthens 0 .. size - 1 to 0 .. n - 1, doubling the room so a load that
+// asks for ever larger counts fills each entry once.
+void extendSequence(std::vector<std::int32_t>& aSequence, std::int32_t iCount)
 {
-    // Geometries of distinct counts on one set of positions would each take
-    // a sequence of their own: what a load builds stays a few times its input.
-    constexpr std::uint64_t SPARE = 1 << 16;
-    const std::uint64_t uBudget = 8 * static_cast<std::uint64_t>(std::max(m_iBufferSize, 0)) + SPARE;
-    m_uSequenceBytes += 4 * static_cast<std::uint64_t>(iCount);
-    return m_uSequenceBytes <= uBudget;
+    const auto uCount = static_cast<std::size_t>(std::max(iCount, 0));
+    if (uCount <= aSequence.size()) {
+        return;
+    }
+    if (uCount > aSequence.capacity()) {
+        aSequence.reserve(std::max(uCount, 2 * aSequence.capacity()));
+    }
+    const auto iFrom = static_cast<std::int32_t>(aSequence.size());
+    aSequence.resize(uCount);
+    std::iota(aSequence.begin() + iFrom, aSequence.end(), iFrom);
 }
+} // namespace
 
 TsgSmartIntDataContainer* TsgStream::GetSharedIndexContainer(std::int32_t iCount)
 {
-    iCount = std::max(iCount, 0);
-    auto it = m_aIndexContainers.find(iCount);
-    if (it == m_aIndexContainers.end() && !ReserveSequence(iCount)) {
-        return nullptr;
+    if (!m_spIndexContainer) {
+        m_spIndexContainer = new TsgSmartIntDataContainer;
     }
-    auto& sp = it != m_aIndexContainers.end() ? it->second : m_aIndexContainers[iCount];
-    if (!sp) {
-        sp = new TsgSmartIntDataContainer(iCount);
-        auto& aIndex = sp->GetArray();
-        std::iota(aIndex.begin(), aIndex.end(), 0);
-    }
-    return sp.Get();
+    extendSequence(m_spIndexContainer->GetArray(), iCount);
+    return m_spIndexContainer.Get();
 }
 
 std::shared_ptr<const std::vector<std::int32_t>> TsgStream::GetSharedSequence(std::int32_t iCount)
 {
-    iCount = std::max(iCount, 0);
-    auto it = m_aSequences.find(iCount);
-    if (it == m_aSequences.end() && !ReserveSequence(iCount)) {
-        return nullptr;
+    if (!m_spSequence) {
+        m_spSequence = std::make_shared<std::vector<std::int32_t>>();
     }
-    auto& sp = it != m_aSequences.end() ? it->second : m_aSequences[iCount];
-    if (!sp) {
-        auto spNew = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(iCount));
-        std::iota(spNew->begin(), spNew->end(), 0);
-        sp = std::move(spNew);
-    }
-    return sp;
+    extendSequence(*m_spSequence, iCount);
+    return m_spSequence;
 }
 
 TsgObject* TsgStream::FindInMap(std::uint32_t uAddress) const

@@ -97,12 +97,12 @@ public:
     // per loop), for a sole link to what an earlier holder links, and for a
     // link the load did not note.
     bool MayHold(const TsgObject* pHolder, const TsgObject* pHeld) const;
-    // The indices 0 .. n - 1 (none below 0), one for every geometry of this
-    // load that asks for the same n: records that all link one set of
-    // positions take its indices once, not once each. Their holders only
-    // read them; the stream lets go of them when the load ends. The array
-    // is no object, so it takes no object id a container would. Null once
-    // the load's sequences would pass a few times the stream's size.
+    // The indices 0 .. n - 1 (none below 0) as the first n entries of one
+    // sequence that every geometry of this load shares, whatever its n: a
+    // larger n lengthens it in place, so records linking one set of
+    // positions take indices once, as many as the largest count. Holders
+    // read only their first n; the stream lets go when the load ends. The
+    // plain array is no object, so it takes no object id a container would.
     TsgSmartIntDataContainer* GetSharedIndexContainer(std::int32_t iCount);
     std::shared_ptr<const std::vector<std::int32_t>> GetSharedSequence(std::int32_t iCount);
 
@@ -191,7 +191,6 @@ private:
     TsgObject* NoteLink(TsgObject* pObject) const;
     TsgObject* FindChainRoot(TsgObject* pObject);
     void PlanHoldingLinks();
-    bool ReserveSequence(std::int32_t iCount);
 
     std::int32_t m_iVersionMajor = -1;
     std::int32_t m_iVersionMinor = -1;
@@ -217,9 +216,8 @@ private:
     };
     std::vector<HoldingNote> m_aHoldingNotes;
     std::unordered_set<std::pair<const TsgObject*, const TsgObject*>, PairHash> m_aMayHold;
-    std::unordered_map<std::int32_t, TsgSmartPointer<TsgSmartIntDataContainer>> m_aIndexContainers;
-    std::unordered_map<std::int32_t, std::shared_ptr<const std::vector<std::int32_t>>> m_aSequences;
-    std::uint64_t m_uSequenceBytes = 0;
+    TsgSmartPointer<TsgSmartIntDataContainer> m_spIndexContainer;
+    std::shared_ptr<std::vector<std::int32_t>> m_spSequence;
     // While registering: object -> saved address.
     std::unordered_map<const TsgObject*, std::uint32_t> m_aRegistered;
     std::vector<TsgObject*> m_aRegistration;

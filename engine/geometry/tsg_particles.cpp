@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
@@ -13,17 +15,71 @@ namespace {
 // Texture coordinates of quad corners 0 to 3.
 const TsgVector2f g_aCornerUv[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
 
-TsgSmartVector2fDataContainer* newCornerUvs(bool bUsed, int iParticles)
+// What the quads of n particles hold whatever the particles are: the
+// indices and the corner coordinates of each of the five sets (each set of
+// one mesh has a container of its own). Every system's quads of n share
+// them; an entry goes once only the book holds it.
+constexpr int INDEX_SLOT = 5;
+using QuadDataKey = std::pair<std::int32_t, int>;
+
+std::map<QuadDataKey, TsgSmartPointer<TsgSmartDataContainer>>& quadData()
+{
+    // Never destroyed: a system may let go of its quads during exit.
+    static auto* s_pBook = new std::map<QuadDataKey, TsgSmartPointer<TsgSmartDataContainer>>;
+    return *s_pBook;
+}
+
+TsgSmartIntDataContainer* sharedQuadIndices(std::int32_t n)
+{
+    auto& sp = quadData()[{n, INDEX_SLOT}];
+    if (!sp) {
+        auto* p = new TsgSmartIntDataContainer(6 * n);
+        auto& aIndex = p->GetArray();
+        for (int i = 0; i < n; ++i) {
+            const int iBase = 4 * i;
+            const int aQuad[6] = {iBase, iBase + 1, iBase + 2, iBase, iBase + 2, iBase + 3};
+            std::copy(aQuad, aQuad + 6, aIndex.begin() + 6 * static_cast<std::ptrdiff_t>(i));
+        }
+        sp = p;
+    }
+    return static_cast<TsgSmartIntDataContainer*>(sp.Get());
+}
+
+TsgSmartVector2fDataContainer* cornerUvs(bool bUsed, int iSet, std::int32_t n)
 {
     if (!bUsed) {
         return new TsgSmartVector2fDataContainer;
     }
-    auto* p = new TsgSmartVector2fDataContainer(4 * iParticles);
-    auto& aUv = p->GetArray();
-    for (std::size_t i = 0; i < aUv.size(); ++i) {
-        aUv[i] = g_aCornerUv[i % 4];
+    auto& sp = quadData()[{n, iSet}];
+    if (!sp) {
+        auto* p = new TsgSmartVector2fDataContainer(4 * n);
+        auto& aUv = p->GetArray();
+        for (std::size_t i = 0; i < aUv.size(); ++i) {
+            aUv[i] = g_aCornerUv[i % 4];
+        }
+        sp = p;
     }
-    return p;
+    return static_cast<TsgSmartVector2fDataContainer*>(sp.Get());
+}
+
+// Called while these quads are still held: a free during another free is
+// deferred, so counts read after letting go could still include them. An
+// entry goes when the book and these dying quads are all that hold it.
+void releaseQuadData(std::int32_t n, const TsgTriMesh& quads)
+{
+    if (quads.GetReferenceCount() != 1) {
+        return;
+    }
+    const TsgSmartDataContainer* apHeld[INDEX_SLOT + 1] = {
+        quads.GetTextureContainer(0), quads.GetTextureContainer(1), quads.GetTextureContainer(2),
+        quads.GetTextureContainer(3), quads.GetBumpTextureContainer(), quads.GetIndexContainer()};
+    auto& book = quadData();
+    for (int iSlot = 0; iSlot <= INDEX_SLOT; ++iSlot) {
+        auto it = book.find({n, iSlot});
+        if (it != book.end() && it->second.Get() == apHeld[iSlot] && it->second->GetReferenceCount() == 2) {
+            book.erase(it);
+        }
+    }
 }
 } // namespace
 
@@ -50,7 +106,7 @@ TsgParticles::TsgParticles(std::int32_t iVertexQuantity, TsgSmartVector3fDataCon
 TsgParticles::~TsgParticles()
 {
     m_aSizes.clear();
-    m_spQuads = nullptr;
+    DropQuads();
 }
 
 const TsgTypeRecord* TsgParticles::getTypeRecord() const
@@ -63,10 +119,36 @@ void TsgParticles::SetActiveQuantity(std::int32_t iActive)
     m_iActiveQuantity = std::clamp(iActive, 0, std::max(m_iVertexQuantity, 0));
 }
 
+void TsgParticles::DropQuads()
+{
+    if (m_spQuads) {
+        releaseQuadData(m_iQuadCount, *m_spQuads);
+        m_spQuads = nullptr;
+    }
+}
+
 void TsgParticles::CreateQuadMesh()
 {
+    DropQuads();
     // Six indices per particle must stay countable.
-    const int n = m_iVertexQuantity > 0 && m_iVertexQuantity <= INT_MAX / 6 ? m_iVertexQuantity : 0;
+    m_iQuadCount = m_iVertexQuantity > 0 && m_iVertexQuantity <= INT_MAX / 6 ? m_iVertexQuantity : 0;
+    m_bQuadsWanted = true;
+}
+
+TsgTriMesh* TsgParticles::GetQuadMesh() const
+{
+    if (!m_spQuads && m_bQuadsWanted) {
+        BuildQuads();
+    }
+    return m_spQuads.Get();
+}
+
+void TsgParticles::BuildQuads() const
+{
+    // The count CreateQuadMesh saw. Normals or colours replaced since by
+    // shorter ones leave the quads past them zero: the build may come
+    // during a draw, where nothing may throw.
+    const std::int32_t n = m_iQuadCount;
     const auto uParticles = static_cast<std::size_t>(n);
 
     auto* pPositions = new TsgSmartVector3fDataContainer(4 * n);
@@ -75,8 +157,8 @@ void TsgParticles::CreateQuadMesh()
         spNormals = new TsgSmartVector3fDataContainer(4 * n);
         const auto& aFrom = m_spNormals->GetArray();
         auto& aTo = spNormals->GetArray();
-        for (std::size_t i = 0; i < uParticles; ++i) {
-            std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom.at(i));
+        for (std::size_t i = 0; i < std::min(uParticles, aFrom.size()); ++i) {
+            std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom[i]);
         }
     }
     TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = new TsgSmartColorRGBDataContainer;
@@ -84,22 +166,18 @@ void TsgParticles::CreateQuadMesh()
         spColors = new TsgSmartColorRGBDataContainer(4 * n);
         const auto& aFrom = m_spColors->GetArray();
         auto& aTo = spColors->GetArray();
-        for (std::size_t i = 0; i < uParticles; ++i) {
-            std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom.at(i));
+        for (std::size_t i = 0; i < std::min(uParticles, aFrom.size()); ++i) {
+            std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom[i]);
         }
     }
-    auto* pIndices = new TsgSmartIntDataContainer(6 * n);
-    auto& aIndex = pIndices->GetArray();
-    for (int i = 0; i < n; ++i) {
-        const int iBase = 4 * i;
-        const int aQuad[6] = {iBase, iBase + 1, iBase + 2, iBase, iBase + 2, iBase + 3};
-        std::copy(aQuad, aQuad + 6, aIndex.begin() + 6 * static_cast<std::ptrdiff_t>(i));
-    }
     m_spQuads = new TsgTriMesh(4 * n, pPositions, spNormals.Get(), spColors.Get(),
-                               newCornerUvs(m_abUseTexture[0], n), 2 * n, pIndices,
-                               newCornerUvs(m_abUseTexture[1], n), newCornerUvs(m_abUseTexture[2], n),
-                               newCornerUvs(m_abUseTexture[3], n), newCornerUvs(m_bUseBumpTexture, n), nullptr,
+                               cornerUvs(m_abUseTexture[0], 0, n), 2 * n, sharedQuadIndices(n),
+                               cornerUvs(m_abUseTexture[1], 1, n), cornerUvs(m_abUseTexture[2], 2, n),
+                               cornerUvs(m_abUseTexture[3], 3, n), cornerUvs(m_bUseBumpTexture, 4, n), nullptr,
                                nullptr, new TsgSmartIntDataContainer);
+    if (m_bFaced) {
+        FaceQuads();
+    }
 }
 
 std::size_t TsgParticles::UsableActiveCount(std::size_t uQuadVertices) const
@@ -112,14 +190,28 @@ std::size_t TsgParticles::UsableActiveCount(std::size_t uQuadVertices) const
 
 void TsgParticles::UpdateQuads(const TsgCamera* pCamera)
 {
-    TsgSmartVector3fDataContainer* pQuadPositions = m_spQuads ? m_spQuads->GetVertexContainer() : nullptr;
-    if (pCamera == nullptr || pQuadPositions == nullptr) {
+    if (pCamera == nullptr) {
         return;
     }
     const TsgVector3f& vLeft = pCamera->GetLeft();
     const TsgVector3f& vUp = pCamera->GetUp();
-    const TsgVector3f vA = m_mWorldRotate.TransposeTimes(vLeft + vUp);
-    const TsgVector3f vB = m_mWorldRotate.TransposeTimes(vUp - vLeft);
+    m_vDiagonalA = m_mWorldRotate.TransposeTimes(vLeft + vUp);
+    m_vDiagonalB = m_mWorldRotate.TransposeTimes(vUp - vLeft);
+    m_bFaced = true;
+    // Quads nobody has asked for yet are faced when they are built.
+    if (m_spQuads) {
+        FaceQuads();
+    }
+}
+
+void TsgParticles::FaceQuads() const
+{
+    TsgSmartVector3fDataContainer* pQuadPositions = m_spQuads ? m_spQuads->GetVertexContainer() : nullptr;
+    if (pQuadPositions == nullptr) {
+        return;
+    }
+    const TsgVector3f& vA = m_vDiagonalA;
+    const TsgVector3f& vB = m_vDiagonalB;
     auto& aQuad = pQuadPositions->GetArray();
     const std::size_t uActive = UsableActiveCount(aQuad.size());
     if (uActive == 0) {

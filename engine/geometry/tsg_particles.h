@@ -10,6 +10,9 @@
 // size. A quad mesh of its own holds one camera-facing quad per particle
 // (vertices 4i .. 4i + 3, triangles 2i and 2i + 1); every draw moves the
 // corners of the active particles' quads to face the renderer's camera.
+// The quads take memory only once something asks for them (a renderer that
+// draws them); their indices and corner coordinates depend on the count
+// alone and are shared by every system's quads of that count.
 class TsgParticles : public TsgGeometry {
 public:
     TsgParticles();
@@ -33,10 +36,12 @@ public:
     // shaders, states and the renderer's particle draw.
     void Draw(TsgRenderer* pRenderer) override;
 
-    // A new quad mesh for the current quantity, flags, normals and colours.
+    // A new quad mesh for the current quantity, flags, normals and colours,
+    // built when it is first asked for.
     void CreateQuadMesh();
     // Corners of the active particles' quads, facing the camera: the
     // diagonals are the camera's left + up and up - left in model space.
+    // Quads not built yet are faced so when they are.
     void UpdateQuads(const TsgCamera* pCamera);
     // Per-particle normals (colours) onto their quads' four corners;
     // particle entries outside the array throw std::out_of_range.
@@ -50,7 +55,10 @@ public:
     const std::vector<float>& GetSizes() const { return m_aSizes; }
     float GetSizeAdjust() const { return m_fSizeAdjust; }
     void SetSizeAdjust(float fAdjust) { m_fSizeAdjust = fAdjust; }
-    TsgTriMesh* GetQuadMesh() const { return m_spQuads.Get(); }
+    // Builds the quads when wanted and not yet built, faced as the last draw
+    // faced them; none before the data constructor, a load or
+    // CreateQuadMesh.
+    TsgTriMesh* GetQuadMesh() const;
     bool GetUseTexture(int iUnit) const { return m_abUseTexture.at(static_cast<std::size_t>(iUnit)); }
     bool GetUseBumpTexture() const { return m_bUseBumpTexture; }
 
@@ -59,11 +67,22 @@ public:
 private:
     // Active particles that every array involved can hold.
     std::size_t UsableActiveCount(std::size_t uQuadVertices) const;
+    void BuildQuads() const;
+    void FaceQuads() const;
+    // Lets go of the quads and of the shared data only they held.
+    void DropQuads();
 
     std::int32_t m_iActiveQuantity = 0;
     std::vector<float> m_aSizes;
     float m_fSizeAdjust = 0.0f;
-    TsgSmartPointer<TsgTriMesh> m_spQuads;
+    // Built on the first ask, which may come through a const system.
+    mutable TsgSmartPointer<TsgTriMesh> m_spQuads;
+    std::int32_t m_iQuadCount = 0;
+    bool m_bQuadsWanted = false;
+    // The last draw's quad diagonals in model space.
+    bool m_bFaced = false;
+    TsgVector3f m_vDiagonalA;
+    TsgVector3f m_vDiagonalB;
     std::array<bool, 4> m_abUseTexture{};
     bool m_bUseBumpTexture = false;
 };

@@ -145,12 +145,10 @@ void TsgPolyline::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
         return;
     }
-    // Shared with the load's other geometries of this many vertices, so
-    // lines that all link one set of positions do not each take its size.
+    // Shared with the load's other lines, whatever their counts, so lines
+    // that all link one set of positions do not each take its size: this
+    // line's indices are its first vertex-quantity entries.
     m_spIndices = stream.GetSharedIndexContainer(m_iVertexQuantity);
-    if (!m_spIndices) {
-        stream.SetError();
-    }
 }
 
 void TsgPolyline::Save(TsgStream& stream) const

@@ -43,8 +43,9 @@ public:
     std::int32_t GetActiveQuantity() const { return m_iActiveQuantity; }
     // Kept within [0, vertex quantity], so a draw never reads past the arrays.
     void SetActiveQuantity(std::int32_t iActive);
-    // A loaded line may share it with others of its load: read only. Its
-    // data and SetData give the line a new one.
+    // A loaded line may share it with others of its load: read only, and
+    // longer than the line, whose indices are its first vertex-quantity
+    // entries. Its data and SetData give the line a new one.
     const TsgSmartIntDataContainer* GetIndexContainer() const { return m_spIndices.Get(); }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);

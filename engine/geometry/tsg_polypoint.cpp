@@ -35,10 +35,13 @@ void TsgPolypoint::BuildIndices()
     m_spIndices = std::move(spIndices);
 }
 
-const std::vector<std::int32_t>& TsgPolypoint::GetIndices() const
+std::span<const std::int32_t> TsgPolypoint::GetIndices() const
 {
-    static const std::vector<std::int32_t> s_aNone;
-    return m_spIndices ? *m_spIndices : s_aNone;
+    if (!m_spIndices) {
+        return {};
+    }
+    const auto uCount = std::min(m_spIndices->size(), static_cast<std::size_t>(std::max(m_iVertexQuantity, 0)));
+    return {m_spIndices->data(), uCount};
 }
 
 void TsgPolypoint::SetActiveQuantity(std::int32_t iActive)
@@ -70,19 +73,14 @@ void TsgPolypoint::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::ResolveLinks(stream, pLink);
-    // The indices only for positions that are there: a claim alone must
-    // not take memory.
+    // Positions or containers shorter than the count fail the load. The
+    // indices are the first n of the load's one shared sequence, and the
+    // load checked n against the stream: even a failing claim takes at most
+    // a third of the stream's size, gone with the load.
     if (!ContainersFitVertexQuantity(true)) {
         stream.SetError();
-        return;
     }
-    // Shared with the load's other geometries of this many vertices, so
-    // point sets that all link one set of positions do not each take its
-    // size.
     m_spIndices = stream.GetSharedSequence(m_iVertexQuantity);
-    if (!m_spIndices) {
-        stream.SetError();
-    }
 }
 
 void TsgPolypoint::Save(TsgStream& stream) const

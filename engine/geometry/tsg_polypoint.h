@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/geometry/tsg_geometry.h"
@@ -33,8 +34,9 @@ public:
     // Kept within [0, vertex quantity], so a draw or the point controller
     // never reads past the arrays.
     void SetActiveQuantity(std::int32_t iActive);
-    // A loaded point set may share them with others of its load.
-    const std::vector<std::int32_t>& GetIndices() const;
+    // 0 .. vertex quantity - 1; a loaded point set reads them from the start
+    // of a sequence its load shares.
+    std::span<const std::int32_t> GetIndices() const;
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
@@ -42,8 +44,8 @@ private:
     void BuildIndices();
 
     std::int32_t m_iActiveQuantity = 0;
-    // Shared with the load's other point sets of as many vertices; never
-    // written once built.
+    // Shared with the load's other geometries, as long as the largest count
+    // among them; never written once built.
     std::shared_ptr<const std::vector<std::int32_t>> m_spIndices;
 };
 

@@ -206,12 +206,8 @@ void TsgOpenGLRenderer::DrawPolypoint(TsgPolypoint*) {}
 
 void TsgOpenGLRenderer::DrawPolyline(TsgPolyline*) {}
 
-void TsgOpenGLRenderer::DrawParticles(TsgParticles* pParticles)
-{
-    if (pParticles != nullptr) {
-        TsgSmartPointer<TsgTriMesh> spQuads = pParticles->GetQuadMesh();
-    }
-}
+// Draws no quads, so it does not ask for them: they would be built.
+void TsgOpenGLRenderer::DrawParticles(TsgParticles*) {}
 
 void TsgOpenGLRenderer::DrawPixels(const std::uint8_t* pBgr)
 {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,6 +81,11 @@ using Links = std::array<std::uint32_t, 12>;
 const Links kPositionsAt1 = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const Links kPositions1Normals2 = {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const Links kNoLinks = {};
+
+std::vector<std::int32_t> asVector(std::span<const std::int32_t> a)
+{
+    return {a.begin(), a.end()};
+}
 
 // The active quantity is the vertex count unless given.
 Records polyline(int iVertices, int iPositions, int iNormals, std::optional<int> oActive = {})
@@ -275,10 +281,11 @@ TEST(TsgGeometryStream, ScreenPolygonTakesOnlyAMesh)
 // Records that each ask for memory in proportion to a count: lines and
 // point sets whose vertex counts each claim the whole stream with no
 // positions anywhere, particle systems whose sizes are there but not their
-// centres (those fail to load), many lines or point sets that all link
-// one set of positions (those load), and the same with each a count of its
-// own (those fail). The memory a load takes on the way
-// stays a small multiple of its input however many records make the claim.
+// centres (those fail to load), and many lines, point sets or particle
+// systems that all link one set of data, each line or point set with the
+// same count or a count of its own, each particle system with sizes of its
+// own (those load). The memory a load takes on the way stays a small
+// multiple of its input however many records make the claim.
 TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
 {
     constexpr int RECORDS = 1000;
@@ -330,10 +337,33 @@ TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
         }
         return r;
     };
+    // Centres, normals and colours once, then systems each bringing only
+    // their sizes, with quads asked for with every set of corner coordinates.
+    constexpr int SYSTEMS = 40;
+    const auto particlesSharingCentres = [] {
+        constexpr std::int32_t PARTICLES = 20000;
+        Records r;
+        r.Points(1, PARTICLES).Points(2, PARTICLES);
+        r.Bytes().Object("TsgSmartColorRGBDataContainer", 3).I32(PARTICLES);
+        for (int i = 0; i < PARTICLES; ++i) {
+            r.Bytes().F32(1.0f).F32(0.5f).F32(0.25f);
+        }
+        for (int i = 0; i < SYSTEMS; ++i) {
+            r.Geometry("TsgParticles", PARTICLES, {1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                       100 + static_cast<std::uint32_t>(i));
+            r.Bytes().I32(PARTICLES).F32(1.0f).U8(1);
+            for (int j = 0; j < PARTICLES; ++j) {
+                r.Bytes().F32(static_cast<float>(i + j));
+            }
+            r.Bytes().U8(1).U8(1).U8(1).U8(1);
+        }
+        return r;
+    };
     struct Case {
         const char* sWhat;
         Records records;
         bool bLoads;
+        int iObjects = RECORDS;
     };
     Case aCases[] = {
         {"lines claiming the stream", claimTheStream("TsgPolyline"), false},
@@ -341,8 +371,9 @@ TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
         {"particles without centres", particlesWithoutCentres(), false},
         {"lines on one set of positions", sharingPositions("TsgPolyline", false), true},
         {"point sets on one set of positions", sharingPositions("TsgPolypoint", false), true},
-        {"lines of their own counts on one set of positions", sharingPositions("TsgPolyline", true), false},
-        {"point sets of their own counts on one set of positions", sharingPositions("TsgPolypoint", true), false},
+        {"lines of their own counts on one set of positions", sharingPositions("TsgPolyline", true), true},
+        {"point sets of their own counts on one set of positions", sharingPositions("TsgPolypoint", true), true},
+        {"particles of their own sizes on one set of centres", particlesSharingCentres(), true, SYSTEMS},
     };
     for (Case& c : aCases) {
         SCOPED_TRACE(c.sWhat);
@@ -355,7 +386,7 @@ TEST(TsgGeometryStream, ClaimsWithoutDataTakeNoMemory)
             AllocationMeter::Reset();
             EXPECT_EQ(stream.LoadFromBuffer(0, bytes.size(), bytes.data()), c.bLoads);
             iPeak = AllocationMeter::PeakSinceReset();
-            EXPECT_EQ(stream.GetObjectCount(), c.bLoads ? RECORDS : 0);
+            EXPECT_EQ(stream.GetObjectCount(), c.bLoads ? c.iObjects : 0);
         }
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
         EXPECT_LT(iPeak, 32 * iSize) << "bytes taken for a " << iSize << "-byte stream";
@@ -421,7 +452,7 @@ TEST(TsgGeometryStream, GeometriesSharingIndicesStayApart)
     auto* pOtherPoints = TsgObject::CastTo<TsgPolypoint>(stream.GetObjectAt(3));
     ASSERT_TRUE(pLine != nullptr && pOtherLine != nullptr && pPoints != nullptr && pOtherPoints != nullptr);
     ASSERT_EQ(pLine->GetIndexContainer(), pOtherLine->GetIndexContainer());
-    ASSERT_EQ(&pPoints->GetIndices(), &pOtherPoints->GetIndices());
+    ASSERT_EQ(pPoints->GetIndices().data(), pOtherPoints->GetIndices().data());
 
     const std::vector<std::int32_t> aLoaded = {0, 1, 2, 3};
     pLine->SetActiveQuantity(2);
@@ -435,8 +466,47 @@ TEST(TsgGeometryStream, GeometriesSharingIndicesStayApart)
     EXPECT_EQ(pOtherLine->GetActiveQuantity(), 4);
     EXPECT_EQ(pOtherPoints->GetActiveQuantity(), 4);
     EXPECT_EQ(pOtherLine->GetIndexContainer()->GetArray(), aLoaded);
-    EXPECT_EQ(pPoints->GetIndices(), aLoaded);
-    EXPECT_EQ(pOtherPoints->GetIndices(), aLoaded);
+    EXPECT_EQ(asVector(pPoints->GetIndices()), aLoaded);
+    EXPECT_EQ(asVector(pOtherPoints->GetIndices()), aLoaded);
+}
+
+// Lines and point sets of their own counts on one set of positions, a
+// larger count after a smaller one: each reads its own 0 .. n - 1 from the
+// start of the one sequence its load shares, and the save is what was
+// loaded.
+TEST(TsgGeometryStream, GeometriesOfTheirOwnCountsShareOneSequence)
+{
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spShared = new TsgSmartVector3fDataContainer(6);
+    const std::int32_t aiCounts[] = {3, 2, 6, 4};
+    std::vector<TsgSmartPointer<TsgObject>> aspSaved;
+    TsgStream saver;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const std::int32_t n = aiCounts[i];
+        if (i % 2 == 0) {
+            aspSaved.emplace_back(new TsgPolyline(n, spShared.Get(), nullptr, nullptr, nullptr, false));
+        } else {
+            aspSaved.emplace_back(new TsgPolypoint(n, spShared.Get(), nullptr, nullptr, nullptr));
+        }
+        saver.Insert(aspSaved.back().Get());
+    }
+    std::vector<std::uint8_t> aBytes;
+    ASSERT_TRUE(saver.SaveToBuffer(aBytes));
+    TsgStream loader;
+    ASSERT_TRUE(loader.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+    ASSERT_EQ(loader.GetObjectCount(), 4);
+    auto* pShort = TsgObject::CastTo<TsgPolyline>(loader.GetObjectAt(0));
+    auto* pFewPoints = TsgObject::CastTo<TsgPolypoint>(loader.GetObjectAt(1));
+    auto* pLong = TsgObject::CastTo<TsgPolyline>(loader.GetObjectAt(2));
+    auto* pPoints = TsgObject::CastTo<TsgPolypoint>(loader.GetObjectAt(3));
+    ASSERT_TRUE(pShort != nullptr && pFewPoints != nullptr && pLong != nullptr && pPoints != nullptr);
+    EXPECT_EQ(pShort->GetIndexContainer(), pLong->GetIndexContainer());
+    EXPECT_EQ(pLong->GetIndexContainer()->GetArray(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(pFewPoints->GetIndices().data(), pPoints->GetIndices().data());
+    EXPECT_EQ(asVector(pFewPoints->GetIndices()), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(asVector(pPoints->GetIndices()), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    std::vector<std::uint8_t> aAgain;
+    ASSERT_TRUE(loader.SaveToBuffer(aAgain));
+    EXPECT_EQ(aAgain, aBytes);
 }
 
 } // namespace

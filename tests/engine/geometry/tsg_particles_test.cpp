@@ -6,7 +6,9 @@
 
 #include "engine/core/tsg_camera.h"
 #include "engine/scene/tsg_node.h"
+#include "engine/core/tsg_stream.h"
 #include "tests/engine/core/tsg_round_trip.h"
+#include "tests/engine/geometry/allocation_meter.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -151,6 +153,90 @@ TEST(TsgParticlesQuadMesh, LayoutIndicesAndCornerCoordinates)
     }
     // No colours of their own: the quads take none for the bump set either.
     EXPECT_EQ(pMesh->GetColors(), nullptr);
+}
+
+// Quads of one count share their indices and corner coordinates (each set
+// of one mesh its own); positions stay each system's. What they share goes
+// with the last quads holding it.
+TEST(TsgParticlesQuadMesh, QuadsOfOneCountShareWhatTheCountAloneDecides)
+{
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        auto spA = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, nullptr, true, true);
+        auto spB = makeParticles({{1, 0, 0}, {2, 0, 0}}, {2, 3}, nullptr, true, true);
+        auto spC = makeParticles({{0, 0, 0}, {5, 0, 0}, {6, 0, 0}}, {1, 1, 1}, nullptr, true, true);
+        TsgTriMesh* pA = spA->GetQuadMesh();
+        TsgTriMesh* pB = spB->GetQuadMesh();
+        TsgTriMesh* pC = spC->GetQuadMesh();
+        ASSERT_TRUE(pA != nullptr && pB != nullptr && pC != nullptr);
+        EXPECT_EQ(pA->GetIndexContainer(), pB->GetIndexContainer());
+        EXPECT_EQ(pA->GetTextureContainer(0), pB->GetTextureContainer(0));
+        EXPECT_EQ(pA->GetTextureContainer(2), pB->GetTextureContainer(2));
+        EXPECT_NE(pA->GetTextureContainer(0), pA->GetTextureContainer(2));
+        EXPECT_NE(pA->GetVertexContainer(), pB->GetVertexContainer());
+        EXPECT_NE(pA->GetIndexContainer(), pC->GetIndexContainer());
+        EXPECT_EQ(pC->GetIndexContainer()->GetCount(), 18);
+        EXPECT_EQ(pC->GetTextureContainer(2)->GetCount(), 12);
+        // Quads built again once the others let go still hold the layout.
+        spA = nullptr;
+        spB->CreateQuadMesh();
+        pB = spB->GetQuadMesh();
+        EXPECT_EQ(pB->GetIndexContainer()->GetArray(), (std::vector<std::int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+        EXPECT_FLOAT_EQ(pB->GetTextureContainer(2)->GetArray()[6].x, 1.0f);
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+}
+
+// Quads asked for only after draws are as the last draw faced them.
+TEST(TsgParticlesQuads, QuadsBuiltAfterADrawFaceItsCamera)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1});
+    Viewer first({-1, 0, 0}, {0, 1, 0});
+    sp->Draw(&first.m_renderer);
+    sp->CreateQuadMesh();
+    Viewer second({0, 0, 1}, {0, 1, 0});
+    sp->Draw(&second.m_renderer);
+    const auto& aQuad = quads(*sp);
+    expectNear(aQuad[0], {0, -1, -1});
+    expectNear(aQuad[4], {5, -1, -1});
+}
+
+// Systems loaded and drawn through a renderer that asks for no quads take
+// no memory for them: the load and the draws stay near the stream's size.
+// Quads asked for afterwards are there, as the draw faced them.
+TEST(TsgParticlesQuads, TakeMemoryOnlyOnceAskedFor)
+{
+    constexpr int PARTICLES = 2000;
+    constexpr int SYSTEMS = 10;
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spCentres = new TsgSmartVector3fDataContainer(PARTICLES);
+    TsgSmartPointer<TsgSmartVector3fDataContainer> spNormals = new TsgSmartVector3fDataContainer(PARTICLES);
+    TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = new TsgSmartColorRGBDataContainer(PARTICLES);
+    std::vector<TsgSmartPointer<TsgParticles>> aspSaved;
+    TsgStream saver;
+    for (int i = 0; i < SYSTEMS; ++i) {
+        aspSaved.emplace_back(new TsgParticles(PARTICLES, spCentres.Get(), spNormals.Get(), spColors.Get(),
+                                               std::vector<float>(PARTICLES, 1.0f + static_cast<float>(i)), true,
+                                               true, true, true, true));
+        saver.Insert(aspSaved.back().Get());
+    }
+    std::vector<std::uint8_t> aBytes;
+    ASSERT_TRUE(saver.SaveToBuffer(aBytes));
+    const auto iSize = static_cast<std::int64_t>(aBytes.size());
+
+    Viewer viewer({-1, 0, 0}, {0, 1, 0});
+    TsgStream loader;
+    AllocationMeter::Reset();
+    ASSERT_TRUE(loader.LoadFromBuffer(0, static_cast<std::int32_t>(iSize), aBytes.data()));
+    ASSERT_EQ(loader.GetObjectCount(), SYSTEMS);
+    for (int i = 0; i < SYSTEMS; ++i) {
+        TsgObject::CastTo<TsgParticles>(loader.GetObjectAt(i))->Draw(&viewer.m_renderer);
+    }
+    EXPECT_LT(AllocationMeter::PeakSinceReset(), 4 * iSize) << "bytes taken for a " << iSize << "-byte stream";
+    const auto* pLast = TsgObject::CastTo<TsgParticles>(loader.GetObjectAt(SYSTEMS - 1));
+    ASSERT_NE(pLast->GetQuadMesh(), nullptr);
+    const float f = static_cast<float>(SYSTEMS);
+    expectNear(quads(*pLast)[0], {f, -f, 0});
+    expectNear(quads(*pLast)[4 * PARTICLES - 1], {-f, -f, 0});
 }
 
 TEST(TsgParticlesState, DefaultsAndCopiesToTheQuads)
