@@ -13,19 +13,22 @@
 
 namespace {
 
-// side x side pages of size 3, row by row under one root.
+// side x side pages of size 3, row by row under one root, each set in its
+// own slot (attaching looks for the first free one).
 struct Grid {
-    TsgSmartPointer<TsgNode> root = new TsgNode;
+    TsgSmartPointer<TsgNode> root;
     std::vector<TsgTerrainPage*> pages;
     int side = 0;
 
-    explicit Grid(std::int64_t count) : side(static_cast<int>(std::lround(std::sqrt(static_cast<double>(count)))))
+    explicit Grid(std::int64_t count)
+        : side(static_cast<int>(std::lround(std::sqrt(static_cast<double>(count)))))
     {
+        root = new TsgNode(side * side);
         for (int r = 0; r < side; ++r) {
             for (int c = 0; c < side; ++c) {
                 auto* page = new TsgTerrainPage(3, std::vector<std::uint16_t>(9, 7), 2.0f * static_cast<float>(c),
                                                 2.0f * static_cast<float>(r), 0.0f, 1.0f, 1.0f);
-                root->AttachChild(page);
+                root->SetChild(r * side + c, page);
                 pages.push_back(page);
             }
         }

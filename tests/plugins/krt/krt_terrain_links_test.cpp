@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -92,7 +93,9 @@ const LayoutRow kLayouts[] = {
     {"origins either side of the slack", [](Scene& s) {
          s.page(0.0f, 0.0f);
          const float slack = 1e-3f * 0.5f;
-         const auto around = [](float v) { return std::vector<float>{std::nextafter(v, -INF), v, std::nextafter(v, INF)}; };
+         const auto around = [](float v) {
+             return std::vector<float>{std::nextafter(v, -INF), v, std::nextafter(v, INF)};
+         };
          for (float d : {slack, -slack}) {
              for (float x : around(4.0f + d)) {
                  s.page(x, 0.0f);
@@ -163,6 +166,8 @@ const LayoutRow kLayouts[] = {
      }},
 };
 
+void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.what; }
+
 class KrtTerrainLinksLayouts : public testing::TestWithParam<LayoutRow> {};
 
 TEST_P(KrtTerrainLinksLayouts, FindsWhatComparingEveryPairFinds)
@@ -219,14 +224,18 @@ TEST(KrtTerrainLinks, RandomLatticeFindsWhatComparingEveryPairFinds)
 TEST(KrtTerrainLinks, ALargeGridLinksWithinAGenerousDeadline)
 {
     constexpr int SIDE = 320;  // 102,400 pages
-    Scene scene;
+    // Each page set in its own slot: attaching looks for the first free one.
+    TsgSmartPointer<TsgNode> root = new TsgNode(SIDE * SIDE);
     for (int r = 0; r < SIDE; ++r) {
-        for (int c = 0; c < SIDE; ++c)
-            scene.page(2.0f * static_cast<float>(c), 2.0f * static_cast<float>(r), 1.0f, 3);
+        for (int c = 0; c < SIDE; ++c) {
+            const float x = 2.0f * static_cast<float>(c);
+            const float y = 2.0f * static_cast<float>(r);
+            root->SetChild(r * SIDE + c, new TsgTerrainPage(3, std::vector<std::uint16_t>(9, 7), x, y, 0.0f, 1.0f, 1.0f));
+        }
     }
     KrtTerrainLinksC links;
     const auto start = std::chrono::steady_clock::now();
-    links.collect(scene.root.Get());
+    links.collect(root.Get());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(links.links().size(), static_cast<std::size_t>(2 * SIDE * (SIDE - 1)));
     EXPECT_LT(elapsed, std::chrono::seconds(60));
