@@ -230,7 +230,8 @@ TEST(KrtTerrainLinks, ALargeGridLinksWithinAGenerousDeadline)
         for (int c = 0; c < SIDE; ++c) {
             const float x = 2.0f * static_cast<float>(c);
             const float y = 2.0f * static_cast<float>(r);
-            root->SetChild(r * SIDE + c, new TsgTerrainPage(3, std::vector<std::uint16_t>(9, 7), x, y, 0.0f, 1.0f, 1.0f));
+            root->SetChild(r * SIDE + c,
+                           new TsgTerrainPage(3, std::vector<std::uint16_t>(9, 7), x, y, 0.0f, 1.0f, 1.0f));
         }
     }
     KrtTerrainLinksC links;
