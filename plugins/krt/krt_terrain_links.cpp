@@ -165,7 +165,7 @@ std::vector<Found> find_neighbours(const std::vector<TsgTerrainPage*>& pages)
         }
         first = last;
     }
-    // A pair next to each other both ways is linked to the right only.
+    // A pair found both to the right and below is linked to the right only.
     const auto key = [](const Found& f) { return std::make_tuple(f.first, f.second, !f.right); };
     std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) { return key(a) < key(b); });
     found.erase(std::unique(found.begin(), found.end(),
