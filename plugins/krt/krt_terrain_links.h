@@ -24,12 +24,16 @@ public:
     TsgNode* root() const { return m_spRoot.Get(); }
     const std::vector<TsgTerrainPage*>& pages() const { return m_apPages; }
 
-private:
+    // first->LinkRight(*second) when right, else first->LinkBelow(*second).
     struct LinkS {
         TsgTerrainPage* first;
         TsgTerrainPage* second;
         bool right;
     };
+    // The links this holder made, in the order it made them.
+    const std::vector<LinkS>& links() const { return m_aLinks; }
+
+private:
     void release();
 
     // Held so that neither the root nor a page can be freed, and a new root

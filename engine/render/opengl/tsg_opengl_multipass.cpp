@@ -458,7 +458,7 @@ void TsgOpenGLRenderer::beginTextureProjection(TsgProjectedTexture* pProjected)
     if (pProjected == nullptr || !pProjected->m_spProjector || !pProjected->m_spTextureState) {
         return;
     }
-    if (!CanOpenPass() || m_bShadowProjection) {
+    if (!CanOpenPass()) {
         TsgSpatial::DrawIfVisible(this, pProjected->m_spSubtree.Get());
         return;
     }

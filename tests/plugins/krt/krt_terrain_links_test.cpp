@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "engine/geometry/tsg_terrain_page.h"
+#include "engine/scene/tsg_node.h"
+#include "plugins/krt/krt_terrain_links.h"
+
+namespace {
+
+using Link = KrtTerrainLinksC::LinkS;
+
+// Comparing every pair of pages, as the links were first found; what the
+// holder finds must be exactly this, in this order.
+std::vector<Link> every_pair(const std::vector<TsgTerrainPage*>& pages)
+{
+    const auto same_place = [](const TsgTerrainPage& a, const TsgTerrainPage& b) {
+        const TsgQuaternionf& p = a.GetLocalRotate();
+        const TsgQuaternionf& q = b.GetLocalRotate();
+        const TsgVector3f& s = a.GetLocalScale();
+        const TsgVector3f& t = b.GetLocalScale();
+        const TsgVector3f& u = a.GetLocalTranslate();
+        const TsgVector3f& v = b.GetLocalTranslate();
+        return a.GetParent() == b.GetParent() && a.GetSize() == b.GetSize() && a.GetSpacing() == b.GetSpacing() &&
+               p.w == q.w && p.x == q.x && p.y == q.y && p.z == q.z && s.x == t.x && s.y == t.y && s.z == t.z &&
+               u.x == v.x && u.y == v.y && u.z == v.z;
+    };
+    const auto next_to = [](const TsgTerrainPage& a, const TsgTerrainPage& b, float dx, float dy) {
+        const float width = static_cast<float>(a.GetSize() - 1) * a.GetSpacing();
+        const float slack = 1e-3f * a.GetSpacing();
+        return std::fabs(a.GetOriginX() + dx * width - b.GetOriginX()) <= slack &&
+               std::fabs(a.GetOriginY() + dy * width - b.GetOriginY()) <= slack;
+    };
+    std::vector<Link> links;
+    for (TsgTerrainPage* a : pages) {
+        for (TsgTerrainPage* b : pages) {
+            if (a == b || a->GetSize() == 0 || !same_place(*a, *b))
+                continue;
+            const bool right = next_to(*a, *b, 1.0f, 0.0f);
+            if (right || next_to(*a, *b, 0.0f, 1.0f))
+                links.push_back({a, b, right});
+        }
+    }
+    return links;
+}
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+
+// A scene of pages built by one case: page() adds one under the root or
+// under a node of its own.
+struct Scene {
+    TsgSmartPointer<TsgNode> root = new TsgNode;
+    TsgSmartPointer<TsgNode> other = new TsgNode;
+
+    Scene() { root->AttachChild(other.Get()); }
+
+    TsgTerrainPage* page(float x, float y, float spacing = 0.5f, std::int32_t size = 9, TsgNode* parent = nullptr)
+    {
+        auto* p = new TsgTerrainPage(size, std::vector<std::uint16_t>(static_cast<std::size_t>(size * size), 7), x, y,
+                                     0.0f, 1.0f, spacing);
+        (parent ? parent : root.Get())->AttachChild(p);
+        return p;
+    }
+};
+
+// A grid of pages of width 4 (size 9, spacing 0.5) from (x0, y0).
+void grid(Scene& s, int columns, int rows, float x0, float y0, TsgNode* parent = nullptr)
+{
+    for (int r = rows - 1; r >= 0; --r) {
+        for (int c = 0; c < columns; ++c)
+            s.page(x0 + 4.0f * static_cast<float>(c), y0 + 4.0f * static_cast<float>(r), 0.5f, 9, parent);
+    }
+}
+
+struct LayoutRow {
+    const char* what;
+    std::function<void(Scene&)> build;
+};
+
+const LayoutRow kLayouts[] = {
+    {"two grids under two parents", [](Scene& s) {
+         grid(s, 4, 3, -2.0f, -2.0f);
+         grid(s, 3, 3, -2.0f, -2.0f, s.other.Get());
+     }},
+    {"origins either side of the slack", [](Scene& s) {
+         s.page(0.0f, 0.0f);
+         const float slack = 1e-3f * 0.5f;
+         const auto around = [](float v) {
+             return std::vector<float>{std::nextafter(v, -INF), v, std::nextafter(v, INF)};
+         };
+         for (float d : {slack, -slack}) {
+             for (float x : around(4.0f + d)) {
+                 s.page(x, 0.0f);
+                 s.page(0.0f, x);
+             }
+             for (float y : around(d)) {
+                 s.page(4.0f, y);
+                 s.page(y, 4.0f);
+             }
+         }
+     }},
+    {"pages at one place and the same place twice", [](Scene& s) {
+         s.page(0.0f, 0.0f);
+         s.page(0.0f, 0.0f);
+         s.page(4.0f, 0.0f);
+         s.page(4.0f, 0.0f);
+         s.page(0.0f, 4.0f);
+     }},
+    {"another size, spacing or transform", [](Scene& s) {
+         s.page(0.0f, 0.0f);
+         s.page(4.0f, 0.0f, 0.5f, 5);
+         s.page(4.0f, 0.0f, 0.25f);
+         s.page(0.0f, 4.0f)->SetLocalTranslate(TsgVector3f(0.0f, 0.0f, 1.0f));
+         s.page(0.0f, 4.0f)->SetLocalScale(TsgVector3f(1.0f, 2.0f, 1.0f));
+         s.page(0.0f, 4.0f)->SetLocalRotate(TsgQuaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+         // -0 is 0.
+         s.page(0.0f, 4.0f)->SetLocalTranslate(TsgVector3f(-0.0f, 0.0f, -0.0f));
+         s.page(-0.0f, 8.0f);
+     }},
+    {"no spacing: every page at one origin is next to every other", [](Scene& s) {
+         for (float spacing : {0.0f, -0.0f, 0.0f})
+             s.page(1.0f, 1.0f, spacing);
+         s.page(1.0f, 2.0f, 0.0f);
+     }},
+    {"not finite, not a number, a negative spacing", [](Scene& s) {
+         s.page(0.0f, 0.0f);
+         s.page(INF, 0.0f);
+         s.page(4.0f, NOT_A_NUMBER);
+         s.page(0.0f, INF);
+         s.page(0.0f, 0.0f, INF);
+         s.page(INF, 0.0f, INF);
+         s.page(0.0f, 0.0f, NOT_A_NUMBER);
+         s.page(0.0f, 0.0f, 3e38f);  // a width past the largest float
+         s.page(0.0f, 0.0f, 3e38f);
+         s.page(0.0f, 0.0f, -0.5f);
+         s.page(-4.0f, 0.0f, -0.5f);
+         s.page(4.0f, 0.0f)->SetLocalRotate(TsgQuaternionf(NOT_A_NUMBER, 0.0f, 0.0f, 0.0f));
+         s.page(0.0f, 4.0f)->SetLocalScale(TsgVector3f(1.0f, INF, 1.0f));
+         s.page(0.0f, 8.0f)->SetLocalScale(TsgVector3f(1.0f, INF, 1.0f));
+         s.root->AttachChild(new TsgTerrainPage);
+     }},
+    {"a spacing so small its slack is -0", [](Scene& s) {
+         const float tiny = -std::numeric_limits<float>::denorm_min();
+         s.page(0.0f, 0.0f, tiny);
+         s.page(8.0f * tiny, 0.0f, tiny);
+         s.page(0.0f, 8.0f * tiny, tiny);
+         s.page(0.0f, 9.0f * tiny, tiny);
+     }},
+    {"far from the origin a page is its own width on", [](Scene& s) {
+         for (float x : {1e8f, 1e8f, std::nextafter(1e8f, INF), 1e8f + 16.0f})
+             s.page(x, 1e8f, 0.25f);
+     }},
+    {"pages crowded within the slack of one place", [](Scene& s) {
+         float x = 4.0f;
+         for (int i = 0; i < 40; ++i, x = std::nextafter(x, INF))
+             s.page(x, static_cast<float>(i % 3) * 4e-4f);
+         s.page(0.0f, 0.0f);
+     }},
+};
+
+void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.what; }
+
+class KrtTerrainLinksLayouts : public testing::TestWithParam<LayoutRow> {};
+
+TEST_P(KrtTerrainLinksLayouts, FindsWhatComparingEveryPairFinds)
+{
+    Scene scene;
+    GetParam().build(scene);
+    KrtTerrainLinksC links;
+    links.collect(scene.root.Get());
+    const std::vector<Link> expected = every_pair(links.pages());
+    ASSERT_EQ(links.links().size(), expected.size());
+    EXPECT_FALSE(expected.empty()) << "the case links nothing: it shows nothing";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(links.links()[i].first, expected[i].first) << i;
+        EXPECT_EQ(links.links()[i].second, expected[i].second) << i;
+        EXPECT_EQ(links.links()[i].right, expected[i].right) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KrtTerrainLinksLayouts, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<LayoutRow>& info) { return std::to_string(info.index); });
+
+// Pages dropped on a lattice at random (often two on one place), some a
+// hair off it, in two spacings and under two parents.
+TEST(KrtTerrainLinks, RandomLatticeFindsWhatComparingEveryPairFinds)
+{
+    std::mt19937 random(51);
+    for (int round = 0; round < 20; ++round) {
+        Scene scene;
+        for (int i = 0; i < 150; ++i) {
+            const float spacing = random() % 4 == 0 ? 0.25f : 0.5f;
+            const float slack = 1e-3f * spacing;
+            const float offsets[] = {0.0f, 0.0f, 0.0f, slack, -slack, 1.01f * slack, 0.99f * slack, 1e-6f};
+            const float width = 8.0f * spacing;
+            const auto at = [&](int cells) {
+                return static_cast<float>(cells) * width + offsets[random() % std::size(offsets)];
+            };
+            scene.page(at(static_cast<int>(random() % 8)) - 10.0f, at(static_cast<int>(random() % 8)) + 3.0f,
+                       spacing, 9, random() % 5 == 0 ? scene.other.Get() : nullptr);
+        }
+        KrtTerrainLinksC links;
+        links.collect(scene.root.Get());
+        const std::vector<Link> expected = every_pair(links.pages());
+        ASSERT_EQ(links.links().size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(links.links()[i].first == expected[i].first && links.links()[i].second == expected[i].second &&
+                        links.links()[i].right == expected[i].right)
+                << "round " << round << ", link " << i;
+        }
+    }
+}
+
+// Far more pages than comparing every pair could link in the time; not a
+// measure of speed, only a bound no linear finder comes near.
+TEST(KrtTerrainLinks, ALargeGridLinksWithinAGenerousDeadline)
+{
+    constexpr int SIDE = 320;  // 102,400 pages
+    // Each page set in its own slot: attaching looks for the first free one.
+    TsgSmartPointer<TsgNode> root = new TsgNode(SIDE * SIDE);
+    for (int r = 0; r < SIDE; ++r) {
+        for (int c = 0; c < SIDE; ++c) {
+            const float x = 2.0f * static_cast<float>(c);
+            const float y = 2.0f * static_cast<float>(r);
+            root->SetChild(r * SIDE + c,
+                           new TsgTerrainPage(3, std::vector<std::uint16_t>(9, 7), x, y, 0.0f, 1.0f, 1.0f));
+        }
+    }
+    KrtTerrainLinksC links;
+    const auto start = std::chrono::steady_clock::now();
+    links.collect(root.Get());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(links.links().size(), static_cast<std::size_t>(2 * SIDE * (SIDE - 1)));
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
+}
+
+}  // namespace
