@@ -30,14 +30,14 @@ void TsgController::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_fFrequency = stream.ReadF32();
     m_iMode = stream.ReadI32();
     pLink->AddId(stream.ReadU32());  // controlled object
-    pLink->AddId(stream.ReadU32());  // next controller
+    stream.AddCountedLink<TsgController>(pLink, stream.ReadU32(), true);  // next controller
 }
 
 void TsgController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
     m_pObject = stream.GetFromMap(pLink->GetNextId());
-    m_spNext = static_cast<TsgController*>(stream.ResolveChainLink(this, pLink->GetNextId()));
+    m_spNext = stream.GetCountedFromMapAs<TsgController>(pLink);
 }
 
 bool TsgController::CollectForSave(TsgStream& stream)

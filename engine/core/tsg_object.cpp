@@ -78,7 +78,6 @@ TsgObject::~TsgObject()
         m_pPlainLinks->Link(nullptr, nullptr);
     }
     m_spFirstController.Reset();
-    m_paspKept.reset();
     m_sName.reset();
     TsgReleaseObjectId(m_uId);
 }
@@ -91,12 +90,12 @@ void TsgObject::Load(TsgStream& stream, TsgStreamLink* pLink)
     stream.ReadString(m_sName);
     m_uFlag = stream.ReadU8();
     SetId(stream.ReadU32());
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgController>(pLink, stream.ReadU32(), true);
 }
 
 void TsgObject::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
-    m_spFirstController = static_cast<TsgController*>(stream.ResolveChainLink(this, pLink->GetNextId()));
+    m_spFirstController = stream.GetCountedFromMapAs<TsgController>(pLink);
 }
 
 bool TsgObject::CollectForSave(TsgStream& stream)
@@ -247,14 +246,6 @@ void TsgObject::SetId(std::uint32_t uId)
 {
     TsgChangeObjectId(m_uId, uId);
     m_uId = uId;
-}
-
-void TsgObject::KeepAlongside(TsgSmartPointer<TsgObject> spObject)
-{
-    if (!m_paspKept) {
-        m_paspKept = std::make_unique<std::vector<TsgSmartPointer<TsgObject>>>();
-    }
-    m_paspKept->push_back(std::move(spObject));
 }
 
 int TsgObject::GetLiveCount() { return TsgGetLiveObjectCount(); }

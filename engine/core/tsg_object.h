@@ -119,10 +119,6 @@ public:
     int GetReferenceCount() const { return m_iReferences; }
     std::size_t GetExtraDataCount() const { return m_aExtraData.size(); }
 
-    // Holds an object that this one links only plainly (a load's choice:
-    // the object has no counted holder), so that it lives as long as this one.
-    void KeepAlongside(TsgSmartPointer<TsgObject> spObject);
-
     // Number of live engine objects in the process.
     static int GetLiveCount();
 
@@ -137,7 +133,6 @@ private:
     std::unique_ptr<char[]> m_sName;
     std::uint32_t m_uId;
     TsgSmartPointer<TsgController> m_spFirstController;
-    std::unique_ptr<std::vector<TsgSmartPointer<TsgObject>>> m_paspKept;
     // The plain links to this object, cleared as it ends.
     TsgPlainLink* m_pPlainLinks = nullptr;
 };

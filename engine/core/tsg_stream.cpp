@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_plain_keepers.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/core/tsg_stream_failure.h"
 #include "platform/debug_output.h"
@@ -100,6 +99,15 @@ void TsgStream::RemoveAll()
     for (TsgObject* pObject : aOld) {
         TsgReleaseReference(pObject);
     }
+    std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+    aLoaded.swap(m_aLoaded);
+}
+
+std::vector<TsgSmartPointer<TsgObject>> TsgStream::TakeLoaded()
+{
+    std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+    aLoaded.swap(m_aLoaded);
+    return aLoaded;
 }
 
 TsgObject* TsgStream::GetObjectAt(int iIndex) const
@@ -170,7 +178,7 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
 
     bool bLoaded = LoadRecords();
     if (bLoaded) {
-        PlanHoldingLinks();
+        PlanCountedLinks();
         // Ascending saved address, as the map orders them. A link pass
         // that finds its object's data inconsistent fails the load.
         m_bError = false;
@@ -199,10 +207,9 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
         }
         m_pResolving = nullptr;
         bLoaded = !m_bError;
-        // Links are resolved: the objects hold each other by counted
-        // references (every class must keep it so), so these references let
-        // go of what nothing else holds: all of a failed load, and the
-        // records of a good one that no top-level object reaches.
+        // Links are resolved: these references let go of what nothing else
+        // holds in a failed load; a good one keeps what its top-level
+        // objects reach.
         std::vector<TsgSmartPointer<TsgObject>> aLoaded;
         aLoaded.reserve(m_aLinks.size());
         for (auto& pLink : m_aLinks) {
@@ -211,7 +218,7 @@ bool TsgStream::LoadFromBuffer(std::int32_t iOffset, std::int32_t iSize, const s
         if (!bLoaded) {
             RemoveAll();
         } else {
-            ReleaseUnreachable(aLoaded);
+            KeepReachable(aLoaded);
         }
         DiscardLoad(false);
         m_pReadBuffer = nullptr;
@@ -280,30 +287,22 @@ bool TsgStream::LoadRecords()
     return true;
 }
 
-void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded)
+void TsgStream::KeepReachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded)
 {
-    // What no top-level object reaches through any link, counted or plain,
-    // goes. A plain link does not keep its object, so an object that only
-    // plain links hold is kept by those of its linkers whose hold closes no
-    // loop, and lives while any of them does; a plain link reads none once
-    // its object is gone.
+    // What a top-level object reaches through any link, counted or plain,
+    // is the loaded scene, and the stream holds all of it: a plain link
+    // never keeps its object, and an owner outside the graph closes no loop.
+    // What nothing reaches goes with aLoaded.
     std::unordered_map<TsgObject*, std::vector<TsgObject*>> aLinksOf;
     for (const auto& edge : m_aLinkEdges) {
         aLinksOf[edge.first].push_back(edge.second);
     }
-    std::unordered_map<TsgObject*, int> aIndexOf;
-    std::vector<TsgObject*> aReached;
-    std::vector<int> aiFinder;
+    std::unordered_set<TsgObject*> aReached;
     std::vector<TsgObject*> aPending;
-    auto reach = [&](TsgObject* pObject, int iFinder) {
-        if (aIndexOf.emplace(pObject, static_cast<int>(aReached.size())).second) {
-            aReached.push_back(pObject);
-            aiFinder.push_back(iFinder);
-            aPending.push_back(pObject);
-        }
-    };
     for (TsgObject* pTop : m_aTopLevel) {
-        reach(pTop, -1);
+        if (aReached.insert(pTop).second) {
+            aPending.push_back(pTop);
+        }
         while (!aPending.empty()) {
             TsgObject* pObject = aPending.back();
             aPending.pop_back();
@@ -311,37 +310,22 @@ void TsgStream::ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoa
             if (it == aLinksOf.end()) {
                 continue;
             }
-            const int iFinder = aIndexOf[pObject];
             for (TsgObject* pLinked : it->second) {
-                reach(pLinked, iFinder);
+                if (aReached.insert(pLinked).second) {
+                    aPending.push_back(pLinked);
+                }
             }
         }
     }
     aLinksOf.clear();
-    std::vector<TsgSmartPointer<TsgObject>> aKept;
+    m_aLoaded.clear();
+    m_aLoaded.reserve(aReached.size());
     for (auto& sp : aLoaded) {
-        if (aIndexOf.count(sp.Get()) != 0) {
-            aKept.push_back(std::move(sp));
+        if (aReached.count(sp.Get()) != 0) {
+            m_aLoaded.push_back(std::move(sp));
         }
     }
     aLoaded.clear();
-    // Counted holds are what is left of the count besides these references
-    // and the top-level list.
-    std::vector<bool> abHeld(aReached.size());
-    for (std::size_t i = 0; i < aReached.size(); ++i) {
-        abHeld[i] = aReached[i]->GetReferenceCount() > 1 + static_cast<int>(m_aTopLevelSet.count(aReached[i]));
-    }
-    std::vector<std::pair<int, int>> aEdges;
-    aEdges.reserve(m_aLinkEdges.size());
-    for (const auto& edge : m_aLinkEdges) {
-        auto itFrom = aIndexOf.find(edge.first);
-        if (itFrom != aIndexOf.end()) {
-            aEdges.emplace_back(itFrom->second, aIndexOf[edge.second]);
-        }
-    }
-    for (const auto& keep : TsgChoosePlainKeepers(abHeld, aiFinder, aEdges)) {
-        aReached[static_cast<std::size_t>(keep.first)]->KeepAlongside(aReached[static_cast<std::size_t>(keep.second)]);
-    }
 }
 
 void TsgStream::DiscardLoad(bool bFailed)
@@ -359,9 +343,7 @@ void TsgStream::DiscardLoad(bool bFailed)
     m_aLoadMap.clear();
     m_aLinks.clear();
     m_aLinkEdges.clear();
-    m_aChainHolder.clear();
-    m_aHoldingNotes.clear();
-    m_aMayHold.clear();
+    m_aCountedNotes.clear();
     m_spIndexContainer = nullptr;
     m_spSequence = nullptr;
     ClearRegistration();
@@ -447,38 +429,6 @@ bool TsgStream::InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink)
         return false;
     }
     return m_aLoadMap.emplace(uKey, pLink).second;
-}
-
-TsgObject* TsgStream::FindChainRoot(TsgObject* pObject)
-{
-    TsgObject* pRoot = pObject;
-    for (auto it = m_aChainHolder.find(pRoot); it != m_aChainHolder.end(); it = m_aChainHolder.find(pRoot)) {
-        pRoot = it->second;
-    }
-    // Shorten the walk for the next query.
-    while (pObject != pRoot) {
-        auto it = m_aChainHolder.find(pObject);
-        TsgObject* pNext = it->second;
-        it->second = pRoot;
-        pObject = pNext;
-    }
-    return pRoot;
-}
-
-TsgObject* TsgStream::ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress, const TsgTypeRecord* pRecord)
-{
-    TsgObject* pController = GetFromMapOfType(uAddress, pRecord != nullptr ? pRecord : &TsgTypeOf<TsgController>);
-    if (pController == nullptr || pHolder == nullptr) {
-        return nullptr;
-    }
-    // One holder per controller; a controller that heads pHolder's own
-    // chain would make the chain a loop.
-    if (m_aChainHolder.count(pController) != 0 || FindChainRoot(pHolder) == pController) {
-        DropLastLink();
-        return nullptr;
-    }
-    m_aChainHolder.emplace(pController, pHolder);
-    return pController;
 }
 
 bool TsgStream::ReadBytes(void* pOut, std::size_t uSize)

@@ -75,28 +75,42 @@ public:
         return static_cast<T*>(GetFromMapOfType(uAddress, &TsgTypeOf<T>));
     }
     // The holder keeps no link to what the last look-up gave it (a link its
-    // own rules refuse), so that link does not keep the object past the load.
+    // own rules refuse), so the load does not count that link as reaching it.
     void DropLastLink();
     TsgObject* GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const;
     // Enters a saved address unless present (address 0 never enters).
     bool InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink);
-    // The object saved at the address as the next link of pHolder's chain
-    // (controllers by default, or effect states): none unless it is of that
-    // type, no chain holds it yet and it would not close a loop back to
-    // pHolder.
-    TsgObject* ResolveChainLink(TsgObject* pHolder, std::uint32_t uAddress, const TsgTypeRecord* pRecord = nullptr);
     TsgStreamLink* CreateLink(TsgObject* pObject);
-    // Links through which one spatial holds another (a node's children, a
-    // multi-pass node's drawn spatial) could close a loop that keeps itself
-    // alive and is drawn forever. Each load notes them as it reads them
-    // (bSole: the target has one such holder, the first to link it), so the
-    // link pass can check them all in one walk instead of one per link.
-    void NoteHoldingLink(TsgStreamLink* pLink, std::uint32_t uAddress, bool bSole);
-    // During the link pass: whether pHolder may hold pHeld. No for a link
-    // that closes a loop as met depth first from the lowest address (one
-    // per loop), for a sole link to what an earlier holder links, and for a
-    // link the load did not note.
-    bool MayHold(const TsgObject* pHolder, const TsgObject* pHeld) const;
+
+    // Counted links (the holder keeps what they link alive), of every kind,
+    // go through one loop check: Load queues each with AddCountedLink, and
+    // before any link resolves one depth-first walk over them all, from the
+    // lowest address, refuses each link that closes a loop (one per loop).
+    // bSole: the target takes one such holder (a node's children,
+    // controller and effect chains), the first whose link the walk keeps.
+    template <class T>
+    void AddCountedLink(TsgStreamLink* pLink, std::uint32_t uAddress, bool bSole = false)
+    {
+        AddCountedLinkOfType(pLink, uAddress, &TsgTypeOf<T>, bSole);
+    }
+    void AddCountedLinkOfType(TsgStreamLink* pLink, std::uint32_t uAddress, const TsgTypeRecord* pRecord, bool bSole);
+    // During the link pass: the object for the holder's next queued
+    // address, which its Load queued as a counted link; none unless it is
+    // of that type and the loop check keeps the link.
+    template <class T>
+    T* GetCountedFromMapAs(TsgStreamLink* pLink)
+    {
+        return static_cast<T*>(GetCountedFromMapOfType(pLink, &TsgTypeOf<T>));
+    }
+    TsgObject* GetCountedFromMapOfType(TsgStreamLink* pLink, const TsgTypeRecord* pRecord);
+
+    // What the last good load made (every object a top-level one reaches,
+    // through any link), held until the next load, RemoveAll or the
+    // stream's end: plain links never keep anything, so this is what keeps
+    // a loaded scene's only plainly linked objects. A caller that keeps the
+    // scene past the stream takes them over and holds them as long.
+    std::vector<TsgSmartPointer<TsgObject>> TakeLoaded();
+    std::size_t GetLoadedCount() const { return m_aLoaded.size(); }
     // The indices 0 .. n - 1 (none below 0) as the first n entries of one
     // sequence that every geometry of this load shares, whatever its n: a
     // larger n lengthens it in place, so records linking one set of
@@ -185,12 +199,11 @@ public:
 private:
     bool LoadRecords();
     void DiscardLoad(bool bFailed);
-    void ReleaseUnreachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded);
+    void KeepReachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded);
     TsgObject* FindInMap(std::uint32_t uAddress) const;
     // Records a link handed out during the link pass.
     TsgObject* NoteLink(TsgObject* pObject) const;
-    TsgObject* FindChainRoot(TsgObject* pObject);
-    void PlanHoldingLinks();
+    void PlanCountedLinks();
 
     std::int32_t m_iVersionMajor = -1;
     std::int32_t m_iVersionMinor = -1;
@@ -204,18 +217,16 @@ private:
     // out, counted or plain, as (holder, linked object).
     TsgObject* m_pResolving = nullptr;
     mutable std::vector<std::pair<TsgObject*, TsgObject*>> m_aLinkEdges;
-    // Controller chains formed by the link pass: controller -> its holder.
-    std::unordered_map<TsgObject*, TsgObject*> m_aChainHolder;
-    struct HoldingNote {
+    // Every counted link Load queued; the loop check sets m_bKept.
+    struct CountedNote {
         TsgStreamLink* m_pLink;
         std::uint32_t m_uAddress;
+        const TsgTypeRecord* m_pRecord;
         bool m_bSole;
+        bool m_bKept;
     };
-    struct PairHash {
-        std::size_t operator()(const std::pair<const TsgObject*, const TsgObject*>& k) const;
-    };
-    std::vector<HoldingNote> m_aHoldingNotes;
-    std::unordered_set<std::pair<const TsgObject*, const TsgObject*>, PairHash> m_aMayHold;
+    std::vector<CountedNote> m_aCountedNotes;
+    std::vector<TsgSmartPointer<TsgObject>> m_aLoaded;
     TsgSmartPointer<TsgSmartIntDataContainer> m_spIndexContainer;
     std::shared_ptr<std::vector<std::int32_t>> m_spSequence;
     // While registering: object -> saved address.

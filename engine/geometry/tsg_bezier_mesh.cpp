@@ -140,18 +140,18 @@ void TsgBezierMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
     }
     m_aspPatch.assign(static_cast<std::size_t>(iPatches), nullptr);
     for (std::int32_t i = 0; i < iPatches; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgBezierPatch>(pLink, stream.ReadU32());
     }
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
 }
 
 void TsgBezierMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::ResolveLinks(stream, pLink);
     for (auto& sp : m_aspPatch) {
-        sp = stream.GetFromMapAs<TsgBezierPatch>(pLink->GetNextId());
+        sp = stream.GetCountedFromMapAs<TsgBezierPatch>(pLink);
     }
-    m_spOutput = stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId());
+    m_spOutput = stream.GetCountedFromMapAs<TsgTriMesh>(pLink);
     // The level counts are read by pick and tessellation alike, so both
     // the net and the stored surface must match them.
     if (!ContainersFitVertexQuantity(!m_aspPatch.empty()) || !CanTessellate(m_iLevel) ||

@@ -71,6 +71,36 @@ void TsgClodMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
             }
         }
     }
+    // A failed load hands out what it read before the failing record, never
+    // that record: checks that need no links run here, not in the link pass.
+    if (!RecordsAreWhole()) {
+        stream.SetError();
+    }
+}
+
+bool TsgClodMesh::RecordsAreWhole() const
+{
+    const std::int32_t iRecords = GetRecordQuantity();
+    if (iRecords == 0) {
+        return m_iCurrentRecord == 0 && m_iTargetRecord == 0;
+    }
+    if (m_iCurrentRecord < 0 || m_iCurrentRecord >= iRecords || m_iTargetRecord < 0 || m_iTargetRecord >= iRecords) {
+        return false;
+    }
+    for (const CollapseRecord& record : m_aRecords) {
+        if (record.m_iVertexQuantity < 0 || record.m_iTriangleQuantity < 0) {
+            return false;
+        }
+        if (!record.m_aiPositions.empty() && (record.m_iKept < 0 || record.m_iRemoved < 0)) {
+            return false;
+        }
+        for (std::int32_t p : record.m_aiPositions) {
+            if (p < 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void TsgClodMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
@@ -83,11 +113,7 @@ void TsgClodMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 
 bool TsgClodMesh::RecordsFitContainers() const
 {
-    const std::int32_t iRecords = GetRecordQuantity();
-    if (iRecords == 0) {
-        return m_iCurrentRecord == 0 && m_iTargetRecord == 0;
-    }
-    if (m_iCurrentRecord < 0 || m_iCurrentRecord >= iRecords || m_iTargetRecord < 0 || m_iTargetRecord >= iRecords) {
+    if (!RecordsAreWhole()) {
         return false;
     }
     const std::int64_t iIndices = m_spIndices ? m_spIndices->GetCount() : 0;
@@ -187,9 +213,6 @@ void TsgClodMesh::SelectRecord()
         return;
     }
     iTarget = iTarget < 0 ? 0 : (iTarget >= iRecords ? iRecords - 1 : iTarget);
-    // Whatever left the current record out of range, the walks below stay
-    // inside the records.
-    m_iCurrentRecord = m_iCurrentRecord < 0 ? 0 : (m_iCurrentRecord >= iRecords ? iRecords - 1 : m_iCurrentRecord);
     if (m_iCurrentRecord == iTarget) {
         return;
     }

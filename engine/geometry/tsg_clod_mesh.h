@@ -51,6 +51,9 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
+    // What the records say of themselves, checked as they are read: the
+    // current and target records within them, no count or index below 0.
+    bool RecordsAreWhole() const;
     bool RecordsFitContainers() const;
     void ApplyLevel(const CollapseRecord& record);
 

@@ -232,25 +232,37 @@ void TsgGeometry::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_kModelBound.m_vCenter.y = stream.ReadF32();
     m_kModelBound.m_vCenter.z = stream.ReadF32();
     m_kModelBound.m_fRadius = stream.ReadF32();
-    for (int i = 0; i < 12; ++i) {
-        pLink->AddId(stream.ReadU32());
+    // Checked as read, so a failed load never hands out such a record.
+    if (m_iVertexQuantity < 0) {
+        stream.SetError();
     }
+    stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgSmartColorRGBDataContainer>(pLink, stream.ReadU32());
+    for (std::size_t i = 0; i < m_aspTextures.size(); ++i) {
+        stream.AddCountedLink<TsgSmartVector2fDataContainer>(pLink, stream.ReadU32());
+    }
+    stream.AddCountedLink<TsgSmartVector2fDataContainer>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgVertexShader>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgPixelShader>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32());
 }
 
 void TsgGeometry::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgSpatial::ResolveLinks(stream, pLink);
-    m_spVertices = stream.GetFromMapAs<TsgSmartVector3fDataContainer>(pLink->GetNextId());
-    m_spNormals = stream.GetFromMapAs<TsgSmartVector3fDataContainer>(pLink->GetNextId());
-    m_spColors = stream.GetFromMapAs<TsgSmartColorRGBDataContainer>(pLink->GetNextId());
+    m_spVertices = stream.GetCountedFromMapAs<TsgSmartVector3fDataContainer>(pLink);
+    m_spNormals = stream.GetCountedFromMapAs<TsgSmartVector3fDataContainer>(pLink);
+    m_spColors = stream.GetCountedFromMapAs<TsgSmartColorRGBDataContainer>(pLink);
     for (auto& sp : m_aspTextures) {
-        sp = stream.GetFromMapAs<TsgSmartVector2fDataContainer>(pLink->GetNextId());
+        sp = stream.GetCountedFromMapAs<TsgSmartVector2fDataContainer>(pLink);
     }
-    m_spBumpTextures = stream.GetFromMapAs<TsgSmartVector2fDataContainer>(pLink->GetNextId());
-    m_spVertexShader = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgVertexShader>);
-    m_spVertexConstants = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgShaderConstants>);
-    m_spPixelShader = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgPixelShader>);
-    m_spPixelConstants = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgShaderConstants>);
+    m_spBumpTextures = stream.GetCountedFromMapAs<TsgSmartVector2fDataContainer>(pLink);
+    m_spVertexShader = stream.GetCountedFromMapOfType(pLink, &TsgTypeOf<TsgVertexShader>);
+    m_spVertexConstants = stream.GetCountedFromMapOfType(pLink, &TsgTypeOf<TsgShaderConstants>);
+    m_spPixelShader = stream.GetCountedFromMapOfType(pLink, &TsgTypeOf<TsgPixelShader>);
+    m_spPixelConstants = stream.GetCountedFromMapOfType(pLink, &TsgTypeOf<TsgShaderConstants>);
 }
 
 bool TsgGeometry::CollectForSave(TsgStream& stream)

@@ -48,13 +48,13 @@ const TsgTypeRecord* TsgScreenPolygon::getTypeRecord() const
 void TsgScreenPolygon::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
 }
 
 void TsgScreenPolygon::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
-    m_spMesh = stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId());
+    m_spMesh = stream.GetCountedFromMapAs<TsgTriMesh>(pLink);
 }
 
 bool TsgScreenPolygon::CollectForSave(TsgStream& stream)

@@ -593,15 +593,18 @@ void TsgTriMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
     TsgGeometry::Load(stream, pLink);
     m_iTriangleQuantity = stream.ReadI32();
     m_iPrimitiveType = stream.ReadI32();
-    pLink->AddId(stream.ReadU32());
-    pLink->AddId(stream.ReadU32());
+    if (m_iTriangleQuantity < 0) {
+        stream.SetError();
+    }
+    stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32());
 }
 
 void TsgTriMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::ResolveLinks(stream, pLink);
-    m_spIndices = stream.GetFromMapAs<TsgSmartIntDataContainer>(pLink->GetNextId());
-    m_spSmoothingGroups = stream.GetFromMapAs<TsgSmartIntDataContainer>(pLink->GetNextId());
+    m_spIndices = stream.GetCountedFromMapAs<TsgSmartIntDataContainer>(pLink);
+    m_spSmoothingGroups = stream.GetCountedFromMapAs<TsgSmartIntDataContainer>(pLink);
     FreeSmoothingLists();
     m_aLists.clear();
     if (!IsConsistent()) {

@@ -79,20 +79,22 @@ void TsgBumpMap::Load(TsgStream& stream, TsgStreamLink* pLink)
     TsgNode::Load(stream, pLink);
     m_bModulated = stream.ReadU8() != 0;
     TsgLoadHeldSpatial(stream, pLink);
-    for (int i = 1; i < 6; ++i) {
-        pLink->AddId(stream.ReadU32());
-    }
+    stream.AddCountedLink<TsgTexture>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgBlendingState>(pLink, stream.ReadU32());
 }
 
 void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pChild = TsgResolveHeldSpatial(stream, pLink, this);
-    m_spNormalMap = stream.GetFromMapAs<TsgTexture>(pLink->GetNextId());
-    m_spPlainState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
-    m_spModulatedState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
-    m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
-    m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
+    TsgSpatial* pChild = TsgResolveHeldSpatial(stream, pLink);
+    m_spNormalMap = stream.GetCountedFromMapAs<TsgTexture>(pLink);
+    m_spPlainState = stream.GetCountedFromMapAs<TsgTextureState>(pLink);
+    m_spModulatedState = stream.GetCountedFromMapAs<TsgTextureState>(pLink);
+    m_spLight = stream.GetCountedFromMapAs<TsgLight>(pLink);
+    m_spBlending = stream.GetCountedFromMapAs<TsgBlendingState>(pLink);
     m_kChild.Take(pChild);
 }
 

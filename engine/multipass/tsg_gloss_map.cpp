@@ -41,17 +41,16 @@ void TsgGlossMap::Load(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
     }
     TsgLoadHeldSpatial(stream, pLink);
-    for (int i = 1; i < 3; ++i) {
-        pLink->AddId(stream.ReadU32());
-    }
+    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgBlendingState>(pLink, stream.ReadU32());
 }
 
 void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pChild = TsgResolveHeldSpatial(stream, pLink, this);
-    m_spTextureState = stream.GetFromMapAs<TsgTextureState>(pLink->GetNextId());
-    m_spBlending = stream.GetFromMapAs<TsgBlendingState>(pLink->GetNextId());
+    TsgSpatial* pChild = TsgResolveHeldSpatial(stream, pLink);
+    m_spTextureState = stream.GetCountedFromMapAs<TsgTextureState>(pLink);
+    m_spBlending = stream.GetCountedFromMapAs<TsgBlendingState>(pLink);
     m_kChild.Take(pChild);
 }
 

@@ -52,19 +52,14 @@ void TsgGiveHiddenHold(TsgSpatial* pSpatial)
 void TsgLoadHeldSpatial(TsgStream& stream, TsgStreamLink* pLink)
 {
     const std::uint32_t uHeld = stream.ReadU32();
-    pLink->AddId(uHeld);
-    stream.NoteHoldingLink(pLink, uHeld, false);
+    stream.AddCountedLink<TsgSpatial>(pLink, uHeld);
 }
 
-TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder)
+TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink)
 {
-    TsgSpatial* pHeld = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
-    if (pHeld != nullptr && !stream.MayHold(pHolder, pHeld)) {
-        // Holding itself or a node above it would keep the node alive for good.
-        stream.DropLastLink();
-        return nullptr;
-    }
-    return pHeld;
+    // Holding itself or a node above it would keep the node alive for good:
+    // the loop check refuses such a link.
+    return stream.GetCountedFromMapAs<TsgSpatial>(pLink);
 }
 
 void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*> apLinked)

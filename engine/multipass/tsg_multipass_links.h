@@ -18,7 +18,7 @@ class TsgStreamLink;
 void TsgLoadHeldSpatial(TsgStream& stream, TsgStreamLink* pLink);
 // The spatial of the next stored link, for pHolder to hold; none (and the
 // link dropped) when it would close a loop back to pHolder.
-TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink, TsgSpatial* pHolder);
+TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink);
 
 // The node's linked objects, skipping the missing ones.
 void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*> apLinked);

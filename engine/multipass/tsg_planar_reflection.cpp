@@ -33,15 +33,15 @@ void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_iStencilValue = stream.ReadI32();
     m_fReflectance = stream.ReadF32();
     TsgLoadHeldSpatial(stream, pLink);
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
 }
 
 void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pSubtree = TsgResolveHeldSpatial(stream, pLink, this);
+    TsgSpatial* pSubtree = TsgResolveHeldSpatial(stream, pLink);
     m_kSubtree.Take(pSubtree);
-    m_kMirror.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
+    m_kMirror.Take(stream.GetCountedFromMapAs<TsgTriMesh>(pLink));
 }
 
 bool TsgPlanarReflection::CollectForSave(TsgStream& stream)

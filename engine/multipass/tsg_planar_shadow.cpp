@@ -33,17 +33,17 @@ void TsgPlanarShadow::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vPoint = TsgReadVector3f(stream);
     m_iStencilValue = stream.ReadI32();
     TsgLoadHeldSpatial(stream, pLink);
-    pLink->AddId(stream.ReadU32());
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32());
 }
 
 void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgNode::ResolveLinks(stream, pLink);
-    TsgSpatial* pCaster = TsgResolveHeldSpatial(stream, pLink, this);
+    TsgSpatial* pCaster = TsgResolveHeldSpatial(stream, pLink);
     m_kCaster.Take(pCaster);
-    m_kReceiver.Take(stream.GetFromMapAs<TsgTriMesh>(pLink->GetNextId()));
-    m_spLight = stream.GetFromMapAs<TsgLight>(pLink->GetNextId());
+    m_kReceiver.Take(stream.GetCountedFromMapAs<TsgTriMesh>(pLink));
+    m_spLight = stream.GetCountedFromMapAs<TsgLight>(pLink);
 }
 
 bool TsgPlanarShadow::CollectForSave(TsgStream& stream)

@@ -15,7 +15,7 @@ void TsgEffectState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     pLink->AddId(stream.ReadU32());  // target
-    pLink->AddId(stream.ReadU32());  // next effect
+    stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), true);  // next effect
 }
 
 void TsgEffectState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
@@ -27,8 +27,7 @@ void TsgEffectState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     pLink->GetNextId();
     // One holder per effect and no loops: a next link back into this
     // effect's own chain would keep the chain alive through itself forever.
-    m_spNext = static_cast<TsgEffectState*>(
-        stream.ResolveChainLink(this, pLink->GetNextId(), &TsgTypeOf<TsgEffectState>));
+    m_spNext = stream.GetCountedFromMapAs<TsgEffectState>(pLink);
     ShareTargetAlongChain();
 }
 

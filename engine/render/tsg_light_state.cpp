@@ -13,7 +13,7 @@ void TsgLightState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32());
     }
 }
 
@@ -22,7 +22,7 @@ void TsgLightState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     TsgObject::ResolveLinks(stream, pLink);
     for (auto& spLight : m_aspLights) {
         // A link to something that is not a light leaves the slot empty.
-        spLight = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgLight>);
+        spLight = stream.GetCountedFromMapOfType(pLink, &TsgTypeOf<TsgLight>);
     }
 }
 

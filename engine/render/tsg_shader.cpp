@@ -74,13 +74,13 @@ void TsgShader::Load(TsgStream& stream, TsgStreamLink* pLink)
     stream.ReadU32();
     stream.ReadU32();
     m_auRendererData = {0, 0};
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32());
 }
 
 void TsgShader::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
-    m_spConstants = stream.GetFromMapAs<TsgShaderConstants>(pLink->GetNextId());
+    m_spConstants = stream.GetCountedFromMapAs<TsgShaderConstants>(pLink);
 }
 
 bool TsgShader::CollectForSave(TsgStream& stream)

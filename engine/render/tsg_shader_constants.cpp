@@ -27,7 +27,7 @@ void TsgShaderConstants::Load(TsgStream& stream, TsgStreamLink* pLink)
     const std::int32_t iCount = stream.ReadCount(4);
     m_aspConstants.assign(static_cast<std::size_t>(iCount), nullptr);
     for (std::int32_t i = 0; i < iCount; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgShaderConst>(pLink, stream.ReadU32());
     }
 }
 
@@ -35,7 +35,7 @@ void TsgShaderConstants::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
     for (auto& sp : m_aspConstants) {
-        sp = stream.GetFromMapAs<TsgShaderConst>(pLink->GetNextId());
+        sp = stream.GetCountedFromMapAs<TsgShaderConst>(pLink);
     }
 }
 

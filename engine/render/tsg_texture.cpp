@@ -131,13 +131,13 @@ void TsgTexture::Load(TsgStream& stream, TsgStreamLink* pLink)
             *CombineField(i) = stream.ReadI32();
         }
     }
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgImage>(pLink, stream.ReadU32());
 }
 
 void TsgTexture::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
-    m_spImage = stream.GetFromMapAs<TsgImage>(pLink->GetNextId());
+    m_spImage = stream.GetCountedFromMapAs<TsgImage>(pLink);
 }
 
 bool TsgTexture::CollectForSave(TsgStream& stream)

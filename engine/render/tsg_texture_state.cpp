@@ -13,7 +13,7 @@ void TsgTextureState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     for (int i = 0; i < MAX_UNITS; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgTexture>(pLink, stream.ReadU32());
     }
 }
 
@@ -22,7 +22,7 @@ void TsgTextureState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     TsgObject::ResolveLinks(stream, pLink);
     for (auto& spTexture : m_aspTextures) {
         // A link to something that is not a texture leaves the slot empty.
-        spTexture = stream.GetFromMapAs<TsgTexture>(pLink->GetNextId());
+        spTexture = stream.GetCountedFromMapAs<TsgTexture>(pLink);
     }
 }
 

@@ -43,8 +43,7 @@ void TsgNode::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_aspChildren.assign(static_cast<std::size_t>(iCount), nullptr);
     for (std::int32_t i = 0; i < iCount; ++i) {
         const std::uint32_t uChild = stream.ReadU32();
-        pLink->AddId(uChild);
-        stream.NoteHoldingLink(pLink, uChild, true);
+        stream.AddCountedLink<TsgSpatial>(pLink, uChild, true);
     }
 }
 
@@ -52,7 +51,7 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgSpatial::ResolveLinks(stream, pLink);
     for (std::int32_t i = 0; i < GetQuantity(); ++i) {
-        TsgSpatial* pChild = stream.GetFromMapAs<TsgSpatial>(pLink->GetNextId());
+        TsgSpatial* pChild = stream.GetCountedFromMapAs<TsgSpatial>(pLink);
         // A child that holds this node would make every pass recurse forever;
         // one linked from a second slot or node would be visited once per
         // path, exponentially often in a chain of such nodes: a spatial has
@@ -60,7 +59,7 @@ void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         if (pChild == nullptr) {
             continue;
         }
-        if (pChild->GetParent() == nullptr && stream.MayHold(this, pChild)) {
+        if (pChild->GetParent() == nullptr) {
             SetChild(i, pChild);
         } else {
             stream.DropLastLink();

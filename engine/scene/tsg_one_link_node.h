@@ -24,13 +24,13 @@ public:
     void Load(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgNode::Load(stream, pLink);
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<Linked>(pLink, stream.ReadU32());
     }
 
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgNode::ResolveLinks(stream, pLink);
-        m_spLinked = stream.GetFromMapAs<Linked>(pLink->GetNextId());
+        m_spLinked = stream.GetCountedFromMapAs<Linked>(pLink);
     }
 
     bool CollectForSave(TsgStream& stream) override

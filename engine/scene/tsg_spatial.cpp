@@ -73,12 +73,12 @@ void TsgSpatial::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vOffsetTranslate = TsgReadVector3f(stream);
     m_vOffsetScale = TsgReadVector3f(stream);
     m_qOffsetScaleRotate = TsgReadQuaternion(stream);
-    pLink->AddId(stream.ReadU32());
+    stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), true);
     RemoveAllRenderStates();
     // The count is checked against the bytes left before any entry exists.
     const std::int32_t iCount = stream.ReadCount(4);
     for (std::int32_t i = 0; i < iCount; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgRenderState>(pLink, stream.ReadU32());
         m_aspRenderStates.emplace_front();
     }
 }
@@ -88,8 +88,7 @@ void TsgSpatial::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     TsgObject::ResolveLinks(stream, pLink);
     // One holder per effect chain, as for controllers: a chain linked from
     // two places would take the target of whichever resolved last.
-    m_spFirstEffect = static_cast<TsgEffectState*>(
-        stream.ResolveChainLink(this, pLink->GetNextId(), &TsgTypeOf<TsgEffectState>));
+    m_spFirstEffect = stream.GetCountedFromMapAs<TsgEffectState>(pLink);
     // The holder of a chain is its effects' target, whichever of the
     // chain's links resolve first.
     if (m_spFirstEffect) {
@@ -97,7 +96,7 @@ void TsgSpatial::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
         m_spFirstEffect->ShareTargetAlongChain();
     }
     for (auto& spState : m_aspRenderStates) {
-        spState = stream.GetFromMapAs<TsgRenderState>(pLink->GetNextId());
+        spState = stream.GetCountedFromMapAs<TsgRenderState>(pLink);
     }
 }
 

@@ -97,12 +97,15 @@ void KrtSceneImporterC::restore(const DocObjectI* other)
         m_aiHeader[i] = importer->m_aiHeader[i];
 }
 
-void KrtSceneImporterC::take_root_from(const TsgStream& stream)
+void KrtSceneImporterC::take_root_from(TsgStream& stream)
 {
     TsgNode* pNode = nullptr;
     if (stream.GetObjectCount() > 0)
         pNode = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
     m_spRoot = pNode;
+    m_aspLoaded.clear();
+    if (pNode)
+        m_aspLoaded = stream.TakeLoaded();
 }
 
 void KrtSceneImporterC::release_root()
@@ -110,6 +113,7 @@ void KrtSceneImporterC::release_root()
     // The camera nodes live only as long as the graph: never keep them past it.
     m_aCameras.clear();
     m_spRoot.Reset();
+    m_aspLoaded.clear();
 }
 
 int KrtSceneImporterC::load(ChunkFileReaderC* reader)

@@ -77,13 +77,17 @@ private:
     void release_root();
     // The chunks of a load, under the load's host context.
     int load_chunks(ChunkFileReaderC* reader);
-    // Makes the stream's first top-level object the root when it is a node.
-    void take_root_from(const TsgStream& stream);
+    // Makes the stream's first top-level object the root when it is a node,
+    // and takes over what the load made with it.
+    void take_root_from(TsgStream& stream);
 
     std::string m_sFileName;
     std::vector<FileHandleC*> m_aFileRefs;
     int32_t m_aiHeader[4] = {};
     TsgSmartPointer<TsgNode> m_spRoot;
+    // Every object the load of the scene made, held until the scene is let
+    // go: the scene's plain links keep nothing themselves.
+    std::vector<TsgSmartPointer<TsgObject>> m_aspLoaded;
     std::vector<TsgCameraNode*> m_aCameras;
 };
 

@@ -169,10 +169,10 @@ void TsgIKController::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_aspJoints.assign(static_cast<std::size_t>(iJoints), nullptr);
     m_aspGoals.assign(static_cast<std::size_t>(iGoals), nullptr);
     for (const std::uint32_t u : auJoints) {
-        pLink->AddId(u);
+        stream.AddCountedLink<TsgIKJoint>(pLink, u);
     }
     for (std::int32_t i = 0; i < iGoals; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgIKGoal>(pLink, stream.ReadU32());
     }
 }
 
@@ -180,10 +180,10 @@ void TsgIKController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgController::ResolveLinks(stream, pLink);
     for (auto& spJoint : m_aspJoints) {
-        spJoint = stream.GetFromMapAs<TsgIKJoint>(pLink->GetNextId());
+        spJoint = stream.GetCountedFromMapAs<TsgIKJoint>(pLink);
     }
     for (auto& spGoal : m_aspGoals) {
-        spGoal = stream.GetFromMapAs<TsgIKGoal>(pLink->GetNextId());
+        spGoal = stream.GetCountedFromMapAs<TsgIKGoal>(pLink);
     }
 }
 

@@ -112,7 +112,7 @@ void TsgMorphKiroController::Load(TsgStream& stream, TsgStreamLink* pLink)
     }
     m_aspTargets.assign(static_cast<std::size_t>(iTargets), nullptr);
     for (std::int32_t i = 0; i < iTargets; ++i) {
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgGeometry>(pLink, stream.ReadU32());
     }
     const bool bHasTrack = stream.ReadU8() == 1;
     if (stream.HasError() || !bHasTrack) {
@@ -129,7 +129,7 @@ void TsgMorphKiroController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLin
 {
     TsgKiroController::ResolveLinks(stream, pLink);
     for (auto& spTarget : m_aspTargets) {
-        spTarget = stream.GetFromMapAs<TsgGeometry>(pLink->GetNextId());
+        spTarget = stream.GetCountedFromMapAs<TsgGeometry>(pLink);
     }
     m_apTargetVertices.reserve(m_aspTargets.size());
 }

@@ -56,6 +56,6 @@ void exercise(TsgStream& stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
-    static const stream_fuzz::Target target{"fuzz_tsg_stream", {"ZaqSmartVector3DataContainer"}, 24, exercise, true, nullptr};
+    static const stream_fuzz::Target target{"fuzz_tsg_stream", {"ZaqSmartVector3DataContainer"}, 24, exercise, true, nullptr, nullptr};
     return stream_fuzz::run(target, pData, uSize);
 }

@@ -3,8 +3,10 @@
 // list of records to build (class, top-level flag, addresses and field
 // words), so the walk gets past the class names to the fields and links.
 // Every input is then loaded once more as the scene importer loads it: only
-// top-level object 0 is kept, the stream is destroyed, and the kept root is
-// registered, prepared, played and saved on its own.
+// top-level object 0 is kept, and only when it is of the importer's root
+// class, with the scene the load made taken over from the stream; the
+// stream is destroyed, and the kept root is registered, prepared, played and
+// saved on its own before root and scene are released.
 // A target aborts when any load leaves engine objects alive once its scene
 // is released, when a loaded scene does not save, or when saving it and
 // loading it back does not give the same bytes again; the sanitizers catch
@@ -38,6 +40,9 @@ struct Target {
     bool m_bExerciseBeforeSave;
     // Plays the root the importer kept, the way a frame does; may be none.
     void (*m_pPlayRoot)(TsgObject* pRoot);
+    // The class the importer takes a root of (a node); none where the
+    // target's classes hold no such root, so the importer keeps nothing.
+    const TsgTypeRecord* m_pRootRecord;
 };
 
 [[noreturn]] inline void fail(const Target& target, const char* sWhat)
@@ -137,10 +142,14 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
     }
     {
         TsgSmartPointer<TsgObject> spRoot;
-        {
+        std::vector<TsgSmartPointer<TsgObject>> aScene;
+        if (target.m_pRootRecord != nullptr) {
             TsgStream loader;
             loader.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());
-            spRoot = loader.GetObjectAt(0);
+            spRoot = TsgObject::CastTo(loader.GetObjectAt(0), target.m_pRootRecord);
+            if (spRoot) {
+                aScene = loader.TakeLoaded();
+            }
         }
         if (spRoot) {
             TsgStream stream;
@@ -154,6 +163,8 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
             std::vector<std::uint8_t> aSaved;
             stream.SaveToBuffer(aSaved);
         }
+        spRoot.Reset();
+        aScene.clear();
     }
     if (TsgObject::GetLiveCount() != iLive) {
         fail(target, "a root kept from a load left objects alive after its release");

@@ -53,17 +53,30 @@ TsgTestHolder* holder(const char* sName)
 TsgTestHolder* back_of(TsgObject* p) { return static_cast<TsgTestHolder*>(static_cast<TsgTestHolder*>(p)->m_pBack.Get()); }
 TsgTestHolder* child_of(TsgObject* p) { return static_cast<TsgTestHolder*>(static_cast<TsgTestHolder*>(p)->m_spChild.Get()); }
 
-TEST(TsgPlainLinks, ALoadKeepsWhatPlainLinksReachWithoutALoopOfHolds)
+// The name at the end of a path of links from p ('c' the counted child,
+// 'b' the plain back link), or none where a link reads none.
+const char* name_along(TsgObject* p, const char* sPath)
+{
+    for (const char* c = sPath; p != nullptr && *c != '\0'; ++c) {
+        p = *c == 'c' ? static_cast<TsgObject*>(child_of(p)) : static_cast<TsgObject*>(back_of(p));
+    }
+    return p != nullptr ? p->GetName() : nullptr;
+}
+
+TEST(TsgPlainLinks, ALoadedSceneKeepsWhatPlainLinksReachUntilItIsReleased)
 {
     // Shapes of counted (child) and plain (back) links, saved through the
-    // stream. Only top-level object 0 is kept past the load; the walk then
-    // follows the plain links from it and names what it finds, and the
-    // release must give back every object.
+    // stream. After the load, top-level object 0 is kept with the scene the
+    // load made (taken over from the stream) or alone; a walk from it
+    // follows the path and names what it finds. Alone, a plain link keeps
+    // nothing: what only plain links reach went with the stream. Either
+    // way the release gives back every object.
     struct Case {
         const char* sName;
         std::function<std::vector<TsgObject*>(std::vector<TsgSmartPointer<TsgObject>>&)> build;
-        std::function<const char*(TsgObject*)> walk;  // the name found, or none
-        const char* sFound;
+        const char* sPath;
+        const char* sWithScene;
+        const char* sAlone;
     };
     const Case aCases[] = {
         {"plain chain", [](auto& aKeep) {
@@ -72,34 +85,34 @@ TEST(TsgPlainLinks, ALoadKeepsWhatPlainLinksReachWithoutALoopOfHolds)
              static_cast<TsgTestHolder*>(aKeep[1].Get())->m_pBack = aKeep[2].Get();
              return std::vector<TsgObject*>{aKeep[0].Get()};
          },
-         [](TsgObject* p) { return back_of(back_of(p))->GetName(); }, "c"},
+         "bb", "c", nullptr},
         {"plain links both ways", [](auto& aKeep) {
              aKeep = {holder("a"), holder("b")};
              static_cast<TsgTestHolder*>(aKeep[0].Get())->m_pBack = aKeep[1].Get();
              static_cast<TsgTestHolder*>(aKeep[1].Get())->m_pBack = aKeep[0].Get();
              return std::vector<TsgObject*>{aKeep[0].Get()};
          },
-         [](TsgObject* p) { return back_of(back_of(p))->GetName(); }, "a"},
+         "bb", "a", nullptr},
         {"plain link to the second record", [](auto& aKeep) {
              aKeep = {holder("a"), holder("x")};
              static_cast<TsgTestHolder*>(aKeep[0].Get())->m_pBack = aKeep[1].Get();
              return std::vector<TsgObject*>{aKeep[0].Get(), aKeep[1].Get()};
          },
-         [](TsgObject* p) { return back_of(p)->GetName(); }, "x"},
+         "b", "x", nullptr},
         {"plain link to what holds the root", [](auto& aKeep) {
              aKeep = {holder("a"), holder("x")};
              static_cast<TsgTestHolder*>(aKeep[0].Get())->m_pBack = aKeep[1].Get();
              static_cast<TsgTestHolder*>(aKeep[1].Get())->m_spChild = aKeep[0].Get();
              return std::vector<TsgObject*>{aKeep[0].Get()};
          },
-         [](TsgObject* p) -> const char* { return back_of(p) ? back_of(p)->GetName() : nullptr; }, nullptr},
+         "bc", "a", nullptr},
         {"back link to its holder", [](auto& aKeep) {
              aKeep = {holder("a"), holder("b")};
              static_cast<TsgTestHolder*>(aKeep[0].Get())->m_spChild = aKeep[1].Get();
              static_cast<TsgTestHolder*>(aKeep[1].Get())->m_pBack = aKeep[0].Get();
              return std::vector<TsgObject*>{aKeep[0].Get()};
          },
-         [](TsgObject* p) { return back_of(child_of(p))->GetName(); }, "a"},
+         "cb", "a", "a"},
     };
     for (const Case& c : aCases) {
         std::vector<std::uint8_t> aBytes;
@@ -115,22 +128,30 @@ TEST(TsgPlainLinks, ALoadKeepsWhatPlainLinksReachWithoutALoopOfHolds)
                 static_cast<TsgTestHolder*>(sp.Get())->m_spChild.Reset();
             }
         }
-        const int iLive = TsgObject::GetLiveCount();
-        {
-            TsgSmartPointer<TsgObject> spRoot;
+        for (const bool bWithScene : {true, false}) {
+            const int iLive = TsgObject::GetLiveCount();
             {
-                TsgStream loaded;
-                ASSERT_TRUE(loaded.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()))
-                    << c.sName;
-                spRoot = loaded.GetObjectAt(0);
+                TsgSmartPointer<TsgObject> spRoot;
+                std::vector<TsgSmartPointer<TsgObject>> aScene;
+                {
+                    TsgStream loaded;
+                    ASSERT_TRUE(loaded.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()))
+                        << c.sName;
+                    spRoot = loaded.GetObjectAt(0);
+                    if (bWithScene) {
+                        aScene = loaded.TakeLoaded();
+                    }
+                }
+                const char* sExpected = bWithScene ? c.sWithScene : c.sAlone;
+                const char* sFound = name_along(spRoot.Get(), c.sPath);
+                if (sExpected != nullptr) {
+                    EXPECT_STREQ(sFound, sExpected) << c.sName << (bWithScene ? ", with the scene" : ", alone");
+                } else {
+                    EXPECT_EQ(sFound, nullptr) << c.sName << (bWithScene ? ", with the scene" : ", alone");
+                }
             }
-            if (c.sFound != nullptr) {
-                EXPECT_STREQ(c.walk(spRoot.Get()), c.sFound) << c.sName;
-            } else {
-                EXPECT_EQ(c.walk(spRoot.Get()), nullptr) << c.sName;
-            }
+            EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the root";
         }
-        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the root";
     }
 }
 

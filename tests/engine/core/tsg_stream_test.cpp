@@ -67,7 +67,7 @@ TEST(TsgStream, SharedContainerIsWrittenOnceAfterItsFirstHolderAndComesBackShare
         EXPECT_EQ(pA->m_spChild.Get(), pB->m_spChild.Get());
         auto* pC = TsgObject::CastTo<TsgSmartVector3fDataContainer>(pA->m_spChild.Get());
         ASSERT_NE(pC, nullptr);
-        EXPECT_EQ(pC->GetReferenceCount(), 2);
+        EXPECT_EQ(pC->GetReferenceCount(), 3) << "its two holders and the loaded scene";
         ASSERT_EQ(pC->GetCount(), 2);
         EXPECT_EQ(pC->GetArray()[1].z, 6.0f);
         EXPECT_EQ(pC->GetBufferType(), TsgSmartDataContainer::BUFFER_NONE);
@@ -149,8 +149,8 @@ TEST(TsgStream, DuplicateAndUnknownAddresses)
 }
 
 // Records no top-level object reaches are released after a good load; one
-// that only a plain link reaches stays, held for that link, so it never
-// dangles from it.
+// that only a plain link reaches stays, held by the loaded scene, and goes
+// when the scene is released.
 TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
 {
     // Holder record: value, counted child, plain back link.
@@ -172,8 +172,9 @@ TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
     auto* pT = static_cast<TsgTestHolder*>(stream.GetObjectAt(0));
     auto* pA = static_cast<TsgTestHolder*>(stream.GetObjectAt(1));
     auto* pA2 = static_cast<TsgTestHolder*>(stream.GetObjectAt(2));
-    // Only the top-level list holds T: U and W (and so V) are gone.
-    EXPECT_EQ(pT->GetReferenceCount(), 1);
+    // Only the top-level list and the scene hold T: U and W (and so V) are gone.
+    EXPECT_EQ(pT->GetReferenceCount(), 2);
+    EXPECT_EQ(stream.GetLoadedCount(), 5u);
     ASSERT_NE(pA->m_pBack, nullptr);
     ASSERT_NE(pA2->m_pBack, nullptr);
     EXPECT_EQ(static_cast<TsgTestHolder*>(pA->m_pBack.Get())->m_iValue, 6);
@@ -181,8 +182,7 @@ TEST(TsgStream, UnreachedRecordsOfAGoodLoadAreReleased)
     EXPECT_EQ(pA->m_pBack->GetReferenceCount(), 1);
     EXPECT_EQ(pA2->m_pBack->GetReferenceCount(), 1);
     EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 5) << "T, A, B, A2, C";
-    // What the load kept for the plain links goes with the objects that
-    // reach it.
+    // What the scene held for the plain links goes with it.
     stream.RemoveAll();
     EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
 }

@@ -23,19 +23,13 @@ public:
     {
         TsgObject::Load(stream, pLink);
         m_iValue = stream.ReadI32();
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgObject>(pLink, stream.ReadU32());
         pLink->AddId(stream.ReadU32());
     }
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgObject::ResolveLinks(stream, pLink);
-        // A holder that held itself would never be freed.
-        TsgObject* pChild = stream.GetFromMap(pLink->GetNextId());
-        if (pChild == this) {
-            stream.DropLastLink();
-            pChild = nullptr;
-        }
-        m_spChild = pChild;
+        m_spChild = stream.GetCountedFromMapAs<TsgObject>(pLink);
         m_pBack = stream.GetFromMap(pLink->GetNextId());
     }
     bool CollectForSave(TsgStream& stream) override

@@ -84,6 +84,6 @@ void exercise(TsgStream& stream)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
     // The longest effect record is the metaballs' 70 words.
-    static const stream_fuzz::Target target{"fuzz_tsg_effect_stream", {}, 80, exercise, false, nullptr};
+    static const stream_fuzz::Target target{"fuzz_tsg_effect_stream", {}, 80, exercise, false, nullptr, &TsgTypeOf<TsgNode>};
     return stream_fuzz::run(target, pData, uSize);
 }

@@ -13,6 +13,7 @@
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/scene/tsg_node.h"
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polyline.h"
@@ -119,6 +120,6 @@ void exercise(TsgStream& stream)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
     // A geometry record takes some 50 field words.
-    static const stream_fuzz::Target target{"fuzz_tsg_geometry_stream", {}, 72, exercise, false, nullptr};
+    static const stream_fuzz::Target target{"fuzz_tsg_geometry_stream", {}, 72, exercise, false, nullptr, &TsgTypeOf<TsgNode>};
     return stream_fuzz::run(target, pData, uSize);
 }

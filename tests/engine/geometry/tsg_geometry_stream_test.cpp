@@ -220,6 +220,58 @@ TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
     }
 }
 
+// A load that fails later (here at a record of no class) keeps the
+// top-level records read before; a record whose own fields (no link needed)
+// are out of range fails as it is read, so it is never among them.
+TEST(TsgGeometryStream, ARecordFailingItsOwnChecksIsNeverListed)
+{
+    // A continuous-level-of-detail mesh over three positions and one
+    // triangle: current and target record, then its records (kept and
+    // removed vertex, vertex and triangle counts, positions).
+    auto clod = [](std::int32_t iCurrent, std::int32_t iVertices, std::int32_t iPosition) {
+        Records r;
+        r.Points(1, 3).Ints(3, {0, 1, 2});
+        r.Geometry("TsgClodMesh", 3, kPositionsAt1)
+            .Bytes()
+            .I32(1)
+            .I32(TsgTriMesh::TRIANGLES)
+            .U32(3)
+            .U32(0)
+            .I32(iCurrent)
+            .I32(0)
+            .I32(1)
+            .I32(0).I32(1).I32(iVertices).I32(1).I32(1).I32(iPosition);
+        return r;
+    };
+    struct Case {
+        const char* sWhat;
+        Records records;
+        bool bListed;
+    };
+    const Case aCases[] = {
+        {"level of detail", clod(0, 3, 0), true},
+        {"level of detail, current record past the records", clod(1852730991, 3, 0), false},
+        {"level of detail, current record below 0", clod(-1, 3, 0), false},
+        {"level of detail, a record of negative vertices", clod(0, -1, 0), false},
+        {"level of detail, a position below 0", clod(0, 3, -4), false},
+        {"mesh", mesh(3, 3, 1, {0, 1, 2}, {1}), true},
+        {"mesh of negative vertices", mesh(-3, 3, 1, {0, 1, 2}, {1}), false},
+        {"mesh of negative triangles", mesh(3, 3, -1, {0, 1, 2}, {1}), false},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        Records r = c.records;
+        r.Bytes().I32(0);  // a record of no class
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            TsgStream stream;
+            EXPECT_FALSE(loads(r, stream));
+            EXPECT_EQ(stream.GetObjectCount(), c.bListed ? 1 : 0);
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    }
+}
+
 TEST(TsgGeometryStream, LoadedParticlesClampTheirActiveQuantity)
 {
     TsgStream stream;

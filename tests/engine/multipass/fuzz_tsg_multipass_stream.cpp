@@ -113,6 +113,6 @@ void exercise(TsgStream& stream)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
     // The longest record of these classes is the triangle mesh's.
-    static const stream_fuzz::Target target{"fuzz_tsg_multipass_stream", {}, 80, exercise, false, nullptr};
+    static const stream_fuzz::Target target{"fuzz_tsg_multipass_stream", {}, 80, exercise, false, nullptr, &TsgTypeOf<TsgNode>};
     return stream_fuzz::run(target, pData, uSize);
 }

@@ -38,12 +38,12 @@ public:
     void Load(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgObject::Load(stream, pLink);
-        pLink->AddId(stream.ReadU32());
+        stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), true);
     }
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgObject::ResolveLinks(stream, pLink);
-        m_spEffects = stream.GetFromMapAs<TsgEffectState>(pLink->GetNextId());
+        m_spEffects = stream.GetCountedFromMapAs<TsgEffectState>(pLink);
         if (m_spEffects) {
             m_spEffects->SetTarget(this);
             m_spEffects->ShareTargetAlongChain();

@@ -66,8 +66,13 @@ TEST(TsgEffectState, ChainRoundTripRestoresOrderTargetsAndCounts)
             EXPECT_EQ(aChain[i]->GetTargetObject(), pSpatial);
         }
         EXPECT_EQ(loader.GetObjectAt(1), aChain[1]);
+        // Each also held by the loaded scene, until it is let go.
+        EXPECT_EQ(aChain[0]->GetReferenceCount(), 2);
+        EXPECT_EQ(aChain[1]->GetReferenceCount(), 3);
+        EXPECT_EQ(pSpatial->GetReferenceCount(), 2);
+        loader.TakeLoaded();
         EXPECT_EQ(aChain[0]->GetReferenceCount(), 1);
-        EXPECT_EQ(aChain[1]->GetReferenceCount(), 2);  // its holder and the stream
+        EXPECT_EQ(aChain[1]->GetReferenceCount(), 2);  // its holder and the top-level list
         EXPECT_EQ(pSpatial->GetReferenceCount(), 1);
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 4);
 

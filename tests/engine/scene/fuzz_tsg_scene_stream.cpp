@@ -16,6 +16,7 @@
 #include "engine/core/tsg_point_light.h"
 #include "engine/core/tsg_spot_light.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/scene/tsg_node.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_light_state.h"
@@ -123,6 +124,6 @@ void playRoot(TsgObject* pRoot)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
-    static const stream_fuzz::Target target{"fuzz_tsg_scene_stream", {}, 48, exercise, false, playRoot};
+    static const stream_fuzz::Target target{"fuzz_tsg_scene_stream", {}, 48, exercise, false, playRoot, &TsgTypeOf<TsgNode>};
     return stream_fuzz::run(target, pData, uSize);
 }

@@ -136,8 +136,8 @@ TEST(TsgLongChains, RoomsThroughTheirDoors)
 
 TEST(TsgLongChains, RoomsOnlyDoorsReachGoWithTheScene)
 {
-    // The rooms behind the first are held by nothing but the load: they
-    // live while the first room does and go with it.
+    // The rooms behind the first are linked only plainly (doors lead to
+    // them): the loaded scene holds them, and they go when it is released.
     const int iLive = TsgObject::GetLiveCount();
     std::vector<std::uint8_t> aBytes;
     {
@@ -148,16 +148,20 @@ TEST(TsgLongChains, RoomsOnlyDoorsReachGoWithTheScene)
     }
     ASSERT_EQ(TsgObject::GetLiveCount(), iLive);
     TsgSmartPointer<TsgObject> spFirst;
+    std::vector<TsgSmartPointer<TsgObject>> aScene;
     {
         TsgStream loaded;
         ASSERT_TRUE(loaded.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
         spFirst = loaded.GetObjectAt(0);
+        aScene = loaded.TakeLoaded();
     }
     // Two objects a room: the region and its door.
     EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 2 * 10000);
     TsgPortal* pDoor = static_cast<TsgConvexRegion*>(spFirst.Get())->GetPortal(0);
     EXPECT_EQ(pDoor->GetAdjacentRegion()->GetPortal(0)->GetAdjacentRegion()->GetPortalCount(), 1);
     spFirst.Reset();
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 2 * 10000) << "the scene still holds every room";
+    aScene.clear();
     EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
 }
 

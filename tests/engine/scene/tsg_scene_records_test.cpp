@@ -306,6 +306,62 @@ TEST(TsgSceneRecords, LinksOfTheWrongKindOrBackIntoTheTreeAreDropped)
     EXPECT_EQ(pOdd->m_aResolved[TsgRenderState::ALPHA].Get(), defaultStateTable[TsgRenderState::ALPHA]);
 }
 
+// Which holder each child of hand-made node records ends with: a spatial
+// takes one parent, the first whose link the load's loop check keeps, and
+// no link back along the walk's path is kept.
+TEST(TsgSceneRecords, EachChildTakesTheFirstHolderWhoseLinkClosesNoLoop)
+{
+    struct Node {
+        std::uint32_t uAddress;
+        bool bTopLevel;
+        std::vector<std::uint32_t> aChildren;
+    };
+    struct Case {
+        const char* sWhat;
+        std::vector<Node> aNodes;
+        // Per node in record order: the address of its parent, 0 for none.
+        std::vector<std::uint32_t> aParents;
+    };
+    const Case aCases[] = {
+        // C's first holder, A, would close a loop: C goes to B, its later
+        // holder, which closes none.
+        {"a child's later holder", {{1, false, {2}}, {2, false, {1}}, {3, true, {1}}}, {3, 1, 0}},
+        {"two holders of one child", {{1, true, {3}}, {2, true, {3}}, {3, false, {}}}, {0, 0, 1}},
+        {"a holder that comes after its child", {{1, false, {}}, {2, true, {1}}}, {2, 0}},
+        {"a loop of three", {{1, true, {2}}, {2, false, {3}}, {3, false, {1}}}, {0, 1, 2}},
+        {"a node holding itself", {{1, true, {1}}}, {0}},
+    };
+    for (const Case& c : aCases) {
+        StreamBytes bytes;
+        for (const Node& node : c.aNodes) {
+            if (node.bTopLevel) {
+                bytes.TopLevel();
+            }
+            const StreamBytes record = nodeRecord(node.uAddress, false, node.aChildren);
+            bytes.Raw(record.data(), record.size());
+        }
+        const int iLive = TsgObject::GetLiveCount();
+        {
+            TsgStream stream;
+            ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data())) << c.sWhat;
+            for (std::size_t i = 0; i < c.aNodes.size(); ++i) {
+                const std::string sName = "n" + std::to_string(c.aNodes[i].uAddress);
+                TsgObject* pFound = nullptr;
+                for (int t = 0; t < stream.GetObjectCount() && pFound == nullptr; ++t) {
+                    pFound = stream.GetObjectAt(t)->FindByName(sName.c_str());
+                }
+                auto* pNode = TsgObject::CastTo<TsgNode>(pFound);
+                ASSERT_NE(pNode, nullptr) << c.sWhat << ", " << sName;
+                const TsgNode* pParent = pNode->GetParent();
+                const std::string sParent = pParent != nullptr ? pParent->GetName() : "none";
+                const std::string sExpected = c.aParents[i] != 0 ? "n" + std::to_string(c.aParents[i]) : "none";
+                EXPECT_EQ(sParent, sExpected) << c.sWhat << ", " << sName;
+            }
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sWhat << ": no loop of holds";
+    }
+}
+
 TEST(TsgSceneRecords, StoredSwitchIndexOutsideTheChildrenDrawsNothing)
 {
     StreamBytes bytes;

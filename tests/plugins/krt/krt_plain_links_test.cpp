@@ -91,14 +91,20 @@ TsgSkinController* skin_of(TsgNode* pNode, int iChild)
     return static_cast<TsgSkinController*>(pNode->GetChild(iChild)->GetFirstController());
 }
 
+// Gives pHolder a keyframe controller that drives another object X.
+void drive_from(TsgObject* pHolder, TsgObject* pX)
+{
+    auto* pKeys = new TsgKeyframeController;
+    pKeys->SetTranslateKeys({0.0f, 1.0f}, {{0, 0, 0}, {0, 0, 5}});
+    pHolder->AttachController(pKeys);
+    pKeys->SetObject(pX);
+}
+
 // A root whose keyframe controller drives another object X.
 TsgNode* new_root_driving(TsgObject* pX)
 {
     TsgNode* pRoot = named(new TsgNode, "root");
-    auto* pKeys = new TsgKeyframeController;
-    pKeys->SetTranslateKeys({0.0f, 1.0f}, {{0, 0, 0}, {0, 0, 5}});
-    pRoot->AttachController(pKeys);
-    pKeys->SetObject(pX);
+    drive_from(pRoot, pX);
     return pRoot;
 }
 
@@ -121,21 +127,33 @@ TsgObject* linked_from(TsgNode* pRoot)
     return behind_door(pRoot);
 }
 
-TEST(KrtPlainLinks, ObjectsTheRootLinksPlainlyOutliveTheImportersLoad)
+// A loaded scene saved as the importer saves it: its root alone.
+std::vector<uint8_t> saved_scene(KrtSceneImporterC& importer)
 {
-    // The root reaches X only through a plain link, and X is a second
-    // top-level record or held by one: the importer keeps record 0 only.
+    MemChunkWriterC writer;
+    writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
+    EXPECT_EQ(importer.save(&writer), 0);
+    return scene_entry(saved({importer.get_root()->Get()}));
+}
+
+TEST(KrtPlainLinks, ALoadedSceneHoldsEveryObjectItsLinksReach)
+{
+    // The root reaches X only through a plain link (a controller's object,
+    // a door's room); X is a second top-level record, held by one, or a
+    // child of nothing whose own plain link leads back. The importer's
+    // scene holds all its load made: X is there after the load, after a
+    // save and a second load, and goes when the scene is released.
     struct Case {
         const char* sName;
         std::function<std::vector<uint8_t>()> make;
-        bool bKept;  // X itself is held with the root (else the link goes none)
+        bool bBack;  // X's own link leads back to the root
     };
     const Case aCases[] = {
         {"controller, X the second record", [] {
              TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
              TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
              return saved({spRoot.Get(), spX.Get()});
-         }, true},
+         }, false},
         {"controller, X below the second record", [] {
              TsgSmartPointer<TsgNode> spSecond = new TsgNode;
              TsgNode* pX = named(new TsgNode, "X");
@@ -143,11 +161,17 @@ TEST(KrtPlainLinks, ObjectsTheRootLinksPlainlyOutliveTheImportersLoad)
              TsgSmartPointer<TsgNode> spRoot = new_root_driving(pX);
              return saved({spRoot.Get(), spSecond.Get()});
          }, false},
+        {"controllers driving each other", [] {
+             TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
+             TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
+             drive_from(spX.Get(), spRoot.Get());
+             return saved({spRoot.Get()});
+         }, true},
         {"door, X the second record", [] {
              TsgSmartPointer<TsgConvexRegion> spX = new_room("X", nullptr);
              TsgSmartPointer<TsgConvexRegion> spRoot = new_room("root", spX.Get());
              return saved({spRoot.Get(), spX.Get()});
-         }, true},
+         }, false},
         {"door, X below the second record", [] {
              TsgSmartPointer<TsgNode> spSecond = new TsgNode;
              TsgConvexRegion* pX = new_room("X", nullptr);
@@ -155,42 +179,61 @@ TEST(KrtPlainLinks, ObjectsTheRootLinksPlainlyOutliveTheImportersLoad)
              TsgSmartPointer<TsgConvexRegion> spRoot = new_room("root", pX);
              return saved({spRoot.Get(), spSecond.Get()});
          }, false},
+        {"rooms whose doors lead to each other, X a child of nothing", [] {
+             // The root's child r1 leads to X, and X back to r1.
+             TsgSmartPointer<TsgConvexRegion> spX = new_room("X", nullptr);
+             TsgConvexRegion* pFirst = new_room("root", spX.Get());
+             TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+             spRoot->AttachChild(pFirst);
+             spX->GetPortal(0)->SetAdjacentRegion(pFirst);
+             return saved({spRoot.Get()});
+         }, true},
     };
     for (const Case& c : aCases) {
         const std::vector<uint8_t> aEntry = scene_entry(c.make());
         const int iLive = TsgObject::GetLiveCount();
         {
+            // What the scene's first plain link leads to, and X's own back.
+            auto check = [&](KrtSceneImporterC& importer, const char* sWhen) {
+                ASSERT_TRUE(*importer.get_root()) << c.sName << sWhen;
+                TickClockC clock(120, 8, 4096);
+                importer.initialize(1, nullptr, &clock);
+                TsgNode* pRoot = importer.get_root()->Get();
+                play(pRoot, 0.5f);
+                TsgNode* pFrom = pRoot;
+                if (pRoot->GetFirstController() == nullptr && pRoot->GetQuantity() > 0 &&
+                    TsgObject::CastTo<TsgConvexRegion>(pRoot->GetChild(0).Get()) != nullptr &&
+                    TsgObject::CastTo<TsgConvexRegion>(pRoot) == nullptr) {
+                    pFrom = static_cast<TsgNode*>(pRoot->GetChild(0).Get());
+                }
+                TsgObject* pX = linked_from(pFrom);
+                ASSERT_NE(pX, nullptr) << c.sName << sWhen;
+                EXPECT_STREQ(pX->GetName(), "X") << c.sName << sWhen;
+                if (c.bBack) {
+                    EXPECT_EQ(linked_from(static_cast<TsgNode*>(pX)), pFrom) << c.sName << sWhen;
+                }
+            };
             KrtSceneImporterC importer;
             load_document(aEntry, &importer);
-            ASSERT_TRUE(*importer.get_root()) << c.sName;
-            TickClockC clock(120, 8, 4096);
-            importer.initialize(1, nullptr, &clock);
-            TsgNode* pRoot = importer.get_root()->Get();
-            play(pRoot, 0.5f);
-            TsgObject* pX = linked_from(pRoot);
-            if (c.bKept) {
-                ASSERT_NE(pX, nullptr) << c.sName;
-                EXPECT_STREQ(pX->GetName(), "X") << c.sName;
-            } else {
-                EXPECT_EQ(pX, nullptr) << c.sName;
-            }
-            MemChunkWriterC writer;
-            writer.open(DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
-            EXPECT_EQ(importer.save(&writer), 0) << c.sName;
+            check(importer, ", loaded");
+            KrtSceneImporterC reloaded;
+            load_document(saved_scene(importer), &reloaded);
+            check(reloaded, ", saved and loaded again");
         }
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the scene";
     }
 }
 
-TEST(KrtPlainLinks, AKeptPartOfALoadedSceneKeepsWhatItLinks)
+TEST(KrtPlainLinks, APartKeptPastItsSceneReadsNoneWhereOnlyTheSceneHeld)
 {
     // Loaded through the stream, then one part kept through the engine's
-    // calls while the rest goes: what the kept part links stays readable.
+    // calls: with the scene taken over, what the part links stays readable;
+    // once the scene is released, a plain link to what only the scene held
+    // reads none, and nothing is left alive.
     struct Case {
         const char* sName;
         std::function<std::vector<uint8_t>()> make;
-        // Keeps a part of the loaded stream, lets the rest go, answers
-        // what the part links.
+        // Keeps a part of the loaded stream, answers what the part links.
         std::function<TsgSmartPointer<TsgObject>(TsgStream&)> keep;
         std::function<TsgObject*(TsgObject*)> linked;
     };
@@ -232,19 +275,81 @@ TEST(KrtPlainLinks, AKeptPartOfALoadedSceneKeepsWhatItLinks)
     };
     for (const Case& c : aCases) {
         const std::vector<uint8_t> aBytes = c.make();
-        const int iLive = TsgObject::GetLiveCount();
-        {
-            TsgSmartPointer<TsgObject> spPart;
+        for (const bool bTakeOver : {true, false}) {
+            const int iLive = TsgObject::GetLiveCount();
             {
-                TsgStream stream;
-                ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<int32_t>(aBytes.size()), aBytes.data())) << c.sName;
-                spPart = c.keep(stream);
+                TsgSmartPointer<TsgObject> spPart;
+                std::vector<TsgSmartPointer<TsgObject>> aScene;
+                {
+                    TsgStream stream;
+                    ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<int32_t>(aBytes.size()), aBytes.data()))
+                        << c.sName;
+                    spPart = c.keep(stream);
+                    if (bTakeOver)
+                        aScene = stream.TakeLoaded();
+                }
+                TsgObject* pX = c.linked(spPart.Get());
+                if (bTakeOver) {
+                    ASSERT_NE(pX, nullptr) << c.sName;
+                    EXPECT_STREQ(pX->GetName(), "X") << c.sName;
+                } else {
+                    EXPECT_EQ(pX, nullptr) << c.sName << ": the scene was released";
+                }
             }
-            TsgObject* pX = c.linked(spPart.Get());
-            ASSERT_NE(pX, nullptr) << c.sName;
-            EXPECT_STREQ(pX->GetName(), "X") << c.sName;
+            EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the part";
         }
-        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the part";
+    }
+}
+
+TEST(KrtPlainLinks, NoHoldOutlivesTheScene)
+{
+    // Holds the engine's calls cannot see: the scene is the only owner of
+    // what only plain links reach, so once it is let go nothing keeps X.
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        // The skin's bone is reached only through the skin; the scene is
+        // hung under that bone and let go.
+        TsgSmartPointer<TsgNode> spBone = named(new TsgNode, "X");
+        TsgSmartPointer<TsgNode> spRoot = named(new TsgNode, "root");
+        spRoot->AttachChild(new_skinned(spBone.Get()));
+        const std::vector<uint8_t> aBytes = saved({spRoot.Get()});
+        spRoot.Reset();
+        spBone.Reset();
+        ASSERT_EQ(TsgObject::GetLiveCount(), iLive);
+        {
+            KrtSceneImporterC importer;
+            load_document(scene_entry(aBytes), &importer);
+            ASSERT_TRUE(*importer.get_root());
+            TsgNode* pRoot = importer.get_root()->Get();
+            play(pRoot, 0.5f);
+            auto* pLoadedBone = TsgObject::CastTo<TsgNode>(skin_of(pRoot, 0)->GetBone(0));
+            ASSERT_NE(pLoadedBone, nullptr);
+            pLoadedBone->AttachChild(pRoot);
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "the scene hung under its bone";
+    }
+    {
+        // A controller let go of its object: the object goes with the scene
+        // while the controller lives on.
+        TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
+        TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
+        const std::vector<uint8_t> aBytes = saved({spRoot.Get()});
+        spRoot.Reset();
+        spX.Reset();
+        ASSERT_EQ(TsgObject::GetLiveCount(), iLive);
+        TsgSmartPointer<TsgController> spKeys;
+        {
+            KrtSceneImporterC importer;
+            load_document(scene_entry(aBytes), &importer);
+            ASSERT_TRUE(*importer.get_root());
+            spKeys = importer.get_root()->Get()->GetFirstController();
+            ASSERT_TRUE(spKeys);
+            ASSERT_NE(spKeys->GetObject(), nullptr);
+            spKeys->SetObject(nullptr);
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive + 1) << "only the controller is left";
+        spKeys.Reset();
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
     }
 }
 

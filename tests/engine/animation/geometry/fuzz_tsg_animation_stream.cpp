@@ -121,6 +121,6 @@ void playRoot(TsgObject* pRoot)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {
-    static const stream_fuzz::Target target{"fuzz_tsg_animation_stream", {}, 64, exercise, true, playRoot};
+    static const stream_fuzz::Target target{"fuzz_tsg_animation_stream", {}, 64, exercise, true, playRoot, &TsgTypeOf<TsgNode>};
     return stream_fuzz::run(target, pData, uSize);
 }

@@ -1,0 +1,130 @@
+// Counted links of every kind a load resolves go through one loop check: a
+// stream whose links, counted, would close a loop loads with one link of
+// the loop refused, so the scene is freed when it is released. One loop per
+// kind of link, each written through the stream's own writer; the live count
+// (and, in the sanitizer build, the leak check) catches a loop kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/animation/geometry/tsg_ik_controller.h"
+#include "engine/animation/geometry/tsg_ik_goal.h"
+#include "engine/animation/geometry/tsg_ik_joint.h"
+#include "engine/animation/geometry/tsg_morph_kiro_controller.h"
+#include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_stream.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_alpha_state.h"
+
+namespace {
+
+TsgTriMesh* triangle()
+{
+    auto* pV = new TsgSmartVector3fDataContainer;
+    pV->GetArray() = {TsgVector3f(0, 0, 0), TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0)};
+    auto* pI = new TsgSmartIntDataContainer;
+    pI->GetArray() = {0, 1, 2};
+    return new TsgTriMesh(3, pV, nullptr, nullptr, nullptr, 1, pI, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr);
+}
+
+// Gives pHolder a morph controller whose one target is pTarget.
+void morphInto(TsgObject* pHolder, TsgGeometry* pTarget)
+{
+    auto* pMorph = new TsgMorphKiroController;
+    pMorph->GetMorphTargets().emplace_back(pTarget);
+    pHolder->AttachController(pMorph);
+}
+
+TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
+{
+    struct Case {
+        const char* sName;
+        // Makes the shape; every object that heads a controller chain is
+        // listed, so the loop can be let go by hand once it is saved.
+        std::function<TsgObject*(std::vector<TsgSmartPointer<TsgObject>>&)> build;
+    };
+    const Case aCases[] = {
+        {"a mesh morphing into itself", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             morphInto(pMesh, pMesh);
+             aHolders = {pMesh};
+             return pMesh;
+         }},
+        {"two meshes morphing into each other", [](auto& aHolders) {
+             TsgTriMesh* pFirst = triangle();
+             TsgTriMesh* pSecond = triangle();
+             morphInto(pFirst, pSecond);
+             morphInto(pSecond, pFirst);
+             aHolders = {pFirst, pSecond};
+             return pFirst;
+         }},
+        {"a container whose controller morphs the mesh holding it", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             morphInto(pMesh->GetVertexContainer(), pMesh);
+             aHolders = {pMesh, pMesh->GetVertexContainer()};
+             return pMesh;
+         }},
+        {"an index container whose controller morphs the mesh holding it", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             morphInto(pMesh->GetIndexContainer(), pMesh);
+             aHolders = {pMesh, pMesh->GetIndexContainer()};
+             return pMesh;
+         }},
+        {"a render state whose controller morphs the mesh holding it", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             auto* pState = new TsgAlphaState;
+             pMesh->SetRenderState(pState);
+             morphInto(pState, pMesh);
+             aHolders = {pMesh, pState};
+             return pMesh;
+         }},
+        {"an IK joint whose own controller lists it", [](auto& aHolders) {
+             auto* pJoint = new TsgIKJoint;
+             pJoint->AttachController(new TsgIKController({pJoint}, {}, 1, 0));
+             aHolders = {pJoint};
+             return pJoint;
+         }},
+        {"an IK goal whose own controller lists it", [](auto& aHolders) {
+             auto* pGoal = new TsgIKGoal;
+             pGoal->AttachController(new TsgIKController({}, {pGoal}, 1, 0));
+             aHolders = {pGoal};
+             return pGoal;
+         }},
+        {"a mesh whose IK joint's controller morphs the mesh", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             auto* pJoint = new TsgIKJoint;
+             pMesh->AttachController(new TsgIKController({pJoint}, {}, 1, 0));
+             morphInto(pJoint, pMesh);
+             aHolders = {pMesh, pJoint};
+             return pMesh;
+         }},
+    };
+    for (const Case& c : aCases) {
+        const int iLive = TsgObject::GetLiveCount();
+        std::vector<std::uint8_t> aBytes;
+        {
+            std::vector<TsgSmartPointer<TsgObject>> aHolders;
+            TsgStream stream;
+            stream.Insert(c.build(aHolders));
+            ASSERT_TRUE(stream.SaveToBuffer(aBytes)) << c.sName;
+            stream.RemoveAll();
+            for (auto& sp : aHolders) {
+                while (TsgController* pController = sp->GetFirstController()) {
+                    sp->DetachController(pController);
+                }
+            }
+        }
+        ASSERT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": the shape let go by hand";
+        {
+            TsgStream stream;
+            ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()))
+                << c.sName;
+            EXPECT_GT(TsgObject::GetLiveCount(), iLive) << c.sName;
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the scene";
+    }
+}
+
+}  // namespace
