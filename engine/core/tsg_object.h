@@ -117,6 +117,8 @@ public:
     std::uint8_t GetFlag() const { return m_uFlag; }
     void SetFlag(std::uint8_t uFlag) { m_uFlag = uFlag; }
     int GetReferenceCount() const { return m_iReferences; }
+    // The counted links to the object, less the holds of loaded scenes.
+    int GetLinkCount() const { return m_iReferences - m_iSceneHolds; }
     std::size_t GetExtraDataCount() const { return m_aExtraData.size(); }
 
     // Number of live engine objects in the process.
@@ -124,10 +126,12 @@ public:
 
 private:
     friend class TsgPlainLink;
+    friend class TsgSceneHold;
     friend void TsgAddReference(TsgObject* pObject);
     friend void TsgReleaseReference(TsgObject* pObject);
 
     std::int32_t m_iReferences = 0;
+    std::int32_t m_iSceneHolds = 0;
     std::unordered_map<std::uint32_t, TsgExtraData> m_aExtraData;
     std::uint8_t m_uFlag = 0;
     std::unique_ptr<char[]> m_sName;

@@ -99,13 +99,13 @@ void TsgStream::RemoveAll()
     for (TsgObject* pObject : aOld) {
         TsgReleaseReference(pObject);
     }
-    std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+    TsgLoadedScene aLoaded;
     aLoaded.swap(m_aLoaded);
 }
 
-std::vector<TsgSmartPointer<TsgObject>> TsgStream::TakeLoaded()
+TsgLoadedScene TsgStream::TakeLoaded()
 {
-    std::vector<TsgSmartPointer<TsgObject>> aLoaded;
+    TsgLoadedScene aLoaded;
     aLoaded.swap(m_aLoaded);
     return aLoaded;
 }
@@ -322,7 +322,7 @@ void TsgStream::KeepReachable(std::vector<TsgSmartPointer<TsgObject>>& aLoaded)
     m_aLoaded.reserve(aReached.size());
     for (auto& sp : aLoaded) {
         if (aReached.count(sp.Get()) != 0) {
-            m_aLoaded.push_back(std::move(sp));
+            m_aLoaded.emplace_back(sp.Get());
         }
     }
     aLoaded.clear();

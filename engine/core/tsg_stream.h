@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/tsg_loaded_scene.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_stream_version.h"
@@ -109,7 +110,7 @@ public:
     // stream's end: plain links never keep anything, so this is what keeps
     // a loaded scene's only plainly linked objects. A caller that keeps the
     // scene past the stream takes them over and holds them as long.
-    std::vector<TsgSmartPointer<TsgObject>> TakeLoaded();
+    TsgLoadedScene TakeLoaded();
     std::size_t GetLoadedCount() const { return m_aLoaded.size(); }
     // The indices 0 .. n - 1 (none below 0) as the first n entries of one
     // sequence that every geometry of this load shares, whatever its n: a
@@ -226,7 +227,7 @@ private:
         bool m_bKept;
     };
     std::vector<CountedNote> m_aCountedNotes;
-    std::vector<TsgSmartPointer<TsgObject>> m_aLoaded;
+    TsgLoadedScene m_aLoaded;
     TsgSmartPointer<TsgSmartIntDataContainer> m_spIndexContainer;
     std::shared_ptr<std::vector<std::int32_t>> m_spSequence;
     // While registering: object -> saved address.

@@ -12,7 +12,7 @@
 template <class Container>
 void TsgOwnBeforeRewrite(TsgSmartPointer<Container>& spContainer)
 {
-    if (!spContainer || spContainer->GetReferenceCount() <= 1) {
+    if (!spContainer || spContainer->GetLinkCount() <= 1) {
         return;
     }
     TsgSmartPointer<Container> spCopy = new Container;

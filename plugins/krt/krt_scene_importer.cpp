@@ -103,9 +103,9 @@ void KrtSceneImporterC::take_root_from(TsgStream& stream)
     if (stream.GetObjectCount() > 0)
         pNode = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
     m_spRoot = pNode;
-    m_aspLoaded.clear();
+    m_aLoaded.clear();
     if (pNode)
-        m_aspLoaded = stream.TakeLoaded();
+        m_aLoaded = stream.TakeLoaded();
 }
 
 void KrtSceneImporterC::release_root()
@@ -113,7 +113,7 @@ void KrtSceneImporterC::release_root()
     // The camera nodes live only as long as the graph: never keep them past it.
     m_aCameras.clear();
     m_spRoot.Reset();
-    m_aspLoaded.clear();
+    m_aLoaded.clear();
 }
 
 int KrtSceneImporterC::load(ChunkFileReaderC* reader)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/tsg_loaded_scene.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "player/sdk/importable.h"
 
@@ -87,7 +88,7 @@ private:
     TsgSmartPointer<TsgNode> m_spRoot;
     // Every object the load of the scene made, held until the scene is let
     // go: the scene's plain links keep nothing themselves.
-    std::vector<TsgSmartPointer<TsgObject>> m_aspLoaded;
+    TsgLoadedScene m_aLoaded;
     std::vector<TsgCameraNode*> m_aCameras;
 };
 

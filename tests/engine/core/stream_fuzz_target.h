@@ -142,7 +142,7 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
     }
     {
         TsgSmartPointer<TsgObject> spRoot;
-        std::vector<TsgSmartPointer<TsgObject>> aScene;
+        TsgLoadedScene aScene;
         if (target.m_pRootRecord != nullptr) {
             TsgStream loader;
             loader.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());

@@ -132,7 +132,7 @@ TEST(TsgPlainLinks, ALoadedSceneKeepsWhatPlainLinksReachUntilItIsReleased)
             const int iLive = TsgObject::GetLiveCount();
             {
                 TsgSmartPointer<TsgObject> spRoot;
-                std::vector<TsgSmartPointer<TsgObject>> aScene;
+                TsgLoadedScene aScene;
                 {
                     TsgStream loaded;
                     ASSERT_TRUE(loaded.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()))

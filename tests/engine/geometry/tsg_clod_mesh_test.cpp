@@ -285,6 +285,35 @@ TEST(TsgClodMesh, AWalkRewritesItsOwnIndicesOnlyWhereTheyAre)
     }
 }
 
+TEST(TsgClodMesh, ALoadedSceneHoldingItsIndicesSharesNothing)
+{
+    // The scene a load hands over holds the mesh's container too, yet draws
+    // nothing from it: the walk still rewrites the indices in place.
+    std::vector<std::uint8_t> aBytes;
+    {
+        TsgSmartPointer<TsgClodMesh> spMesh = buildMesh(octahedronPoints(), octahedronIndices());
+        TsgStream stream;
+        stream.Insert(spMesh.Get());
+        ASSERT_TRUE(stream.SaveToBuffer(aBytes));
+    }
+    TsgSmartPointer<TsgClodMesh> spMesh;
+    TsgLoadedScene aScene;
+    {
+        TsgStream loaded;
+        ASSERT_TRUE(loaded.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+        spMesh = TsgObject::CastTo<TsgClodMesh>(loaded.GetObjectAt(0));
+        aScene = loaded.TakeLoaded();
+    }
+    ASSERT_TRUE(spMesh);
+    TsgSmartIntDataContainer* pBefore = spMesh->GetIndexContainer();
+    const std::vector<std::int32_t> aFull = std::as_const(*pBefore).GetArray();
+    FakeRenderer renderer;
+    spMesh->SetTargetRecord(2);
+    spMesh->Draw(&renderer);
+    EXPECT_EQ(spMesh->GetIndexContainer(), pBefore);
+    EXPECT_NE(std::as_const(*pBefore).GetArray(), aFull);
+}
+
 TEST(TsgClodMesh, GivenRecordsLeaveTheArraysAlone)
 {
     std::vector<TsgClodMesh::CollapseRecord> aRecords(2);

@@ -148,7 +148,7 @@ TEST(TsgLongChains, RoomsOnlyDoorsReachGoWithTheScene)
     }
     ASSERT_EQ(TsgObject::GetLiveCount(), iLive);
     TsgSmartPointer<TsgObject> spFirst;
-    std::vector<TsgSmartPointer<TsgObject>> aScene;
+    TsgLoadedScene aScene;
     {
         TsgStream loaded;
         ASSERT_TRUE(loaded.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));

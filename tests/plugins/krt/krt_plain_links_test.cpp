@@ -279,7 +279,7 @@ TEST(KrtPlainLinks, APartKeptPastItsSceneReadsNoneWhereOnlyTheSceneHeld)
             const int iLive = TsgObject::GetLiveCount();
             {
                 TsgSmartPointer<TsgObject> spPart;
-                std::vector<TsgSmartPointer<TsgObject>> aScene;
+                TsgLoadedScene aScene;
                 {
                     TsgStream stream;
                     ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<int32_t>(aBytes.size()), aBytes.data()))
