@@ -8,9 +8,11 @@
 #include "content/gulls.h"
 #include "content/harbour_flag.h"
 #include "content/harbour_house.h"
+#include "content/harbour_pictures.h"
 #include "content/kiro_kinds.h"
 #include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
+#include "content/lighthouse_tower.h"
 #include "content/sea_grid.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
@@ -34,6 +36,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
+#include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
@@ -274,6 +277,29 @@ using show::box;
 using show::camera;
 using show::follow_track;
 
+// A triangle from `top` to `foot` no wider than a wire.
+TsgTriMesh* forestay(const TsgVector3f& top, const TsgVector3f& foot)
+{
+    auto* vertices = new TsgSmartVector3fDataContainer(3);
+    auto* normals = new TsgSmartVector3fDataContainer(3);
+    auto* indices = new TsgSmartIntDataContainer(3);
+    const TsgVector3f at[3] = {top, foot, foot + TsgVector3f(0, 0.02f, 0)};
+    for (int k = 0; k < 3; ++k) {
+        vertices->GetArray()[k] = at[k];
+        normals->GetArray()[k] = TsgVector3f(0, 0, 1);
+        indices->GetArray()[k] = k;
+    }
+    auto* mesh = new TsgTriMesh(3, vertices, normals, nullptr, nullptr, 1, indices, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+    mesh->AttachEffect(new TsgEffectModel);
+    mesh->SetRenderState(material({0.42f, 0.40f, 0.38f}, {0.08f, 0.07f, 0.07f}));
+    // Seen from either side of the boat.
+    auto* both_sides = new TsgCullState;
+    both_sides->SetEnabled(false);
+    mesh->SetRenderState(both_sides);
+    return named(mesh, "Stay");
+}
+
 // The harbour at dusk: sea, pier, lighthouse with its lamp on, a boat
 // sailing past. Cameras: wide (0), low by the pier (1), the tower (2, aimed
 // at a target node by the lamp).
@@ -292,19 +318,33 @@ TsgNode* harbour()
     beam->SetType(TsgLight::TARGET);
     beam->SetAngle(22.0f);
     beam->SetExponent(0.3f);
-    root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
+    // The afterglow in the west lights what the sun leaves in shade, and
+    // the sun low ahead lays its glitter on the water: only the sea's
+    // material takes highlights.
+    auto* afterglow = show::sunlight("Afterglow", {0.8f, -0.35f, -0.3f}, {0.30f, 0.22f, 0.34f}, {0, 0, 0});
+    auto* glitter = show::sunlight("Sun Glitter", {-0.1f, -0.3f, 0.95f}, {0, 0, 0}, {0, 0, 0}, {1.0f, 0.8f, 0.55f});
+    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, afterglow, glitter}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     root->SetRenderState(show::depth_tested());
     auto* dither = new TsgDitherState;
     dither->SetEnabled(true);
     root->SetRenderState(dither);
 
-    // The water mirrors the painted evening sky, the horizon's colours far
-    // out; its cells are 0.7 units, a fraction of the beam's pool, where
-    // the beam sweeps. It runs on past the cameras' far clip, so every shot
-    // sees it end at its horizon.
-    TsgTriMesh* sea =
-        show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.85f, 0.9f, 1.0f}, SEA_PICTURE, 300.0f, 6);
+    // The water mirrors the evening sky on the slopes of its swell, which
+    // rolls in towards the shore; its cells are 0.7 units, a fraction of
+    // the beam's pool and of the swell, where the beam sweeps. It runs on
+    // past the cameras' far clip, so every shot sees it end at its horizon.
+    TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.55f, 0.55f, 0.62f}, SEA_PICTURE, 300.0f,
+                                       6, show::HARBOUR_WATER_TILE, show::harbour_swell);
+    // The sky's light it holds, and the sun's glitter on its slopes.
+    TsgMaterialState* water = material({0.55f, 0.55f, 0.62f}, {0.16f, 0.20f, 0.30f});
+    water->SetSpecular({0.9f, 0.75f, 0.55f});
+    water->SetShininess(40.0f);
+    sea->SetRenderState(water);
+    // Half a unit a second, a swell's length in under six seconds; the
+    // square's fine cells stay where the beam sweeps all the while.
+    sea->SetLocalTranslate({0, 0, -4});
+    follow_track(sea, "Rolling In", {{0.0f, {0, 0, -4}}, {16.0f, {0, 0, 4}}});
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
@@ -328,7 +368,8 @@ TsgNode* harbour()
     pier->SetRenderState(facets);
     root->AttachChild(pier);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
-    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
+    // The house stands back across the water, whole in the wide shots.
+    root->AttachChild(show::harbour_house({-7.0f, -0.1f, -7.0f}));
     root->AttachChild(show::harbour_flag({-2.1f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
@@ -341,8 +382,7 @@ TsgNode* harbour()
     tower->SetLocalTranslate({3, 0, -3});
     // Its walls are what its rooms show from outside.
     auto* walls = named(new TsgNode, "Tower Walls");
-    walls->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
-    walls->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    walls->AttachChild(show::lighthouse_tower("Stone", {-0.2f, 4.2f, 0.75f, 0.58f, 2.05f, 2.75f}));
     tower->AttachChild(show::lighthouse_rooms(walls));
     // It flashes for the harbour's whole shot.
     const float shot = static_cast<float>(KRT_HARBOUR.end - KRT_HARBOUR.start) / TICKS_PER_SECOND;
@@ -356,14 +396,16 @@ TsgNode* harbour()
     boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
     boat->AttachChild(show::boat_sails());
     boat->AttachChild(show::boat_rigging());
-    // The stay from the masthead to the bow, drawn as lines.
-    TsgTriMesh* stay = box("Stay", {0.6f, 1.0f, 0}, {0.6f, 1.0f, 0.02f}, {0.2f, 0.16f, 0.12f});
+    // The forestay from the masthead down the jib's luff to the bow: a
+    // sliver of a triangle drawn as lines, its edges one wire.
+    TsgTriMesh* stay = forestay({0, 2.3f, 0}, {1.2f, 0.3f, 0});
     auto* lines = new TsgWireframeState;
     lines->SetEnabled(true);
     stay->SetRenderState(lines);
     boat->AttachChild(stay);
-    boat->SetLocalTranslate({-7, 0, -1});
-    follow_track(boat, "Sailing", {{0.0f, {-7, 0, -1}}, {11.0f, {7, 0, -2}}, {22.0f, {-7, 0, -3}}});
+    // Across the wide shots' frame and back, inside it all the way.
+    boat->SetLocalTranslate({-5, 0, -1});
+    follow_track(boat, "Sailing", {{0.0f, {-5, 0, -1}}, {11.0f, {5.5f, 0, -2}}, {22.0f, {-5, 0, -3}}});
     // It rolls on the swell, a beat to each side.
     std::vector<show::KiroKeyS> roll;
     for (int beat = 0; beat <= 44; ++beat) {
@@ -376,7 +418,7 @@ TsgNode* harbour()
     root->AttachChild(boat);
     root->AttachChild(show::gulls());
 
-    root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.06f, 55.0f));
+    root->AttachChild(camera("Wide", {0, 3.2f, 13.5f}, 0.0f, 0.06f, 55.0f));
     // Off the pier's west end, turned to the lighthouse: the dinghy moored
     // close by stays out of the shot.
     root->AttachChild(camera("Pier", {-6.5f, 1.4f, 3}, -0.75f, 0.0f, 60.0f));
@@ -389,14 +431,17 @@ TsgNode* harbour()
     lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
     lens->SetClipRange(0.5f, 200.0f);
     auto* target = named(new TsgCameraTargetNode(lens), "Tower Target");
-    target->SetLocalTranslate({3, 3.5f, -3});
+    target->SetLocalTranslate({2.5f, 2.2f, -3});
     TsgQuaternionf upright;
     upright.FromAxisAngle(-HALF_PI, {1, 0, 0});
     target->SetLocalRotate(upright);
     root->AttachChild(target);
+    // Up off the water to the south-east, the boat passing below the tower.
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
-    tower_camera->SetLocalTranslate({9, 2.6f, 6});
+    tower_camera->SetLocalTranslate({10, 4.0f, 9});
     root->AttachChild(tower_camera);
+    // The second wide shot, low from the west across the pier.
+    root->AttachChild(camera("West Quay", {-10, 2.5f, 9}, -0.764f, 0.06f, 55.0f));
     return root;
 }
 
@@ -556,10 +601,11 @@ KrtPlayerEffectC* add_krt_place(SceneC& main, const KrtShowPlaceS& place, const 
 void build_krt_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    add_harbour_pictures(document);
     FileHandleC* harbour_file = add_krt_scene(document, "harbour.krt", harbour());
     FileHandleC* buoys_file = add_krt_scene(document, "buoys.krt", buoys());
 
-    cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
+    cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 3, 2}, 8);
     KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
     cut_cameras(night_buoys, {0, 1, 0, 2}, 4);
     // The night's swell is slower than the evening's.
