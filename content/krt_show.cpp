@@ -337,14 +337,17 @@ TsgNode* harbour()
     TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.55f, 0.55f, 0.62f}, SEA_PICTURE, 300.0f,
                                        6, show::HARBOUR_WATER_TILE, show::harbour_swell);
     // The sky's light it holds, and the sun's glitter on its slopes.
-    TsgMaterialState* water = material({0.55f, 0.55f, 0.62f}, {0.16f, 0.20f, 0.30f});
+    TsgMaterialState* water = material({0.8f, 0.8f, 0.9f}, {0.08f, 0.12f, 0.22f});
     water->SetSpecular({0.9f, 0.75f, 0.55f});
     water->SetShininess(40.0f);
     sea->SetRenderState(water);
-    // Half a unit a second, a swell's length in under six seconds; the
-    // square's fine cells stay where the beam sweeps all the while.
-    sea->SetLocalTranslate({0, 0, -4});
-    follow_track(sea, "Rolling In", {{0.0f, {0, 0, -4}}, {16.0f, {0, 0, 4}}});
+    // The tide carries the swell in at half a unit a second, a swell's
+    // length in under six seconds; the square's fine cells stay where the
+    // beam sweeps all the while.
+    auto* tide = named(new TsgNode, "Tide");
+    tide->SetLocalTranslate({0, 0, -4});
+    follow_track(tide, "Rolling In", {{0.0f, {0, 0, -4}}, {16.0f, {0, 0, 4}}});
+    tide->AttachChild(sea);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
@@ -360,7 +363,7 @@ TsgNode* harbour()
     haze->SetEnd(140.0f);
     haze->SetColor({0.62f, 0.34f, 0.40f});
     sea->SetRenderState(haze);
-    root->AttachChild(sea);
+    root->AttachChild(tide);
     // The pier's planks in flat facets.
     TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f});
     auto* facets = new TsgShadeState;
@@ -368,8 +371,9 @@ TsgNode* harbour()
     pier->SetRenderState(facets);
     root->AttachChild(pier);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
-    // The house stands back across the water, whole in the wide shots.
-    root->AttachChild(show::harbour_house({-7.0f, -0.1f, -7.0f}));
+    // The house stands across the water, whole in the wide shot and clear
+    // of the others' edges, beyond the beam's first sweep.
+    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -11.0f}));
     root->AttachChild(show::harbour_flag({-2.1f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
@@ -431,7 +435,7 @@ TsgNode* harbour()
     lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
     lens->SetClipRange(0.5f, 200.0f);
     auto* target = named(new TsgCameraTargetNode(lens), "Tower Target");
-    target->SetLocalTranslate({2.5f, 2.2f, -3});
+    target->SetLocalTranslate({3.3f, 2.2f, -3});
     TsgQuaternionf upright;
     upright.FromAxisAngle(-HALF_PI, {1, 0, 0});
     target->SetLocalRotate(upright);
@@ -440,8 +444,9 @@ TsgNode* harbour()
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
     tower_camera->SetLocalTranslate({10, 4.0f, 9});
     root->AttachChild(tower_camera);
-    // The second wide shot, low from the west across the pier.
-    root->AttachChild(camera("West Quay", {-10, 2.5f, 9}, -0.764f, 0.06f, 55.0f));
+    // The second wide shot, from the west across the pier, the tower
+    // against the sun.
+    root->AttachChild(camera("West Quay", {-9, 3, 8}, -0.686f, 0.105f, 50.0f));
     return root;
 }
 

@@ -20,11 +20,12 @@ constexpr std::uint32_t LIGHT_INTENSITY_ID = 1130;
 
 // How far the lamp is lit at each of its turns: a linear track holds the
 // level between turns and crosses over FADE seconds round each, so the
-// glass brightens and dims as a lamp behind a turning lens does.
+// glass brightens and dims as a lamp behind a turning lens does. Its keys
+// fall on the show's frame grid, as a track's keys must.
 template <class Level>
 std::vector<std::pair<float, Level>> fading(float length, const Level& lit, const Level& dark)
 {
-    constexpr float FADE = 0.4f;
+    constexpr float FADE = 0.5f;
     std::vector<std::pair<float, Level>> keys;
     keys.push_back({0.0f, lit});
     for (int beat = show::LAMP_BEATS; 0.5f * static_cast<float>(beat) <= length; beat += show::LAMP_BEATS) {
@@ -44,16 +45,16 @@ TsgNode* show::lighthouse_lamp(float height, TsgPointLight* light, float length)
     // The housing sits just inside the glass.
     lantern->AttachChild(box("Lamp Dark", {0, height, 0}, {0.46f, 0.36f, 0.46f}, {0.2f, 0.2f, 0.2f}));
     auto* lamp = named(new TsgSwitchNode, "Lamp");
-    TsgTriMesh* lit = box("Lamp Lit", {0, height, 0}, {0.5f, 0.4f, 0.5f}, {1.0f, 0.9f, 0.5f});
+    TsgTriMesh* lit = box("Lamp Lit", {0, height, 0}, {0.5f, 0.4f, 0.5f}, {0.35f, 0.3f, 0.2f});
     // The glass passes only where it is opaque.
     auto* glass = new TsgAlphaState;
     glass->SetTestEnabled(true);
     glass->SetTestFunction(TsgAlphaState::GREATER);
     glass->SetReference(0.5f);
     lit->SetRenderState(glass);
-    // The glass glows through its emissive colour, from the lamp's full
-    // glow down to a dull amber while the lens turns away.
-    TsgMaterialState* glow = named(material({1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}), "Lamp Glow");
+    // Dark amber glass that glows through its emissive colour, from the
+    // lamp's full glow down to a dull gleam while the lens turns away.
+    TsgMaterialState* glow = named(material({0.35f, 0.3f, 0.2f}, {0.9f, 0.8f, 0.3f}), "Lamp Glow");
     lit->SetRenderState(glow);
     colour_track(glow, "Lamp Fade", MATERIAL_EMISSIVE_ID,
                  fading<TsgColorRGB>(length, {0.9f, 0.8f, 0.3f}, {0.12f, 0.08f, 0.03f}));
