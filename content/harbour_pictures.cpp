@@ -54,10 +54,10 @@ PaintedPictureS harbour_water()
         // towards him the water faces away and mirrors the sky higher up.
         const double slope =
             (show::harbour_swell(u, v + 0.05f) - show::harbour_swell(u, v - 0.05f)) / 0.1;
-        const double towards = std::clamp(0.5 - 2.2 * slope, 0.0, 1.0);
+        const double towards = std::clamp(0.5 - 1.4 * slope, 0.0, 1.0);
         const double low_sky[3] = {236, 150, 150};
         const double high_sky[3] = {92, 62, 128};
-        const double crest = std::max(0.0, show::harbour_swell(u, v) / 0.09 - 0.6);
+        const double crest = std::max(0.0, show::harbour_swell(u, v) / 0.145 - 0.6);
         const double fleck = scatter(x / 2, y / 2) > 0.93 ? crest : 0.0;
         for (int c = 0; c < 3; ++c) {
             const double sky = high_sky[c] + (low_sky[c] - high_sky[c]) * towards;
@@ -72,8 +72,8 @@ float show::harbour_swell(float x, float z)
 {
     const double k = TAU / HARBOUR_WATER_TILE;
     // Two long swells towards the shore and a chop across them.
-    return static_cast<float>(0.05 * std::sin(2 * k * z) + 0.025 * std::sin(k * (x + 3 * z) + 1.0) +
-                              0.015 * std::sin(k * (4 * x - z) + 2.0));
+    return static_cast<float>(0.08 * std::sin(2 * k * z) + 0.04 * std::sin(k * (x + 3 * z) + 1.0) +
+                              0.025 * std::sin(k * (4 * x - z) + 2.0));
 }
 
 void show::add_harbour_pictures(ShowDocumentC& document)

@@ -11,6 +11,7 @@
 #include "content/kiro_kinds.h"
 #include "content/lighthouse_tower.h"
 #include "content/picture_writer.h"
+#include "content/show_motion.h"
 #include "engine/multipass/tsg_bump_map.h"
 #include "engine/multipass/tsg_gloss_map.h"
 #include "engine/render/tsg_image.h"
@@ -250,6 +251,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     shadow->AttachChild(boat);
     shadow->AttachChild(pier);
     root->AttachChild(shadow);
+    // A dinghy rides at its mooring off the pier's end, bobbing and swinging.
+    root->AttachChild(show::moored_dinghy({1.9f, 0.05f, -1.0f}));
 
     // Ripples over all the water, the mirrored tower too: lit per pixel by
     // the sun, the light is multiplied twice onto the sea, so that water

@@ -318,12 +318,9 @@ TsgNode* harbour()
     beam->SetType(TsgLight::TARGET);
     beam->SetAngle(22.0f);
     beam->SetExponent(0.3f);
-    // The afterglow in the west lights what the sun leaves in shade, and
-    // the sun low ahead lays its glitter on the water: only the sea's
-    // material takes highlights.
+    // The afterglow in the west lights what the sun leaves in shade.
     auto* afterglow = show::sunlight("Afterglow", {0.8f, -0.35f, -0.3f}, {0.30f, 0.22f, 0.34f}, {0, 0, 0});
-    auto* glitter = show::sunlight("Sun Glitter", {-0.1f, -0.3f, 0.95f}, {0, 0, 0}, {0, 0, 0}, {1.0f, 0.8f, 0.55f});
-    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, afterglow, glitter}));
+    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, afterglow}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     root->SetRenderState(show::depth_tested());
     auto* dither = new TsgDitherState;
@@ -336,11 +333,8 @@ TsgNode* harbour()
     // past the cameras' far clip, so every shot sees it end at its horizon.
     TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.55f, 0.55f, 0.62f}, SEA_PICTURE, 300.0f,
                                        6, show::HARBOUR_WATER_TILE, show::harbour_swell);
-    // The sky's light it holds, and the sun's glitter on its slopes.
-    TsgMaterialState* water = material({0.8f, 0.8f, 0.9f}, {0.08f, 0.12f, 0.22f});
-    water->SetSpecular({0.9f, 0.75f, 0.55f});
-    water->SetShininess(40.0f);
-    sea->SetRenderState(water);
+    // The sky's light it holds.
+    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.08f, 0.12f, 0.22f}));
     // The tide carries the swell in at half a unit a second, a swell's
     // length in under six seconds; the square's fine cells stay where the
     // beam sweeps all the while.
