@@ -302,7 +302,7 @@ TsgTriMesh* forestay(const TsgVector3f& top, const TsgVector3f& foot)
 
 // The harbour at dusk: sea, pier, lighthouse with its lamp on, a boat
 // sailing past. Cameras: wide (0), low by the pier (1), the tower (2, aimed
-// at a target node by the lamp).
+// at a target node up the tower), the west quay (3).
 TsgNode* harbour()
 {
     auto* root = named(new TsgNode, "Harbour");
@@ -331,8 +331,8 @@ TsgNode* harbour()
     // rolls in towards the shore; its cells are 0.7 units, a fraction of
     // the beam's pool and of the swell, where the beam sweeps. It runs on
     // past the cameras' far clip, so every shot sees it end at its horizon.
-    TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.55f, 0.55f, 0.62f}, SEA_PICTURE, 300.0f,
-                                       6, show::HARBOUR_WATER_TILE, show::harbour_swell);
+    TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
+                                       show::HARBOUR_WATER_TILE, show::harbour_swell);
     // The sky's light it holds.
     sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.08f, 0.12f, 0.22f}));
     // The tide carries the swell in at half a unit a second, a swell's
@@ -382,7 +382,7 @@ TsgNode* harbour()
     auto* walls = named(new TsgNode, "Tower Walls");
     walls->AttachChild(show::lighthouse_tower("Stone", {-0.2f, 4.2f, 0.75f, 0.58f, 2.05f, 2.75f}));
     tower->AttachChild(show::lighthouse_rooms(walls));
-    // It flashes for the harbour's whole shot.
+    // It brightens and dims for the harbour's whole shot.
     const float shot = static_cast<float>(KRT_HARBOUR.end - KRT_HARBOUR.start) / TICKS_PER_SECOND;
     tower->AttachChild(show::lighthouse_lamp(4.6f, lamp_light, shot));
     auto* beam_node = named(new TsgLightNode(beam), "Beam");
@@ -420,7 +420,7 @@ TsgNode* harbour()
     // Off the pier's west end, turned to the lighthouse: the dinghy moored
     // close by stays out of the shot.
     root->AttachChild(camera("Pier", {-6.5f, 1.4f, 3}, -0.75f, 0.0f, 60.0f));
-    // The tower camera aims at a target node up by the lamp; the target
+    // The tower camera aims at a target node up the tower; the target
     // comes first so that the camera reads this frame's target.
     auto* lens = named(new ToolCamera, "Tower");
     lens->SetType(TsgCamera::TARGET);
