@@ -251,8 +251,9 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     shadow->AttachChild(boat);
     shadow->AttachChild(pier);
     root->AttachChild(shadow);
-    // A dinghy rides at its mooring off the pier's end, bobbing and swinging.
-    root->AttachChild(show::moored_dinghy({1.9f, 0.05f, -1.0f}));
+    // A dinghy rides at its mooring off the pier's side, bobbing and
+    // swinging, clear of the tower's reflection.
+    root->AttachChild(show::moored_dinghy({-1.0f, 0.05f, 1.8f}));
 
     // Ripples over all the water, the mirrored tower too: lit per pixel by
     // the sun, the light is multiplied twice onto the sea, so that water
