@@ -151,7 +151,8 @@ TsgPolyline* line(const char* name, const std::vector<TsgVector3f>& at, bool clo
         vertices->GetArray()[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i)];
     auto* polyline = new TsgPolyline(n, vertices, new TsgSmartVector3fDataContainer(n), nullptr, nullptr, closed);
     polyline->RecomputeModelNormals();
-    polyline->SetRenderState(show::material({0.15f, 0.12f, 0.1f}));
+    // Weathered wire, grey against the sky and the water alike.
+    polyline->SetRenderState(show::material({0.42f, 0.40f, 0.38f}, {0.08f, 0.07f, 0.07f}));
     return show::named(polyline, name);
 }
 

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "content/kiro_kinds.h"
+#include "content/lighthouse_tower.h"
 #include "content/picture_writer.h"
+#include "content/show_motion.h"
 #include "engine/multipass/tsg_bump_map.h"
 #include "engine/multipass/tsg_gloss_map.h"
 #include "engine/render/tsg_image.h"
@@ -194,10 +197,11 @@ PaintedPictureS glint_flecks()
     return picture;
 }
 
-// The water's own blue, and the dusk sky it mirrors glowing in it: lit only
-// by the low orange sun it stays a dark teal that reads as nothing.
-const TsgColorRGB SEA_BLUE{0.20f, 0.32f, 0.52f};
-const TsgColorRGB SKY_IN_SEA{0.09f, 0.13f, 0.30f};
+// The water's own slate, and the dusk sky it mirrors glowing in it: lit
+// only by the low orange sun it stays a dark teal that reads as nothing,
+// and no bluer than the headland's sea before it.
+const TsgColorRGB SEA_BLUE{0.21f, 0.29f, 0.34f};
+const TsgColorRGB SKY_IN_SEA{0.10f, 0.12f, 0.17f};
 constexpr const char* RIPPLE_WATER = "ripple_water.png";
 
 TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*>& glint_images)
@@ -214,10 +218,16 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     auto* tower = new TsgNode;
     tower->SetName("Mirrored Lighthouse");
     tower->SetLocalTranslate({2.5f, 0, -6});
-    tower->AttachChild(show::box("Tower", {0, 2, 0}, {0.6f, 2.0f, 0.6f}, {0.92f, 0.90f, 0.86f}));
-    tower->AttachChild(show::box("Band", {0, 2.6f, 0}, {0.65f, 0.3f, 0.65f}, {0.80f, 0.15f, 0.12f}));
-    tower->AttachChild(
-        show::box("Lamp", {0, 4.3f, 0}, {0.45f, 0.3f, 0.45f}, {1.0f, 0.9f, 0.5f}, {0.9f, 0.8f, 0.3f}));
+    // The harbour's tower, its lamp brightening and dimming as there.
+    tower->AttachChild(show::lighthouse_tower("Stone", {0.0f, 4.0f, 0.62f, 0.5f, 2.3f, 2.9f}));
+    TsgTriMesh* lamp = show::box("Lamp", {0, 4.3f, 0}, {0.45f, 0.3f, 0.45f}, {0.35f, 0.3f, 0.2f});
+    TsgMaterialState* glow = show::named(show::material({0.35f, 0.3f, 0.2f}, {0.9f, 0.8f, 0.3f}), "Mirror Lamp Glow");
+    lamp->SetRenderState(glow);
+    show::colour_track(glow, "Mirror Lamp Fade", show::MATERIAL_EMISSIVE_ID,
+                       {{0.0f, {0.9f, 0.8f, 0.3f}}, {0.75f, {0.9f, 0.8f, 0.3f}}, {1.25f, {0.15f, 0.1f, 0.04f}},
+                        {2.75f, {0.15f, 0.1f, 0.04f}}, {3.25f, {0.9f, 0.8f, 0.3f}}, {4.75f, {0.9f, 0.8f, 0.3f}},
+                        {5.25f, {0.15f, 0.1f, 0.04f}}, {6.75f, {0.15f, 0.1f, 0.04f}}, {7.25f, {0.9f, 0.8f, 0.3f}}});
+    tower->AttachChild(lamp);
     TsgTriMesh* sea = surface("Calm Sea", 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
                               SEA_FAR, SEA_BLUE, 2.5f);
     sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
@@ -228,10 +238,11 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     reflection->AttachChild(sea);
     root->AttachChild(reflection);
 
-    // The boat hangs over the pier's end; the sun lays its shadow there.
+    // The boat is hauled out on the pier's end, its keel on the planks,
+    // where the sun lays its shadow.
     auto* boat = new TsgNode;
     boat->SetName("Moored Boat");
-    boat->SetLocalTranslate({-2.5f, 0.9f, -2});
+    boat->SetLocalTranslate({-2.5f, 0.56f, -2});
     boat->AttachChild(show::box("Hull", {0, 0, 0}, {1.0f, 0.25f, 0.4f}, {0.55f, 0.25f, 0.15f}));
     boat->AttachChild(show::box("Sail", {0, 0.9f, 0}, {0.05f, 0.7f, 0.35f}, {0.95f, 0.92f, 0.85f}));
     TsgTriMesh* pier = surface("Pier Deck", 0.3f, -6, 1, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
@@ -240,6 +251,9 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     shadow->AttachChild(boat);
     shadow->AttachChild(pier);
     root->AttachChild(shadow);
+    // A dinghy rides at its mooring off the pier's side, bobbing and
+    // swinging, clear of the tower's reflection.
+    root->AttachChild(show::moored_dinghy({-1.0f, 0.05f, 1.8f}));
 
     // Ripples over all the water, the mirrored tower too: lit per pixel by
     // the sun, the light is multiplied twice onto the sea, so that water
@@ -250,6 +264,8 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     auto* bump = new TsgBumpMap(ripples, picture_texture("ripples.png", ripple_images), sun, false);
     bump->SetName("Ripple Light");
     bump->AttachChild(ripples);
+    // The ripples run in on the breeze, the glint across them.
+    show::follow_track(ripples, "Ripples Running", {{0.0f, {0, 0, 0}}, {8.0f, {1.0f, 0, 1.6f}}});
     root->AttachChild(bump);
 
     // The sun's glint scattered over the water: the first pass's
@@ -262,12 +278,13 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     auto* gloss = new TsgGlossMap(strip, glint, 1);
     gloss->SetName("Glint");
     gloss->AttachChild(strip);
+    show::follow_track(strip, "Glint Running", {{0.0f, {0, 0, 0}}, {8.0f, {-0.9f, 0, 1.2f}}});
     root->AttachChild(gloss);
 
     // Drifting slowly in along the pier and sinking towards the water over
     // the shot, the tower and its reflection kept whole in the frame.
-    const TsgVector3f from(-1.2f, 3.2f, 9.5f);
-    const TsgVector3f to(0.4f, 2.8f, 8.0f);
+    const TsgVector3f from(-0.6f, 3.3f, 9.6f);
+    const TsgVector3f to(1.6f, 2.6f, 7.4f);
     TsgCameraNode* eye = show::camera("Mirror View", from, 0.0f, 0.2f, 55.0f);
     eye->GetCamera()->SetFrustum(0.5f, FAR_CLIP, -0.5f, 0.5f, 0.5f, -0.5f);
     eye->GetCamera()->SetClipRange(0.5f, FAR_CLIP);

@@ -8,9 +8,11 @@
 #include "content/gulls.h"
 #include "content/harbour_flag.h"
 #include "content/harbour_house.h"
+#include "content/harbour_pictures.h"
 #include "content/kiro_kinds.h"
 #include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
+#include "content/lighthouse_tower.h"
 #include "content/sea_grid.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
@@ -34,6 +36,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
+#include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
@@ -274,9 +277,32 @@ using show::box;
 using show::camera;
 using show::follow_track;
 
+// A triangle from `top` to `foot` no wider than a wire.
+TsgTriMesh* forestay(const TsgVector3f& top, const TsgVector3f& foot)
+{
+    auto* vertices = new TsgSmartVector3fDataContainer(3);
+    auto* normals = new TsgSmartVector3fDataContainer(3);
+    auto* indices = new TsgSmartIntDataContainer(3);
+    const TsgVector3f at[3] = {top, foot, foot + TsgVector3f(0, 0.02f, 0)};
+    for (int k = 0; k < 3; ++k) {
+        vertices->GetArray()[k] = at[k];
+        normals->GetArray()[k] = TsgVector3f(0, 0, 1);
+        indices->GetArray()[k] = k;
+    }
+    auto* mesh = new TsgTriMesh(3, vertices, normals, nullptr, nullptr, 1, indices, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+    mesh->AttachEffect(new TsgEffectModel);
+    mesh->SetRenderState(material({0.42f, 0.40f, 0.38f}, {0.08f, 0.07f, 0.07f}));
+    // Seen from either side of the boat.
+    auto* both_sides = new TsgCullState;
+    both_sides->SetEnabled(false);
+    mesh->SetRenderState(both_sides);
+    return named(mesh, "Stay");
+}
+
 // The harbour at dusk: sea, pier, lighthouse with its lamp on, a boat
 // sailing past. Cameras: wide (0), low by the pier (1), the tower (2, aimed
-// at a target node by the lamp).
+// at a target node up the tower), the west quay (3).
 TsgNode* harbour()
 {
     auto* root = named(new TsgNode, "Harbour");
@@ -292,19 +318,30 @@ TsgNode* harbour()
     beam->SetType(TsgLight::TARGET);
     beam->SetAngle(22.0f);
     beam->SetExponent(0.3f);
-    root->SetRenderState(show::lights({sun, lamp_light, fill, beam}));
+    // The afterglow in the west lights what the sun leaves in shade.
+    auto* afterglow = show::sunlight("Afterglow", {0.8f, -0.35f, -0.3f}, {0.30f, 0.22f, 0.34f}, {0, 0, 0});
+    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, afterglow}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     root->SetRenderState(show::depth_tested());
     auto* dither = new TsgDitherState;
     dither->SetEnabled(true);
     root->SetRenderState(dither);
 
-    // The water mirrors the painted evening sky, the horizon's colours far
-    // out; its cells are 0.7 units, a fraction of the beam's pool, where
-    // the beam sweeps. It runs on past the cameras' far clip, so every shot
-    // sees it end at its horizon.
-    TsgTriMesh* sea =
-        show::sea_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.85f, 0.9f, 1.0f}, SEA_PICTURE, 300.0f, 6);
+    // The water mirrors the evening sky on the slopes of its swell, which
+    // rolls in towards the shore; its cells are 0.7 units, a fraction of
+    // the beam's pool and of the swell, where the beam sweeps. It runs on
+    // past the cameras' far clip, so every shot sees it end at its horizon.
+    TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
+                                       show::HARBOUR_WATER_TILE, show::harbour_swell);
+    // The sky's light it holds.
+    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.08f, 0.12f, 0.22f}));
+    // The tide carries the swell in at half a unit a second, a swell's
+    // length in under six seconds; the square's fine cells stay where the
+    // beam sweeps all the while.
+    auto* tide = named(new TsgNode, "Tide");
+    tide->SetLocalTranslate({0, 0, -4});
+    follow_track(tide, "Rolling In", {{0.0f, {0, 0, -4}}, {16.0f, {0, 0, 4}}});
+    tide->AttachChild(sea);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
@@ -320,7 +357,7 @@ TsgNode* harbour()
     haze->SetEnd(140.0f);
     haze->SetColor({0.62f, 0.34f, 0.40f});
     sea->SetRenderState(haze);
-    root->AttachChild(sea);
+    root->AttachChild(tide);
     // The pier's planks in flat facets.
     TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f});
     auto* facets = new TsgShadeState;
@@ -328,7 +365,9 @@ TsgNode* harbour()
     pier->SetRenderState(facets);
     root->AttachChild(pier);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
-    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -2.5f}));
+    // The house stands across the water, whole in the wide shot and clear
+    // of the others' edges, beyond the beam's first sweep.
+    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -11.0f}));
     root->AttachChild(show::harbour_flag({-2.1f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
@@ -341,10 +380,9 @@ TsgNode* harbour()
     tower->SetLocalTranslate({3, 0, -3});
     // Its walls are what its rooms show from outside.
     auto* walls = named(new TsgNode, "Tower Walls");
-    walls->AttachChild(box("Tower", {0, 2, 0}, {0.7f, 2.2f, 0.7f}, {0.92f, 0.90f, 0.86f}));
-    walls->AttachChild(box("Band", {0, 2.4f, 0}, {0.75f, 0.35f, 0.75f}, {0.80f, 0.15f, 0.12f}));
+    walls->AttachChild(show::lighthouse_tower("Stone", {-0.2f, 4.2f, 0.75f, 0.58f, 2.05f, 2.75f}));
     tower->AttachChild(show::lighthouse_rooms(walls));
-    // It flashes for the harbour's whole shot.
+    // It brightens and dims for the harbour's whole shot.
     const float shot = static_cast<float>(KRT_HARBOUR.end - KRT_HARBOUR.start) / TICKS_PER_SECOND;
     tower->AttachChild(show::lighthouse_lamp(4.6f, lamp_light, shot));
     auto* beam_node = named(new TsgLightNode(beam), "Beam");
@@ -356,14 +394,16 @@ TsgNode* harbour()
     boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
     boat->AttachChild(show::boat_sails());
     boat->AttachChild(show::boat_rigging());
-    // The stay from the masthead to the bow, drawn as lines.
-    TsgTriMesh* stay = box("Stay", {0.6f, 1.0f, 0}, {0.6f, 1.0f, 0.02f}, {0.2f, 0.16f, 0.12f});
+    // The forestay from the masthead down the jib's luff to the bow: a
+    // sliver of a triangle drawn as lines, its edges one wire.
+    TsgTriMesh* stay = forestay({0, 2.3f, 0}, {1.2f, 0.3f, 0});
     auto* lines = new TsgWireframeState;
     lines->SetEnabled(true);
     stay->SetRenderState(lines);
     boat->AttachChild(stay);
-    boat->SetLocalTranslate({-7, 0, -1});
-    follow_track(boat, "Sailing", {{0.0f, {-7, 0, -1}}, {11.0f, {7, 0, -2}}, {22.0f, {-7, 0, -3}}});
+    // Across the wide shots' frame and back, inside it all the way.
+    boat->SetLocalTranslate({-5, 0, -1});
+    follow_track(boat, "Sailing", {{0.0f, {-5, 0, -1}}, {11.0f, {5.5f, 0, -2}}, {22.0f, {-5, 0, -3}}});
     // It rolls on the swell, a beat to each side.
     std::vector<show::KiroKeyS> roll;
     for (int beat = 0; beat <= 44; ++beat) {
@@ -376,11 +416,11 @@ TsgNode* harbour()
     root->AttachChild(boat);
     root->AttachChild(show::gulls());
 
-    root->AttachChild(camera("Wide", {0, 3, 12}, 0.0f, 0.06f, 55.0f));
+    root->AttachChild(camera("Wide", {0, 3.2f, 13.5f}, 0.0f, 0.06f, 55.0f));
     // Off the pier's west end, turned to the lighthouse: the dinghy moored
     // close by stays out of the shot.
     root->AttachChild(camera("Pier", {-6.5f, 1.4f, 3}, -0.75f, 0.0f, 60.0f));
-    // The tower camera aims at a target node up by the lamp; the target
+    // The tower camera aims at a target node up the tower; the target
     // comes first so that the camera reads this frame's target.
     auto* lens = named(new ToolCamera, "Tower");
     lens->SetType(TsgCamera::TARGET);
@@ -389,14 +429,18 @@ TsgNode* harbour()
     lens->SetFrustum(0.5f, 200.0f, -0.5f, 0.5f, 0.5f, -0.5f);
     lens->SetClipRange(0.5f, 200.0f);
     auto* target = named(new TsgCameraTargetNode(lens), "Tower Target");
-    target->SetLocalTranslate({3, 3.5f, -3});
+    target->SetLocalTranslate({3.3f, 2.2f, -3});
     TsgQuaternionf upright;
     upright.FromAxisAngle(-HALF_PI, {1, 0, 0});
     target->SetLocalRotate(upright);
     root->AttachChild(target);
+    // Up off the water to the south-east, the boat passing below the tower.
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
-    tower_camera->SetLocalTranslate({9, 2.6f, 6});
+    tower_camera->SetLocalTranslate({10, 4.0f, 9});
     root->AttachChild(tower_camera);
+    // The second wide shot, from the west across the pier, the tower
+    // against the sun.
+    root->AttachChild(camera("West Quay", {-9, 3, 8}, -0.686f, 0.105f, 50.0f));
     return root;
 }
 
@@ -556,10 +600,11 @@ KrtPlayerEffectC* add_krt_place(SceneC& main, const KrtShowPlaceS& place, const 
 void build_krt_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    add_harbour_pictures(document);
     FileHandleC* harbour_file = add_krt_scene(document, "harbour.krt", harbour());
     FileHandleC* buoys_file = add_krt_scene(document, "buoys.krt", buoys());
 
-    cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 0, 2}, 8);
+    cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 3, 2}, 8);
     KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
     cut_cameras(night_buoys, {0, 1, 0, 2}, 4);
     // The night's swell is slower than the evening's.

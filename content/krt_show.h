@@ -142,8 +142,8 @@ constexpr KrtShowPlaceS full_frame(const char* layer, int start, int end)
 {
     return {layer, 400, 300, 800, 600, start, end};
 }
-// The picture the harbour's sea (mesh "Sea") wears; a file of the show's pictures.
-inline constexpr const char* SEA_PICTURE = "haze.jpg";
+// The picture the harbour's sea (mesh "Sea") wears; a file of the harbour's pictures.
+inline constexpr const char* SEA_PICTURE = "harbour_water.png";
 // The film's cuts, all on the beat (a beat is half a second): the title
 // over the painted dusk, the harbour, the coast flown over, the headland,
 // the sea mirroring the last of the sun, the night sky with the moon, the

@@ -58,8 +58,23 @@ TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float ha
     return sea_grid(name, centre, half, cells, colour, picture, half, 0);
 }
 
-TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float half, int cells,
-                           const TsgColorRGB& colour, const char* picture, float reach, int rings)
+namespace {
+
+// The swell's normal at (x, z), scaled by `fade`.
+TsgVector3f swell_normal(float (*swell)(float, float), float x, float z, float fade)
+{
+    constexpr float D = 0.05f;
+    const float dx = (swell(x + D, z) - swell(x - D, z)) / (2 * D);
+    const float dz = (swell(x, z + D) - swell(x, z - D)) / (2 * D);
+    TsgVector3f n(-dx * fade, 1.0f, -dz * fade);
+    n.Normalize();
+    return n;
+}
+
+// The grid's mesh; with a swell, its normals and repeating coordinates
+// (see swell_grid), otherwise flat and wearing the picture once.
+TsgTriMesh* grid(const char* name, const TsgVector3f& centre, float half, int cells, const TsgColorRGB& colour,
+                 float reach, int rings, float tile, float (*swell)(float, float))
 {
     const std::vector<float> lines = grid_lines(half, cells, std::max(reach, half), rings);
     // A square alone wears the whole picture.
@@ -75,8 +90,16 @@ TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float ha
         for (int c = 0; c < side; ++c) {
             const int i = c + side * r;
             vertices->GetArray()[i] = TsgVector3f(centre.x + lines[c], centre.y, centre.z + lines[r]);
-            normals->GetArray()[i] = TsgVector3f(0, 1, 0);
-            texels->GetArray()[i] = TsgVector2f(texel_of(lines[c], half, inner, outer), texel_of(lines[r], half, inner, outer));
+            if (swell) {
+                const float inside = half - std::max(std::fabs(lines[c]), std::fabs(lines[r]));
+                const float fade = std::clamp(inside / (0.2f * half), 0.0f, 1.0f);
+                normals->GetArray()[i] = swell_normal(swell, lines[c], lines[r], fade);
+                texels->GetArray()[i] = TsgVector2f(lines[c] / tile, lines[r] / tile);
+            } else {
+                normals->GetArray()[i] = TsgVector3f(0, 1, 0);
+                texels->GetArray()[i] =
+                    TsgVector2f(texel_of(lines[c], half, inner, outer), texel_of(lines[r], half, inner, outer));
+            }
         }
     }
     // Counter-clockwise seen from above.
@@ -91,8 +114,25 @@ TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float ha
     auto* mesh = new TsgTriMesh(side * side, vertices, normals, nullptr, texels, 2 * across * across, indices, nullptr,
                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     mesh->AttachEffect(new TsgEffectModel);
-    mesh->SetRenderState(material(colour));
-    named(mesh, name);
+    mesh->SetRenderState(show::material(colour));
+    return show::named(mesh, name);
+}
+
+}  // namespace
+
+TsgTriMesh* show::sea_grid(const char* name, const TsgVector3f& centre, float half, int cells,
+                           const TsgColorRGB& colour, const char* picture, float reach, int rings)
+{
+    TsgTriMesh* mesh = grid(name, centre, half, cells, colour, reach, rings, 0.0f, nullptr);
     wear_picture(mesh, picture);
+    return mesh;
+}
+
+TsgTriMesh* show::swell_grid(const char* name, const TsgVector3f& centre, float half, int cells,
+                             const TsgColorRGB& colour, const char* picture, float reach, int rings, float tile,
+                             float (*swell)(float, float))
+{
+    TsgTriMesh* mesh = grid(name, centre, half, cells, colour, reach, rings, tile, swell);
+    wear_picture(mesh, picture, true);
     return mesh;
 }

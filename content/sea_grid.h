@@ -21,4 +21,10 @@ TsgTriMesh* sea_grid(const char* name, const TsgVector3f& centre, float half, in
 TsgTriMesh* sea_grid(const char* name, const TsgVector3f& centre, float half, int cells, const TsgColorRGB& colour,
                      const char* picture, float reach, int rings);
 
+// The same square and rings with a swell on it: normals of the heights
+// `swell` gives in the mesh's own space, fading out to flat over the
+// square's outer fifth, and the picture repeated every `tile` units.
+TsgTriMesh* swell_grid(const char* name, const TsgVector3f& centre, float half, int cells, const TsgColorRGB& colour,
+                       const char* picture, float reach, int rings, float tile, float (*swell)(float, float));
+
 }  // namespace show

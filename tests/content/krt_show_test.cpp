@@ -140,12 +140,13 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     KrtPlayerEffectC* buoys = m_oPlayer.krt_effect(KRT_BUOYS.layer);
     ASSERT_NE(harbour, nullptr);
     ASSERT_NE(buoys, nullptr);
-    // The boat's tracks, the beam's sweep, the sea's picture, the lamp's
-    // flashing glass and light, the three gulls' wingbeats and two gliders'
+    // The boat's tracks, the beam's sweep, the sea's picture and the tide
+    // rolling it in, the tower's stone on its shaft and band, the lamp's
+    // fading glass and light, the three gulls' wingbeats and two gliders'
     // flights, the five buoys' swell, their lamps' flashing, the three axes
     // each of the middle buoy's lean and the fender's drift, and the
     // water's colour came with the document.
-    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 10);
+    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 13);
     EXPECT_EQ(buoys->scene_params()->get_entry_count(), 13);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);

@@ -88,7 +88,7 @@ int count_in(const std::vector<bool>& mask, int x0, int y0, int x1, int y1)
 
 // The harbour's subjects stay inside the frame of their shots: the tower
 // and its flag whole in the low shot by the pier, no dinghy close by its lens darkening
-// the corner, the gulls under the top edge of the wide shot.
+// the corner, the gulls under the top edge of the second wide shot.
 TEST_F(ShowSubjectsTest, TheHarboursSubjectsStayInsideTheFrame)
 {
     ASSERT_TRUE(m_oPlayer.open());
@@ -110,7 +110,8 @@ TEST_F(ShowSubjectsTest, TheHarboursSubjectsStayInsideTheFrame)
         // The flag, streaming out towards the right edge in every gust.
         {"Flag", 4.0, 7.75, 300, W - EDGE, 0, W, H},
         {"Dinghy", 4.0, 7.75, 0, W / 2, 0, W, H / 3},
-        // The wide shot again, 8 to 12 s in, as the gliding gulls pass over.
+        // The second wide shot, from the west quay, 8 to 12 s in, as the
+        // gliding gulls pass over.
         {"Gulls", 9.0, 11.0, 500, 0, H - EDGE, W, H},
     };
     for (const auto& c : cases) {
@@ -119,6 +120,39 @@ TEST_F(ShowSubjectsTest, TheHarboursSubjectsStayInsideTheFrame)
             EXPECT_GE(count(mask), c.at_least) << c.subject << " at " << at;
             EXPECT_EQ(count_in(mask, c.x0, c.y0, c.x1, c.y1), 0)
                 << c.subject << " at " << at << " in " << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+        }
+    }
+}
+
+// The house across the water and the sailing boat stay whole in every shot
+// of the harbour, every quarter second: no pixel of either on the frame's
+// edges; the boat is in every shot, the house in the wide one.
+TEST_F(ShowSubjectsTest, TheHouseAndTheBoatStayWholeInEveryShot)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
+    ASSERT_NE(harbour, nullptr);
+    constexpr int EDGE = 3;
+    constexpr int W = SHOW_WIDTH;
+    constexpr int H = SHOW_HEIGHT;
+    const struct {
+        const char* subject;
+        double seen_from, seen_to;  // seconds of the shot it must show in
+        int at_least;
+    } cases[] = {
+        {"House", 0.0, 3.75, 300},
+        {"Boat", 0.0, 15.75, 500},
+    };
+    const double last = static_cast<double>(KRT_HARBOUR.end - KRT_HARBOUR.start) / seconds(1) - 0.25;
+    for (const auto& c : cases) {
+        for (double at = 0.0; at <= last; at += 0.25) {
+            const std::vector<bool> mask = subject_mask(harbour, c.subject, seconds(at));
+            if (at >= c.seen_from && at <= c.seen_to) {
+                EXPECT_GE(count(mask), c.at_least) << c.subject << " at " << at;
+            }
+            const int edges = count_in(mask, 0, 0, EDGE, H) + count_in(mask, W - EDGE, 0, W, H) +
+                              count_in(mask, 0, 0, W, EDGE) + count_in(mask, 0, H - EDGE, W, H);
+            EXPECT_EQ(edges, 0) << c.subject << " at " << at << " s into the shot";
         }
     }
 }
