@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@
 #include "player/sdk/file_handle.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_desc.h"
+#include "plugins/krt/krt_scene_importer.h"
+#include "player/document/mem_chunk_writer.h"
 #include "tests/content/content_output.h"
 #include "tests/player/document/document_fakes.h"
 #include "player/sdk/color_parameter.h"
@@ -270,6 +273,28 @@ TEST_F(DemoDocumentTest, HoldsTheShowAsBuilt)
         expect_same_scene(*show::scene_of(built.files.get_file(i)), built.files, *loaded, *m_pFiles,
                           "file " + std::to_string(i));
     }
+}
+
+TEST_F(DemoDocumentTest, EveryLoadedSceneSavesTheBytesItWasReadFrom)
+{
+    // Each 3D scene read from the document and written again gives back the
+    // bytes the document holds for it: the load left out no object and
+    // changed no data, and every object kept its saved ID.
+    const std::vector<uint8_t> document = read_content_file(CONTENT_DEMO_FILE);
+    int scenes = 0;
+    for (int i = 0; i < m_pFiles->get_file_count(); ++i) {
+        auto* scene = dynamic_cast<KrtSceneImporterC*>(m_pFiles->get_file(i)->get_importable());
+        if (!scene)
+            continue;
+        MemChunkWriterC writer;
+        writer.open("", 0);
+        ASSERT_EQ(scene->save(&writer), 0) << scene->get_file_name();
+        const std::vector<uint8_t>& again = writer.bytes();
+        EXPECT_NE(std::search(document.begin(), document.end(), again.begin(), again.end()), document.end())
+            << scene->get_file_name() << ": " << again.size() << " bytes not found in the document";
+        ++scenes;
+    }
+    EXPECT_EQ(scenes, 7);
 }
 
 TEST_F(DemoDocumentTest, RangesLieInsideTheirScenesAndLayers)
