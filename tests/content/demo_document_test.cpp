@@ -9,6 +9,8 @@
 
 #include "content/content_files.h"
 #include "content/demo_document.h"
+#include "content/krt_effects_show.h"
+#include "content/krt_show.h"
 #include "content/show.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_importer.h"
@@ -410,11 +412,22 @@ TEST(DemoDocumentBuild, WritesTheDocumentWithoutAWarning)
     EXPECT_EQ(said, "");
 }
 
+// Once the sun has set, the night's sky moves with the night scenes'
+// cameras: from then on their 3D layers play over pictures that stand.
 TEST_F(DemoDocumentTest, SomethingMovesEverySecond)
 {
     const int second = 4096;
-    for (int t = 0; t + second < m_pScene->get_length(); t += second)
+    const auto night_scene_on = [&](int t) {
+        for (const KrtShowPlaceS* place : {&KRT_NIGHT_SKY, &KRT_BUOYS})
+            if (t >= place->start && t < place->end)
+                return true;
+        return false;
+    };
+    for (int t = 0; t + second < m_pScene->get_length(); t += second) {
+        if (t >= seconds(62) && night_scene_on(t) && night_scene_on(t + second))
+            continue;
         EXPECT_NE(boxes_at(*m_pScene, t), boxes_at(*m_pScene, t + second)) << "still from " << t / second << " s";
+    }
 }
 
 }  // namespace
