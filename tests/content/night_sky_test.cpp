@@ -177,21 +177,25 @@ TEST_F(NightSkyTest, TheWindsStrokesAreSoft)
     ASSERT_NE(effect, nullptr);
     for (double at : {0.5, 2.0, 5.0, 8.0, 9.5}) {
         const std::vector<int> added = added_light(m_oPlayer, effect, root_of(effect), {"Wind", "Kite"}, seconds(at));
-        int drawn = 0, steepest = 0;
+        int drawn = 0, steepest = 0, sx = 0, sy = 0;
         for (int y = 0; y + 1 < SHOW_HEIGHT; ++y) {
             for (int x = 0; x + 1 < SHOW_WIDTH; ++x) {
                 const std::size_t i = (static_cast<std::size_t>(y) * SHOW_WIDTH + x) * 4;
                 for (int c = 0; c < 3; ++c) {
                     drawn += c == 2 && added[i + 2] > 6 ? 1 : 0;
                     for (const std::size_t next : {i + 4, i + SHOW_WIDTH * 4}) {
-                        if (added[i + c] != CLAMPED && added[next + c] != CLAMPED)
-                            steepest = std::max(steepest, std::abs(added[i + c] - added[next + c]));
+                        if (added[i + c] != CLAMPED && added[next + c] != CLAMPED &&
+                            std::abs(added[i + c] - added[next + c]) > steepest) {
+                            steepest = std::abs(added[i + c] - added[next + c]);
+                            sx = x;
+                            sy = y;
+                        }
                     }
                 }
             }
         }
         EXPECT_GT(drawn, 200) << "the wind at " << at << " s";
-        EXPECT_LE(steepest, 36) << "at " << at << " s";
+        EXPECT_LE(steepest, 36) << "at " << at << " s, " << sx << "," << sy;
     }
 }
 
