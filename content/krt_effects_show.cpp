@@ -210,29 +210,6 @@ TsgTriMesh* night_water(float y, float across, float along)
     return mesh;
 }
 
-// The streamer's gusts, one every `period` seconds for `shot` seconds:
-// the first segment of each curve, from its anchor to its first key, grows
-// from its start and then shrinks to its end. Between gusts the start and end move together, so
-// that nothing is drawn while they go back.
-void gusting(TsgObject* wind, float period, float shot, float lead)
-{
-    constexpr float SEGMENT = 1.0f / 3.0f;
-    // On the quarter seconds the show's keys fall on.
-    const float grow = std::round(period * 0.45f * 4.0f) / 4.0f;
-    const float fade = std::round(period * 0.9f * 4.0f) / 4.0f;
-    std::vector<std::pair<float, float>> start, end;
-    for (float t = 0.0f; t < shot; t += period) {
-        start.push_back({t, 0.0f});
-        end.push_back({t, 0.0f});
-        start.push_back({t + grow - lead, 0.0f});
-        end.push_back({t + grow, SEGMENT});
-        start.push_back({t + fade, SEGMENT});
-        end.push_back({t + fade, SEGMENT});
-    }
-    field_track(wind, "Gust Start", 10251, start);
-    field_track(wind, "Gust End", 10252, end);
-}
-
 // A rock off the bay: a low dome, lumpy all round, its foot under the water.
 TsgTriMesh* rock(const TsgVector3f& at)
 {
@@ -244,18 +221,16 @@ TsgTriMesh* rock(const TsgVector3f& at)
     });
 }
 
-// A gust of wind: one arc from its west end to its east end, bowed up by
-// `bow`, sweeping across in `sweep` seconds (three quarter seconds) every
-// `period` from `delay` on.
 // Three strokes of one curve, each wider and as faint as the one within,
-// make a soft stroke with no edge of more than a stroke's light.
-TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, float delay, float period, float sweep,
-                 float shot)
+// make a soft stroke with no edge of more than a stroke's light. Each
+// sweeps its curve from west to east in `sweep` seconds every `period`
+// from `delay` on; the strokes' tails, where each is brightest, set off a
+// quarter second apart, the narrowest first: the tail tapers. Between
+// sweeps start and end go back together, so that nothing is drawn.
+template <class Curves, class Shape>
+void soft_strokes(TsgTriMesh* anchors, const char* name, float delay, float period, float sweep, float shot,
+                  const Shape& shape)
 {
-    const TsgVector3f middle = (west + east) * 0.5f + TsgVector3f{0, bow, 0};
-    TsgTriMesh* anchors = points("Wind", {west - middle, east - middle}, {0, 0, 0}, {0.07f, 0.08f, 0.11f});
-    glowing(anchors);
-    anchors->SetLocalTranslate(middle);
     std::vector<std::pair<float, float>> end;
     for (float t = delay; t < shot; t += period) {
         // On the quarter seconds the show's keys fall on.
@@ -263,8 +238,6 @@ TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, fl
         end.push_back({t + sweep * 2.0f / 3.0f, 1.0f});
         end.push_back({t + sweep, 1.0f});
     }
-    // The strokes' tails, where each is brightest, set off a quarter second
-    // apart, the narrowest first: the tail tapers.
     float lead = 0.5f;
     for (float width : {2.0f, 4.0f, 7.0f}) {
         std::vector<std::pair<float, float>> start;
@@ -274,21 +247,39 @@ TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, fl
             start.push_back({t + sweep, 1.0f});
         }
         lead -= 0.25f;
-        auto* wind = named(new TsgEffectTCBCurveField, "Wind Lines");
-        wind->m_iMode = 3;
-        wind->m_iCurveCount = 1;
-        wind->m_iSegmentCount = 3;
-        // The curve's inner keys lie close by the bowed middle.
-        wind->m_fRangeX = 0.6f;
-        wind->m_fRangeY = 0.15f;
-        wind->m_fRangeZ = 0.3f;
-        wind->m_iSeed = 1987;
-        wind->m_iSampleCount = 64;
-        wind->m_fLineWidth = width;
-        field_track(wind, "Gust Start", 10251, start);
-        field_track(wind, "Gust End", 10252, end);
-        anchors->AttachEffect(wind);
+        auto* curves = named(new Curves, name);
+        curves->m_iMode = 3;
+        curves->m_iSegmentCount = 3;
+        curves->m_iSampleCount = 64;
+        curves->m_fLineWidth = width;
+        shape(curves);
+        field_track(curves, "Gust Start", 10251, start);
+        field_track(curves, "Gust End", 10252, end);
+        anchors->AttachEffect(curves);
     }
+}
+
+// A gust of wind: one arc from its west end to its east end, bowed up by
+// `bow`, sweeping across in `sweep` seconds every `period` from `delay` on.
+TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, float delay, float period, float sweep,
+                 float shot)
+{
+    const TsgVector3f middle = (west + east) * 0.5f + TsgVector3f{0, bow, 0};
+    TsgTriMesh* anchors = points("Wind", {west - middle, east - middle}, {0, 0, 0}, {0.07f, 0.08f, 0.11f});
+    glowing(anchors);
+    anchors->SetLocalTranslate(middle);
+    soft_strokes<TsgEffectTCBCurveField>(anchors, "Wind Lines", delay, period, sweep, shot,
+                                         [](TsgEffectTCBCurveField* wind) {
+                                             wind->m_iCurveCount = 1;
+                                             // The seed puts the curve's two inner keys a third of
+                                             // the way in from either end, level with the bowed
+                                             // middle: the arc runs even, no knot in it where the
+                                             // strokes' light would pile up.
+                                             wind->m_fRangeX = 9.0f;
+                                             wind->m_fRangeY = 0.15f;
+                                             wind->m_fRangeZ = 0.3f;
+                                             wind->m_iSeed = 1615;
+                                         });
     return anchors;
 }
 
@@ -454,8 +445,7 @@ TsgNode* night_sky()
     root->AttachChild(glitter_base);
 
     // Wind over the bay: gusts high over the cloud, one arc above the
-    // other so that none crosses another, each sweeping west to east; and
-    // one streamer swaying as it changes between the shapes of its set.
+    // other so that none crosses another, each sweeping west to east.
     const struct {
         TsgVector3f west, east;
         float bow, delay;
@@ -464,27 +454,33 @@ TsgNode* night_sky()
                  {{-7, 23.0f, -31}, {13, 23.5f, -31}, 2.5f, 3.0f}};
     for (const auto& g : gusts)
         root->AttachChild(gust(g.west, g.east, g.bow, g.delay, 4.5f, 3.0f, shot));
-    // Between the cloud and the lowest gust, softened as the gusts are.
-    TsgTriMesh* kite_base = points("Kite", {{-40, 0, 0}}, {0, 0, 0}, {0.09f, 0.065f, 0.075f});
+    // A streamer over the moon and the cloud, under the lowest gust: three
+    // strokes of one curve, as the gusts' are, fading out to its free end,
+    // swaying as it changes between the shapes of its set. The seed gives
+    // every shape its inner keys in order from west to east, each a little
+    // above or below the line: waves, no knot.
+    TsgTriMesh* kite_base = points("Kite", {{-8, -0.3f, 0}, {8, 0.3f, 0}}, {0, 0, 0}, {0.09f, 0.065f, 0.075f});
     glowing(kite_base);
-    kite_base->SetLocalTranslate({12, 13.2f, -29});
-    float lead = 0.5f;
-    for (float width : {2.0f, 4.0f, 7.0f}) {
+    kite_base->SetLocalTranslate({-8, 13.6f, -29});
+    // The narrower strokes set off a little further east, so that the
+    // streamer's bright west end steps up one stroke at a time.
+    const std::pair<float, float> strokes[] = {{2.0f, 0.06f}, {4.0f, 0.03f}, {7.0f, 0.0f}};
+    for (const auto& [width, from] : strokes) {
         auto* kite = named(new TsgEffectTCBCurveMorph, "Kite String");
-        kite->m_iMode = 3;
-        kite->m_iCurveCount = 6;
+        // Every shape of the set runs from the west anchor to the east one.
+        kite->m_iMode = 2;
+        kite->m_iCurveCount = 4;
         kite->m_iSegmentCount = 3;
-        kite->m_fRangeX = 3.0f;
-        kite->m_fRangeY = 1.5f;
-        kite->m_fRangeZ = 1.0f;
+        kite->m_fRangeX = 10.0f;
+        kite->m_fRangeY = 1.6f;
+        kite->m_fRangeZ = 0.3f;
         kite->m_fBias = -0.6f;
-        kite->m_iSeed = 7;
+        kite->m_iSeed = 30397;
         kite->m_iSampleCount = 64;
-        kite->m_fMorph = 0.0f;
         kite->m_fLineWidth = width;
-        field_track(kite, "Swaying", 10254, {{0.0f, 0.0f}, {shot, 6.0f}});
-        gusting(kite, 7.0f, shot, lead);
-        lead -= 0.25f;
+        kite->m_fStart = from;
+        kite->m_fMorph = 0.0f;
+        field_track(kite, "Swaying", 10254, {{0.0f, 0.0f}, {shot, 4.0f}});
         kite_base->AttachEffect(kite);
     }
     root->AttachChild(kite_base);
