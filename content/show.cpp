@@ -116,9 +116,9 @@ void build_show(ShowDocumentC& document)
 
     // The sky's depth order under the scenes: the haze on the horizon, the
     // sun's path on the sea, the sea along the bottom hiding what sets
-    // below the horizon, then the sun with its glow, the sky. The haze is drawn last under the scenes: the title's frame,
-    // drawn before any state of its own, takes its blending, which leaves
-    // the frame opaque.
+    // below the horizon, then the sun with its glow, the sky. The haze is
+    // drawn last under the scenes: the title's frame, drawn before any
+    // state of its own, takes its blending, which leaves the frame opaque.
     add_horizon_haze(main, pictures);
     add_sun_path(document, main, sun);
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);

@@ -1,7 +1,7 @@
 // The show's pictures: the sky's (the sun, its glow, a painted haze along
 // the horizon, the moon the night scenes wear), the title card and the
-// night falling over everything at the close. Times are ticks, keys count from the start of
-// their effect.
+// night falling over everything at the close. Times are ticks, keys count
+// from the start of their effect.
 #include "content/show_pictures.h"
 
 #include <algorithm>
