@@ -490,12 +490,13 @@ TsgNode* buoys()
                       {2.0f, {x, 0.2f * std::sin(phase * PI) - 0.1f, z}}});
         root->AttachChild(buoy);
     }
-    // A lost fender drifting across the channel, bobbing as it goes.
+    // A lost fender drifting across the channel, bobbing as it goes, far
+    // enough down it to stay in the side camera's frame.
     auto* fender = named(new TsgNode, "Fender");
     fender->AttachChild(box("Fender Float", {0, 0, 0}, {0.3f, 0.2f, 0.2f}, {0.95f, 0.55f, 0.1f}));
     show::axis_track(fender, "Drifting", {{0.0f, -3.0f}, {14.0f, 6.0f}},
                      {{0.0f, 0.0f}, {0.5f, 0.15f}, {1.0f, 0.0f}, {1.5f, 0.15f}, {2.0f, 0.0f}},
-                     {{0.0f, -1.5f}, {14.0f, -1.5f}});
+                     {{0.0f, -3.5f}, {14.0f, -3.5f}});
     root->AttachChild(fender);
     for (TsgCameraNode* eye : {camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f),
                                camera("Side", {-10, 2.2f, 3}, -0.62f, 0.1f, 60.0f),
