@@ -433,7 +433,9 @@ void add_buoy(TsgNode* buoy, const TsgColorRGB& colour, bool can, TsgMaterialSta
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
-    auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
+    // The moonlight falls from the moon's side, high on the port hand and a
+    // little beyond the buoys: their port sides lit, as the moon shows.
+    auto* moon = show::sunlight("Moon", {0.7f, -0.65f, 0.2f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
     root->SetRenderState(show::depth_tested());
     // The water runs out to the horizon every way the cameras look, seen
