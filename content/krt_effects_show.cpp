@@ -250,7 +250,9 @@ void soft_strokes(TsgTriMesh* anchors, const char* name, float delay, float peri
         auto* curves = named(new Curves, name);
         curves->m_iMode = 3;
         curves->m_iSegmentCount = 3;
-        curves->m_iSampleCount = 64;
+        // Enough samples for a smooth arc; each more is one more wide
+        // segment to draw.
+        curves->m_iSampleCount = 32;
         curves->m_fLineWidth = width;
         shape(curves);
         field_track(curves, "Gust Start", 10251, start);
@@ -479,7 +481,7 @@ TsgNode* night_sky()
         kite->m_fRangeZ = 0.3f;
         kite->m_fBias = -0.6f;
         kite->m_iSeed = 30397;
-        kite->m_iSampleCount = 64;
+        kite->m_iSampleCount = 32;
         kite->m_fLineWidth = width;
         kite->m_fStart = from;
         kite->m_fMorph = 0.0f;
