@@ -310,15 +310,15 @@ TsgNode* night_sky()
     auto* bank = named(new TsgNode, "Cloud Bank");
     TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.30f, 0.28f, 0.42f}, {0.05f, 0.04f, 0.09f});
     auto* puffs = named(new TsgEffectMetaballs, "Puffs");
-    // The grid holds the whole billow and little more; cells of a quarter
-    // unit across the view leave its outline no steps, and coarser ones
+    // The grid holds the whole billow and little more; cells of a third of
+    // a unit across the view leave its outline no steps, and coarser ones
     // along it cost less.
     puffs->m_fSizeX = 11.0f;
     puffs->m_fSizeY = 6.0f;
     puffs->m_fSizeZ = 5.2f;
-    puffs->m_iMaximumX = puffs->m_iResolutionX = 44;
-    puffs->m_iMaximumY = puffs->m_iResolutionY = 24;
-    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 13;
+    puffs->m_iMaximumX = puffs->m_iResolutionX = 33;
+    puffs->m_iMaximumY = puffs->m_iResolutionY = 18;
+    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 10;
     const float balls[7][4] = {{-4.0f, -0.5f, 0.2f, 0.85f}, {-2.2f, 0.1f, -0.2f, 1.2f}, {-0.2f, 0.7f, 0.1f, 1.45f},
                                {1.9f, 0.3f, -0.2f, 1.2f},   {3.7f, -0.4f, 0.1f, 0.9f},  {0.8f, -0.5f, 0.3f, 1.0f},
                                {-1.2f, -0.6f, -0.3f, 1.0f}};
