@@ -491,7 +491,9 @@ TsgNode* night_sky()
     root->AttachChild(kite_base);
 
     root->AttachChild(far_camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
-    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.45f, -0.1f, 55.0f));
+    // Low over the water, wide enough to hold the moon with its glitter
+    // and the buoy.
+    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.3f, -0.1f, 70.0f));
     return root;
 }
 

@@ -215,8 +215,7 @@ int at_the_edges(const std::vector<bool>& mask, int edge)
 
 // Every quarter second of the shot, from both cameras, the cloud keeps
 // inside the frame's sides and top, and the moon's glitter inside its
-// sides while the sky camera looks (the low camera's shot, 4 to 8 s in,
-// sees only its far end).
+// sides.
 TEST_F(NightSkyTest, TheCloudAndTheGlitterStayInsideTheFrame)
 {
     KrtPlayerEffectC* effect = open_sky();
@@ -231,8 +230,6 @@ TEST_F(NightSkyTest, TheCloudAndTheGlitterStayInsideTheFrame)
             drawn += on ? 1 : 0;
         EXPECT_GT(drawn, 2000) << "the cloud at " << at << " s";
         EXPECT_EQ(at_the_edges(cloud, EDGE), 0) << "the cloud at " << at << " s";
-        if (at >= 4.0 && at < 8.0)
-            continue;
         const std::vector<bool> glitter = subject_mask(m_oPlayer, effect, "Glitter", local);
         EXPECT_EQ(at_the_edges(glitter, EDGE), 0) << "the glitter at " << at << " s";
     }
