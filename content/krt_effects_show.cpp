@@ -2,7 +2,9 @@
 
 #include "content/kiro_kinds.h"
 #include "content/picture_writer.h"
+#include "content/lathe.h"
 #include "content/show_motion.h"
+#include "content/show_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,7 @@
 #include "plugins/krt/krt_player_effect.h"
 
 using show::named;
+using show::scatter;
 
 namespace {
 
@@ -93,12 +96,12 @@ void field_track(TsgObject* effect, const char* name, std::uint32_t param,
 // half a second).
 // The stars twinkle on every half beat: each soft point of light flares a
 // little wide, then a little tall, one track driving both sides of it.
-void twinkle_with_the_music(TsgEffectBillboard* twinkle)
+void twinkle_with_the_music(TsgEffectBillboard* twinkle, float scale)
 {
     std::vector<show::KiroKeyS> keys;
     for (int half = 0; half <= 64; ++half) {
         const bool wide = half % 2 == 0;
-        keys.push_back({0.25f * static_cast<float>(half), {wide ? 0.6f : 0.45f, wide ? 0.45f : 0.6f}});
+        keys.push_back({0.25f * static_cast<float>(half), {scale * (wide ? 0.6f : 0.45f), scale * (wide ? 0.45f : 0.6f)}});
     }
     show::kiro_track<TsgVector2KiroController>(twinkle, "Twinkle Size", BILLBOARD_SIZE, TsgKiroValueShape::Vector2,
                                                keys);
@@ -140,18 +143,6 @@ PaintedPictureS star_glow()
         }
     }
     return picture;
-}
-
-// A hashed scatter in [0, 1): no rows or lattice shows in what it places.
-float scatter(std::uint32_t i, std::uint32_t salt)
-{
-    std::uint32_t h = i * 747796405u + salt * 2891336453u + 1u;
-    h ^= h >> 16;
-    h *= 2246822519u;
-    h ^= h >> 13;
-    h *= 3266489917u;
-    h ^= h >> 16;
-    return static_cast<float>(h >> 8) / static_cast<float>(1u << 24);
 }
 
 // What glows in the night adds its light to what lies behind it, its
@@ -219,28 +210,79 @@ TsgTriMesh* night_water(float y, float across, float along)
     return mesh;
 }
 
-// Wind: gusts of long pale arcs drawn across the sky and fading out, one
-// every `period` seconds for `shot` seconds: the first segment of each
-// curve, from its anchor to its first key, grows from its start and then
-// shrinks to its end. Between gusts the start and end move together, so
-// that nothing is drawn while they go back.
-void gusting(TsgObject* wind, float period, float shot)
+// A rock off the bay: a low dome, lumpy all round, its foot under the water.
+TsgTriMesh* rock(const TsgVector3f& at)
 {
-    constexpr float SEGMENT = 1.0f / 3.0f;
-    // On the quarter seconds the show's keys fall on.
-    const float grow = std::round(period * 0.45f * 4.0f) / 4.0f;
-    const float fade = std::round(period * 0.9f * 4.0f) / 4.0f;
-    std::vector<std::pair<float, float>> start, end;
-    for (float t = 0.0f; t < shot; t += period) {
-        start.push_back({t, 0.0f});
+    const std::vector<show::RingS> profile = {
+        {1.15f, -0.2f}, {1.1f, 0.15f}, {0.95f, 0.4f}, {0.7f, 0.62f}, {0.35f, 0.78f}, {0.0f, 0.84f}};
+    return show::lathe("Rock", at, profile, 18, {0.30f, 0.28f, 0.31f}, {0, 0, 0}, [](int ring, float angle) {
+        return 0.8f + 0.2f * std::sin(3.0f * angle + 0.7f * static_cast<float>(ring)) +
+               0.12f * std::sin(7.0f * angle + 1.3f);
+    });
+}
+
+// Three strokes of one curve, each wider and as faint as the one within,
+// make a soft stroke with no edge of more than a stroke's light. Each
+// sweeps its curve from west to east in `sweep` seconds every `period`
+// from `delay` on; the strokes' tails, where each is brightest, set off a
+// quarter second apart, the narrowest first: the tail tapers. Between
+// sweeps start and end go back together, so that nothing is drawn.
+template <class Curves, class Shape>
+void soft_strokes(TsgTriMesh* anchors, const char* name, float delay, float period, float sweep, float shot,
+                  const Shape& shape)
+{
+    std::vector<std::pair<float, float>> end;
+    for (float t = delay; t < shot; t += period) {
+        // On the quarter seconds the show's keys fall on.
         end.push_back({t, 0.0f});
-        start.push_back({t + grow, 0.0f});
-        end.push_back({t + grow, SEGMENT});
-        start.push_back({t + fade, SEGMENT});
-        end.push_back({t + fade, SEGMENT});
+        end.push_back({t + sweep * 2.0f / 3.0f, 1.0f});
+        end.push_back({t + sweep, 1.0f});
     }
-    field_track(wind, "Gust Start", 10251, start);
-    field_track(wind, "Gust End", 10252, end);
+    float lead = 0.5f;
+    for (float width : {2.0f, 4.0f, 7.0f}) {
+        std::vector<std::pair<float, float>> start;
+        for (float t = delay; t < shot; t += period) {
+            start.push_back({t, 0.0f});
+            start.push_back({t + sweep / 3.0f - lead, 0.0f});
+            start.push_back({t + sweep, 1.0f});
+        }
+        lead -= 0.25f;
+        auto* curves = named(new Curves, name);
+        curves->m_iMode = 3;
+        curves->m_iSegmentCount = 3;
+        // Enough samples for a smooth arc; each more is one more wide
+        // segment to draw.
+        curves->m_iSampleCount = 32;
+        curves->m_fLineWidth = width;
+        shape(curves);
+        field_track(curves, "Gust Start", 10251, start);
+        field_track(curves, "Gust End", 10252, end);
+        anchors->AttachEffect(curves);
+    }
+}
+
+// A gust of wind: one arc from its west end to its east end, bowed up by
+// `bow`, sweeping across in `sweep` seconds every `period` from `delay` on.
+TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, float delay, float period, float sweep,
+                 float shot)
+{
+    const TsgVector3f middle = (west + east) * 0.5f + TsgVector3f{0, bow, 0};
+    TsgTriMesh* anchors = points("Wind", {west - middle, east - middle}, {0, 0, 0}, {0.07f, 0.08f, 0.11f});
+    glowing(anchors);
+    anchors->SetLocalTranslate(middle);
+    soft_strokes<TsgEffectTCBCurveField>(anchors, "Wind Lines", delay, period, sweep, shot,
+                                         [](TsgEffectTCBCurveField* wind) {
+                                             wind->m_iCurveCount = 1;
+                                             // The seed puts the curve's two inner keys a third of
+                                             // the way in from either end, level with the bowed
+                                             // middle: the arc runs even, no knot in it where the
+                                             // strokes' light would pile up.
+                                             wind->m_fRangeX = 9.0f;
+                                             wind->m_fRangeY = 0.15f;
+                                             wind->m_fRangeZ = 0.3f;
+                                             wind->m_iSeed = 1615;
+                                         });
+    return anchors;
 }
 
 TsgNode* night_sky()
@@ -263,33 +305,43 @@ TsgNode* night_sky()
 
     // The opaque things first, so that every glow drawn after them adds
     // to what stands in front of it and is hidden by what stands nearer.
-    // A bank of cloud drifting across, five balls that merge.
+    // A bank of cloud drifting across: big puffs heaped in the middle over
+    // smaller ones trailing to either side, merging into one billow.
     auto* bank = named(new TsgNode, "Cloud Bank");
     TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.30f, 0.28f, 0.42f}, {0.05f, 0.04f, 0.09f});
     auto* puffs = named(new TsgEffectMetaballs, "Puffs");
-    puffs->m_fSizeX = 16.0f;
-    puffs->m_fSizeY = puffs->m_fSizeZ = 6.0f;
-    puffs->m_iMaximumX = puffs->m_iResolutionX = 32;
-    puffs->m_iMaximumY = puffs->m_iResolutionY = puffs->m_iMaximumZ = puffs->m_iResolutionZ = 12;
-    const float centres[5][2] = {{-5.0f, 0.0f}, {-2.2f, 0.6f}, {0.5f, 0.2f}, {3.0f, 0.7f}, {5.2f, -0.1f}};
-    for (int b = 0; b < 5; ++b) {
+    // The grid holds the whole billow and little more; cells of a third of
+    // a unit across the view leave its outline no steps, and coarser ones
+    // along it cost less.
+    puffs->m_fSizeX = 11.0f;
+    puffs->m_fSizeY = 6.0f;
+    puffs->m_fSizeZ = 5.2f;
+    puffs->m_iMaximumX = puffs->m_iResolutionX = 33;
+    puffs->m_iMaximumY = puffs->m_iResolutionY = 18;
+    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 10;
+    const float balls[7][4] = {{-4.0f, -0.5f, 0.2f, 0.85f}, {-2.2f, 0.1f, -0.2f, 1.2f}, {-0.2f, 0.7f, 0.1f, 1.45f},
+                               {1.9f, 0.3f, -0.2f, 1.2f},   {3.7f, -0.4f, 0.1f, 0.9f},  {0.8f, -0.5f, 0.3f, 1.0f},
+                               {-1.2f, -0.6f, -0.3f, 1.0f}};
+    for (int b = 0; b < 7; ++b) {
         TsgEffectMetaballs::Ball& ball = puffs->GetBall(b);
         ball.m_iEnabled = 1;
-        ball.m_fRadius = 1.6f + 0.2f * static_cast<float>(b % 2);
-        ball.m_afCentre[0] = centres[b][0];
-        ball.m_afCentre[1] = centres[b][1];
+        ball.m_fRadius = balls[b][3];
+        ball.m_afCentre[0] = balls[b][0];
+        ball.m_afCentre[1] = balls[b][1];
+        ball.m_afCentre[2] = balls[b][2];
     }
     // The last puff joins the bank four seconds in: its switch is an Int track.
     show::kiro_track<TsgIntKiroController>(puffs, "Last Puff", TsgEffectMetaballs::FIRST_BALL_ID + 7 * 4,
                                            TsgKiroValueShape::Scalar, {{0.0f, {0.0f}}, {4.0f, {1.0f}}});
     cloud->AttachEffect(puffs);
     bank->AttachChild(cloud);
-    show::follow_track(bank, "Drift", {{0.0f, {-8, 9, -26}}, {18.0f, {8, 9.5f, -26}}});
+    // It stays inside the frame of both cameras all the way across.
+    show::follow_track(bank, "Drift", {{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}});
     root->AttachChild(bank);
 
     // A rock off the bay with a channel buoy moored by it: the buoy's lamp
     // flares through the spikes' crossed cards.
-    root->AttachChild(show::box("Rock", {6, 0.1f, -9}, {0.9f, 0.6f, 0.8f}, {0.32f, 0.30f, 0.33f}));
+    root->AttachChild(rock({6, -0.1f, -9}));
     root->AttachChild(show::box("Buoy Float", {4.6f, 0.1f, -8.4f}, {0.22f, 0.35f, 0.22f}, {0.75f, 0.15f, 0.12f}));
     TsgTriMesh* lamp = show::picture_box("Buoy Lamp", {4.6f, 0.62f, -8.4f}, {0.06f, 0.06f, 0.06f}, {0, 0, 0},
                                          NIGHT_STAR_PICTURE);
@@ -337,12 +389,9 @@ TsgNode* night_sky()
         const float y = 5.0f + 19.0f * std::sqrt(scatter(i, 2));
         stars.push_back({x, y, -30.0f - 4.0f * scatter(i, 3)});
     }
-    TsgTriMesh* star_points = glowing_points("Stars", stars, {1, 1, 0.85f});
-    auto* twinkle = named(new TsgEffectBillboard, "Twinkle");
-    twinkle->m_fSizeX = twinkle->m_fSizeY = 0.5f;
-    twinkle_with_the_music(twinkle);
-    star_points->AttachEffect(twinkle);
-    root->AttachChild(star_points);
+    root->AttachChild(show::night_stars("Stars", stars, 0.5f));
+    // The moon rising in the east over its glitter on the water.
+    root->AttachChild(show::moon_card(MOON_CARD, 2.2f, {{0.0f, {-17, 6.5f, -40}}, {16.0f, {-14.5f, 11.5f, -40}}}));
     // The brightest stars are cards of their own, turned to face the camera
     // wherever it cuts to.
     const TsgVector3f bright[] = {{-13, 15.5f, -30}, {-4.5f, 19.2f, -30}, {5.5f, 13.2f, -30}, {15, 17.4f, -30}};
@@ -380,12 +429,11 @@ TsgNode* night_sky()
 
     // The moon's glitter on the water: glints lying on the surface in
     // threads that run in from far out along the path under the moon,
-    // which stands to the left of the sky camera's view, half of each glint
-    // under the water line.
+    // inside the sky camera's view, half of each glint under the water line.
     TsgTriMesh* glitter_base = glowing_points("Glitter", {{0, 0, 0}}, {1.0f, 0.9f, 0.7f});
-    glitter_base->SetLocalTranslate({-19, -0.1f, -22});
+    glitter_base->SetLocalTranslate({-15, -0.1f, -36});
     TsgQuaternionf towards_the_moon;
-    towards_the_moon.FromAxisAngle(0.52f, {0, 1, 0});
+    towards_the_moon.FromAxisAngle(0.32f, {0, 1, 0});
     glitter_base->SetLocalRotate(towards_the_moon);
     auto* glitter = named(new TsgEffectStream, "Glitter Stream");
     glitter->m_iFlares = 36;
@@ -395,71 +443,116 @@ TsgNode* night_sky()
     glitter->m_fLength = 30.0f;
     // Threads a stride apart across the path, each glint a hand to either
     // side of its thread and no higher than the swell.
-    glitter->m_fRadius = 7.0f;
+    glitter->m_fRadius = 3.5f;
     glitter->m_fSpread = 0.012f;
     glitter->m_iThreads = 12;
     glitter_base->AttachEffect(glitter);
     root->AttachChild(glitter_base);
 
-    // Wind over the bay: gusts of long arcs across the sky, each from an
-    // anchor in the west to a key out in the east, and one streamer
-    // swaying as it changes between the shapes of its set.
-    std::vector<TsgVector3f> anchors;
-    for (std::uint32_t i = 0; i < 7; ++i)
-        anchors.push_back({-30.0f - 4.0f * scatter(i, 6), -2.5f + 5.0f * scatter(i, 7), -2.0f * scatter(i, 8)});
-    TsgTriMesh* wind_base = points("Wind", anchors, {0, 0, 0}, {0.38f, 0.46f, 0.66f});
-    glowing(wind_base);
-    wind_base->SetLocalTranslate({12, 11, -21});
-    auto* wind = named(new TsgEffectTCBCurveField, "Wind Lines");
-    wind->m_iMode = 3;
-    wind->m_iCurveCount = 7;
-    wind->m_iSegmentCount = 3;
-    wind->m_fRangeX = 3.0f;
-    wind->m_fRangeY = 12.0f;
-    wind->m_fRangeZ = 2.0f;
-    // Biased towards the next key, each arc turns up or down at its end.
-    wind->m_fBias = -0.6f;
-    wind->m_iSeed = 1987;
-    wind->m_iSampleCount = 48;
-    wind->m_fLineWidth = 1.25f;
-    gusting(wind, 4.0f, shot);
-    wind_base->AttachEffect(wind);
-    root->AttachChild(wind_base);
-    TsgTriMesh* kite_base = points("Kite", {{-22, -1, 0}}, {0, 0, 0}, {0.75f, 0.55f, 0.6f});
+    // Wind over the bay: gusts high over the cloud, one arc above the
+    // other so that none crosses another, each sweeping west to east.
+    const struct {
+        TsgVector3f west, east;
+        float bow, delay;
+    } gusts[] = {{{-4, 15.5f, -29}, {17, 16.0f, -29}, 2.6f, 0.0f},
+                 {{-2, 19.5f, -30}, {19, 19.0f, -30}, 2.4f, 1.5f},
+                 {{-7, 23.0f, -31}, {13, 23.5f, -31}, 2.5f, 3.0f}};
+    for (const auto& g : gusts)
+        root->AttachChild(gust(g.west, g.east, g.bow, g.delay, 4.5f, 3.0f, shot));
+    // A streamer over the moon and the cloud, under the lowest gust: three
+    // strokes of one curve, as the gusts' are, fading out to its free end,
+    // swaying as it changes between the shapes of its set. The seed gives
+    // every shape its inner keys in order from west to east, each a little
+    // above or below the line: waves, no knot.
+    TsgTriMesh* kite_base = points("Kite", {{-8, -0.3f, 0}, {8, 0.3f, 0}}, {0, 0, 0}, {0.09f, 0.065f, 0.075f});
     glowing(kite_base);
-    kite_base->SetLocalTranslate({12, 12.5f, -28});
-    auto* kite = named(new TsgEffectTCBCurveMorph, "Kite String");
-    kite->m_iMode = 3;
-    kite->m_iCurveCount = 6;
-    kite->m_iSegmentCount = 3;
-    kite->m_fRangeX = 3.0f;
-    kite->m_fRangeY = 8.0f;
-    kite->m_fRangeZ = 2.0f;
-    kite->m_fBias = -0.6f;
-    kite->m_iSeed = 7;
-    kite->m_iSampleCount = 48;
-    kite->m_fMorph = 0.0f;
-    kite->m_fLineWidth = 2.0f;
-    field_track(kite, "Swaying", 10254, {{0.0f, 0.0f}, {shot, 6.0f}});
-    gusting(kite, 7.0f, shot);
-    kite_base->AttachEffect(kite);
+    kite_base->SetLocalTranslate({-8, 13.6f, -29});
+    // The narrower strokes set off a little further east, so that the
+    // streamer's bright west end steps up one stroke at a time.
+    const std::pair<float, float> strokes[] = {{2.0f, 0.06f}, {4.0f, 0.03f}, {7.0f, 0.0f}};
+    for (const auto& [width, from] : strokes) {
+        auto* kite = named(new TsgEffectTCBCurveMorph, "Kite String");
+        // Every shape of the set runs from the west anchor to the east one.
+        kite->m_iMode = 2;
+        kite->m_iCurveCount = 4;
+        kite->m_iSegmentCount = 3;
+        kite->m_fRangeX = 10.0f;
+        kite->m_fRangeY = 1.6f;
+        kite->m_fRangeZ = 0.3f;
+        kite->m_fBias = -0.6f;
+        kite->m_iSeed = 30397;
+        kite->m_iSampleCount = 32;
+        kite->m_fLineWidth = width;
+        kite->m_fStart = from;
+        kite->m_fMorph = 0.0f;
+        field_track(kite, "Swaying", 10254, {{0.0f, 0.0f}, {shot, 4.0f}});
+        kite_base->AttachEffect(kite);
+    }
     root->AttachChild(kite_base);
 
     root->AttachChild(far_camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
-    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.45f, -0.1f, 55.0f));
+    // Low over the water, wide enough to hold the moon with its glitter
+    // and the buoy.
+    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.3f, -0.1f, 70.0f));
     return root;
 }
 
 }  // namespace
 
-void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
+float show::scatter(std::uint32_t i, std::uint32_t salt)
 {
-    using namespace show;
-    // The picture joins the document first: the scene's images look it up
-    // when it is added.
+    std::uint32_t h = i * 747796405u + salt * 2891336453u + 1u;
+    h ^= h >> 16;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    h *= 3266489917u;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) / static_cast<float>(1u << 24);
+}
+
+void show::add_night_star_picture(ShowDocumentC& document)
+{
     auto* star = new PngImporterC();
     star->set_file(NIGHT_STAR_PICTURE, write_png(star_glow()));
     document.files.add_importable(star, 0);
+}
+
+TsgTriMesh* show::night_stars(const char* name, const std::vector<TsgVector3f>& at, float size)
+{
+    TsgTriMesh* stars = glowing_points(name, at, {1, 1, 0.85f});
+    auto* twinkle = named(new TsgEffectBillboard, "Twinkle");
+    twinkle->m_fSizeX = twinkle->m_fSizeY = size;
+    twinkle_with_the_music(twinkle, size / 0.5f);
+    stars->AttachEffect(twinkle);
+    return stars;
+}
+
+TsgNode* show::moon_card(const char* name, float radius, std::initializer_list<std::pair<float, TsgVector3f>> rising)
+{
+    auto* card = named(new TsgBillboardNode, name);
+    card->SetLocalTranslate(rising.begin()->second);
+    show::follow_track(card, "Rising", rising);
+    // The picture's disc fills its middle 57 of 64 texels.
+    const float half = radius * 64.0f / 57.0f;
+    TsgTriMesh* face = show::picture_box("Moon Disc", {0, 0, 0}, {half, half, 0.01f}, {0, 0, 0}, MOON_PICTURE);
+    face->SetRenderState(material_glow({1.0f, 0.97f, 0.88f}));
+    // Over the stars behind it, writing no depth: the glows drawn after it
+    // still add where it lets them through.
+    auto* over = new TsgBlendingState;
+    over->SetEnabled(true);
+    over->SetSrcFactor(TsgBlendingState::SRC_ALPHA);
+    over->SetDstFactor(TsgBlendingState::ONE_MINUS_SRC_ALPHA);
+    face->SetRenderState(over);
+    TsgZBufferState* depth = show::depth_tested();
+    depth->SetWrite(false);
+    face->SetRenderState(depth);
+    card->AttachChild(face);
+    return card;
+}
+
+void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
+{
+    using namespace show;
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
     KrtPlayerEffectC* effect = add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file);
     cut_cameras(effect, {0, 1, 0}, 8);

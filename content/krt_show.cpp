@@ -10,6 +10,8 @@
 #include "content/harbour_house.h"
 #include "content/harbour_pictures.h"
 #include "content/kiro_kinds.h"
+#include "content/krt_effects_show.h"
+#include "content/lathe.h"
 #include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
 #include "content/lighthouse_tower.h"
@@ -210,14 +212,11 @@ TsgCameraNode* show::camera(const char* name, const TsgVector3f& location, float
     return lens_node(new ToolCamera, name, location, yaw, pitch, fov);
 }
 
-TsgCameraNode* show::chart_camera(const char* name, const TsgVector3f& location, float half_width)
+TsgCameraNode* show::plain_camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov)
 {
-    // Without a graphics context of its own: the player projects it
-    // from the target distance and the field of view.
-    auto* lens = new TsgCamera;
-    lens->SetOrthographic(true);
-    lens->SetTargetDistance(half_width);
-    return lens_node(lens, name, location, 0.0f, HALF_PI, 90.0f);
+    // Without a graphics context of its own: the player projects it from
+    // the field of view.
+    return lens_node(new TsgCamera, name, location, yaw, pitch, fov);
 }
 
 namespace {
@@ -444,13 +443,43 @@ TsgNode* harbour()
     return root;
 }
 
-// Night buoys: a row of red and green buoys rocking on the swell, lit by
-// the moon alone, their lamps glowing by themselves. Cameras: front (0),
-// side (1), the chart straight above (2).
+// A channel buoy at its node's origin: a float of the colour, a can for
+// the port hand or a cone for the starboard, on a dark skirt at the water
+// line, a staff with a topmark of its shape and the lamp on top.
+void add_buoy(TsgNode* buoy, const TsgColorRGB& colour, bool can, TsgMaterialState* flash)
+{
+    const std::vector<show::RingS> skirt = {{0.5f, -0.3f}, {0.56f, 0.0f}, {0.56f, 0.12f}, {0.46f, 0.2f}};
+    buoy->AttachChild(show::lathe("Skirt", {0, 0, 0}, skirt, 20, {0.12f, 0.12f, 0.14f}));
+    const std::vector<show::RingS> body =
+        can ? std::vector<show::RingS>{{0.46f, 0.18f}, {0.42f, 0.3f}, {0.4f, 0.95f}, {0.36f, 1.0f}, {0.0f, 1.02f}}
+            : std::vector<show::RingS>{{0.46f, 0.18f}, {0.44f, 0.3f}, {0.3f, 0.8f}, {0.08f, 1.15f}, {0.0f, 1.18f}};
+    buoy->AttachChild(show::lathe("Float", {0, 0, 0}, body, 20, colour));
+    const std::vector<show::RingS> staff = {{0.035f, 0.9f}, {0.035f, 1.55f}, {0.0f, 1.56f}};
+    buoy->AttachChild(show::lathe("Staff", {0, 0, 0}, staff, 8, {0.15f, 0.15f, 0.16f}));
+    const std::vector<show::RingS> mark =
+        can ? std::vector<show::RingS>{{0.0f, 1.3f}, {0.13f, 1.31f}, {0.13f, 1.5f}, {0.0f, 1.51f}}
+            : std::vector<show::RingS>{{0.0f, 1.3f}, {0.15f, 1.31f}, {0.0f, 1.52f}};
+    buoy->AttachChild(show::lathe("Topmark", {0, 0, 0}, mark, 12, colour));
+    std::vector<show::RingS> ball;
+    for (int k = 0; k <= 6; ++k) {
+        const float a = PI * static_cast<float>(k) / 6.0f;
+        ball.push_back({0.09f * std::sin(a), 1.65f - 0.09f * std::cos(a)});
+    }
+    TsgTriMesh* lamp = show::lathe("Light", {0, 0, 0}, ball, 10, {1, 1, 0.8f});
+    lamp->SetRenderState(flash);
+    buoy->AttachChild(lamp);
+}
+
+// Night buoys: red and green buoys marking a channel that runs away from
+// the front camera, rocking on the swell under the stars and the moon, lit
+// by the moon alone, their lamps glowing by themselves. Cameras: front (0),
+// along the channel from its side (1), high over the starboard hand (2).
 TsgNode* buoys()
 {
     auto* root = named(new TsgNode, "Buoys");
-    auto* moon = show::sunlight("Moon", {0.3f, -0.8f, -0.5f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
+    // The moonlight falls from the moon's side, high on the port hand and a
+    // little beyond the buoys: their port sides lit, as the moon shows.
+    auto* moon = show::sunlight("Moon", {0.7f, -0.65f, 0.2f}, {0.55f, 0.60f, 0.85f}, {0.10f, 0.10f, 0.18f});
     root->SetRenderState(show::lights({moon}));
     root->SetRenderState(show::depth_tested());
     // The water runs out to the horizon every way the cameras look, seen
@@ -459,6 +488,18 @@ TsgNode* buoys()
     TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {REACH, 0.5f, REACH}, {0.06f, 0.14f, 0.26f});
     show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f);
     root->AttachChild(water);
+    // The sky's own stars on a dome round the channel, above its horizon
+    // every way the cameras look, and the moon standing over the port hand.
+    std::vector<TsgVector3f> stars;
+    for (std::uint32_t i = 0; i < 220; ++i) {
+        const float bearing = -1.35f + 2.7f * show::scatter(i, 11);
+        const float height = 0.06f + 0.55f * std::sqrt(show::scatter(i, 12));
+        const float r = 160.0f;
+        stars.push_back({r * std::cos(height) * std::sin(bearing), r * std::sin(height),
+                         -6.0f - r * std::cos(height) * std::cos(bearing)});
+    }
+    root->AttachChild(show::night_stars("Stars", stars, 3.0f));
+    root->AttachChild(show::moon_card(MOON_CARD, 6.0f, {{0.0f, {-40, 24, -120}}, {11.0f, {-36, 29, -120}}}));
     // The buoys' lamps flash together on the beat, one colour track for all.
     TsgMaterialState* flash = named(material({1, 1, 0.8f}, {0.9f, 0.9f, 0.6f}), "Lamp Glow");
     std::vector<std::pair<float, TsgColorRGB>> flashes;
@@ -467,17 +508,22 @@ TsgNode* buoys()
         flashes.push_back({0.5f * static_cast<float>(beat) + 0.25f, {0.05f, 0.05f, 0.03f}});
     }
     show::colour_track(flash, "Flashing", show::MATERIAL_EMISSIVE_ID, flashes);
+    // Red cans on the port hand, green cones on the starboard, staggered
+    // along the channel.
+    const struct {
+        float x, z;
+        bool port;
+    } marks[] = {{-3.2f, -2.0f, true}, {2.8f, -5.0f, false}, {-3.8f, -9.0f, true}, {3.4f, -12.0f, false},
+                 {-4.4f, -16.0f, true}};
     for (int i = 0; i < 5; ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "Buoy %d", i + 1);
         auto* buoy = named(new TsgNode, name);
-        const float x = -6.0f + 3.0f * static_cast<float>(i);
-        buoy->SetLocalTranslate({x, 0, -4});
-        const TsgColorRGB colour = i % 2 == 0 ? TsgColorRGB{0.85f, 0.15f, 0.12f} : TsgColorRGB{0.15f, 0.75f, 0.25f};
-        buoy->AttachChild(box("Float", {0, 0.4f, 0}, {0.45f, 0.6f, 0.45f}, colour));
-        TsgTriMesh* lamp = box("Light", {0, 1.2f, 0}, {0.15f, 0.15f, 0.15f}, {1, 1, 0.8f});
-        lamp->SetRenderState(flash);
-        buoy->AttachChild(lamp);
+        const float x = marks[i].x;
+        const float z = marks[i].z;
+        buoy->SetLocalTranslate({x, 0, z});
+        const TsgColorRGB colour = marks[i].port ? TsgColorRGB{0.85f, 0.15f, 0.12f} : TsgColorRGB{0.15f, 0.75f, 0.25f};
+        add_buoy(buoy, colour, marks[i].port, flash);
         // The middle buoy leans to the swell, about two axes at once.
         if (i == 2)
             show::euler_track(buoy, "Leaning", {{0.0f, 0.15f}, {1.0f, -0.15f}, {2.0f, 0.15f}},
@@ -485,26 +531,26 @@ TsgNode* buoys()
         // Each rides the swell a little out of step with the one before.
         const float phase = 0.25f * static_cast<float>(i);
         follow_track(buoy, "Swell",
-                     {{0.0f, {x, 0.3f * std::sin(phase * PI), -4}},
-                      {1.0f, {x, -0.3f * std::sin(phase * PI), -4}},
-                      {2.0f, {x, 0.3f * std::sin(phase * PI), -4}}});
+                     {{0.0f, {x, 0.2f * std::sin(phase * PI) - 0.1f, z}},
+                      {1.0f, {x, -0.2f * std::sin(phase * PI) - 0.1f, z}},
+                      {2.0f, {x, 0.2f * std::sin(phase * PI) - 0.1f, z}}});
         root->AttachChild(buoy);
     }
-    // A lost fender drifting across the channel, bobbing as it goes.
+    // A lost fender drifting across the channel, bobbing as it goes, far
+    // enough down it to stay in the side camera's frame.
     auto* fender = named(new TsgNode, "Fender");
     fender->AttachChild(box("Fender Float", {0, 0, 0}, {0.3f, 0.2f, 0.2f}, {0.95f, 0.55f, 0.1f}));
     show::axis_track(fender, "Drifting", {{0.0f, -3.0f}, {14.0f, 6.0f}},
                      {{0.0f, 0.0f}, {0.5f, 0.15f}, {1.0f, 0.0f}, {1.5f, 0.15f}, {2.0f, 0.0f}},
-                     {{0.0f, -1.5f}, {14.0f, -1.5f}});
+                     {{0.0f, -3.5f}, {14.0f, -3.5f}});
     root->AttachChild(fender);
-    for (TsgCameraNode* eye :
-         {camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f), camera("Side", {-10, 3, 2}, -0.9f, 0.15f, 50.0f)}) {
+    for (TsgCameraNode* eye : {camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f),
+                               camera("Side", {-10, 2.2f, 3}, -0.62f, 0.1f, 60.0f),
+                               show::plain_camera("High", {6, 7.5f, 5}, 0.44f, 0.45f, 60.0f)}) {
         eye->GetCamera()->SetFrustum(0.5f, 2.0f * REACH, -0.5f, 0.5f, 0.5f, -0.5f);
         eye->GetCamera()->SetClipRange(0.5f, 2.0f * REACH);
         root->AttachChild(eye);
     }
-    // Straight down on the channel, flat as the harbour's chart.
-    root->AttachChild(show::chart_camera("Chart", {0, 14, -3}, 8.0f));
     return root;
 }
 
@@ -606,7 +652,8 @@ void build_krt_show(ShowDocumentC& document, SceneC& main)
 
     cut_cameras(add_krt_place(main, KRT_HARBOUR, "Harbour", harbour_file), {0, 1, 3, 2}, 8);
     KrtPlayerEffectC* night_buoys = add_krt_place(main, KRT_BUOYS, "Buoys", buoys_file);
-    cut_cameras(night_buoys, {0, 1, 0, 2}, 4);
+    // A shot of each camera, the front one closing the show.
+    cut_cameras(night_buoys, {0, 1, 2}, 8);
     // The night's swell is slower than the evening's.
     set_scene_time(night_buoys, 0.75f, 0.0f);
 }

@@ -58,10 +58,9 @@ void wear_picture(TsgTriMesh* mesh, const char* picture, bool tiled = false);
 // tilted down by `pitch` (radians); unturned it looks along -z. Field of
 // view in degrees; clips at 0.5 and 200.
 TsgCameraNode* camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov);
-// An orthographic camera node at `location` looking straight down, the
-// picture `half_width` across from its centre to either side. Clips at 0.5
-// and 200.
-TsgCameraNode* chart_camera(const char* name, const TsgVector3f& location, float half_width);
+// As `camera`, through the engine's own camera class rather than the
+// OpenGL one.
+TsgCameraNode* plain_camera(const char* name, const TsgVector3f& location, float yaw, float pitch, float fov);
 // One key of a Kiro track: seconds, and the value's components.
 struct KiroKeyS {
     float time;

@@ -61,7 +61,6 @@ void build_show(ShowDocumentC& document)
     FileHandleC* haze = add_scene_file(document, "Haze", 800, 120, SHOW_LENGTH, {0.95f, 0.50f, 0.25f, 1.0f});
     FileHandleC* sun = add_scene_file(document, "Sun", 120, 120, SHOW_LENGTH, {0.0f, 0.0f, 0.0f, 1.0f});
     FileHandleC* sea = add_scene_file(document, "Sea", 800, 180, SHOW_LENGTH, {0.05f, 0.20f, 0.30f, 1.0f});
-    FileHandleC* star = add_scene_file(document, "Star", 6, 6, SHOW_LENGTH, {1.0f, 1.0f, 0.85f, 1.0f});
     const ShowPicturesS pictures = add_show_picture_files(document);
     build_sky(sky, night_sky, haze, pictures);
     add_sea_pictures(scene_of(sea), pictures);
@@ -74,6 +73,8 @@ void build_show(ShowDocumentC& document)
     // Nearer than everything: the night closing in, the title.
     add_front_pictures(main, pictures);
 
+    // The night's stars and moon are the 3D scenes' own, in their skies.
+    add_night_star_picture(document);
     // The 3D scenes, each filling the frame in its turn and clearing
     // nothing: the painted sky and sea under them show wherever no object
     // of theirs stands. The harbour and the buoys, the night sky, the
@@ -86,26 +87,15 @@ void build_show(ShowDocumentC& document)
 
     // The sky's depth order under the scenes: the haze on the horizon, the
     // sun's path on the sea, the sea along the bottom hiding what sets
-    // below the horizon, then the sun with its glow, the moon, the stars,
-    // the sky. The haze is drawn last under the scenes: the title's frame,
-    // drawn before any state of its own, takes its blending, which leaves
-    // the frame opaque.
+    // below the horizon, then the sun with its glow, the sky. The haze is
+    // drawn last under the scenes: the title's frame, drawn before any
+    // state of its own, takes its blending, which leaves the frame opaque.
     add_horizon_haze(main, pictures);
     add_sun_path(document, main, sun, pictures);
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
     // The coast's camera looks away from the sun that lights its cliffs.
     add_sky_pictures(main, pictures, KRT_COAST.start, KRT_COAST.end);
-
-    // Stars come out one by one, twinkling on the beat.
-    LayerC* stars = add_layer(&main, "Stars", seconds(48), SHOW_LENGTH);
-    const float places[][2] = {{120, 560}, {260, 510}, {690, 570}, {380, 585},
-                               {60, 470},  {740, 480}, {200, 430}, {610, 520}};
-    for (int i = 0; i < 8; ++i) {
-        SceneEffectC* s =
-            add_scene_effect(stars, "Star", star, places[i][0], places[i][1], i * beats(4), SHOW_LENGTH - seconds(48));
-        animate_scale(s, {{0, 1.0f, 1.0f}, {beats(1), 1.8f, 1.8f}, {beats(2), 1.0f, 1.0f}}, AfterKeys::REPEAT);
-    }
 
     // The sky above the horizon.
     LayerC* sky_layer = add_layer(&main, "Sky", 0, SHOW_LENGTH);

@@ -1,7 +1,7 @@
 // The show's pictures: the sky's (the sun, its glow, a painted haze along
-// the horizon, the rising moon), the title card and the night falling over
-// everything at the close. Times are ticks, keys count from the start of
-// their effect.
+// the horizon, the moon the night scenes wear), the title card and the
+// night falling over everything at the close. Times are ticks, keys count
+// from the start of their effect.
 #include "content/show_pictures.h"
 
 #include <algorithm>
@@ -358,22 +358,6 @@ void add_haze(SceneC& main, FileHandleC* file)
                                                {seconds(42), {0.5f, 0.5f, 0.7f, 0}}});
 }
 
-// The moon rises in the east as the night deepens, tilting slightly, till
-// the night has fallen.
-void add_moon(SceneC& main, FileHandleC* file)
-{
-    LayerC* layer = add_layer(&main, "Moon", seconds(52), SHOW_LENGTH);
-    ExtImageEffectC* rising = add_picture(layer, "Moon", file, 140, 330, 0, SHOW_LENGTH - seconds(52));
-    blend(rising, DST_ONE_MINUS_SRC_ALPHA);
-    flat(rising);
-    keys<Vector2ParameterC, Vec2fC>(transform(rising, ExtImageEffectC::POSITION),
-                                    {{0, {140, 330}}, {seconds(24), {215, 520}}, {seconds(28), {226, 548}}});
-    keys<FloatParameterC, float>(transform(rising, ExtImageEffectC::ROTATION),
-                                 {{0, -12.0f}, {seconds(24), 8.0f}, {seconds(28), 11.0f}});
-    set<Vector2ParameterC>(transform(rising, ExtImageEffectC::SCALE), Vec2fC(1.3f, 1.3f));
-    keys<ColorParameterC, ColorC>(fill(rising), {{0, {1, 0.8f, 0.6f, 0}}, {seconds(6), {1, 0.97f, 0.88f, 1}}});
-}
-
 // The sun sets behind the sea, growing as it goes down.
 void add_sun(SceneC& main, FileHandleC* file)
 {
@@ -423,7 +407,7 @@ ShowPicturesS add_show_picture_files(ShowDocumentC& document)
     files.glow = add_picture_file(document, new PngImporterC(), "glow.png", write_png(sun_glow()));
     files.haze = add_picture_file(document, new JpgImporterC(), "haze.jpg", write_jpeg(painted_haze(), true));
     files.sun = add_picture_file(document, new PngImporterC(), "sun.png", write_png(sun_disc()));
-    files.moon = add_picture_file(document, new JpgImporterC(), "moon.jp2", write_jp2(moon()));
+    files.moon = add_picture_file(document, new JpgImporterC(), MOON_PICTURE, write_jp2(moon()));
     files.night = add_picture_file(document, new PngImporterC(), "night.png", write_png(night()));
     files.night_veil = add_picture_file(document, new PngImporterC(), "night_veil.png", write_png(night_veil()));
     files.afterglow = add_picture_file(document, new PngImporterC(), "afterglow.png", write_png(afterglow()));
@@ -453,7 +437,6 @@ void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_fro
 {
     add_sun_glow(main, files.glow, glow_off_from, glow_off_to);
     add_sun(main, files.sun);
-    add_moon(main, files.moon);
 }
 
 void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun, const ShowPicturesS& files)

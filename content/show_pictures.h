@@ -11,6 +11,10 @@ inline constexpr int NIGHT_FALL = seconds(6);
 // When the title card has faded out: at the cut to the first 3D scene.
 inline constexpr int TITLE_END = seconds(6);
 
+// The moon's picture: the night scenes' skies wear it on cards at their
+// depth, so that it moves with the camera that sees it.
+inline constexpr const char* MOON_PICTURE = "moon.jp2";
+
 // The pictures' files. They join the document before the 3D scenes, whose
 // images look their pictures up in it when they are added.
 struct ShowPicturesS {
@@ -39,7 +43,7 @@ void add_front_pictures(SceneC& main, const ShowPicturesS& files);
 // The painted haze standing on the horizon, under the 3D scenes.
 void add_horizon_haze(SceneC& main, const ShowPicturesS& files);
 // The sky's pictures under the sea's picture, which hides what sets below
-// the horizon: the sun's glow, the sun, the moon. The glow is off from
+// the horizon: the sun's glow, the sun. The glow is off from
 // `glow_off_from` to `glow_off_to`, a shot whose camera looks away from the sun.
 void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_from, int glow_off_to);
 // The sun's path on the sea while the title shows: the sun's nested scene

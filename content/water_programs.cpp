@@ -24,17 +24,17 @@ const char* const WATER_VERTEX_PROGRAM =
     "MOV result.texcoord[0], vertex.position;\n"
     "DP4 result.texcoord[1].x, state.matrix.modelview.row[2], vertex.position;\n"
     "END\n";
-// The tint, brighter on one side of every swell: bands 1.25 units apart
-// along the depth, from 0.7 to all of the tint. From 20 units off they
-// fade to their mean, gone by 45, where they would crowd under two pixels
-// and beat into rings.
+// The tint over long swells 1.25 units apart along the depth, rising and
+// falling smoothly a little either side of 0.85 of it: no edge between
+// them. From 20 units off they fade to their mean, gone by 45, where they
+// would crowd under two pixels and beat into rings.
 const char* const WATER_FRAGMENT_PROGRAM =
     "!!ARBfp1.0\n"
     "PARAM tint = program.local[0];\n"
     "TEMP band, near;\n"
-    "MUL band.x, fragment.texcoord[0].z, 0.8;\n"
-    "FRC band.x, band.x;\n"
-    "MAD band.x, band.x, 0.3, -0.15;\n"
+    "MUL band.x, fragment.texcoord[0].z, 5.0265;\n"
+    "SIN band.x, band.x;\n"
+    "MUL band.x, band.x, 0.06;\n"
     "MAD_SAT near.x, fragment.texcoord[1].x, 0.04, 1.8;\n"
     "MAD band.x, band.x, near.x, 0.85;\n"
     "MUL result.color, tint, band.x;\n"

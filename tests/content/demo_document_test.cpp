@@ -10,6 +10,8 @@
 
 #include "content/content_files.h"
 #include "content/demo_document.h"
+#include "content/krt_effects_show.h"
+#include "content/krt_show.h"
 #include "content/show.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_importer.h"
@@ -17,6 +19,7 @@
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/vector2_parameter.h"
+#include "player/sdk/vector3_parameter.h"
 #include "device/opengl/opengl_driver_desc.h"
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
@@ -27,7 +30,10 @@
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/file_handle.h"
+#include "plugins/krt/krt_param_group.h"
 #include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_player_groups.h"
+#include "plugins/krt/krt_scene_params.h"
 #include "plugins/krt/krt_scene_desc.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "player/document/mem_chunk_writer.h"
@@ -389,7 +395,46 @@ TEST_F(DemoDocumentTest, EveryNestedSceneIsPlayedAndNoneContainsItself)
         EXPECT_TRUE(reached.count(scene)) << scene->get_name() << " is never played";
 }
 
-// The boxes of the main scene's effects that are on at a frame time.
+// What a 3D layer's own tracks hold at its effect's time, read on its
+// scene's clock: its subjects drifting, rising, swaying.
+void scene_tracks_at(KrtPlayerEffectC& effect, int effect_time, std::vector<float>& values)
+{
+    KrtSceneParamsC* params = effect.scene_params();
+    if (!params)
+        return;
+    float scale = 1.0f, shift = 0.0f;
+    static_cast<FloatParameterC*>(effect.transform_group()->get_param(KrtTransformParamGroupC::TIME_SCALE))
+        ->get_value(effect_time, scale);
+    static_cast<FloatParameterC*>(effect.transform_group()->get_param(KrtTransformParamGroupC::TIME_SHIFT))
+        ->get_value(effect_time, shift);
+    const int ticks = static_cast<int>((static_cast<double>(effect_time) / 4096.0 * scale + shift) * 4096.0);
+    for (int g = 0; g < params->get_group_count(); ++g) {
+        const KrtParamGroupC* group = params->get_group_at(g);
+        for (int i = 0; group && i < group->get_param_count(); ++i) {
+            ParameterI* param = group->get_param(i);
+            if (auto* f = dynamic_cast<FloatParameterC*>(param)) {
+                float v = 0.0f;
+                f->get_value(ticks, v);
+                values.push_back(v);
+            } else if (auto* v2 = dynamic_cast<Vector2ParameterC*>(param)) {
+                Vec2fC v;
+                v2->get_value(ticks, v);
+                values.insert(values.end(), {v.x, v.y});
+            } else if (auto* v3 = dynamic_cast<Vector3ParameterC*>(param)) {
+                Vec3fC v(0.0f, 0.0f, 0.0f);
+                v3->get_value(ticks, v);
+                values.insert(values.end(), {v.x, v.y, v.z});
+            } else if (auto* c = dynamic_cast<ColorParameterC*>(param)) {
+                ColorC v;
+                c->get_value(ticks, v);
+                values.insert(values.end(), {v.r, v.g, v.b, v.a});
+            }
+        }
+    }
+}
+
+// The boxes of the main scene's effects that are on at a frame time, and
+// what the 3D layers' tracks hold then.
 std::vector<float> boxes_at(const SceneC& scene, int time)
 {
     std::vector<float> boxes;
@@ -400,10 +445,14 @@ std::vector<float> boxes_at(const SceneC& scene, int time)
         const int local = time - on->get_start();
         if (!effect->get_active_range()->is_active(local))
             return;
-        // Only pictures and nested scenes place boxes; the 3D layers do not.
+        const int effect_time = local - effect->get_active_range()->get_start();
+        if (auto* krt = dynamic_cast<KrtPlayerEffectC*>(effect)) {
+            scene_tracks_at(*krt, effect_time, boxes);
+            return;
+        }
+        // Only pictures and nested scenes place boxes.
         if (!dynamic_cast<ExtImageEffectC*>(effect) && !dynamic_cast<SceneEffectC*>(effect))
             return;
-        const int effect_time = local - effect->get_active_range()->get_start();
         Vec2fC position;
         Vec2fC scale;
         if (auto* picture = dynamic_cast<ExtImageEffectC*>(effect)) {
@@ -435,6 +484,8 @@ TEST(DemoDocumentBuild, WritesTheDocumentWithoutAWarning)
     EXPECT_EQ(said, "");
 }
 
+// Once the sun has set, the night's sky moves with the night scenes'
+// cameras: from then on what moves is in their 3D layers' tracks.
 TEST_F(DemoDocumentTest, SomethingMovesEverySecond)
 {
     const int second = 4096;

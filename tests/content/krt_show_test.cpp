@@ -144,10 +144,11 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     // rolling it in, the tower's stone on its shaft and band, the lamp's
     // fading glass and light, the three gulls' wingbeats and two gliders'
     // flights, the five buoys' swell, their lamps' flashing, the three axes
-    // each of the middle buoy's lean and the fender's drift, and the
-    // water's colour came with the document.
+    // each of the middle buoy's lean and the fender's drift, the water's
+    // colour, the night stars' twinkle and the moon's rising, and the two
+    // pictures those wear, came with the document.
     EXPECT_EQ(harbour->scene_params()->get_entry_count(), 13);
-    EXPECT_EQ(buoys->scene_params()->get_entry_count(), 13);
+    EXPECT_EQ(buoys->scene_params()->get_entry_count(), 17);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(camera->get_controller(), nullptr);
@@ -314,6 +315,33 @@ TEST_F(KrtShowTest, TheNightWatersPictureMovesWithTheMusic)
     const int samples = static_cast<int>((KRT_NIGHT_SKY.width / 3) * (KRT_NIGHT_SKY.height / 3));
     EXPECT_GT(water, samples / 10) << "the picture covers the water";
     EXPECT_GT(moved, water / 2) << moved << " of " << water << " water pixels moved";
+}
+
+// The buoys' shots vary: over the layer no camera comes back within
+// twelve seconds of its last shot.
+TEST_F(KrtShowTest, TheBuoysCamerasDoNotComeBackSoon)
+{
+    KrtPlayerEffectC* buoys = m_oPlayer.krt_effect(KRT_BUOYS.layer);
+    ASSERT_NE(buoys, nullptr);
+    auto* camera = dynamic_cast<IntParameterC*>(buoys->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
+    ASSERT_NE(camera, nullptr);
+    std::vector<int> last_shot(8, -seconds(60));
+    int shots = 0;
+    int showing = -1;
+    for (int local = 0; local < KRT_BUOYS.end - KRT_BUOYS.start; local += seconds(0.25)) {
+        int index = 0;
+        camera->get_value(local, index);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 8);
+        if (index == showing)
+            continue;
+        ++shots;
+        EXPECT_GE(local - last_shot[static_cast<std::size_t>(index)], seconds(12))
+            << "camera " << index << " again at " << static_cast<double>(local) / seconds(1) << " s";
+        last_shot[static_cast<std::size_t>(index)] = local;
+        showing = index;
+    }
+    EXPECT_GE(shots, 3);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // twinkle, one pair track on the billboards' size, shows in the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,125 @@ TEST_F(NightSkyTest, TheTwinkleTrackResizesTheStars)
             changed += d ? 1 : 0;
         EXPECT_GT(changed, 100) << at << " s";
     }
+}
+
+constexpr int CLAMPED = -1000;
+
+// Where the scene's frame changes with every spatial of the given names
+// culled, as the channels' rise: what those spatials add to the frame.
+std::vector<int> added_light(ShowFramePlayerC& player, KrtPlayerEffectC* effect, TsgNode* root,
+                             std::initializer_list<const char*> names, int local)
+{
+    std::vector<TsgSpatial*> subjects;
+    for (const char* name : names) {
+        std::vector<TsgObject*> found;
+        root->CollectByName(name, found);
+        for (TsgObject* object : found)
+            if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+                subjects.push_back(spatial);
+    }
+    const std::vector<unsigned char> with = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(true);
+    const std::vector<unsigned char> without = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(false);
+    // Where a channel is full the light added is unknown: such pixels are
+    // marked CLAMPED.
+    std::vector<int> added(with.size());
+    for (std::size_t i = 0; i < with.size(); ++i)
+        added[i] = with[i] == 255 ? CLAMPED : static_cast<int>(with[i]) - static_cast<int>(without[i]);
+    return added;
+}
+
+// The wind's gusts and its streamer are soft strokes: what they add to the
+// sky rises and falls by no more than a faint stroke's light between two
+// neighbouring pixels, at moments of both cameras as gusts blow.
+TEST_F(NightSkyTest, TheWindsStrokesAreSoft)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {0.5, 2.0, 5.0, 8.0, 9.5}) {
+        const std::vector<int> added = added_light(m_oPlayer, effect, root_of(effect), {"Wind", "Kite"}, seconds(at));
+        int drawn = 0, steepest = 0, sx = 0, sy = 0;
+        for (int y = 0; y + 1 < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x + 1 < SHOW_WIDTH; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * SHOW_WIDTH + x) * 4;
+                for (int c = 0; c < 3; ++c) {
+                    drawn += c == 2 && added[i + 2] > 6 ? 1 : 0;
+                    for (const std::size_t next : {i + 4, i + SHOW_WIDTH * 4}) {
+                        if (added[i + c] != CLAMPED && added[next + c] != CLAMPED &&
+                            std::abs(added[i + c] - added[next + c]) > steepest) {
+                            steepest = std::abs(added[i + c] - added[next + c]);
+                            sx = x;
+                            sy = y;
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GT(drawn, 200) << "the wind at " << at << " s";
+        EXPECT_LE(steepest, 36) << "at " << at << " s, " << sx << "," << sy;
+    }
+}
+
+// How many of the mask's pixels lie within `edge` of the frame's sides or
+// top.
+int at_the_edges(const std::vector<bool>& mask, int edge)
+{
+    int n = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y)
+        for (int x = 0; x < SHOW_WIDTH; ++x)
+            n += mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x] &&
+                         (x < edge || x >= SHOW_WIDTH - edge || y >= SHOW_HEIGHT - edge)
+                     ? 1
+                     : 0;
+    return n;
+}
+
+// Every quarter second of the shot, from both cameras, the cloud keeps
+// inside the frame's sides and top, and the moon's glitter inside its
+// sides.
+TEST_F(NightSkyTest, TheCloudAndTheGlitterStayInsideTheFrame)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    constexpr int EDGE = 3;
+    const int shot = KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start;
+    for (int local = 0; local < shot; local += seconds(0.25)) {
+        const double at = static_cast<double>(local) / seconds(1);
+        const std::vector<bool> cloud = subject_mask(m_oPlayer, effect, "Cloud", local);
+        int drawn = 0;
+        for (bool on : cloud)
+            drawn += on ? 1 : 0;
+        EXPECT_GT(drawn, 2000) << "the cloud at " << at << " s";
+        EXPECT_EQ(at_the_edges(cloud, EDGE), 0) << "the cloud at " << at << " s";
+        const std::vector<bool> glitter = subject_mask(m_oPlayer, effect, "Glitter", local);
+        EXPECT_EQ(at_the_edges(glitter, EDGE), 0) << "the glitter at " << at << " s";
+    }
+}
+
+// The rock by the buoy is a rounded lump, not a box: it fills well under
+// the whole of its outline's bounding box.
+TEST_F(NightSkyTest, TheRockIsRounded)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    const std::vector<bool> rock = subject_mask(m_oPlayer, effect, "Rock", seconds(1.0));
+    int x0 = SHOW_WIDTH, x1 = -1, y0 = SHOW_HEIGHT, y1 = -1, area = 0;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (!rock[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                continue;
+            ++area;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    ASSERT_GT(area, 300);
+    EXPECT_LT(area, (x1 - x0 + 1) * (y1 - y0 + 1) * 8 / 10) << x0 << "," << y0 << " to " << x1 << "," << y1;
 }
 
 }  // namespace

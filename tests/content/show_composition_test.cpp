@@ -128,7 +128,7 @@ TEST_F(ShowCompositionTest, NearerObjectsStandInFrontOfEveryPicture)
 
 // Below the painted horizon the sea's picture hides whatever of the sky's
 // pictures sets: the sun (down to 120 rows from the bottom at the end of
-// its path), its glow, the moon and the stars leave every row under it as
+// its path) and its glow leave every row under it as
 // it is without them, from the first second to the last.
 TEST_F(ShowCompositionTest, WhatSetsBelowTheHorizonIsHidden)
 {
@@ -138,8 +138,8 @@ TEST_F(ShowCompositionTest, WhatSetsBelowTheHorizonIsHidden)
         const std::vector<unsigned char> with = m_oPlayer.frame(time);
         std::vector<unsigned char> without;
         {
-            const HiddenC sky(m_oPlayer, {"Sun", "Sun Glow", "Moon", "Stars"});
-            ASSERT_EQ(sky.hidden(), 4);
+            const HiddenC sky(m_oPlayer, {"Sun", "Sun Glow"});
+            ASSERT_EQ(sky.hidden(), 2);
             without = m_oPlayer.frame(time);
         }
         const std::vector<bool> changed = frames_differ(with, without);
@@ -148,8 +148,9 @@ TEST_F(ShowCompositionTest, WhatSetsBelowTheHorizonIsHidden)
         EXPECT_EQ(std::count(changed.begin(), horizon, true), 0) << "below the horizon at " << time / seconds(1)
                                                                   << " s";
     }
-    // Not hidden everywhere: the sky's pictures show above it.
-    EXPECT_GT(sky_drawn, 20);
+    // Not hidden everywhere: the sky's pictures show above it, in the
+    // shots whose cameras face the sun (not over the coast, nor at night).
+    EXPECT_GT(sky_drawn, 12);
 }
 
 // The largest step between two neighbouring rows of the sky, in any
@@ -178,14 +179,13 @@ RowStepS largest_row_step(const std::vector<unsigned char>& frame)
 // The sky is soft gradients from the top of the frame down to the horizon:
 // the night coming down, the afterglow, the haze on the horizon and the
 // sun's glow meet without an edge a viewer could see, at every moment.
-// What stands in the sky (the 3D scenes, the sun's and the moon's discs,
-// the stars, the title, the skyline under the lens) is taken off.
+// What stands in the sky (the 3D scenes with their stars and moon, the
+// sun's disc, the title, the skyline under the lens) is taken off.
 TEST_F(ShowCompositionTest, TheSkyHasNoEdgeBetweenTheTopAndTheHorizon)
 {
     const HiddenC objects(m_oPlayer, {KRT_HARBOUR.layer, KRT_COAST.layer, KRT_HEADLAND.layer, KRT_MIRROR.layer,
-                                      KRT_NIGHT_SKY.layer, KRT_BUOYS.layer, "Sun", "Moon", "Stars", "Title",
-                                      "Vignette"});
-    ASSERT_EQ(objects.hidden(), 11);
+                                      KRT_NIGHT_SKY.layer, KRT_BUOYS.layer, "Sun", "Title", "Vignette"});
+    ASSERT_EQ(objects.hidden(), 9);
     for (const double at : {1.0, 3.0, 12.0, 21.0, 30.0, 36.0, 40.0, 44.0, 48.0, 56.0, 62.0, 70.0}) {
         const RowStepS step = largest_row_step(m_oPlayer.frame(seconds(at)));
         EXPECT_LE(step.size, 16) << "at " << at << " s, " << step.x << "," << step.y;

@@ -72,7 +72,7 @@ TEST_F(ShowScenesTest, TheShowsNestedScenesLoadThroughThePlayersOwnClasses)
             }
         }
     }
-    EXPECT_EQ(scenes, 6);
+    EXPECT_EQ(scenes, 5);
     SceneC* main = m_oPlayer.get_scene();
     for (int l = 0; l < main->get_layer_count(); ++l) {
         LayerC* layer = main->get_layer(l);
@@ -158,9 +158,9 @@ TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
     EXPECT_EQ(glow[0], 255);
     EXPECT_GT(glow[1], 0.78f * 255 + 20);
 
-    // Over the buoys the moon stands in the night sky, two thirds up its path.
+    // Over the buoys the moon stands in their sky, high over the port hand.
     const std::vector<unsigned char> night = m_oPlayer.frame(seconds(68));
-    EXPECT_TRUE(brighter_than(device_test::pixel_at(night, SHOW_WIDTH, 190, 456), 120)) << "the moon";
+    EXPECT_TRUE(brighter_than(device_test::pixel_at(night, SHOW_WIDTH, 180, 500), 120)) << "the moon";
 }
 
 }  // namespace

@@ -61,11 +61,7 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
         {KRT_NIGHT_SKY, "Bright Star", 2.0, 80},
         // The fender drifting across the buoys' channel.
         {KRT_BUOYS, "Fender", 1.0, 60},
-        // The buoys' floats from straight above in the orthographic chart
-        // shot, 8 units to either side of the 800 pixels: each float's top,
-        // 0.9 units square, is about 45 pixels square at any height (seen
-        // through a perspective of the same width at its height, a third
-        // of that).
+        // The buoys' floats along the channel, seen from its side.
         {KRT_BUOYS, "Float", 7.0, 8000},
     };
     for (const auto& s : subjects) {

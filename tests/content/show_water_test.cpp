@@ -3,7 +3,10 @@
 // horizon from every camera, so no edge of it shows in any frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "content/krt_effects_show.h"
@@ -101,9 +104,9 @@ TEST_F(ShowWaterTest, TheWaterReachesTheHorizonFromEveryCamera)
         {KRT_MIRROR, 0.5, "Sea Mirror", 0.2f, 55.0f},
         {KRT_MIRROR, 7.5, "Sea Mirror", 0.2f, 55.0f},
         {KRT_NIGHT_SKY, 1.0, NIGHT_WATER, -0.05f, 60.0f},
-        {KRT_NIGHT_SKY, 5.0, NIGHT_WATER, -0.1f, 55.0f},
+        {KRT_NIGHT_SKY, 5.0, NIGHT_WATER, -0.1f, 70.0f},
         {KRT_BUOYS, 1.0, "Water", 0.12f, 60.0f},
-        {KRT_BUOYS, 3.0, "Water", 0.15f, 50.0f},
+        {KRT_BUOYS, 5.0, "Water", 0.1f, 60.0f},
     };
     for (const auto& c : cases) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);
@@ -121,6 +124,52 @@ TEST_F(ShowWaterTest, TheWaterReachesTheHorizonFromEveryCamera)
         }
         EXPECT_GE(on_horizon, SHOW_WIDTH * 4 / 5)
             << c.place.layer << " at " << c.at << " s: horizon at row " << horizon;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The buoys' water shades smoothly from the near swells to the horizon
+// from every camera: down any column of the water alone, nothing else of
+// the scene drawn, no two neighbouring rows differ by more than a few
+// levels (a band's edge stepped by 28).
+TEST_F(ShowWaterTest, TheBuoysWaterHasNoBands)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_BUOYS.layer);
+    ASSERT_NE(effect, nullptr);
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+    ASSERT_NE(scene, nullptr);
+    TsgNode* root = scene->get_root()->Get();
+    std::vector<TsgSpatial*> others;
+    for (std::int32_t i = 0; i < root->GetQuantity(); ++i) {
+        TsgSpatial* child = root->GetChild(i).Get();
+        if (child && child->GetName() && std::string(child->GetName()) != "Water")
+            others.push_back(child);
+    }
+    // Seconds of the shot: front, side, high, front again.
+    for (const double at : {1.0, 6.0, 10.0, 13.0}) {
+        const int local = seconds(at);
+        const std::vector<bool> water = subject_mask(m_oPlayer, effect, "Water", local);
+        for (TsgSpatial* s : others)
+            s->SetForceCull(true);
+        const std::vector<unsigned char> frame = m_oPlayer.effect_frame(effect, local);
+        for (TsgSpatial* s : others)
+            s->SetForceCull(false);
+        int rows = 0, steepest = 0;
+        for (int x = 0; x < SHOW_WIDTH; x += 4) {
+            for (int y = 0; y + 1 < SHOW_HEIGHT; ++y) {
+                if (!water[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ||
+                    !water[static_cast<std::size_t>(y + 1) * SHOW_WIDTH + x])
+                    continue;
+                ++rows;
+                const unsigned char* a = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                const unsigned char* b = device_test::pixel_at(frame, SHOW_WIDTH, x, y + 1);
+                for (int c = 0; c < 3; ++c)
+                    steepest = std::max(steepest, std::abs(a[c] - b[c]));
+            }
+        }
+        EXPECT_GT(rows, SHOW_WIDTH / 4 * 100) << "the water at " << at << " s";
+        EXPECT_LE(steepest, 10) << "at " << at << " s";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
