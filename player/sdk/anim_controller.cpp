@@ -134,13 +134,39 @@ void AnimControllerC::copy(const DocObjectI* other)
     m_iEndMode = track->m_iEndMode;
     m_iCount = track->m_iCount;
     m_iType = track->m_iType;
-    m_iTies = -1;
-    drop_keys();
+    take_keys_of(*track);
+}
+
+void AnimControllerC::take_keys_of(const AnimControllerC& track)
+{
+    // The other's keys are duplicated before this track lets go of its own:
+    // the other may be a snapshot of this track, sharing them. A key both
+    // hold stays as it is, so that such a snapshot stays whole too.
+    std::vector<AnimKeyC*> own(m_aKeys);
+    std::sort(own.begin(), own.end());
+    std::vector<AnimKeyC*> keys;
+    keys.reserve(track.m_aKeys.size());
+    for (AnimKeyC* key : track.m_aKeys) {
+        const bool shared = std::binary_search(own.begin(), own.end(), key);
+        keys.push_back(shared ? key : static_cast<AnimKeyC*>(key->duplicate()));
+    }
     // Packed keys are copied as they are: the copy makes its objects when
     // it is asked for them.
-    m_oPacked = track->m_oPacked;
-    for (AnimKeyC* key : track->m_aKeys)
-        m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
+    PackedKeysC packed = track.m_oPacked;
+    if (!m_pSource) {
+        untell_keys();
+        std::vector<AnimKeyC*> kept(keys);
+        std::sort(kept.begin(), kept.end());
+        for (AnimKeyC* key : m_aKeys) {
+            if (!std::binary_search(kept.begin(), kept.end(), key))
+                DataObjectI::release(key);
+        }
+    }
+    m_aKeys.clear();
+    drop_keys();
+    m_aKeys = std::move(keys);
+    m_oPacked = std::move(packed);
+    m_iTies = -1;
     mirror_keys();
 }
 
@@ -152,8 +178,15 @@ void AnimControllerC::restore(const DocObjectI* other)
     m_iStartMode = track->m_iStartMode;
     m_iEndMode = track->m_iEndMode;
     set_type(track->m_iType);
-    // Both share the key objects. Keys this track lets go of may live on
-    // elsewhere (in an undo history), past this track.
+    // Keys are shared only between a track and its own snapshots, which
+    // release none; from any other track this one takes copies, so that no
+    // key has two owners.
+    if (!m_pSource && track->m_pSource != this) {
+        take_keys_of(*track);
+        return;
+    }
+    // Keys this track lets go of may live on elsewhere (in an undo history),
+    // past this track.
     track->make_key_objects();
     if (!m_pSource)
         untell_keys();
