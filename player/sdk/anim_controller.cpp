@@ -178,10 +178,9 @@ void AnimControllerC::restore(const DocObjectI* other)
     m_iStartMode = track->m_iStartMode;
     m_iEndMode = track->m_iEndMode;
     set_type(track->m_iType);
-    // Keys are shared only between a track and its own snapshots, which
-    // release none; from any other track this one takes copies, so that no
-    // key has two owners.
-    if (!m_pSource && track->m_pSource != this) {
+    // Sharing is sound only with a snapshot, which releases none: between two
+    // live tracks this one takes copies, so that no key has two owners.
+    if (!m_pSource && !track->m_pSource) {
         take_keys_of(*track);
         return;
     }

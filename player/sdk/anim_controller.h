@@ -208,7 +208,7 @@ private:
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
     // Copies of `track`'s keys in place of this track's own (copy, and a
-    // restore from a track that is not this one's snapshot).
+    // restore between two live tracks).
     void take_keys_of(const AnimControllerC& track);
     // The key times, and the fields evaluation reads, copied again beside
     // the key objects after the objects changed; the keys tell the track's

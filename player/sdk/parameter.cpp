@@ -57,9 +57,9 @@ void ParameterI::restore_base(const ParameterI& other)
     m_iPrecision = other.m_iPrecision;
     m_pParent = other.m_pParent;
     m_sName = other.m_sName;
-    // A track is shared only with the parameter's own snapshots, which
-    // release none; a live parameter restored from any other takes a copy.
-    if (m_pSource || other.m_pSource == this)
+    // Sharing is sound only with a snapshot, which releases none: a live
+    // parameter restored from another live one takes a copy of its track.
+    if (m_pSource || other.m_pSource)
         m_pTrack = other.m_pTrack;
     else
         copy_track(other);
