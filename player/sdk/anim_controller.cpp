@@ -261,17 +261,19 @@ void AnimControllerC::del_key(int index)
 AnimKeyC* AnimControllerC::find_key(int time) const
 {
     make_key_objects();
-    // The first key at `time` or later.
+    // The first key, in list order, at `time`: over keys in order, the
+    // first a search finds at `time` or later.
     const int n = static_cast<int>(m_aKeys.size());
     if (times_current()) {
         const int32_t* times = m_oTimes.data();
-        const int i = static_cast<int>(std::lower_bound(times, times + n, time) - times);
+        const int i = m_oTimes.sorted() ? static_cast<int>(std::lower_bound(times, times + n, time) - times)
+                                        : static_cast<int>(std::find(times, times + n, time) - times);
         return i < n && times[i] == time ? m_aKeys[size_t(i)] : nullptr;
     }
-    const int index = static_cast<int>(std::lower_bound(m_aKeys.begin(), m_aKeys.end(), time,
-                                                        [](const AnimKeyC* key, int t) { return key->get_time() < t; }) -
-                                       m_aKeys.begin());
-    return index < n && m_aKeys[size_t(index)]->get_time() == time ? m_aKeys[size_t(index)] : nullptr;
+    // Keys changed through their objects since the copies: they may be out
+    // of order.
+    const auto it = std::find_if(m_aKeys.begin(), m_aKeys.end(), [time](const AnimKeyC* key) { return key->get_time() == time; });
+    return it != m_aKeys.end() ? *it : nullptr;
 }
 
 AnimKeyC* AnimControllerC::add_key(int time)
@@ -296,16 +298,27 @@ AnimKeyC* AnimControllerC::add_key(int time)
         key = value_key;
     }
     key->set_time(time);
-    // After the keys at the same time, where a stable sort would put it.
-    const int index = upper_key(time);
-    if (m_iTies >= 0) {
-        // Keys a caller moved out of order may lie on either side of it.
-        if (index > 0 && m_aKeys[index - 1]->get_time() >= time)
-            ++m_iTies;
-        if (index < static_cast<int>(m_aKeys.size()) && time >= m_aKeys[index]->get_time())
-            ++m_iTies;
+    if (!times_current() || !m_oTimes.sorted()) {
+        // Keys a caller may have moved out of order: appended, all sorted
+        // and prepared.
+        m_aKeys.push_back(key);
+        if (!m_pSource)
+            key->tell_edits_to(&m_oEdits);
+        sort_keys();
+        prepare();
+        if (m_pUndo)
+            m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
+        return key;
     }
+    // After the keys at the same time, where a stable sort puts it: only the
+    // key before it can be at its time.
+    const int index = upper_key(time);
     m_aKeys.insert(m_aKeys.begin() + index, key);
+    if (m_iTies >= 0) {
+        for (int& at : m_aTies)
+            at += at >= index ? 1 : 0;
+        update_tie(index);
+    }
     if (!m_pSource)
         key->tell_edits_to(&m_oEdits);
     if (m_oTimes.size() + 1 == m_aKeys.size())
@@ -338,17 +351,27 @@ void AnimControllerC::sort_keys()
 
 void AnimControllerC::count_ties()
 {
-    int ties = 0;
-    if (packed()) {
-        const RoomC<int32_t>& times = m_oPacked.times;
-        for (size_t i = 1; i < size_t(m_oPacked.used); ++i)
-            ties += times[i - 1] >= times[i] ? 1 : 0;
-    } else {
-        const size_t n = m_aKeys.size();
-        for (size_t i = 1; i < n; ++i)
-            ties += key_time(m_aKeys[i - 1]) >= key_time(m_aKeys[i]) ? 1 : 0;
+    m_aTies.clear();
+    const int n = key_count();
+    for (int i = 1; i < n; ++i) {
+        if (time_at(i - 1) >= time_at(i))
+            m_aTies.push_back(i);
     }
-    m_iTies = ties;
+    m_iTies = static_cast<int>(m_aTies.size());
+}
+
+void AnimControllerC::update_tie(int index)
+{
+    if (index < 1 || index >= key_count())
+        return;
+    const bool tie = time_at(index - 1) >= time_at(index);
+    const auto at = std::lower_bound(m_aTies.begin(), m_aTies.end(), index);
+    const bool listed = at != m_aTies.end() && *at == index;
+    if (tie && !listed)
+        m_aTies.insert(at, index);
+    else if (!tie && listed)
+        m_aTies.erase(at);
+    m_iTies = static_cast<int>(m_aTies.size());
 }
 
 void AnimControllerC::prepare()
@@ -383,10 +406,8 @@ void AnimControllerC::prepare_around(int index)
     if (n < 2 || m_iType == TYPE_FILE)
         return;
     const int64_t span = static_cast<int64_t>(time_at(n - 1)) - time_at(0);
-    // Under an undo recorder every key is recorded, as prepare() does; keys
-    // at one time take the span into their tangents.
-    if (m_pUndo || m_iTies < 0 || (m_iTies > 0 && span != m_iPreparedSpan) || n <= 4 * PREPARE_REACH ||
-        index < 0 || index >= n) {
+    // Under an undo recorder every key is recorded, as prepare() does.
+    if (m_pUndo || m_iTies < 0 || n <= 4 * PREPARE_REACH || index < 0 || index >= n) {
         prepare();
         return;
     }
@@ -415,38 +436,47 @@ void AnimControllerC::prepare_around(int index)
         }
     }
     // A changed key not strictly between its neighbours' times (moved onto
-    // or past one through its object) takes the span into its tangents, and
-    // so does its neighbour: when no such keys were known, the whole track
-    // is prepared, which counts them, so that a later change of the span
-    // reaches them.
-    if (m_iTies == 0) {
-        for (int k = 0; k < changed_count; ++k) {
-            const int c = changed[k];
-            if ((c > 0 && time_at(c - 1) >= time_at(c)) || (c + 1 < n && time_at(c) >= time_at(c + 1))) {
-                prepare();
-                return;
-            }
-        }
+    // or past one through its object) makes a tie with that neighbour, and
+    // one moved away unmakes it.
+    for (int k = 0; k < changed_count; ++k) {
+        update_tie(changed[k]);
+        update_tie(changed[k] + 1);
     }
     // The end keys are recomputed every time, since the rules there read
     // tangents that a later rule writes.
-    KeyRange ranges[3 + AnimKeyC::EditRecordC::LISTED] = {{0, PREPARE_REACH - 1}, {n - PREPARE_REACH, n - 1}};
-    int count = 2;
+    std::vector<KeyRange>& ranges = m_aRanges;
+    ranges.clear();
+    ranges.push_back({0, PREPARE_REACH - 1});
+    ranges.push_back({n - PREPARE_REACH, n - 1});
+    const auto around = [&](int first, int last) {
+        ranges.push_back({std::max(first - PREPARE_REACH, 0), std::min(last + PREPARE_REACH, n - 1)});
+    };
     for (int k = 0; k < changed_count; ++k)
-        ranges[count++] = {std::max(changed[k] - PREPARE_REACH, 0), std::min(changed[k] + PREPARE_REACH, n - 1)};
-    std::sort(ranges, ranges + count, [](const KeyRange& a, const KeyRange& b) { return a.first < b.first; });
-    int merged = 0;
-    for (int k = 0; k < count; ++k) {
+        around(changed[k], changed[k]);
+    // The two keys of a tie take the span into their tangents: a new span
+    // reaches them wherever they are. So many ties that their keys are most
+    // of the track, and the whole track is prepared.
+    if (span != m_iPreparedSpan && !m_aTies.empty()) {
+        if (m_aTies.size() > size_t(n) / (2 * PREPARE_REACH + 2)) {
+            prepare();
+            return;
+        }
+        for (int at : m_aTies)
+            around(at - 1, at);
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const KeyRange& a, const KeyRange& b) { return a.first < b.first; });
+    size_t merged = 0;
+    for (size_t k = 0; k < ranges.size(); ++k) {
         if (merged > 0 && ranges[k].first <= ranges[merged - 1].last + 1)
             ranges[merged - 1].last = std::max(ranges[merged - 1].last, ranges[k].last);
         else
             ranges[merged++] = ranges[k];
     }
-    prepare_ranges(ranges, merged);
+    prepare_ranges(ranges.data(), int(merged));
     m_iPreparedSpan = span;
     m_iPrepared = m_oEdits.count();
     if (!packed()) {
-        mirror_ranges(ranges, merged);
+        mirror_ranges(ranges.data(), int(merged));
         // Every key the record listed was prepared and copied again.
         if (m_iMirrored == m_iPrepared)
             m_oEdits.restart();

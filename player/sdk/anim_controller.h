@@ -253,6 +253,8 @@ private:
     // (keys out of order).
     int index_of(const AnimKeyC* key) const;
     void count_ties();
+    // Lists or unlists the pair (index - 1, index) as a tie.
+    void update_tie(int index);
     // Applies the out-of-range modes: the key to use, or -1 with `time`
     // moved into the key span when the modes repeat it.
     int out_of_range_key(int64_t& time) const;
@@ -287,6 +289,10 @@ private:
     // the span of the whole track. May count more than there are, never
     // fewer.
     int m_iTies = -1;
+    // Where they are, while known: each the second key of its pair, in order.
+    std::vector<int> m_aTies;
+    // prepare_around's ranges, kept for their room.
+    std::vector<KeyRange> m_aRanges;
     int64_t m_iPreparedSpan = 0;
     // The segment of the last evaluation: playback asks for nearby times.
     mutable std::atomic<int> m_iSegment{0};
