@@ -258,9 +258,34 @@ void AnimControllerC::del_key(int index)
         key->release();
 }
 
+void AnimControllerC::catch_up_times() const
+{
+    if (m_pSource || times_current() || m_oTimes.size() != m_aKeys.size())
+        return;
+    const AnimKeyC* const* listed;
+    int count;
+    if (!m_oEdits.edited_since(m_iMirrored, listed, count))
+        return;
+    const uint64_t edits = m_oEdits.count();
+    int at[AnimKeyC::EditRecordC::LISTED];
+    for (int k = 0; k < count; ++k) {
+        at[k] = index_of(listed[k]);
+        if (at[k] < 0)
+            return;
+    }
+    const bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;
+    for (int k = 0; k < count; ++k) {
+        m_oTimes.set(size_t(at[k]), anim_track::key_time(m_aKeys[size_t(at[k])]));
+        if (records && !mirror_key(size_t(at[k])))
+            m_oMirror = MirrorKeysC{};
+    }
+    m_iMirrored = edits;
+}
+
 AnimKeyC* AnimControllerC::find_key(int time) const
 {
     make_key_objects();
+    catch_up_times();
     // The first key, in list order, at `time`: over keys in order, the
     // first a search finds at `time` or later.
     const int n = static_cast<int>(m_aKeys.size());
@@ -298,6 +323,7 @@ AnimKeyC* AnimControllerC::add_key(int time)
         key = value_key;
     }
     key->set_time(time);
+    catch_up_times();
     if (!times_current() || !m_oTimes.sorted()) {
         // Keys a caller may have moved out of order: appended, all sorted
         // and prepared.
@@ -310,15 +336,12 @@ AnimKeyC* AnimControllerC::add_key(int time)
             m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
         return key;
     }
-    // After the keys at the same time, where a stable sort puts it: only the
-    // key before it can be at its time.
+    // After the keys at the same time, where a stable sort puts it. A tie
+    // with the key before it is listed when the track prepares around it.
     const int index = upper_key(time);
     m_aKeys.insert(m_aKeys.begin() + index, key);
-    if (m_iTies >= 0) {
-        for (int& at : m_aTies)
-            at += at >= index ? 1 : 0;
-        update_tie(index);
-    }
+    for (int& at : m_aTies)
+        at += at >= index ? 1 : 0;
     if (!m_pSource)
         key->tell_edits_to(&m_oEdits);
     if (m_oTimes.size() + 1 == m_aKeys.size())

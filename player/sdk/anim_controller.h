@@ -221,6 +221,10 @@ private:
     bool mirror_key(size_t index) const;
     // The copied times hold what every key object holds now.
     bool times_current() const;
+    // Copies again the times (and fields) of the keys changed through their
+    // objects since the copies, when the record names them all and a search
+    // finds each; the copies are then current.
+    void catch_up_times() const;
     // The mirror holds what every key object holds now.
     bool mirror_current() const;
     // Key times a search takes as they are: packed, or copied and current.

@@ -76,6 +76,16 @@ TEST(TrackKeyOrder, AddingLoadingAndSettingFollowTheKeysAsTheyAre)
         // from 5, the last key's time, on, the last key holds.
         {"set_value", 3, 5, [](FloatParameterC& p) { const float nine = 9.0f; p.set_value(5, &nine); },
          {0, 10, 20, 5}, 20, 9.0f},
+        // The same after another value set, which copies the keys' times
+        // again, out of order.
+        {"set_value after another", 3, 5,
+         [](FloatParameterC& p) {
+             const float two = 2.0f;
+             const float nine = 9.0f;
+             p.set_value(20, &two);
+             p.set_value(5, &nine);
+         },
+         {0, 10, 20, 5}, 20, 9.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
