@@ -288,12 +288,9 @@ AnimKeyC* AnimControllerC::find_key(int time) const
     catch_up_times();
     // The first key, in list order, at `time`: over keys in order, the
     // first a search finds at `time` or later.
-    const int n = static_cast<int>(m_aKeys.size());
     if (times_current()) {
-        const int32_t* times = m_oTimes.data();
-        const int i = m_oTimes.sorted() ? static_cast<int>(std::lower_bound(times, times + n, time) - times)
-                                        : static_cast<int>(std::find(times, times + n, time) - times);
-        return i < n && times[i] == time ? m_aKeys[size_t(i)] : nullptr;
+        const int i = m_oTimes.first_at(time);
+        return i >= 0 ? m_aKeys[size_t(i)] : nullptr;
     }
     // Keys changed through their objects since the copies: they may be out
     // of order.

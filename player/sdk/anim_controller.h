@@ -180,6 +180,8 @@ private:
         size_t size() const { return at.size(); }
         const int32_t* data() const { return at.data(); }
         bool sorted() const { return descents == 0; }
+        // The index of the first key, in list order, at `time`, or -1.
+        int first_at(int32_t time) const;
         void clear();
         void assign(const std::vector<AnimKeyC*>& keys);
         void set(size_t index, int32_t time);
@@ -187,6 +189,9 @@ private:
         void erase(size_t index);
 
     private:
+        // While the times are out of order: the indices sorted by time, then
+        // by index, made when a search asks and dropped when a time changes.
+        mutable std::vector<int32_t> by_time;
         // 1 when keys `index` and `index + 1` are out of order.
         size_t descent(size_t index) const { return index + 1 < at.size() && at[index] > at[index + 1] ? 1 : 0; }
     };

@@ -86,6 +86,19 @@ TEST(TrackKeyOrder, AddingLoadingAndSettingFollowTheKeysAsTheyAre)
              p.set_value(5, &nine);
          },
          {0, 10, 20, 5}, 20, 9.0f},
+        // After another value set, a key found at 20, then key 1 moved to
+        // 3: the value set at 3 finds it at its new time, and no key is
+        // added. At 2, two thirds from 0 at 0 to 9 at 3.
+        {"set_value after a find and another key moved", 3, 5,
+         [](FloatParameterC& p) {
+             const float two = 2.0f;
+             const float nine = 9.0f;
+             p.set_value(20, &two);
+             ASSERT_EQ(p.get_controller()->find_key(20), p.get_controller()->get_key(2));
+             p.get_controller()->get_key(1)->set_time(3);
+             p.set_value(3, &nine);
+         },
+         {0, 3, 20, 5}, 2, 6.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

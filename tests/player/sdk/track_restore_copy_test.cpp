@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/float_parameter.h"
 #include "track_builder.h"
@@ -16,6 +17,9 @@
 namespace {
 
 // A track, or an animated float parameter holding one: keys at 0 and 100.
+// An active range, whose keys have no values: on from 100 times the first
+// value to 100 times the second, answering the middle of that span in
+// hundreds of ticks.
 struct Kind {
     std::string name;
     std::function<DocObjectI*(float at0, float at100)> make;
@@ -44,6 +48,17 @@ const Kind kinds[] = {
          float v = 0.0f;
          static_cast<FloatParameterC*>(object)->get_value(time, v);
          return v;
+     }},
+    {"active range",
+     [](float on, float off) -> DocObjectI* {
+         auto* range = new ActiveRangeC();
+         range->add_key(static_cast<int>(100.0f * on));
+         range->add_key(static_cast<int>(100.0f * off));
+         return range;
+     },
+     [](DocObjectI* object, int) {
+         const auto* range = static_cast<ActiveRangeC*>(object);
+         return static_cast<float>(range->get_key_time(0) + range->get_key_time(1)) / 200.0f;
      }},
 };
 
