@@ -281,6 +281,35 @@ void BM_TrackKeyShapeThenSet(benchmark::State& state)
 }
 BENCHMARK(BM_TrackKeyShapeThenSet)->ArgNames({"setters", "keys"})->ArgsProduct({{1, 5}, {64000}});
 
+// Values set one after another at the times of keys there are, on a track
+// with one key moved through its object past its neighbour (keys out of
+// order) or none: each set finds its key first. Per set; the track in order,
+// and the smaller count, are its floor.
+void BM_TrackSetAtKeysOutOfOrder(benchmark::State& state)
+{
+    const bool moved = state.range(0) != 0;
+    const int keys = static_cast<int>(state.range(1));
+    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    for (int i = 0; i < keys; ++i) {
+        const float v = static_cast<float>(i % 7);
+        p->set_value(key_time(i, keys), &v);
+    }
+    AnimControllerC* track = p->get_controller();
+    if (moved)
+        track->get_key(keys / 2)->set_time(key_time(keys / 2 + 1, keys) + kKeySpacing / 2);
+    int k = 0;
+    for (auto _ : state) {
+        k = (k + 7919) % keys;
+        const float v = static_cast<float>(k % 5);
+        p->set_value(track->get_key(k)->get_time(), &v);
+    }
+    if (track->get_key_count() != keys)
+        std::abort();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackSetAtKeysOutOfOrder)->ArgNames({"moved", "keys"})->ArgsProduct({{0, 1}, {1000, 64000}});
+
 // The engine's rotation track at random times; its floor is the 2-key track
 // and the bare search above.
 void BM_QuatTrackSeek(benchmark::State& state)
