@@ -62,13 +62,22 @@ void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
 
 void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
 {
-    if (at[index] != time)
-        by_time.clear();
+    if (at[index] != time && by_time.size() == at.size()) {
+        // The key moves within the indices by time: a shift, not a new sort.
+        const auto before = [this](int32_t a, std::pair<int32_t, int32_t> b) {
+            return at[size_t(a)] != b.first ? at[size_t(a)] < b.first : a < b.second;
+        };
+        const int32_t i = static_cast<int32_t>(index);
+        by_time.erase(std::lower_bound(by_time.begin(), by_time.end(), std::pair(at[index], i), before));
+        by_time.insert(std::lower_bound(by_time.begin(), by_time.end(), std::pair(time, i), before), i);
+    }
     // Only the pairs on either side of the key change.
     const size_t before = index > 0 ? index - 1 : index;
     descents -= descent(before) + (before != index ? descent(index) : 0);
     at[index] = time;
     descents += descent(before) + (before != index ? descent(index) : 0);
+    if (sorted())
+        by_time.clear();
 }
 
 void AnimControllerC::KeyTimesC::insert(size_t index, int32_t time)
