@@ -188,6 +188,27 @@ void BM_TrackBuildKeyByKey(benchmark::State& state)
 }
 BENCHMARK(BM_TrackBuildKeyByKey)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
+// A track built as the engine's controllers build theirs: each key added,
+// then its value and flags set through its object. Per key; the values set
+// through the parameter above are its floor.
+void BM_TrackBuildAddKeyThenSetters(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Track track(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+        for (int i = 0; i < keys; ++i) {
+            auto* key = static_cast<FloatAnimKeyC*>(track->add_key(key_time(i, keys)));
+            const float v = static_cast<float>(i % 7);
+            key->set_value(&v);
+            key->set_flags(i % 3 == 0 ? AnimKeyC::FLAG_LINEAR : AnimKeyC::FLAG_SMOOTH);
+        }
+        track->prepare();
+        benchmark::DoNotOptimize(track->get_key_count());
+    }
+    state.SetItemsProcessed(state.iterations() * keys);
+}
+BENCHMARK(BM_TrackBuildAddKeyThenSetters)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
 // A parameter whose track loaded keys at `times` (linear, one component).
 Parameter loaded_parameter(const std::vector<int>& times)
 {
