@@ -188,6 +188,149 @@ void BM_TrackBuildKeyByKey(benchmark::State& state)
 }
 BENCHMARK(BM_TrackBuildKeyByKey)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
+// A track built as the engine's controllers build theirs: each key added,
+// then its value and flags set through its object. Per key; the values set
+// through the parameter above are its floor.
+void BM_TrackBuildAddKeyThenSetters(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Track track(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+        for (int i = 0; i < keys; ++i) {
+            auto* key = static_cast<FloatAnimKeyC*>(track->add_key(key_time(i, keys)));
+            const float v = static_cast<float>(i % 7);
+            key->set_value(&v);
+            key->set_flags(i % 3 == 0 ? AnimKeyC::FLAG_LINEAR : AnimKeyC::FLAG_SMOOTH);
+        }
+        track->prepare();
+        benchmark::DoNotOptimize(track->get_key_count());
+    }
+    state.SetItemsProcessed(state.iterations() * keys);
+}
+BENCHMARK(BM_TrackBuildAddKeyThenSetters)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+// A parameter whose track loaded keys at `times` (linear, one component).
+Parameter loaded_parameter(const std::vector<int>& times)
+{
+    MemChunkWriterC writer;
+    writer.open("", 0);
+    writer.begin_chunk(kOuterChunk, 1);
+    writer.begin_chunk(AnimControllerC::CHUNK_HEADER, 1);
+    const uint8_t header[4] = {1, AnimControllerC::TYPE_FLOAT, AnimControllerC::MODE_HOLD,
+                               AnimControllerC::MODE_HOLD};
+    writer.write(header, sizeof header);
+    writer.end_chunk();
+    for (size_t i = 0; i < times.size(); ++i) {
+        FloatAnimKeyC key(1);
+        const float v = static_cast<float>(i);
+        key.set_value(&v);
+        key.set_time(times[i]);
+        key.set_flags(AnimKeyC::FLAG_SMOOTH);
+        writer.begin_chunk(AnimControllerC::CHUNK_FLOAT_KEY, 1);
+        key.save(&writer);
+        writer.end_chunk();
+    }
+    writer.end_chunk();
+    writer.close();
+    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    MemChunkReaderC reader;
+    if (reader.open_memory(writer.data(), static_cast<uint32_t>(writer.size()), "", 0) != CHUNK_OK ||
+        reader.open_chunk() != CHUNK_OK || p->get_controller()->load(&reader) != CHUNK_OK)
+        std::abort();
+    return p;
+}
+
+// A loaded track of keys 0, 10, 10, 20 (a tie) or 0, 10, 15, 20 (none), then
+// one value after another at later times: each new key changes the span,
+// which the two keys at 10 read. Per key; the track without the tie, and the
+// smaller count, are its floor.
+void BM_TrackAppendBesideTie(benchmark::State& state)
+{
+    const bool tie = state.range(0) != 0;
+    const int keys = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Parameter p = loaded_parameter({0, 10, tie ? 10 : 15, 20});
+        state.ResumeTiming();
+        for (int i = 0; i < keys; ++i) {
+            const float v = static_cast<float>(i % 7);
+            p->set_value(30 + 10 * i, &v);
+        }
+        benchmark::DoNotOptimize(p->get_controller()->get_key_count());
+        state.PauseTiming();
+        p.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * keys);
+}
+BENCHMARK(BM_TrackAppendBesideTie)
+    ->ArgNames({"tie", "keys"})
+    ->ArgsProduct({{0, 1}, {1000, 64000}})
+    ->Unit(benchmark::kMillisecond);
+
+// A key's shape changed through its object (one setter, or five: value,
+// tension, continuity, bias and ease in, as a key dialog sets them), then a
+// value set through the parameter at another key: the track prepares around
+// both. Per edit; the one-setter row is the floor.
+void BM_TrackKeyShapeThenSet(benchmark::State& state)
+{
+    const int setters = static_cast<int>(state.range(0));
+    const int keys = static_cast<int>(state.range(1));
+    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    for (int i = 0; i < keys; ++i) {
+        const float v = static_cast<float>(i % 7);
+        p->set_value(key_time(i, keys), &v);
+    }
+    AnimControllerC* track = p->get_controller();
+    int k = 0;
+    for (auto _ : state) {
+        k = (k + 7919) % keys;
+        auto* key = static_cast<FloatAnimKeyC*>(track->get_key(k));
+        const float v = static_cast<float>(k % 5);
+        key->set_value(&v);
+        if (setters > 1) {
+            key->set_tension(0.25f);
+            key->set_continuity(-0.25f);
+            key->set_bias(0.5f);
+            key->set_ease_in(0.1f);
+        }
+        p->set_value(key_time((k + keys / 2) % keys, keys), &v);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackKeyShapeThenSet)->ArgNames({"setters", "keys"})->ArgsProduct({{1, 5}, {64000}});
+
+// Values set one after another at the times of keys there are, on a track
+// with one key moved through its object past its neighbour (keys out of
+// order) or none: each set finds its key first. Per set; the track in order,
+// and the smaller count, are its floor.
+void BM_TrackSetAtKeysOutOfOrder(benchmark::State& state)
+{
+    const bool moved = state.range(0) != 0;
+    const int keys = static_cast<int>(state.range(1));
+    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    for (int i = 0; i < keys; ++i) {
+        const float v = static_cast<float>(i % 7);
+        p->set_value(key_time(i, keys), &v);
+    }
+    AnimControllerC* track = p->get_controller();
+    if (moved)
+        track->get_key(keys / 2)->set_time(key_time(keys / 2 + 1, keys) + kKeySpacing / 2);
+    int k = 0;
+    for (auto _ : state) {
+        k = (k + 7919) % keys;
+        const float v = static_cast<float>(k % 5);
+        p->set_value(track->get_key(k)->get_time(), &v);
+    }
+    if (track->get_key_count() != keys)
+        std::abort();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackSetAtKeysOutOfOrder)->ArgNames({"moved", "keys"})->ArgsProduct({{0, 1}, {1000, 64000}});
+
 // The engine's rotation track at random times; its floor is the 2-key track
 // and the bare search above.
 void BM_QuatTrackSeek(benchmark::State& state)

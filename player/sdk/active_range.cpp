@@ -43,9 +43,31 @@ void ActiveRangeC::copy(const DocObjectI* other)
     if (!range || range == this)
         return;
     m_iStart = range->m_iStart;
-    drop_keys();
-    for (AnimKeyC* key : range->m_aKeys)
-        m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
+    take_keys_of(*range);
+}
+
+void ActiveRangeC::take_keys_of(const ActiveRangeC& range)
+{
+    // Duplicated before this range lets go of its own: the other may be a
+    // snapshot of this range, sharing them. A key both hold stays as it is,
+    // so that such a snapshot stays whole too.
+    std::vector<AnimKeyC*> own(m_aKeys);
+    std::sort(own.begin(), own.end());
+    std::vector<AnimKeyC*> keys;
+    keys.reserve(range.m_aKeys.size());
+    for (AnimKeyC* key : range.m_aKeys) {
+        const bool shared = std::binary_search(own.begin(), own.end(), key);
+        keys.push_back(shared ? key : static_cast<AnimKeyC*>(key->duplicate()));
+    }
+    if (!m_pSource) {
+        std::vector<AnimKeyC*> kept(keys);
+        std::sort(kept.begin(), kept.end());
+        for (AnimKeyC* key : m_aKeys) {
+            if (!std::binary_search(kept.begin(), kept.end(), key))
+                DataObjectI::release(key);
+        }
+    }
+    m_aKeys = std::move(keys);
 }
 
 void ActiveRangeC::restore(const DocObjectI* other)
@@ -54,7 +76,12 @@ void ActiveRangeC::restore(const DocObjectI* other)
     if (!range || range == this)
         return;
     m_iStart = range->m_iStart;
-    m_aKeys = range->m_aKeys;
+    // Sharing is sound only with a snapshot, which releases none: between two
+    // live ranges this one takes copies, so that no key has two owners.
+    if (!m_pSource && !range->m_pSource)
+        take_keys_of(*range);
+    else
+        m_aKeys = range->m_aKeys;
 }
 
 int ActiveRangeC::save(ChunkWriterI* writer)

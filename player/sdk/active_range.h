@@ -45,6 +45,9 @@ public:
 
 private:
     void drop_keys();
+    // Copies of `range`'s keys in place of this range's own (copy, and a
+    // restore between two live ranges).
+    void take_keys_of(const ActiveRangeC& range);
 
     int m_iStart = 0;
     std::vector<AnimKeyC*> m_aKeys;

@@ -134,13 +134,39 @@ void AnimControllerC::copy(const DocObjectI* other)
     m_iEndMode = track->m_iEndMode;
     m_iCount = track->m_iCount;
     m_iType = track->m_iType;
-    m_iTies = -1;
-    drop_keys();
+    take_keys_of(*track);
+}
+
+void AnimControllerC::take_keys_of(const AnimControllerC& track)
+{
+    // The other's keys are duplicated before this track lets go of its own:
+    // the other may be a snapshot of this track, sharing them. A key both
+    // hold stays as it is, so that such a snapshot stays whole too.
+    std::vector<AnimKeyC*> own(m_aKeys);
+    std::sort(own.begin(), own.end());
+    std::vector<AnimKeyC*> keys;
+    keys.reserve(track.m_aKeys.size());
+    for (AnimKeyC* key : track.m_aKeys) {
+        const bool shared = std::binary_search(own.begin(), own.end(), key);
+        keys.push_back(shared ? key : static_cast<AnimKeyC*>(key->duplicate()));
+    }
     // Packed keys are copied as they are: the copy makes its objects when
     // it is asked for them.
-    m_oPacked = track->m_oPacked;
-    for (AnimKeyC* key : track->m_aKeys)
-        m_aKeys.push_back(static_cast<AnimKeyC*>(key->duplicate()));
+    PackedKeysC packed = track.m_oPacked;
+    if (!m_pSource) {
+        untell_keys();
+        std::vector<AnimKeyC*> kept(keys);
+        std::sort(kept.begin(), kept.end());
+        for (AnimKeyC* key : m_aKeys) {
+            if (!std::binary_search(kept.begin(), kept.end(), key))
+                DataObjectI::release(key);
+        }
+    }
+    m_aKeys.clear();
+    drop_keys();
+    m_aKeys = std::move(keys);
+    m_oPacked = std::move(packed);
+    m_iTies = -1;
     mirror_keys();
 }
 
@@ -152,8 +178,14 @@ void AnimControllerC::restore(const DocObjectI* other)
     m_iStartMode = track->m_iStartMode;
     m_iEndMode = track->m_iEndMode;
     set_type(track->m_iType);
-    // Both share the key objects. Keys this track lets go of may live on
-    // elsewhere (in an undo history), past this track.
+    // Sharing is sound only with a snapshot, which releases none: between two
+    // live tracks this one takes copies, so that no key has two owners.
+    if (!m_pSource && !track->m_pSource) {
+        take_keys_of(*track);
+        return;
+    }
+    // Keys this track lets go of may live on elsewhere (in an undo history),
+    // past this track.
     track->make_key_objects();
     if (!m_pSource)
         untell_keys();
@@ -226,20 +258,44 @@ void AnimControllerC::del_key(int index)
         key->release();
 }
 
+void AnimControllerC::catch_up_times() const
+{
+    if (m_pSource || times_current() || m_oTimes.size() != m_aKeys.size())
+        return;
+    const AnimKeyC* const* listed;
+    int count;
+    if (!m_oEdits.edited_since(m_iMirrored, listed, count))
+        return;
+    const uint64_t edits = m_oEdits.count();
+    int at[AnimKeyC::EditRecordC::LISTED];
+    for (int k = 0; k < count; ++k) {
+        at[k] = index_of(listed[k]);
+        if (at[k] < 0)
+            return;
+    }
+    const bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;
+    for (int k = 0; k < count; ++k) {
+        m_oTimes.set(size_t(at[k]), anim_track::key_time(m_aKeys[size_t(at[k])]));
+        if (records && !mirror_key(size_t(at[k])))
+            m_oMirror = MirrorKeysC{};
+    }
+    m_iMirrored = edits;
+}
+
 AnimKeyC* AnimControllerC::find_key(int time) const
 {
     make_key_objects();
-    // The first key at `time` or later.
-    const int n = static_cast<int>(m_aKeys.size());
+    catch_up_times();
+    // The first key, in list order, at `time`: over keys in order, the
+    // first a search finds at `time` or later.
     if (times_current()) {
-        const int32_t* times = m_oTimes.data();
-        const int i = static_cast<int>(std::lower_bound(times, times + n, time) - times);
-        return i < n && times[i] == time ? m_aKeys[size_t(i)] : nullptr;
+        const int i = m_oTimes.first_at(time);
+        return i >= 0 ? m_aKeys[size_t(i)] : nullptr;
     }
-    const int index = static_cast<int>(std::lower_bound(m_aKeys.begin(), m_aKeys.end(), time,
-                                                        [](const AnimKeyC* key, int t) { return key->get_time() < t; }) -
-                                       m_aKeys.begin());
-    return index < n && m_aKeys[size_t(index)]->get_time() == time ? m_aKeys[size_t(index)] : nullptr;
+    // Keys changed through their objects since the copies: they may be out
+    // of order.
+    const auto it = std::find_if(m_aKeys.begin(), m_aKeys.end(), [time](const AnimKeyC* key) { return key->get_time() == time; });
+    return it != m_aKeys.end() ? *it : nullptr;
 }
 
 AnimKeyC* AnimControllerC::add_key(int time)
@@ -264,16 +320,25 @@ AnimKeyC* AnimControllerC::add_key(int time)
         key = value_key;
     }
     key->set_time(time);
-    // After the keys at the same time, where a stable sort would put it.
-    const int index = upper_key(time);
-    if (m_iTies >= 0) {
-        // Keys a caller moved out of order may lie on either side of it.
-        if (index > 0 && m_aKeys[index - 1]->get_time() >= time)
-            ++m_iTies;
-        if (index < static_cast<int>(m_aKeys.size()) && time >= m_aKeys[index]->get_time())
-            ++m_iTies;
+    catch_up_times();
+    if (!times_current() || !m_oTimes.sorted()) {
+        // Keys a caller may have moved out of order: appended, all sorted
+        // and prepared.
+        m_aKeys.push_back(key);
+        if (!m_pSource)
+            key->tell_edits_to(&m_oEdits);
+        sort_keys();
+        prepare();
+        if (m_pUndo)
+            m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
+        return key;
     }
+    // After the keys at the same time, where a stable sort puts it. A tie
+    // with the key before it is listed when the track prepares around it.
+    const int index = upper_key(time);
     m_aKeys.insert(m_aKeys.begin() + index, key);
+    for (int& at : m_aTies)
+        at += at >= index ? 1 : 0;
     if (!m_pSource)
         key->tell_edits_to(&m_oEdits);
     if (m_oTimes.size() + 1 == m_aKeys.size())
@@ -306,17 +371,27 @@ void AnimControllerC::sort_keys()
 
 void AnimControllerC::count_ties()
 {
-    int ties = 0;
-    if (packed()) {
-        const RoomC<int32_t>& times = m_oPacked.times;
-        for (size_t i = 1; i < size_t(m_oPacked.used); ++i)
-            ties += times[i - 1] >= times[i] ? 1 : 0;
-    } else {
-        const size_t n = m_aKeys.size();
-        for (size_t i = 1; i < n; ++i)
-            ties += key_time(m_aKeys[i - 1]) >= key_time(m_aKeys[i]) ? 1 : 0;
+    m_aTies.clear();
+    const int n = key_count();
+    for (int i = 1; i < n; ++i) {
+        if (time_at(i - 1) >= time_at(i))
+            m_aTies.push_back(i);
     }
-    m_iTies = ties;
+    m_iTies = static_cast<int>(m_aTies.size());
+}
+
+void AnimControllerC::update_tie(int index)
+{
+    if (index < 1 || index >= key_count())
+        return;
+    const bool tie = time_at(index - 1) >= time_at(index);
+    const auto at = std::lower_bound(m_aTies.begin(), m_aTies.end(), index);
+    const bool listed = at != m_aTies.end() && *at == index;
+    if (tie && !listed)
+        m_aTies.insert(at, index);
+    else if (!tie && listed)
+        m_aTies.erase(at);
+    m_iTies = static_cast<int>(m_aTies.size());
 }
 
 void AnimControllerC::prepare()
@@ -351,10 +426,8 @@ void AnimControllerC::prepare_around(int index)
     if (n < 2 || m_iType == TYPE_FILE)
         return;
     const int64_t span = static_cast<int64_t>(time_at(n - 1)) - time_at(0);
-    // Under an undo recorder every key is recorded, as prepare() does; keys
-    // at one time take the span into their tangents.
-    if (m_pUndo || m_iTies < 0 || (m_iTies > 0 && span != m_iPreparedSpan) || n <= 4 * PREPARE_REACH ||
-        index < 0 || index >= n) {
+    // Under an undo recorder every key is recorded, as prepare() does.
+    if (m_pUndo || m_iTies < 0 || n <= 4 * PREPARE_REACH || index < 0 || index >= n) {
         prepare();
         return;
     }
@@ -383,38 +456,47 @@ void AnimControllerC::prepare_around(int index)
         }
     }
     // A changed key not strictly between its neighbours' times (moved onto
-    // or past one through its object) takes the span into its tangents, and
-    // so does its neighbour: when no such keys were known, the whole track
-    // is prepared, which counts them, so that a later change of the span
-    // reaches them.
-    if (m_iTies == 0) {
-        for (int k = 0; k < changed_count; ++k) {
-            const int c = changed[k];
-            if ((c > 0 && time_at(c - 1) >= time_at(c)) || (c + 1 < n && time_at(c) >= time_at(c + 1))) {
-                prepare();
-                return;
-            }
-        }
+    // or past one through its object) makes a tie with that neighbour, and
+    // one moved away unmakes it.
+    for (int k = 0; k < changed_count; ++k) {
+        update_tie(changed[k]);
+        update_tie(changed[k] + 1);
     }
     // The end keys are recomputed every time, since the rules there read
     // tangents that a later rule writes.
-    KeyRange ranges[3 + AnimKeyC::EditRecordC::LISTED] = {{0, PREPARE_REACH - 1}, {n - PREPARE_REACH, n - 1}};
-    int count = 2;
+    std::vector<KeyRange>& ranges = m_aRanges;
+    ranges.clear();
+    ranges.push_back({0, PREPARE_REACH - 1});
+    ranges.push_back({n - PREPARE_REACH, n - 1});
+    const auto around = [&](int first, int last) {
+        ranges.push_back({std::max(first - PREPARE_REACH, 0), std::min(last + PREPARE_REACH, n - 1)});
+    };
     for (int k = 0; k < changed_count; ++k)
-        ranges[count++] = {std::max(changed[k] - PREPARE_REACH, 0), std::min(changed[k] + PREPARE_REACH, n - 1)};
-    std::sort(ranges, ranges + count, [](const KeyRange& a, const KeyRange& b) { return a.first < b.first; });
-    int merged = 0;
-    for (int k = 0; k < count; ++k) {
+        around(changed[k], changed[k]);
+    // The two keys of a tie take the span into their tangents: a new span
+    // reaches them wherever they are. So many ties that their keys are most
+    // of the track, and the whole track is prepared.
+    if (span != m_iPreparedSpan && !m_aTies.empty()) {
+        if (m_aTies.size() > size_t(n) / (2 * PREPARE_REACH + 2)) {
+            prepare();
+            return;
+        }
+        for (int at : m_aTies)
+            around(at - 1, at);
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const KeyRange& a, const KeyRange& b) { return a.first < b.first; });
+    size_t merged = 0;
+    for (size_t k = 0; k < ranges.size(); ++k) {
         if (merged > 0 && ranges[k].first <= ranges[merged - 1].last + 1)
             ranges[merged - 1].last = std::max(ranges[merged - 1].last, ranges[k].last);
         else
             ranges[merged++] = ranges[k];
     }
-    prepare_ranges(ranges, merged);
+    prepare_ranges(ranges.data(), int(merged));
     m_iPreparedSpan = span;
     m_iPrepared = m_oEdits.count();
     if (!packed()) {
-        mirror_ranges(ranges, merged);
+        mirror_ranges(ranges.data(), int(merged));
         // Every key the record listed was prepared and copied again.
         if (m_iMirrored == m_iPrepared)
             m_oEdits.restart();

@@ -180,6 +180,8 @@ private:
         size_t size() const { return at.size(); }
         const int32_t* data() const { return at.data(); }
         bool sorted() const { return descents == 0; }
+        // The index of the first key, in list order, at `time`, or -1.
+        int first_at(int32_t time) const;
         void clear();
         void assign(const std::vector<AnimKeyC*>& keys);
         void set(size_t index, int32_t time);
@@ -187,6 +189,9 @@ private:
         void erase(size_t index);
 
     private:
+        // While the times are out of order: the indices sorted by time, then
+        // by index, made when a search asks and dropped when a time changes.
+        mutable std::vector<int32_t> by_time;
         // 1 when keys `index` and `index + 1` are out of order.
         size_t descent(size_t index) const { return index + 1 < at.size() && at[index] > at[index + 1] ? 1 : 0; }
     };
@@ -207,6 +212,9 @@ private:
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
+    // Copies of `track`'s keys in place of this track's own (copy, and a
+    // restore between two live tracks).
+    void take_keys_of(const AnimControllerC& track);
     // The key times, and the fields evaluation reads, copied again beside
     // the key objects after the objects changed; the keys tell the track's
     // record of their edits from then on.
@@ -218,6 +226,10 @@ private:
     bool mirror_key(size_t index) const;
     // The copied times hold what every key object holds now.
     bool times_current() const;
+    // Copies again the times (and fields) of the keys changed through their
+    // objects since the copies, when the record names them all and a search
+    // finds each; the copies are then current.
+    void catch_up_times() const;
     // The mirror holds what every key object holds now.
     bool mirror_current() const;
     // Key times a search takes as they are: packed, or copied and current.
@@ -250,6 +262,8 @@ private:
     // (keys out of order).
     int index_of(const AnimKeyC* key) const;
     void count_ties();
+    // Lists or unlists the pair (index - 1, index) as a tie.
+    void update_tie(int index);
     // Applies the out-of-range modes: the key to use, or -1 with `time`
     // moved into the key span when the modes repeat it.
     int out_of_range_key(int64_t& time) const;
@@ -284,6 +298,10 @@ private:
     // the span of the whole track. May count more than there are, never
     // fewer.
     int m_iTies = -1;
+    // Where they are, while known: each the second key of its pair, in order.
+    std::vector<int> m_aTies;
+    // prepare_around's ranges, kept for their room.
+    std::vector<KeyRange> m_aRanges;
     int64_t m_iPreparedSpan = 0;
     // The segment of the last evaluation: playback asks for nearby times.
     mutable std::atomic<int> m_iSegment{0};

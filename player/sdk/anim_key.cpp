@@ -307,7 +307,10 @@ int FileAnimKeyC::load(ChunkFileReaderC* reader)
     in(m_iTime)(flags)(m_iTimeOffset)(m_fTimeScale)(file_index);
     if (in.result() == CHUNK_OK) {
         m_iFlags = flags;
-        if (file_index != -1)
+        // -1 is "no file": whatever file the key had goes.
+        if (file_index == -1)
+            m_pFile = nullptr;
+        else
             reader->add_file_patch(&m_pFile, file_index);
     }
     // Also after a short record, which may have changed the time.

@@ -22,9 +22,29 @@ void AnimControllerC::MirrorKeysC::erase_slot(size_t index)
     --used;
 }
 
+int AnimControllerC::KeyTimesC::first_at(int32_t time) const
+{
+    const int n = static_cast<int>(at.size());
+    if (sorted()) {
+        const int i = static_cast<int>(std::lower_bound(at.begin(), at.end(), time) - at.begin());
+        return i < n && at[size_t(i)] == time ? i : -1;
+    }
+    if (by_time.size() != at.size()) {
+        by_time.resize(at.size());
+        for (int i = 0; i < n; ++i)
+            by_time[size_t(i)] = i;
+        std::sort(by_time.begin(), by_time.end(),
+                  [this](int32_t a, int32_t b) { return at[size_t(a)] != at[size_t(b)] ? at[size_t(a)] < at[size_t(b)] : a < b; });
+    }
+    const auto it = std::lower_bound(by_time.begin(), by_time.end(), time,
+                                     [this](int32_t i, int32_t t) { return at[size_t(i)] < t; });
+    return it != by_time.end() && at[size_t(*it)] == time ? *it : -1;
+}
+
 void AnimControllerC::KeyTimesC::clear()
 {
     at.clear();
+    by_time.clear();
     descents = 0;
 }
 
@@ -32,6 +52,7 @@ void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
 {
     const size_t n = keys.size();
     at.resize(n);
+    by_time.clear();
     descents = 0;
     for (size_t i = 0; i < n; ++i) {
         at[i] = anim_track::key_time(keys[i]);
@@ -41,15 +62,27 @@ void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
 
 void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
 {
+    if (at[index] != time && by_time.size() == at.size()) {
+        // The key moves within the indices by time: a shift, not a new sort.
+        const auto before = [this](int32_t a, std::pair<int32_t, int32_t> b) {
+            return at[size_t(a)] != b.first ? at[size_t(a)] < b.first : a < b.second;
+        };
+        const int32_t i = static_cast<int32_t>(index);
+        by_time.erase(std::lower_bound(by_time.begin(), by_time.end(), std::pair(at[index], i), before));
+        by_time.insert(std::lower_bound(by_time.begin(), by_time.end(), std::pair(time, i), before), i);
+    }
     // Only the pairs on either side of the key change.
     const size_t before = index > 0 ? index - 1 : index;
     descents -= descent(before) + (before != index ? descent(index) : 0);
     at[index] = time;
     descents += descent(before) + (before != index ? descent(index) : 0);
+    if (sorted())
+        by_time.clear();
 }
 
 void AnimControllerC::KeyTimesC::insert(size_t index, int32_t time)
 {
+    by_time.clear();
     // The pair the new key goes between is replaced by two.
     if (index > 0)
         descents -= descent(index - 1);
@@ -61,6 +94,7 @@ void AnimControllerC::KeyTimesC::insert(size_t index, int32_t time)
 
 void AnimControllerC::KeyTimesC::erase(size_t index)
 {
+    by_time.clear();
     if (index > 0)
         descents -= descent(index - 1);
     descents -= descent(index);

@@ -286,6 +286,7 @@ public:
         });
         // Strictly in order: no ties.
         m_track.m_iTies = 0;
+        m_track.m_aTies.clear();
         m_track.m_iPreparedSpan = span;
         m_track.m_iPrepared = m_track.m_oEdits.count();
         return true;
@@ -345,7 +346,8 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
     // A fresh track's value keys are packed while each comes whole in its
     // chunk; from the first that does not, or a header after them, they are
     // objects.
-    bool packing = key_count() == 0 && !m_pUndo;
+    const bool fresh = key_count() == 0;
+    bool packing = fresh && !m_pUndo;
     const auto stop_packing = [&] {
         make_key_objects();
         packing = false;
@@ -507,7 +509,9 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
     if (result != CHUNK_END)
         return result;
     m_oPacked.fit();
-    if (in_order)
+    // Keys added to keys there were are sorted with them, which may be out
+    // of order.
+    if (in_order && fresh)
         m_iTies = -1;
     else
         sort_keys();

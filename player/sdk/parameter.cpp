@@ -36,6 +36,11 @@ void ParameterI::copy_base(const ParameterI& other)
     m_iPrecision = other.m_iPrecision;
     m_pParent = other.m_pParent;
     m_sName = other.m_sName;
+    copy_track(other);
+}
+
+void ParameterI::copy_track(const ParameterI& other)
+{
     if (other.m_pTrack && other.m_pTrack != m_pTrack) {
         if (m_pTrack)
             m_pTrack->copy(other.m_pTrack);
@@ -52,7 +57,12 @@ void ParameterI::restore_base(const ParameterI& other)
     m_iPrecision = other.m_iPrecision;
     m_pParent = other.m_pParent;
     m_sName = other.m_sName;
-    m_pTrack = other.m_pTrack;
+    // Sharing is sound only with a snapshot, which releases none: a live
+    // parameter restored from another live one takes a copy of its track.
+    if (m_pSource || other.m_pSource)
+        m_pTrack = other.m_pTrack;
+    else
+        copy_track(other);
 }
 
 int ParameterI::save_base(ChunkWriterI* writer, bool with_track)

@@ -73,6 +73,8 @@ protected:
     // this one's, restore takes its pointer.
     void copy_base(const ParameterI& other);
     void restore_base(const ParameterI& other);
+    // This parameter's track holds a copy of the other's keys.
+    void copy_track(const ParameterI& other);
 
     // Chunk 0x1000: flags, precision and (with_track) the track's chunks.
     int save_base(ChunkWriterI* writer, bool with_track);

@@ -123,6 +123,59 @@ void expect_prepared_whole(const AnimControllerC& track)
     EXPECT_EQ(values_over(track, first, last), values_over(*copy, first, last));
 }
 
+// Keys moved through their objects onto or past a neighbour, between values
+// set through the parameter, and the last key moved out so that the span
+// changes: each row's keys must answer, at every time asked after any
+// other, as a copy prepared whole does. Key 14 moved past key 15 is out of
+// order, not a tie; key 15 moved onto key 14 makes a tie on its left.
+TEST(TrackEditRecord, KeysMovedOntoOrPastANeighbourFollowTheSpan)
+{
+    struct Row {
+        std::string name;
+        int key;
+        int to;
+    };
+    const Row rows[] = {
+        {"key 14 past key 15", 14, 155},
+        {"key 15 onto key 14", 15, 140},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto p = thirty_keys();
+        AnimControllerC* track = p->get_controller();
+        track->get_key(row.key)->set_time(row.to);
+        const float three = 3.0f;
+        p->set_value(250, &three);
+        track->get_key(29)->set_time(590);
+        const float four = 4.0f;
+        p->set_value(50, &four);
+        EXPECT_EQ(pairs_differing_from_a_copy(track), 0);
+        expect_prepared_whole(*track);
+    }
+}
+
+// Keys set one after another at later times beside a tie made by adding a
+// key at a time there is, and beside one made through a key object: each
+// new key changes the span, and the track must end as a copy prepared whole.
+TEST(TrackEditRecord, KeysAppendedBesideATieEndAsTheTrackPreparedWhole)
+{
+    const std::function<void(AnimControllerC&)> ties[] = {
+        [](AnimControllerC& track) { track.add_key(100); },
+        [](AnimControllerC& track) { track.get_key(11)->set_time(100); },
+    };
+    for (size_t e = 0; e < 2; ++e) {
+        SCOPED_TRACE(e == 0 ? "tie added" : "tie moved");
+        auto p = thirty_keys();
+        AnimControllerC* track = p->get_controller();
+        ties[e](*track);
+        for (int i = 0; i < 40; ++i) {
+            const float v = static_cast<float>((3 * i) % 7);
+            p->set_value(300 + 10 * i, &v);
+        }
+        expect_prepared_whole(*track);
+    }
+}
+
 // A key taken over by another track (as a restore of a snapshot does) tells
 // that track from then on; the track it was in must stop trusting its
 // copies, as it no longer hears of the key's edits.

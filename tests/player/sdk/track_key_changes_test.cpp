@@ -83,6 +83,29 @@ TEST(TrackKeyChanges, AFileKeyReloadedAtAnEarlierTimeIsInEffectFromThere)
     EXPECT_EQ(file_at(*snapshot, files, 50), 1);
 }
 
+// A file index of -1 is "no file": key 1 (file b, at 100) reloads a record
+// with it and holds no file; from 100 to 199 the track answers none.
+TEST(TrackKeyChanges, AFileKeyReloadedWithNoFileLosesItsFile)
+{
+    FilesF files;
+    auto track = file_track(files);
+    ASSERT_EQ(file_at(*track, files, 150), 1);
+    ChunkFixtureC fixture;
+    // Version 2, time 100, flags 16, time offset 0, time scale 1, file index -1.
+    fixture.u8(2).i32(100).u8(16).i32(0).f32(1.0f).i32(-1);
+    FixtureReaderC reader(fixture.finish());
+    ASSERT_EQ(reader.open_result(), CHUNK_OK);
+    auto* key = static_cast<FileAnimKeyC*>(track->get_key(1));
+    EXPECT_EQ(key->load(&reader), CHUNK_OK);
+    EXPECT_EQ(reader.get_file_patch_count(), 0);
+    files.patch(reader);
+    EXPECT_EQ(key->get_file(), nullptr);
+    EXPECT_EQ(key->get_time(), 100);
+    EXPECT_EQ(file_at(*track, files, 150), -1);
+    EXPECT_EQ(file_at(*track, files, 99), 0);
+    EXPECT_EQ(file_at(*track, files, 200), 2);
+}
+
 // Every key kind a track holds, changed in every way a key can be changed
 // through the members all kinds share: key 1 of keys at 0, 100 and 200 goes
 // to 40, taking the answer it gives (2 of 1, 2, 3); the track, asked at 50
