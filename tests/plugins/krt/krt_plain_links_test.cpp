@@ -375,8 +375,9 @@ TEST(KrtPlainLinks, NoHoldOutlivesTheScene)
 {
     // Holds the engine's calls cannot see: the scene is the only owner of
     // what only plain links reach, so once it is let go nothing keeps X.
-    const int iLive = TsgObject::GetLiveCount();
+    // Each shape counts from its own start, so one leak cannot hide the other.
     {
+        const int iLive = TsgObject::GetLiveCount();
         // The skin's bone is reached only through the skin; the scene is
         // hung under that bone and let go.
         TsgSmartPointer<TsgNode> spBone = named(new TsgNode, "X");
@@ -401,6 +402,7 @@ TEST(KrtPlainLinks, NoHoldOutlivesTheScene)
     {
         // A controller let go of its object: the object goes with the scene
         // while the controller lives on.
+        const int iLive = TsgObject::GetLiveCount();
         TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
         TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
         const std::vector<uint8_t> aBytes = saved({spRoot.Get()});
