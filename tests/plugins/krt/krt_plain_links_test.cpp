@@ -6,12 +6,16 @@
 // what a loop of holds would leak.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
 #include "engine/animation/geometry/tsg_skin_controller.h"
+#include "engine/animation/tsg_euler_kiro_controller.h"
+#include "engine/animation/tsg_float_kiro_controller.h"
+#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
@@ -19,8 +23,10 @@
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_portal.h"
 #include "player/document/mem_chunk_writer.h"
+#include "player/sdk/float_parameter.h"
 #include "player/sdk/tick_clock.h"
 #include "plugins/krt/krt_scene_importer.h"
+#include "tests/engine/animation/tsg_kiro_fixture.h"
 #include "tests/player/sdk/chunk_fixture.h"
 
 namespace {
@@ -224,6 +230,70 @@ TEST(KrtPlainLinks, ALoadedSceneHoldsEveryObjectItsLinksReach)
     }
 }
 
+TEST(KrtPlainLinks, AnEulerControllerLinkedOnlyThroughItsPartsKeepsThemAndFollowsTheTracks)
+{
+    // The root's Euler controller turns the root; its three Float parts are
+    // linked only from its parts list, each writing an angle of the
+    // composite, as a stream written from the parts' description has them.
+    constexpr std::uint32_t TURN = 1040;
+    std::uint32_t auPartIds[3] = {};
+    std::vector<uint8_t> aEntry;
+    {
+        TsgSmartPointer<TsgNode> spRoot = named(new TsgNode, "root");
+        auto* pEuler = named(new TsgEulerKiroController, "turn");
+        pEuler->SetParamId(TURN);
+        pEuler->SetFlag(1);
+        spRoot->AttachController(pEuler);
+        pEuler->SetObject(spRoot.Get());
+        std::vector<TsgSmartPointer<TsgFloatKiroController>> aParts;
+        for (int i = 0; i < 3; ++i) {
+            auto* pPart = new TsgFloatKiroController;
+            pPart->SetFlag(1);
+            pPart->SetParamId(992 + static_cast<std::uint32_t>(i));
+            pPart->SetValueKind(TsgFloatKiroController::ANGLE);
+            pPart->SetObject(pEuler);
+            pEuler->GetParts()[static_cast<std::size_t>(i)] = pPart;
+            auPartIds[i] = pPart->GetId();
+            aParts.emplace_back(pPart);
+        }
+        aEntry = scene_entry(saved({spRoot.Get()}));
+    }
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        auto check = [&](KrtSceneImporterC& importer, const char* sWhen) {
+            ASSERT_TRUE(*importer.get_root()) << sWhen;
+            TsgNode* pRoot = importer.get_root()->Get();
+            auto* pEuler = TsgObject::CastTo<TsgEulerKiroController>(pRoot->GetFirstController());
+            ASSERT_NE(pEuler, nullptr) << sWhen;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_NE(pEuler->KiroPart(i), nullptr) << sWhen << ": part " << i;
+                EXPECT_EQ(pEuler->KiroPart(i)->GetObject(), pEuler) << sWhen << ": part " << i;
+            }
+            // The player's tracks: 180 degrees about X at 1 s, the other
+            // axes still; at 0.5 s the root is turned 90 degrees about X.
+            KiroHost host;
+            for (int i = 0; i < 3; ++i) {
+                FloatParameterC* pTrack = host.provider.Add(
+                    auPartIds[i], 992 + i, FloatParameterC::create(nullptr, "p", 0, 0, 0, true, 0, 0, 0.01f));
+                setKeys(pTrack, {{0, {0.0f}}, {4096, {i == 0 ? 180.0f : 0.0f}}});
+            }
+            TsgQuaternionf qTurn(0, 0, 0, 0);
+            ASSERT_TRUE(pRoot->InsertField(TURN, &qTurn));
+            play(pRoot, 0.5f);
+            pRoot->RemoveExtraData(TURN);
+            const float h = std::sqrt(0.5f);
+            EXPECT_NEAR(std::fabs(qTurn.Dot(TsgQuaternionf(h, h, 0, 0))), 1.0f, 1e-5f) << sWhen;
+        };
+        KrtSceneImporterC importer;
+        load_document(aEntry, &importer);
+        check(importer, "loaded");
+        KrtSceneImporterC reloaded;
+        load_document(saved_scene(importer), &reloaded);
+        check(reloaded, "saved and loaded again");
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "released with the scene";
+}
+
 TEST(KrtPlainLinks, APartKeptPastItsSceneReadsNoneWhereOnlyTheSceneHeld)
 {
     // Loaded through the stream, then one part kept through the engine's
@@ -305,8 +375,9 @@ TEST(KrtPlainLinks, NoHoldOutlivesTheScene)
 {
     // Holds the engine's calls cannot see: the scene is the only owner of
     // what only plain links reach, so once it is let go nothing keeps X.
-    const int iLive = TsgObject::GetLiveCount();
+    // Each shape counts from its own start, so one leak cannot hide the other.
     {
+        const int iLive = TsgObject::GetLiveCount();
         // The skin's bone is reached only through the skin; the scene is
         // hung under that bone and let go.
         TsgSmartPointer<TsgNode> spBone = named(new TsgNode, "X");
@@ -331,6 +402,7 @@ TEST(KrtPlainLinks, NoHoldOutlivesTheScene)
     {
         // A controller let go of its object: the object goes with the scene
         // while the controller lives on.
+        const int iLive = TsgObject::GetLiveCount();
         TsgSmartPointer<TsgNode> spX = named(new TsgNode, "X");
         TsgSmartPointer<TsgNode> spRoot = new_root_driving(spX.Get());
         const std::vector<uint8_t> aBytes = saved({spRoot.Get()});

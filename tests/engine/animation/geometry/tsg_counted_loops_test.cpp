@@ -15,7 +15,24 @@
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_alpha_state.h"
+#include "engine/render/tsg_image.h"
+#include "engine/render/tsg_texture.h"
+#include "engine/render/tsg_texture_state.h"
+#include "engine/scene/tsg_node.h"
+
+// The effect kinds live above these libraries: a bare one streams as the
+// base record.
+class TsgLoopTestEffect;
+template <>
+inline constexpr TsgTypeRecord TsgTypeOf<TsgLoopTestEffect>{&TsgTypeOf<TsgEffectState>, "TsgLoopTestEffect"};
+class TsgLoopTestEffect : public TsgEffectState {
+public:
+    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgLoopTestEffect>; }
+    std::int32_t GetEffectType() const override { return MODEL; }
+};
+TSG_REGISTER_STREAM_CLASS(TsgLoopTestEffect)
 
 namespace {
 
@@ -44,6 +61,8 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
         // Makes the shape; every object that heads a controller chain is
         // listed, so the loop can be let go by hand once it is saved.
         std::function<TsgObject*(std::vector<TsgSmartPointer<TsgObject>>&)> build;
+        // Breaks a loop the controller lists alone do not hold, when there is one.
+        std::function<void(std::vector<TsgSmartPointer<TsgObject>>&)> letGo = nullptr;
     };
     const Case aCases[] = {
         {"a mesh morphing into itself", [](auto& aHolders) {
@@ -100,6 +119,61 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              aHolders = {pMesh, pJoint};
              return pMesh;
          }},
+        {"a texture's image whose controller morphs the mesh using the texture", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             auto* pTextures = new TsgTextureState;
+             auto* pTexture = new TsgTexture;
+             auto* pImage = new TsgImage;
+             pTexture->SetImage(pImage);
+             pTextures->SetTexture(0, pTexture);
+             pMesh->SetRenderState(pTextures);
+             morphInto(pImage, pMesh);
+             aHolders = {pMesh, pImage};
+             return pMesh;
+         }},
+        {"an effect whose controller morphs the mesh it is on", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             auto* pEffect = new TsgLoopTestEffect;
+             pMesh->AttachEffect(pEffect);
+             morphInto(pEffect, pMesh);
+             aHolders = {pMesh, pEffect};
+             return pMesh;
+         }},
+        {"a controller heading its own controller chain", [](auto& aHolders) {
+             auto* pController = new TsgMorphKiroController;
+             pController->AttachController(pController);
+             aHolders = {pController};
+             return pController;
+         }},
+        {"a controller chain whose last controller leads back to its first", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             auto* pFirst = new TsgMorphKiroController;
+             auto* pLast = new TsgMorphKiroController;
+             pMesh->AttachController(pFirst);
+             pMesh->AttachController(pLast);
+             pLast->SetNext(pFirst);
+             aHolders = {pMesh, pLast};
+             return pMesh;
+         },
+         [](auto& aHolders) { static_cast<TsgController*>(aHolders[1].Get())->SetNext(nullptr); }},
+        {"an effect chain whose effect leads back to itself", [](auto& aHolders) {
+             TsgTriMesh* pMesh = triangle();
+             auto* pEffect = new TsgLoopTestEffect;
+             pMesh->AttachEffect(pEffect);
+             pEffect->SetNext(pEffect);
+             aHolders = {pMesh, pEffect};
+             return pMesh;
+         },
+         [](auto& aHolders) { static_cast<TsgEffectState*>(aHolders[1].Get())->SetNext(nullptr); }},
+        {"two nodes holding each other as children", [](auto& aHolders) {
+             auto* pFirst = new TsgNode;
+             auto* pSecond = new TsgNode;
+             pFirst->AttachChild(pSecond);
+             pSecond->AttachChild(pFirst);
+             aHolders = {pFirst, pSecond};
+             return pFirst;
+         },
+         [](auto& aHolders) { static_cast<TsgNode*>(aHolders[1].Get())->DetachChildAt(0); }},
     };
     for (const Case& c : aCases) {
         const int iLive = TsgObject::GetLiveCount();
@@ -110,6 +184,8 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
             stream.Insert(c.build(aHolders));
             ASSERT_TRUE(stream.SaveToBuffer(aBytes)) << c.sName;
             stream.RemoveAll();
+            if (c.letGo)
+                c.letGo(aHolders);
             for (auto& sp : aHolders) {
                 while (TsgController* pController = sp->GetFirstController()) {
                     sp->DetachController(pController);
