@@ -23,6 +23,9 @@ struct DrawnElements {
     std::int64_t m_iMax = 0;
 };
 std::vector<DrawnElements> g_aDrawn;
+// Only this file's tests record what they draw; the program's others draw
+// straight through.
+bool g_bRecording = false;
 
 void recordDraw(GLsizei iCount, GLenum eType, const void* pIndices)
 {
@@ -53,7 +56,9 @@ extern "C" void glDrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const
 {
     using Draw = void (*)(GLenum, GLsizei, GLenum, const void*);
     static const auto pDraw = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawElements"));
-    recordDraw(iCount, eType, pIndices);
+    if (g_bRecording) {
+        recordDraw(iCount, eType, pIndices);
+    }
     pDraw(eMode, iCount, eType, pIndices);
 }
 
@@ -65,7 +70,14 @@ protected:
     {
         MeshSceneGL::SetUp();
         g_aDrawn.clear();
+        g_bRecording = true;
         m_spCamera->SetFrame({0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+    }
+    void TearDown() override
+    {
+        g_bRecording = false;
+        g_aDrawn.clear();
+        MeshSceneGL::TearDown();
     }
 
     // The largest index drawn over the mesh's positions, -1 when none was.
