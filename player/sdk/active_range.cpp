@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/sdk/anim_key.h"
+#include "player/sdk/anim_key_copy.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/tick_math.h"
@@ -49,24 +50,10 @@ void ActiveRangeC::copy(const DocObjectI* other)
 void ActiveRangeC::take_keys_of(const ActiveRangeC& range)
 {
     // Duplicated before this range lets go of its own: the other may be a
-    // snapshot of this range, sharing them. A key both hold stays as it is,
-    // so that such a snapshot stays whole too.
-    std::vector<AnimKeyC*> own(m_aKeys);
-    std::sort(own.begin(), own.end());
-    std::vector<AnimKeyC*> keys;
-    keys.reserve(range.m_aKeys.size());
-    for (AnimKeyC* key : range.m_aKeys) {
-        const bool shared = std::binary_search(own.begin(), own.end(), key);
-        keys.push_back(shared ? key : static_cast<AnimKeyC*>(key->duplicate()));
-    }
-    if (!m_pSource) {
-        std::vector<AnimKeyC*> kept(keys);
-        std::sort(kept.begin(), kept.end());
-        for (AnimKeyC* key : m_aKeys) {
-            if (!std::binary_search(kept.begin(), kept.end(), key))
-                DataObjectI::release(key);
-        }
-    }
+    // snapshot of this range, sharing them.
+    std::vector<AnimKeyC*> keys = keys_for_copy(m_aKeys, range.m_aKeys);
+    if (!m_pSource)
+        release_keys_dropped(m_aKeys, keys);
     m_aKeys = std::move(keys);
 }
 

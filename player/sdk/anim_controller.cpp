@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "player/sdk/anim_key.h"
+#include "player/sdk/anim_key_copy.h"
 #include "player/sdk/anim_key_maker.h"
 #include "player/sdk/anim_key_views.h"
 #include "player/sdk/chunk_fields.h"
@@ -140,27 +141,14 @@ void AnimControllerC::copy(const DocObjectI* other)
 void AnimControllerC::take_keys_of(const AnimControllerC& track)
 {
     // The other's keys are duplicated before this track lets go of its own:
-    // the other may be a snapshot of this track, sharing them. A key both
-    // hold stays as it is, so that such a snapshot stays whole too.
-    std::vector<AnimKeyC*> own(m_aKeys);
-    std::sort(own.begin(), own.end());
-    std::vector<AnimKeyC*> keys;
-    keys.reserve(track.m_aKeys.size());
-    for (AnimKeyC* key : track.m_aKeys) {
-        const bool shared = std::binary_search(own.begin(), own.end(), key);
-        keys.push_back(shared ? key : static_cast<AnimKeyC*>(key->duplicate()));
-    }
+    // the other may be a snapshot of this track, sharing them.
+    std::vector<AnimKeyC*> keys = keys_for_copy(m_aKeys, track.m_aKeys);
     // Packed keys are copied as they are: the copy makes its objects when
     // it is asked for them.
     PackedKeysC packed = track.m_oPacked;
     if (!m_pSource) {
         untell_keys();
-        std::vector<AnimKeyC*> kept(keys);
-        std::sort(kept.begin(), kept.end());
-        for (AnimKeyC* key : m_aKeys) {
-            if (!std::binary_search(kept.begin(), kept.end(), key))
-                DataObjectI::release(key);
-        }
+        release_keys_dropped(m_aKeys, keys);
     }
     m_aKeys.clear();
     drop_keys();
