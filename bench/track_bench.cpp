@@ -170,18 +170,25 @@ void BM_TrackPlayback(benchmark::State& state)
 }
 BENCHMARK(BM_TrackPlayback)->ArgNames({"objects", "keys"})->ArgsProduct({{PACKED, OBJECTS}, {2, kLargest}});
 
+// A float parameter whose track took `keys` values, one set_value a key.
+Parameter animated_by_sets(int keys)
+{
+    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
+    p->add_flags(ParameterI::FLAG_ANIMATED);
+    for (int i = 0; i < keys; ++i) {
+        const float v = static_cast<float>(i % 7);
+        p->set_value(key_time(i, keys), &v);
+    }
+    return p;
+}
+
 // An animated parameter given one value after another at later times, as an
 // editor records them: one key each. Per key.
 void BM_TrackBuildKeyByKey(benchmark::State& state)
 {
     const int keys = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
-        p->add_flags(ParameterI::FLAG_ANIMATED);
-        for (int i = 0; i < keys; ++i) {
-            const float v = static_cast<float>(i % 7);
-            p->set_value(key_time(i, keys), &v);
-        }
+        Parameter p = animated_by_sets(keys);
         benchmark::DoNotOptimize(p->get_controller()->get_key_count());
     }
     state.SetItemsProcessed(state.iterations() * keys);
@@ -277,12 +284,7 @@ void BM_TrackKeyShapeThenSet(benchmark::State& state)
 {
     const int setters = static_cast<int>(state.range(0));
     const int keys = static_cast<int>(state.range(1));
-    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
-    p->add_flags(ParameterI::FLAG_ANIMATED);
-    for (int i = 0; i < keys; ++i) {
-        const float v = static_cast<float>(i % 7);
-        p->set_value(key_time(i, keys), &v);
-    }
+    Parameter p = animated_by_sets(keys);
     AnimControllerC* track = p->get_controller();
     int k = 0;
     for (auto _ : state) {
@@ -310,12 +312,7 @@ void BM_TrackSetAtKeysOutOfOrder(benchmark::State& state)
 {
     const bool moved = state.range(0) != 0;
     const int keys = static_cast<int>(state.range(1));
-    Parameter p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
-    p->add_flags(ParameterI::FLAG_ANIMATED);
-    for (int i = 0; i < keys; ++i) {
-        const float v = static_cast<float>(i % 7);
-        p->set_value(key_time(i, keys), &v);
-    }
+    Parameter p = animated_by_sets(keys);
     AnimControllerC* track = p->get_controller();
     if (moved)
         track->get_key(keys / 2)->set_time(key_time(keys / 2 + 1, keys) + kKeySpacing / 2);

@@ -154,12 +154,7 @@ std::vector<int> added_light(ShowFramePlayerC& player, KrtPlayerEffectC* effect,
             if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
                 subjects.push_back(spatial);
     }
-    const std::vector<unsigned char> with = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(true);
-    const std::vector<unsigned char> without = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(false);
+    const auto [with, without] = frames_with_and_without(player, effect, subjects, local);
     // Where a channel is full the light added is unknown: such pixels are
     // marked CLAMPED.
     std::vector<int> added(with.size());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/content_files.h"
@@ -92,6 +93,20 @@ inline std::vector<bool> frames_differ(const std::vector<unsigned char>& a, cons
     return mask;
 }
 
+// The layer's frame at `local` ticks as it is, and with `subjects` culled.
+inline std::pair<std::vector<unsigned char>, std::vector<unsigned char>>
+frames_with_and_without(ShowFramePlayerC& player, KrtPlayerEffectC* effect, const std::vector<TsgSpatial*>& subjects,
+                        int local)
+{
+    std::vector<unsigned char> with = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(true);
+    std::vector<unsigned char> without = player.effect_frame(effect, local);
+    for (TsgSpatial* s : subjects)
+        s->SetForceCull(false);
+    return {std::move(with), std::move(without)};
+}
+
 // Where the layer's frame at `local` ticks changes with every spatial of
 // the scene named `name` culled: one flag per pixel, bottom row first.
 inline std::vector<bool> subject_mask(ShowFramePlayerC& player, KrtPlayerEffectC* effect, const char* name, int local)
@@ -113,11 +128,6 @@ inline std::vector<bool> subject_mask(ShowFramePlayerC& player, KrtPlayerEffectC
         ADD_FAILURE() << name << " is not in the scene";
         return mask;
     }
-    const std::vector<unsigned char> with = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(true);
-    const std::vector<unsigned char> without = player.effect_frame(effect, local);
-    for (TsgSpatial* s : subjects)
-        s->SetForceCull(false);
+    const auto [with, without] = frames_with_and_without(player, effect, subjects, local);
     return frames_differ(with, without);
 }
