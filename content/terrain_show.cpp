@@ -10,6 +10,7 @@
 #include "content/kiro_kinds.h"
 #include "content/picture_effects.h"
 #include "content/picture_writer.h"
+#include "engine/animation/tsg_quaternion_kiro_controller.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_math.h"
@@ -54,12 +55,16 @@ float smoothstep(float edge0, float edge1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
+// The island's middle lies on x = 0, at this z of the scene (the pages' y
+// is the scene's -z).
+constexpr float ISLAND_Z = -18.0f;
+
 // Height over the water at (x, y) of the pages' plane: an island of cliffs
 // and rolling hills behind a winding shore, the sea floor all round it, so
 // that every edge of the pages lies under the water.
 float coastHeight(float x, float y)
 {
-    const float dy = y - 18.0f;
+    const float dy = y + ISLAND_Z;
     const float angle = std::atan2(dy, x);
     const float radius = 34.0f + 5.0f * std::sin(3.0f * angle + 0.4f) + 2.5f * std::sin(7.0f * angle + 1.3f);
     const float d = radius - std::sqrt(x * x + dy * dy);
@@ -103,8 +108,8 @@ TsgColorRGB mix(const TsgColorRGB& a, const TsgColorRGB& b, float t)
 // the water, carry the ground just over its inner edge instead, and both
 // sides of every seam between two pages blend the same texels at every
 // mipmap level.
-constexpr int SIDE = 64;
-constexpr int WRAPPED = 8;
+constexpr int SIDE = 128;
+constexpr int WRAPPED = 16;
 float texel_place(int i, int index)
 {
     const float place = (static_cast<float>(i) + 0.5f) / SIDE;
@@ -234,7 +239,21 @@ TsgNode* show::coast()
     TsgCameraNode* eye = camera("Along The Shore", {-30, 34, 70}, 0.0f, 0.30f, 55.0f);
     eye->GetCamera()->SetFrustum(0.5f, REACH, -0.5f, 0.5f, 0.5f, -0.5f);
     eye->GetCamera()->SetClipRange(0.5f, REACH);
-    follow_track(eye, "Along The Shore", {{0.0f, {-30, 34, 70}}, {6.0f, {0, 30, 60}}, {12.0f, {30, 34, 70}}});
+    const std::pair<float, TsgVector3f> flight[] = {{0.0f, {-30, 34, 70}}, {6.0f, {0, 30, 60}}, {12.0f, {30, 34, 70}}};
+    follow_track(eye, "Along The Shore", {flight[0], flight[1], flight[2]});
+    // It turns to keep the island's middle ahead as it passes, so neither
+    // end of the island leaves the frame.
+    std::vector<show::KiroKeyS> turn;
+    for (const auto& [time, at] : flight) {
+        TsgQuaternionf yaw;
+        yaw.FromAxisAngle(std::atan2(at.x, at.z - ISLAND_Z), {0, 1, 0});
+        TsgQuaternionf tilt;
+        tilt.FromAxisAngle(-0.30f, {1, 0, 0});
+        const TsgQuaternionf q = yaw * tilt;
+        turn.push_back({time, {q.w, q.x, q.y, q.z}});
+    }
+    show::kiro_track<TsgQuaternionKiroController>(eye, "Facing The Island", show::LOCAL_ROTATE_ID,
+                                                   TsgKiroValueShape::Quaternion, turn);
     root->AttachChild(eye);
     return root;
 }

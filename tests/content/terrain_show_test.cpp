@@ -190,6 +190,26 @@ TEST_F(CoastShow, TheLandIsShadedByTheSun)
     }
 }
 
+// The camera turns to the island as it flies past: at no moment of the
+// shot does the land reach the frame's left or right edge.
+TEST_F(CoastShow, TheIslandStaysWholeAcrossTheFrame)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    const int length = KRT_COAST.end - KRT_COAST.start;
+    for (int local = 0; local < length; local += seconds(0.5)) {
+        const std::vector<bool> land = subject_mask(m_oPlayer, effect, "Coast Page", local);
+        int on_edges = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * SHOW_WIDTH;
+            on_edges += (land[row] ? 1 : 0) + (land[row + SHOW_WIDTH - 1] ? 1 : 0);
+        }
+        EXPECT_EQ(on_edges, 0) << "land on the side edges " << local / static_cast<double>(seconds(1))
+                               << " s into the shot";
+    }
+}
+
 // The land stands in front of the sea behind it, and the sea in front of
 // the floor under it, whichever the scene draws first.
 TEST_F(CoastShow, DepthDecidesBetweenLandAndWater)
