@@ -279,7 +279,7 @@ void follow_the_sun(ExtImageEffectC* effect)
                                                                                    {SUN_SET, {430, 120}}});
 }
 
-// The title card fades in over the sky, its frame growing and settling,
+// The title card fades in over the sky, its frame fading in with it,
 // and is gone by the cut to the harbour.
 void add_title(SceneC& main, FileHandleC* file)
 {
@@ -302,10 +302,9 @@ void add_title(SceneC& main, FileHandleC* file)
                                    {beats(4), {0.85f, 0.45f, 0.25f, 1.0f}},
                                    {seconds(4.5), {0.85f, 0.45f, 0.25f, 1.0f}},
                                    {TITLE_END, {0.85f, 0.45f, 0.25f, 0.0f}}});
-    // Its width holds between keys: it grows and settles a pixel at a time.
-    keys<IntParameterC, int>(border->get_param(BorderParamGroupC::SIZE),
-                             {{beats(2), 1}, {beats(2.5), 2}, {beats(3), 3}, {beats(3.5), 4}, {beats(4), 5},
-                              {beats(4.75), 4}, {beats(5.5), 3}, {beats(6), 2}});
+    // A whole number of texels wide, its width could only step: it keeps
+    // one width and comes in by its colour alone.
+    set<IntParameterC>(border->get_param(BorderParamGroupC::SIZE), 3);
 }
 
 // The sun's glow follows the sun down, breathing on the beat; once the sun

@@ -141,8 +141,8 @@ TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
     ASSERT_TRUE(m_oPlayer.open());
     take_off_vignette(m_oPlayer);
 
-    // At 2 s the title card's keys hold scale 2.4 and a frame of 5: the
-    // 256 x 64 card spans (92.8, 283.2)-(707.2, 436.8), its frame 12 more.
+    // At 2 s the title card's keys hold scale 2.4 and its frame is 3 wide: the
+    // 256 x 64 card spans (92.8, 283.2)-(707.2, 436.8), its frame 7.2 more.
     const std::vector<unsigned char> title = m_oPlayer.frame(seconds(2));
     expect_probes(title, {{86, 360, {0.85f, 0.45f, 0.25f, 1}, "the title's frame"}});
     const unsigned char* plate = device_test::pixel_at(title, SHOW_WIDTH, 400, 300);

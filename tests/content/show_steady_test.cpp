@@ -77,4 +77,27 @@ TEST_F(ShowSteadyTest, NeighbouringFramesChangeLittleAwayFromCutsAndBeats)
     }
 }
 
+// The title's frame comes in as one soft line and never steps: over the
+// title's first three seconds no pair of neighbouring frames changes more
+// than a sliver of the picture, beats or none. The card's own growth moves
+// its edges by a pixel or two a frame; a step of its frame's width moves
+// every edge of the frame at once.
+TEST_F(ShowSteadyTest, TheTitleComesInWithoutSteps)
+{
+    const int sliver = SHOW_WIDTH * SHOW_HEIGHT / 120;
+    int largest = 0;
+    double at = 0.0;
+    std::vector<unsigned char> previous = m_oPlayer.frame(sixtieth(60));
+    for (int n = 61; n <= 180; ++n) {
+        std::vector<unsigned char> next = m_oPlayer.frame(sixtieth(n));
+        const int changed = jumped(previous, next);
+        if (changed > largest) {
+            largest = changed;
+            at = n / 60.0;
+        }
+        previous = std::move(next);
+    }
+    EXPECT_LE(largest, sliver) << "at " << at << " s";
+}
+
 }  // namespace
