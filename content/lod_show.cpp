@@ -1,5 +1,8 @@
 #include "content/lod_show.h"
 
+#include "content/harbour_pictures.h"
+#include "content/sea_grid.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -138,9 +141,16 @@ TsgNode* show::headland()
     // fades into the evening haze towards the horizon. It ends just behind
     // the camera's farthest place: the haze takes its depth at the corners,
     // and corners far behind the eye would haze the water near it.
-    const float back = 31.0f;
-    root->AttachChild(box("Sea", {0, WATER - 0.5f, 0.5f * (back - REACH)}, {REACH, 0.5f, 0.5f * (back + REACH)},
-                          {0.08f, 0.18f, 0.28f}, {0.04f, 0.07f, 0.11f}));
+    // Its swell rolls in past the rock as the harbour's does, so the sea
+    // keeps moving while the camera stands far off.
+    TsgTriMesh* sea = swell_grid("Sea", {0, WATER, 10}, 24.0f, 32, {0.3f, 0.55f, 0.75f}, SEA_PICTURE, REACH, 6,
+                                 HARBOUR_WATER_TILE, harbour_swell);
+    // A slate sea as the mirror's after the cut, the sky's colours on its slopes.
+    sea->SetRenderState(material({0.3f, 0.55f, 0.75f}, {0.04f, 0.08f, 0.14f}));
+    auto* tide = named(new TsgNode, "Tide");
+    follow_track(tide, "Rolling In", {{0.0f, {0, 0, -3}}, {10.0f, {0, 0, 3}}});
+    tide->AttachChild(sea);
+    root->AttachChild(tide);
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
     haze->SetDensityFunction(TsgFogState::LINEAR);

@@ -140,7 +140,7 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->scene_params()->get_entry_count(), 1) << "the camera's track";
+    EXPECT_EQ(effect->scene_params()->get_entry_count(), 3) << "the camera's and the tide's tracks, the sea's picture";
     FileHandleC* file = krt_scene_file(effect);
     ASSERT_NE(file, nullptr);
 
@@ -203,6 +203,39 @@ TEST_F(HeadlandShow, TheRocksFootMeetsTheSea)
         }
         EXPECT_GT(columns, 100) << at << " s";
         EXPECT_EQ(lit, 0) << "light under the rock at " << at << " s";
+    }
+}
+
+// The sea keeps moving while the camera stands far off: half a second
+// apart, a good share of the sea's pixels change, not only the rock's
+// outline as the camera drifts.
+TEST_F(HeadlandShow, TheSeaMovesWhileTheCameraIsFarOff)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    ASSERT_NE(effect, nullptr);
+    for (double at : {2.5, 4.0, 5.5, 7.0}) {
+        const int time = seconds(at);
+        const int later = seconds(at + 0.5);
+        const std::vector<bool> sea = subject_mask(m_oPlayer, effect, "Sea", time);
+        const std::vector<bool> rock = subject_mask(m_oPlayer, effect, "Rock Levels", time);
+        const std::vector<unsigned char> a = m_oPlayer.effect_frame(effect, time);
+        const std::vector<unsigned char> b = m_oPlayer.effect_frame(effect, later);
+        int water = 0;
+        int moved = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+                if (!sea[i] || rock[i])
+                    continue;
+                ++water;
+                const unsigned char* p = device_test::pixel_at(a, SHOW_WIDTH, x, y);
+                const unsigned char* q = device_test::pixel_at(b, SHOW_WIDTH, x, y);
+                moved += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6 ? 1 : 0;
+            }
+        }
+        ASSERT_GT(water, SHOW_WIDTH * SHOW_HEIGHT / 4) << at << " s";
+        EXPECT_GT(moved, water / 5) << "the sea's pixels that change from " << at << " s";
     }
 }
 
