@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <map>
 #include <utility>
 
 #include "engine/core/tsg_camera.h"
@@ -15,71 +14,46 @@ namespace {
 // Texture coordinates of quad corners 0 to 3.
 const TsgVector2f g_aCornerUv[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
 
-// What the quads of n particles hold whatever the particles are: the
-// indices and the corner coordinates of each of the five sets (each set of
-// one mesh has a container of its own). Every system's quads of n share
-// them; an entry goes once only the book holds it.
-constexpr int INDEX_SLOT = 5;
-using QuadDataKey = std::pair<std::int32_t, int>;
-
-std::map<QuadDataKey, TsgSmartPointer<TsgSmartDataContainer>>& quadData()
+// Each quad mesh's indices and corner coordinates are its own: a caller may
+// rewrite them (a sprite-sheet cell, a re-wired quad) and no other system's
+// quads may see it.
+TsgSmartIntDataContainer* newQuadIndices(std::int32_t n)
 {
-    // Never destroyed: a system may let go of its quads during exit.
-    static auto* s_pBook = new std::map<QuadDataKey, TsgSmartPointer<TsgSmartDataContainer>>;
-    return *s_pBook;
+    auto* p = new TsgSmartIntDataContainer(6 * n);
+    auto& aIndex = p->GetArray();
+    for (int i = 0; i < n; ++i) {
+        const int iBase = 4 * i;
+        const int aQuad[6] = {iBase, iBase + 1, iBase + 2, iBase, iBase + 2, iBase + 3};
+        std::copy(aQuad, aQuad + 6, aIndex.begin() + 6 * static_cast<std::ptrdiff_t>(i));
+    }
+    return p;
 }
 
-TsgSmartIntDataContainer* sharedQuadIndices(std::int32_t n)
+TsgSmartVector2fDataContainer* newCornerUvs(bool bUsed, std::int32_t n)
 {
-    auto& sp = quadData()[{n, INDEX_SLOT}];
-    if (!sp) {
-        auto* p = new TsgSmartIntDataContainer(6 * n);
-        auto& aIndex = p->GetArray();
-        for (int i = 0; i < n; ++i) {
-            const int iBase = 4 * i;
-            const int aQuad[6] = {iBase, iBase + 1, iBase + 2, iBase, iBase + 2, iBase + 3};
-            std::copy(aQuad, aQuad + 6, aIndex.begin() + 6 * static_cast<std::ptrdiff_t>(i));
-        }
-        sp = p;
+    auto* p = new TsgSmartVector2fDataContainer(bUsed ? 4 * n : 0);
+    auto& aUv = p->GetArray();
+    for (std::size_t i = 0; i < aUv.size(); ++i) {
+        aUv[i] = g_aCornerUv[i % 4];
     }
-    return static_cast<TsgSmartIntDataContainer*>(sp.Get());
+    return p;
 }
 
-TsgSmartVector2fDataContainer* cornerUvs(bool bUsed, int iSet, std::int32_t n)
+// Particle entries onto the four corners of their quads, or an empty
+// container when there are none; quads past a shorter array stay zero.
+template <class Container>
+Container* newPerCorner(const Container* pFrom, std::int32_t n)
 {
-    if (!bUsed) {
-        return new TsgSmartVector2fDataContainer;
+    if (!TsgGeometry::IsFilled(pFrom)) {
+        return new Container;
     }
-    auto& sp = quadData()[{n, iSet}];
-    if (!sp) {
-        auto* p = new TsgSmartVector2fDataContainer(4 * n);
-        auto& aUv = p->GetArray();
-        for (std::size_t i = 0; i < aUv.size(); ++i) {
-            aUv[i] = g_aCornerUv[i % 4];
-        }
-        sp = p;
+    auto* pTo = new Container(4 * n);
+    const auto& aFrom = pFrom->GetArray();
+    auto& aTo = pTo->GetArray();
+    for (std::size_t i = 0; i < std::min(static_cast<std::size_t>(n), aFrom.size()); ++i) {
+        std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom[i]);
     }
-    return static_cast<TsgSmartVector2fDataContainer*>(sp.Get());
-}
-
-// Called while these quads are still held: a free during another free is
-// deferred, so counts read after letting go could still include them. An
-// entry goes when the book and these dying quads are all that hold it.
-void releaseQuadData(std::int32_t n, const TsgTriMesh& quads)
-{
-    if (quads.GetReferenceCount() != 1) {
-        return;
-    }
-    const TsgSmartDataContainer* apHeld[INDEX_SLOT + 1] = {
-        quads.GetTextureContainer(0), quads.GetTextureContainer(1), quads.GetTextureContainer(2),
-        quads.GetTextureContainer(3), quads.GetBumpTextureContainer(), quads.GetIndexContainer()};
-    auto& book = quadData();
-    for (int iSlot = 0; iSlot <= INDEX_SLOT; ++iSlot) {
-        auto it = book.find({n, iSlot});
-        if (it != book.end() && it->second.Get() == apHeld[iSlot] && it->second->GetReferenceCount() == 2) {
-            book.erase(it);
-        }
-    }
+    return pTo;
 }
 } // namespace
 
@@ -106,7 +80,7 @@ TsgParticles::TsgParticles(std::int32_t iVertexQuantity, TsgSmartVector3fDataCon
 TsgParticles::~TsgParticles()
 {
     m_aSizes.clear();
-    DropQuads();
+    m_spQuads = nullptr;
 }
 
 const TsgTypeRecord* TsgParticles::getTypeRecord() const
@@ -119,17 +93,9 @@ void TsgParticles::SetActiveQuantity(std::int32_t iActive)
     m_iActiveQuantity = std::clamp(iActive, 0, std::max(m_iVertexQuantity, 0));
 }
 
-void TsgParticles::DropQuads()
-{
-    if (m_spQuads) {
-        releaseQuadData(m_iQuadCount, *m_spQuads);
-        m_spQuads = nullptr;
-    }
-}
-
 void TsgParticles::CreateQuadMesh()
 {
-    DropQuads();
+    m_spQuads = nullptr;
     // Six indices per particle must stay countable.
     m_iQuadCount = m_iVertexQuantity > 0 && m_iVertexQuantity <= INT_MAX / 6 ? m_iVertexQuantity : 0;
     m_bQuadsWanted = true;
@@ -149,32 +115,19 @@ void TsgParticles::BuildQuads() const
     // shorter ones leave the quads past them zero: the build may come
     // during a draw, where nothing may throw.
     const std::int32_t n = m_iQuadCount;
-    const auto uParticles = static_cast<std::size_t>(n);
-
-    auto* pPositions = new TsgSmartVector3fDataContainer(4 * n);
-    TsgSmartPointer<TsgSmartVector3fDataContainer> spNormals = new TsgSmartVector3fDataContainer;
-    if (IsFilled(m_spNormals.Get())) {
-        spNormals = new TsgSmartVector3fDataContainer(4 * n);
-        const auto& aFrom = m_spNormals->GetArray();
-        auto& aTo = spNormals->GetArray();
-        for (std::size_t i = 0; i < std::min(uParticles, aFrom.size()); ++i) {
-            std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom[i]);
-        }
+    // Each held here until the mesh takes it, so none is lost to a failed allocation.
+    const TsgSmartPointer<TsgSmartVector3fDataContainer> spPositions = new TsgSmartVector3fDataContainer(4 * n);
+    const TsgSmartPointer<TsgSmartVector3fDataContainer> spNormals = newPerCorner(m_spNormals.Get(), n);
+    const TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = newPerCorner(m_spColors.Get(), n);
+    const TsgSmartPointer<TsgSmartIntDataContainer> spIndices = newQuadIndices(n);
+    const TsgSmartPointer<TsgSmartIntDataContainer> spGroups = new TsgSmartIntDataContainer;
+    std::array<TsgSmartPointer<TsgSmartVector2fDataContainer>, 5> aspUv;
+    for (std::size_t i = 0; i < aspUv.size(); ++i) {
+        aspUv[i] = newCornerUvs(i < 4 ? m_abUseTexture[i] : m_bUseBumpTexture, n);
     }
-    TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = new TsgSmartColorRGBDataContainer;
-    if (IsFilled(m_spColors.Get())) {
-        spColors = new TsgSmartColorRGBDataContainer(4 * n);
-        const auto& aFrom = m_spColors->GetArray();
-        auto& aTo = spColors->GetArray();
-        for (std::size_t i = 0; i < std::min(uParticles, aFrom.size()); ++i) {
-            std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom[i]);
-        }
-    }
-    m_spQuads = new TsgTriMesh(4 * n, pPositions, spNormals.Get(), spColors.Get(),
-                               cornerUvs(m_abUseTexture[0], 0, n), 2 * n, sharedQuadIndices(n),
-                               cornerUvs(m_abUseTexture[1], 1, n), cornerUvs(m_abUseTexture[2], 2, n),
-                               cornerUvs(m_abUseTexture[3], 3, n), cornerUvs(m_bUseBumpTexture, 4, n), nullptr,
-                               nullptr, new TsgSmartIntDataContainer);
+    m_spQuads = new TsgTriMesh(4 * n, spPositions.Get(), spNormals.Get(), spColors.Get(), aspUv[0].Get(), 2 * n,
+                               spIndices.Get(), aspUv[1].Get(), aspUv[2].Get(), aspUv[3].Get(), aspUv[4].Get(),
+                               nullptr, nullptr, spGroups.Get());
     if (m_bFaced) {
         FaceQuads();
     }

@@ -11,8 +11,7 @@
 // (vertices 4i .. 4i + 3, triangles 2i and 2i + 1); every draw moves the
 // corners of the active particles' quads to face the renderer's camera.
 // The quads take memory only once something asks for them (a renderer that
-// draws them); their indices and corner coordinates depend on the count
-// alone and are shared by every system's quads of that count.
+// draws them); every array of them is this system's own to rewrite.
 class TsgParticles : public TsgGeometry {
 public:
     TsgParticles();
@@ -69,8 +68,6 @@ private:
     std::size_t UsableActiveCount(std::size_t uQuadVertices) const;
     void BuildQuads() const;
     void FaceQuads() const;
-    // Lets go of the quads and of the shared data only they held.
-    void DropQuads();
 
     std::int32_t m_iActiveQuantity = 0;
     std::vector<float> m_aSizes;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/tsg_camera.h"
 #include "engine/scene/tsg_node.h"
@@ -155,36 +157,181 @@ TEST(TsgParticlesQuadMesh, LayoutIndicesAndCornerCoordinates)
     EXPECT_EQ(pMesh->GetColors(), nullptr);
 }
 
-// Quads of one count share their indices and corner coordinates (each set
-// of one mesh its own); positions stay each system's. What they share goes
-// with the last quads holding it.
-TEST(TsgParticlesQuadMesh, QuadsOfOneCountShareWhatTheCountAloneDecides)
+// Every entry of a quad mesh's arrays, named: positions, indices, then each
+// set of texture coordinates and the bump set.
+using QuadArrays = std::vector<std::pair<std::string, double>>;
+
+QuadArrays quadArrays(const TsgTriMesh& mesh)
 {
-    const int iLive = TsgObject::GetLiveCount();
-    {
-        auto spA = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, nullptr, true, true);
-        auto spB = makeParticles({{1, 0, 0}, {2, 0, 0}}, {2, 3}, nullptr, true, true);
-        auto spC = makeParticles({{0, 0, 0}, {5, 0, 0}, {6, 0, 0}}, {1, 1, 1}, nullptr, true, true);
-        TsgTriMesh* pA = spA->GetQuadMesh();
-        TsgTriMesh* pB = spB->GetQuadMesh();
-        TsgTriMesh* pC = spC->GetQuadMesh();
-        ASSERT_TRUE(pA != nullptr && pB != nullptr && pC != nullptr);
-        EXPECT_EQ(pA->GetIndexContainer(), pB->GetIndexContainer());
-        EXPECT_EQ(pA->GetTextureContainer(0), pB->GetTextureContainer(0));
-        EXPECT_EQ(pA->GetTextureContainer(2), pB->GetTextureContainer(2));
-        EXPECT_NE(pA->GetTextureContainer(0), pA->GetTextureContainer(2));
-        EXPECT_NE(pA->GetVertexContainer(), pB->GetVertexContainer());
-        EXPECT_NE(pA->GetIndexContainer(), pC->GetIndexContainer());
-        EXPECT_EQ(pC->GetIndexContainer()->GetCount(), 18);
-        EXPECT_EQ(pC->GetTextureContainer(2)->GetCount(), 12);
-        // Quads built again once the others let go still hold the layout.
-        spA = nullptr;
-        spB->CreateQuadMesh();
-        pB = spB->GetQuadMesh();
-        EXPECT_EQ(pB->GetIndexContainer()->GetArray(), (std::vector<std::int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
-        EXPECT_FLOAT_EQ(pB->GetTextureContainer(2)->GetArray()[6].x, 1.0f);
+    QuadArrays a;
+    const auto add = [&a](const std::string& sName, std::size_t i, double d) {
+        a.emplace_back(sName + " " + std::to_string(i), d);
+    };
+    const auto& aCorner = mesh.GetVertexContainer()->GetArray();
+    for (std::size_t i = 0; i < aCorner.size(); ++i) {
+        add("corner x", i, aCorner[i].x);
+        add("corner y", i, aCorner[i].y);
+        add("corner z", i, aCorner[i].z);
     }
-    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    const auto& aIndex = mesh.GetIndexContainer()->GetArray();
+    for (std::size_t i = 0; i < aIndex.size(); ++i) {
+        add("index", i, aIndex[i]);
+    }
+    const char* asSet[] = {"uv0", "uv1", "uv2", "uv3", "bump"};
+    for (int iSet = 0; iSet < 5; ++iSet) {
+        const auto* pSet = iSet < 4 ? mesh.GetTextureContainer(iSet) : mesh.GetBumpTextureContainer();
+        for (std::size_t i = 0; i < pSet->GetArray().size(); ++i) {
+            add(std::string(asSet[iSet]) + " u", i, pSet->GetArray()[i].x);
+            add(std::string(asSet[iSet]) + " v", i, pSet->GetArray()[i].y);
+        }
+    }
+    return a;
+}
+
+// The first entry where the quads differ from the layout, or none.
+std::string firstDifference(const TsgTriMesh& mesh, const QuadArrays& aLayout)
+{
+    const QuadArrays a = quadArrays(mesh);
+    for (std::size_t i = 0; i < std::min(a.size(), aLayout.size()); ++i) {
+        if (a[i] != aLayout[i]) {
+            return a[i].first + ": " + std::to_string(a[i].second) + " against " + std::to_string(aLayout[i].second);
+        }
+    }
+    return a.size() == aLayout.size() ? "" : "the count";
+}
+
+// What a caller writes through one system's quads (a sprite-sheet cell, a
+// re-wired quad, a moved corner) is seen by no other system of its count:
+// not one whose quads were built before, nor one built or made after.
+TEST(TsgParticlesQuadMesh, WritesThroughOneSystemsQuadsStayItsOwn)
+{
+    struct Case {
+        const char* sWhat;
+        void (*write)(TsgTriMesh&);
+    };
+    const Case aCases[] = {
+        {"texture coordinates", [](TsgTriMesh& m) { m.GetTextureContainer(0)->GetArray()[5] = {0.25f, 0.5f}; }},
+        {"a second set of coordinates", [](TsgTriMesh& m) { m.GetTextureContainer(2)->GetArray()[0].y = 0.25f; }},
+        {"bump coordinates", [](TsgTriMesh& m) { m.GetBumpTextureContainer()->GetArray()[7].x = 0.25f; }},
+        {"an index", [](TsgTriMesh& m) { m.GetIndexContainer()->GetArray()[4] = 7; }},
+        {"a corner", [](TsgTriMesh& m) { m.GetVertexContainer()->GetArray()[3] = {9, 9, 9}; }},
+    };
+    const auto make = [] { return makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, nullptr, true, true, true); };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        auto spA = make();
+        auto spBuiltBefore = make();
+        auto spAskedAfter = make();
+        const QuadArrays aLayout = quadArrays(*spBuiltBefore->GetQuadMesh());
+        c.write(*spA->GetQuadMesh());
+        EXPECT_NE(firstDifference(*spA->GetQuadMesh(), aLayout), "");
+        EXPECT_EQ(firstDifference(*spBuiltBefore->GetQuadMesh(), aLayout), "") << "built before";
+        EXPECT_EQ(firstDifference(*spAskedAfter->GetQuadMesh(), aLayout), "") << "asked for after";
+        EXPECT_EQ(firstDifference(*make()->GetQuadMesh(), aLayout), "") << "made after";
+        // Quads built again are the layout, not what the caller wrote.
+        spA->CreateQuadMesh();
+        EXPECT_EQ(firstDifference(*spA->GetQuadMesh(), aLayout), "") << "built again";
+    }
+}
+
+// Quads a caller holds past their system, or a system past its quads: each
+// goes with its last holder, and nothing of the quads stays behind.
+TEST(TsgParticlesQuadMesh, QuadsGoWithTheirLastHolderInEitherOrder)
+{
+    for (bool bSystemFirst : {true, false}) {
+        SCOPED_TRACE(bSystemFirst ? "system released first" : "quads released first");
+        const int iLive = TsgObject::GetLiveCount();
+        for (int n = 1; n <= 3; ++n) {
+            const auto uCount = static_cast<std::size_t>(n);
+            auto sp = makeParticles(Points(uCount), std::vector<float>(uCount, 1.0f), nullptr, true, true, true);
+            TsgSmartPointer<TsgTriMesh> spQuads = sp->GetQuadMesh();
+            if (bSystemFirst) {
+                sp = nullptr;
+                EXPECT_EQ(spQuads->GetIndexContainer()->GetCount(), 6 * n);
+                EXPECT_EQ(spQuads->GetBumpTextureContainer()->GetCount(), 4 * n);
+                spQuads = nullptr;
+            } else {
+                spQuads = nullptr;
+                EXPECT_EQ(sp->GetQuadMesh()->GetIndexContainer()->GetCount(), 6 * n);
+                sp = nullptr;
+            }
+            EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << n << " particles";
+        }
+    }
+}
+
+// A new quad mesh is built for the system as it is now, not kept from before.
+TEST(TsgParticlesQuadMesh, CreateQuadMeshRebuildsForTheQuantityOfNow)
+{
+    auto sp = makeParticles({{0, 0, 0}, {5, 0, 0}}, {1, 1}, nullptr, true);
+    ASSERT_EQ(sp->GetQuadMesh()->GetVertexQuantity(), 8);
+    sp->Resize(3);
+    sp->CreateQuadMesh();
+    TsgTriMesh* pMesh = sp->GetQuadMesh();
+    EXPECT_EQ(pMesh->GetVertexQuantity(), 12);
+    EXPECT_EQ(pMesh->GetVertexContainer()->GetCount(), 12);
+    EXPECT_EQ(pMesh->GetTriangleQuantity(), 6);
+    const auto& aIndex = pMesh->GetIndexContainer()->GetArray();
+    ASSERT_EQ(aIndex.size(), 18u);
+    EXPECT_EQ(std::vector<std::int32_t>(aIndex.begin() + 12, aIndex.end()),
+              (std::vector<std::int32_t>{8, 9, 10, 8, 10, 11}));
+    EXPECT_EQ(pMesh->GetTextureContainer(0)->GetCount(), 12);
+}
+
+// Normals or colours cut to fewer particles than the quads were asked for
+// give the quads past them nothing: cut in place (their old values still in
+// the array's memory) or replaced by a shorter container.
+TEST(TsgParticlesQuadMesh, QuadsPastShorterNormalsOrColoursStayZero)
+{
+    struct Case {
+        const char* sWhat;
+        bool bColours;
+        bool bReplaced;
+    };
+    const Case aCases[] = {
+        {"normals cut in place", false, false},
+        {"normals replaced by fewer", false, true},
+        {"colours cut in place", true, false},
+        {"colours replaced by fewer", true, true},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        const Points aNormal = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+        auto* pNormals = newPoints(aNormal);
+        auto* pColors = new TsgSmartColorRGBDataContainer(4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            pColors->GetArray()[i] = TsgColorRGB(0.25f * static_cast<float>(i + 1), 1.0f, 1.0f);
+        }
+        TsgSmartPointer<TsgParticles> sp = new TsgParticles(4, newPoints(Points(4)), pNormals, pColors,
+                                                            {1, 1, 1, 1}, false, false, false, false, false);
+        if (c.bReplaced) {
+            TsgSmartPointer<TsgSmartVector3fDataContainer> spNormals = pNormals;
+            TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = pColors;
+            if (c.bColours) {
+                spColors = new TsgSmartColorRGBDataContainer(2);
+                std::copy_n(pColors->GetArray().begin(), 2, spColors->GetArray().begin());
+            } else {
+                spNormals = newPoints({aNormal[0], aNormal[1]});
+            }
+            sp->SetData(4, sp->GetVertexContainer(), spNormals.Get(), spColors.Get(), sp->GetTextureContainer(0),
+                        sp->GetTextureContainer(1), sp->GetTextureContainer(2), sp->GetTextureContainer(3),
+                        sp->GetBumpTextureContainer());
+        } else if (c.bColours) {
+            pColors->GetArray().resize(2);
+        } else {
+            pNormals->GetArray().resize(2);
+        }
+        TsgTriMesh* pMesh = sp->GetQuadMesh();
+        const auto& aNormals = pMesh->GetNormalContainer()->GetArray();
+        const auto& aColors = pMesh->GetColorContainer()->GetArray();
+        ASSERT_EQ(aNormals.size(), 16u);
+        ASSERT_EQ(aColors.size(), 16u);
+        for (std::size_t i = 0; i < 16; ++i) {
+            const bool bCut = i >= 8;
+            expectNear(aNormals[i], bCut && !c.bColours ? TsgVector3f{0, 0, 0} : aNormal[i / 4]);
+            EXPECT_FLOAT_EQ(aColors[i].r, bCut && c.bColours ? 0.0f : 0.25f * static_cast<float>(i / 4 + 1)) << i;
+        }
+    }
 }
 
 // Quads asked for only after draws are as the last draw faced them.
