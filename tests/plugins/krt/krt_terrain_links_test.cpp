@@ -266,7 +266,7 @@ void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.what; }
 class KrtTerrainLinksLayouts : public testing::TestWithParam<LayoutRow> {};
 
 // The pages end with the neighbours linking every pair leaves them, through
-// only the links that leave one.
+// only the links that leave one, and hold none once let go.
 TEST_P(KrtTerrainLinksLayouts, LeavesTheNeighboursLinkingEveryPairLeaves)
 {
     Scene scene;
@@ -283,6 +283,10 @@ TEST_P(KrtTerrainLinksLayouts, LeavesTheNeighboursLinkingEveryPairLeaves)
         EXPECT_EQ(links.links()[i].right, expected[i].right) << i;
     }
     EXPECT_TRUE(edges_held(links.pages()) == edges_after(everyPair));
+    // Letting the pages go leaves no edge a neighbour.
+    const std::vector<TsgTerrainPage*> pages = links.pages();
+    links.collect(nullptr);
+    EXPECT_TRUE(edges_held(pages).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KrtTerrainLinksLayouts, testing::ValuesIn(kLayouts),
