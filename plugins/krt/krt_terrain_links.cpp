@@ -168,42 +168,51 @@ private:
         std::uint32_t yRank;
         std::uint32_t page;  // index + 1
     };
-    // One level's entries and, above them, the largest page of each pair,
-    // pair of pairs and so on (a bottom-up tree of n leaves).
+    // One level's entries and, over blocks of them, the largest page of each
+    // block, pair of blocks and so on (a bottom-up tree).
     struct Level {
+        static constexpr std::size_t BLOCK = 16;
         std::vector<Entry> entries;
         std::vector<std::uint32_t> tree;
+
+        explicit Level(std::vector<Entry> from) : entries(std::move(from))
+        {
+            const std::size_t blocks = (entries.size() + BLOCK - 1) / BLOCK;
+            tree.assign(2 * blocks, 0);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                tree[blocks + i / BLOCK] = std::max(tree[blocks + i / BLOCK], entries[i].page);
+            for (std::size_t i = blocks; i-- > 1;)
+                tree[i] = std::max(tree[2 * i], tree[2 * i + 1]);
+        }
 
         std::uint32_t largest(std::size_t lo, std::size_t hi) const
         {
             std::uint32_t best = 0;
-            // Most stretches hold a page or none.
-            if (hi - lo <= 16) {
-                for (; lo < hi; ++lo)
-                    best = std::max(best, entries[lo].page);
+            const auto scan = [&](std::size_t from, std::size_t to) {
+                for (; from < to; ++from)
+                    best = std::max(best, entries[from].page);
+            };
+            // Whole blocks from the tree, the pages either side one by one.
+            std::size_t first = (lo + BLOCK - 1) / BLOCK;
+            std::size_t last = hi / BLOCK;
+            if (first >= last) {
+                scan(lo, hi);
                 return best;
             }
-            const std::size_t n = entries.size();
-            for (lo += n, hi += n; lo < hi; lo >>= 1, hi >>= 1) {
-                if (lo & 1)
-                    best = std::max(best, tree[lo++]);
-                if (hi & 1)
-                    best = std::max(best, tree[--hi]);
+            scan(lo, first * BLOCK);
+            scan(last * BLOCK, hi);
+            const std::size_t blocks = tree.size() / 2;
+            for (first += blocks, last += blocks; first < last; first >>= 1, last >>= 1) {
+                if (first & 1)
+                    best = std::max(best, tree[first++]);
+                if (last & 1)
+                    best = std::max(best, tree[--last]);
             }
             return best;
         }
     };
 
-    void add_level(std::vector<Entry> entries)
-    {
-        const std::size_t n = entries.size();
-        Level level{std::move(entries), std::vector<std::uint32_t>(2 * n)};
-        for (std::size_t i = 0; i < n; ++i)
-            level.tree[n + i] = level.entries[i].page;
-        for (std::size_t i = n; i-- > 1;)
-            level.tree[i] = std::max(level.tree[2 * i], level.tree[2 * i + 1]);
-        m_aaLevels.push_back(std::move(level));
-    }
+    void add_level(std::vector<Entry> entries) { m_aaLevels.emplace_back(std::move(entries)); }
 
     std::uint32_t m_uCount;
     std::vector<float> m_afX;

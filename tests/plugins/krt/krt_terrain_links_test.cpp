@@ -230,17 +230,17 @@ const LayoutRow kLayouts[] = {
     // Each edge holds one neighbour: of the many links made between two
     // places, only those that leave one are kept.
     {"two stacks of pages at neighbouring places", [](Scene& s) {
-         for (int i = 0; i < 24; ++i)
+         for (int i = 0; i < 120; ++i)
              s.page(i % 3 == 0 ? 0.0f : 2.0f, 0.0f, 1.0f, 3);
          for (int i = 0; i < 5; ++i)
              s.page(0.0f, 2.0f, 1.0f, 3);
      }},
     {"a stack with no spacing: each page next to every other both ways", [](Scene& s) {
-         for (int i = 0; i < 24; ++i)
+         for (int i = 0; i < 100; ++i)
              s.page(1.0f, 1.0f, i % 2 == 0 ? 0.0f : -0.0f, 3);
      }},
     {"so far out that a width rounds to nothing", [](Scene& s) {
-         for (int i = 0; i < 24; ++i)
+         for (int i = 0; i < 100; ++i)
              s.page(1e8f, i % 4 == 0 ? std::nextafter(1e8f, INF) : 1e8f, 1.0f, 3);
      }},
     {"a page listed twice", [](Scene& s) {
