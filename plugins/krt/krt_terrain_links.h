@@ -12,8 +12,8 @@ class TsgTerrainPage;
 // let go. The links live on the shared pages: each link is counted over
 // every holder (two layers showing one scene), and undone only by the last.
 // An edge holds one neighbour, so where several pages share a place only
-// the links that leave an edge its neighbour are made: at most one ending
-// on each edge of each page.
+// the links that leave an edge its neighbour are made: per page and
+// direction, the last link from it and the last to it, two at most.
 class KrtTerrainLinksC {
 public:
     KrtTerrainLinksC();
