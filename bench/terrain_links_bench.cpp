@@ -1,6 +1,7 @@
 // The KRT player's first frame over a square grid of terrain pages: finding
 // and linking the neighbours, beside the floor of the same links made
-// straight from the known grid (no finding).
+// straight from the known grid (no finding); and the links made per page
+// where many pages share a place, beside the grid's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -89,5 +90,47 @@ void BM_TerrainLinksKnownGrid(benchmark::State& state)
 }
 BENCHMARK(BM_TerrainLinksKnownGrid)
     ->Arg(6250)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Pages of size 3 (width 2) laid out one way: 0 a square grid, 1 half at
+// (0, 0) and half at (2, 0), 2 all at one origin with spacing 0, 3 all at
+// (1e8, 1e8), where the width rounds to nothing. links_per_page stays
+// about the same from 1k to 8k pages wherever the links follow the pages.
+void BM_TerrainLinksPerPage(benchmark::State& state)
+{
+    const std::int64_t layout = state.range(0);
+    const std::int64_t count = state.range(1);
+    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
+    TsgSmartPointer<TsgNode> root = new TsgNode(static_cast<std::int32_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        float x = 0.0f;
+        float y = 0.0f;
+        float spacing = 1.0f;
+        if (layout == 0) {
+            x = 2.0f * static_cast<float>(i % side);
+            y = 2.0f * static_cast<float>(i / side);
+        } else if (layout == 1) {
+            x = 2.0f * static_cast<float>(i % 2);
+        } else if (layout == 2) {
+            spacing = 0.0f;
+        } else {
+            x = y = 1e8f;
+        }
+        root->SetChild(i, new TsgTerrainPage(3, std::vector<std::uint16_t>(9, 7), x, y, 0.0f, 1.0f, spacing));
+    }
+    KrtTerrainLinksC links;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        links.collect(root.Get());
+        made = links.links().size();
+        state.PauseTiming();
+        links.collect(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["links_per_page"] = static_cast<double>(made) / static_cast<double>(count);
+}
+BENCHMARK(BM_TerrainLinksPerPage)
+    ->ArgsProduct({{0, 1, 2, 3}, {1000, 8000}})
+    ->ArgNames({"layout", "pages"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

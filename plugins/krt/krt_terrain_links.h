@@ -11,6 +11,9 @@ class TsgTerrainPage;
 // pages of one grid, made when the root is collected and undone when it is
 // let go. The links live on the shared pages: each link is counted over
 // every holder (two layers showing one scene), and undone only by the last.
+// An edge holds one neighbour, so where several pages share a place only
+// the links that leave an edge its neighbour are made: per page and
+// direction, the last link from it and the last to it, two at most.
 class KrtTerrainLinksC {
 public:
     KrtTerrainLinksC();
@@ -30,7 +33,9 @@ public:
         TsgTerrainPage* second;
         bool right;
     };
-    // The links this holder made, in the order it made them.
+    // The links this holder made, in the order it made them: of those that
+    // linking every pair found next to each other would make, in that order,
+    // the last made from each page and the last made to each, per direction.
     const std::vector<LinkS>& links() const { return m_aLinks; }
 
 private:

@@ -332,4 +332,42 @@ TEST(TsgStream, ACollectThatThrowsLeavesLaterSavesWhole)
     }
 }
 
+// The shared index sequence grows by doubling: a load asking for ever
+// larger counts moves it a few times, not once per count, and leaves it no
+// more than twice the largest count's room. Both getters share the growth.
+TEST(TsgStream, TheSharedIndexSequenceGrowsByDoubling)
+{
+    constexpr std::int32_t LARGEST = 20000;
+    struct Getter {
+        const char* sName;
+        const std::vector<std::int32_t>& (*get)(TsgStream&, std::int32_t);
+    };
+    const Getter aGetters[] = {
+        {"the index container",
+         [](TsgStream& stream, std::int32_t n) -> const std::vector<std::int32_t>& {
+             return stream.GetSharedIndexContainer(n)->GetArray();
+         }},
+        {"the plain sequence",
+         [](TsgStream& stream, std::int32_t n) -> const std::vector<std::int32_t>& {
+             return *stream.GetSharedSequence(n);
+         }},
+    };
+    for (const Getter& getter : aGetters) {
+        SCOPED_TRACE(getter.sName);
+        TsgStream stream;
+        const std::int32_t* pAt = nullptr;
+        int iMoves = 0;
+        for (std::int32_t n = 1; n <= LARGEST; ++n) {
+            const std::vector<std::int32_t>& aSequence = getter.get(stream, n);
+            ASSERT_EQ(aSequence.size(), static_cast<std::size_t>(n));
+            iMoves += aSequence.data() != pAt ? 1 : 0;
+            pAt = aSequence.data();
+        }
+        const std::vector<std::int32_t>& aSequence = getter.get(stream, LARGEST);
+        EXPECT_LE(iMoves, 20);
+        EXPECT_LE(aSequence.capacity(), 2u * LARGEST);
+        EXPECT_EQ(aSequence[LARGEST - 1], LARGEST - 1);
+    }
+}
+
 }  // namespace

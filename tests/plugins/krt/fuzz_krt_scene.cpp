@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as the data of a scene file entry, a saved
 // exposed-parameter table or a KRT Player effect. The first byte picks
 // which; the loaded object is then saved again, so whatever a load leaves
-// behind must hold up.
+// behind must hold up. A scene's terrain pages are linked as a frame links
+// them, however many share a place.
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "plugins/krt/krt_scene_params.h"
+#include "plugins/krt/krt_terrain_links.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         importer->get_info();
         for (int i = 0; i < importer->get_camera_count(); ++i)
             importer->get_camera_node(i)->GetName();
+        KrtTerrainLinksC terrain;
+        terrain.collect(importer->get_root()->Get());
     }
     if (auto* effect = dynamic_cast<KrtPlayerEffectC*>(object)) {
         // The first notification after a load, with no file linked.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -362,6 +363,41 @@ TEST(KrtSceneImporter, ImportsASceneFile)
     EXPECT_FALSE(*importer.get_root());
     EXPECT_EQ(importer.get_camera_count(), 0);
     std::remove(path.c_str());
+}
+
+// A reload that brings no scene lets the previous one go whole: no object
+// its load made stays live, with or without a root to reach it.
+TEST(KrtSceneImporter, AReloadWithoutASceneKeepsNothingOfThePreviousOne)
+{
+    const std::vector<uint8_t> aStream = stream_bytes(make_scene().Get());
+    const std::string path = testing::TempDir() + "krt_reload_scene.krt";
+    std::remove(path.c_str());
+    const int32_t words[4] = {};
+    struct Case {
+        const char* name;
+        std::function<void(KrtSceneImporterC&)> reload;
+    };
+    const Case cases[] = {
+        {"a missing file",
+         [&](KrtSceneImporterC& importer) { EXPECT_FALSE(importer.import_file(path.c_str(), nullptr)); }},
+        {"an entry without a stream",
+         [&](KrtSceneImporterC& importer) { EXPECT_EQ(load_document(file_entry("x", words, nullptr), &importer), 0); }},
+        {"a stream chunk cut short",
+         [&](KrtSceneImporterC& importer) {
+             EXPECT_EQ(load_document(file_entry("x", words, &aStream, 1u << 20), &importer), CHUNK_ERROR);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int live = TsgObject::GetLiveCount();
+        KrtSceneImporterC importer;
+        ASSERT_EQ(load_document(file_entry("x", words, &aStream), &importer), 0);
+        ASSERT_GT(TsgObject::GetLiveCount(), live);
+        c.reload(importer);
+        EXPECT_FALSE(*importer.get_root());
+        EXPECT_EQ(importer.get_camera_count(), 0);
+        EXPECT_EQ(TsgObject::GetLiveCount(), live);
+    }
 }
 
 TEST(KrtSceneImporter, TimesComeFromTheHeaderWords)

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/tsg_terrain_page.h"
@@ -17,8 +20,8 @@ namespace {
 
 using Link = KrtTerrainLinksC::LinkS;
 
-// Comparing every pair of pages, as the links were first found; what the
-// holder finds must be exactly this, in this order.
+// Comparing every pair of pages and linking each pair found next to each
+// other, as the links were first made.
 std::vector<Link> every_pair(const std::vector<TsgTerrainPage*>& pages)
 {
     const auto same_place = [](const TsgTerrainPage& a, const TsgTerrainPage& b) {
@@ -49,6 +52,66 @@ std::vector<Link> every_pair(const std::vector<TsgTerrainPage*>& pages)
         }
     }
     return links;
+}
+
+// Of those links, the ones that leave an edge its neighbour: the last made
+// from each page and the last made to each, per direction (an edge holds
+// one neighbour). What the holder makes must be exactly this, in this order.
+std::vector<Link> last_on_each_edge(const std::vector<Link>& links)
+{
+    std::map<std::pair<const TsgTerrainPage*, bool>, std::size_t> lastFrom;
+    std::map<std::pair<const TsgTerrainPage*, bool>, std::size_t> lastTo;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        lastFrom[{links[i].first, links[i].right}] = i;
+        lastTo[{links[i].second, links[i].right}] = i;
+    }
+    std::vector<Link> kept;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (lastFrom[{links[i].first, links[i].right}] == i || lastTo[{links[i].second, links[i].right}] == i)
+            kept.push_back(links[i]);
+    }
+    return kept;
+}
+
+// The neighbour each edge of each page holds: right, left, below, above.
+using Edges = std::map<const TsgTerrainPage*, std::array<const TsgTerrainPage*, 4>>;
+
+// As the links leave them, made one after another on pages that hold none.
+Edges edges_after(const std::vector<Link>& links)
+{
+    Edges edges;
+    for (const Link& link : links) {
+        edges[link.first][link.right ? 0 : 2] = link.second;
+        edges[link.second][link.right ? 1 : 3] = link.first;
+    }
+    return edges;
+}
+
+// As the pages hold them, read from one sample on each edge.
+Edges edges_held(const std::vector<TsgTerrainPage*>& pages)
+{
+    std::map<const TsgTerrainPage::LodVertex*, const TsgTerrainPage*> owner;
+    for (TsgTerrainPage* page : pages) {
+        if (page->GetSize() >= 3) {
+            const std::int32_t n = page->GetSize();
+            for (auto [c, r] : {std::pair{n - 1, 1}, std::pair{0, 1}, std::pair{1, n - 1}, std::pair{1, 0}})
+                owner[&page->GetVertexRecord(c, r)] = page;
+        }
+    }
+    Edges edges;
+    for (TsgTerrainPage* page : pages) {
+        if (page->GetSize() < 3)
+            continue;
+        const std::int32_t n = page->GetSize();
+        const TsgTerrainPage::LodVertex* held[4] = {
+            page->GetVertexRecord(n - 1, 1).m_pDependent[1], page->GetVertexRecord(0, 1).m_pDependent[0],
+            page->GetVertexRecord(1, n - 1).m_pDependent[0], page->GetVertexRecord(1, 0).m_pDependent[1]};
+        for (int e = 0; e < 4; ++e) {
+            if (held[e] != nullptr)
+                edges[page][static_cast<std::size_t>(e)] = owner.at(held[e]);
+        }
+    }
+    return edges;
 }
 
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -164,19 +227,54 @@ const LayoutRow kLayouts[] = {
              s.page(x, static_cast<float>(i % 3) * 4e-4f);
          s.page(0.0f, 0.0f);
      }},
+    // Each edge holds one neighbour: of the many links made between two
+    // places, only those that leave one are kept.
+    {"two stacks of pages at neighbouring places", [](Scene& s) {
+         for (int i = 0; i < 120; ++i)
+             s.page(i % 3 == 0 ? 0.0f : 2.0f, 0.0f, 1.0f, 3);
+         for (int i = 0; i < 5; ++i)
+             s.page(0.0f, 2.0f, 1.0f, 3);
+     }},
+    {"a stack with no spacing: each page next to every other both ways", [](Scene& s) {
+         for (int i = 0; i < 100; ++i)
+             s.page(1.0f, 1.0f, i % 2 == 0 ? 0.0f : -0.0f, 3);
+     }},
+    {"so far out that a width rounds to nothing", [](Scene& s) {
+         for (int i = 0; i < 100; ++i)
+             s.page(1e8f, i % 4 == 0 ? std::nextafter(1e8f, INF) : 1e8f, 1.0f, 3);
+     }},
+    {"a page listed twice", [](Scene& s) {
+         TsgTerrainPage* twice = s.page(4.0f, 0.0f);
+         s.page(0.0f, 0.0f);
+         s.page(4.0f, 0.0f);
+         s.root->AttachChild(twice);
+         s.page(4.0f, 4.0f);
+     }},
+    // NaN equals no place, its own included.
+    {"a NaN translation", [](Scene& s) {
+         s.page(0.0f, 0.0f);
+         s.page(0.0f, 4.0f);
+         s.page(4.0f, 0.0f)->SetLocalTranslate(TsgVector3f(NOT_A_NUMBER, 0.0f, 0.0f));
+         s.page(4.0f, 4.0f)->SetLocalTranslate(TsgVector3f(0.0f, 0.0f, NOT_A_NUMBER));
+         s.page(-4.0f, 0.0f)->SetLocalTranslate(TsgVector3f(1.0f, 0.0f, 0.0f));
+         s.page(0.0f, -4.0f)->SetLocalTranslate(TsgVector3f(1.0f, NOT_A_NUMBER, 0.0f));
+     }},
 };
 
 void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.what; }
 
 class KrtTerrainLinksLayouts : public testing::TestWithParam<LayoutRow> {};
 
-TEST_P(KrtTerrainLinksLayouts, FindsWhatComparingEveryPairFinds)
+// The pages end with the neighbours linking every pair leaves them, through
+// only the links that leave one, and hold none once let go.
+TEST_P(KrtTerrainLinksLayouts, LeavesTheNeighboursLinkingEveryPairLeaves)
 {
     Scene scene;
     GetParam().build(scene);
     KrtTerrainLinksC links;
     links.collect(scene.root.Get());
-    const std::vector<Link> expected = every_pair(links.pages());
+    const std::vector<Link> everyPair = every_pair(links.pages());
+    const std::vector<Link> expected = last_on_each_edge(everyPair);
     ASSERT_EQ(links.links().size(), expected.size());
     EXPECT_FALSE(expected.empty()) << "the case links nothing: it shows nothing";
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -184,6 +282,11 @@ TEST_P(KrtTerrainLinksLayouts, FindsWhatComparingEveryPairFinds)
         EXPECT_EQ(links.links()[i].second, expected[i].second) << i;
         EXPECT_EQ(links.links()[i].right, expected[i].right) << i;
     }
+    EXPECT_TRUE(edges_held(links.pages()) == edges_after(everyPair));
+    // Letting the pages go leaves no edge a neighbour.
+    const std::vector<TsgTerrainPage*> pages = links.pages();
+    links.collect(nullptr);
+    EXPECT_TRUE(edges_held(pages).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KrtTerrainLinksLayouts, testing::ValuesIn(kLayouts),
@@ -191,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, KrtTerrainLinksLayouts, testing::ValuesIn(kLay
 
 // Pages dropped on a lattice at random (often two on one place), some a
 // hair off it, in two spacings and under two parents.
-TEST(KrtTerrainLinks, RandomLatticeFindsWhatComparingEveryPairFinds)
+TEST(KrtTerrainLinks, RandomLatticeLeavesTheNeighboursLinkingEveryPairLeaves)
 {
     std::mt19937 random(51);
     for (int round = 0; round < 20; ++round) {
@@ -209,12 +312,53 @@ TEST(KrtTerrainLinks, RandomLatticeFindsWhatComparingEveryPairFinds)
         }
         KrtTerrainLinksC links;
         links.collect(scene.root.Get());
-        const std::vector<Link> expected = every_pair(links.pages());
+        const std::vector<Link> everyPair = every_pair(links.pages());
+        const std::vector<Link> expected = last_on_each_edge(everyPair);
+        ASSERT_TRUE(edges_held(links.pages()) == edges_after(everyPair)) << "round " << round;
         ASSERT_EQ(links.links().size(), expected.size()) << "round " << round;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             ASSERT_TRUE(links.links()[i].first == expected[i].first && links.links()[i].second == expected[i].second &&
                         links.links()[i].right == expected[i].right)
                 << "round " << round << ", link " << i;
+        }
+    }
+}
+
+// Thousands of pages at a few places, too many to link every pair: each
+// link left kept must leave an edge its neighbour, so no more than two end
+// on each page per direction (one on each of its two edges).
+TEST(KrtTerrainLinks, ThousandsOfPagesAtOnePlaceLinkEachEdgeOnce)
+{
+    constexpr int PAGES = 2000;
+    const std::function<void(Scene&, int)> layouts[] = {
+        [](Scene& s, int i) { s.page(i % 2 == 0 ? 0.0f : 2.0f, 0.0f, 1.0f, 3); },
+        [](Scene& s, int) { s.page(0.0f, 0.0f, 0.0f, 3); },
+        [](Scene& s, int) { s.page(1e8f, 1e8f, 1.0f, 3); },
+    };
+    for (std::size_t layout = 0; layout < std::size(layouts); ++layout) {
+        Scene scene;
+        for (int i = 0; i < PAGES; ++i)
+            layouts[layout](scene, i);
+        KrtTerrainLinksC links;
+        links.collect(scene.root.Get());
+        ASSERT_EQ(links.pages().size(), static_cast<std::size_t>(PAGES));
+        std::map<std::pair<const TsgTerrainPage*, bool>, std::size_t> lastFrom;
+        std::map<std::pair<const TsgTerrainPage*, bool>, std::size_t> lastTo;
+        std::size_t rightLinks = 0;
+        for (std::size_t i = 0; i < links.links().size(); ++i) {
+            const Link& link = links.links()[i];
+            lastFrom[{link.first, link.right}] = i;
+            lastTo[{link.second, link.right}] = i;
+            rightLinks += link.right ? 1 : 0;
+        }
+        EXPECT_GE(rightLinks, static_cast<std::size_t>(PAGES - 1)) << "layout " << layout << " links too little";
+        EXPECT_LE(rightLinks, static_cast<std::size_t>(2 * PAGES)) << "layout " << layout;
+        EXPECT_LE(links.links().size() - rightLinks, static_cast<std::size_t>(2 * PAGES)) << "layout " << layout;
+        for (std::size_t i = 0; i < links.links().size(); ++i) {
+            const Link& link = links.links()[i];
+            const bool leavesOne = lastFrom[{link.first, link.right}] == i || lastTo[{link.second, link.right}] == i;
+            ASSERT_TRUE(leavesOne)
+                << "layout " << layout << ": link " << i << " is undone by later ones";
         }
     }
 }
