@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -363,9 +362,8 @@ TEST(KrtTerrainLinks, ThousandsOfPagesAtOnePlaceLinkEachEdgeOnce)
     }
 }
 
-// Far more pages than comparing every pair could link in the time; not a
-// measure of speed, only a bound no linear finder comes near.
-TEST(KrtTerrainLinks, ALargeGridLinksWithinAGenerousDeadline)
+// A grid of 102,400 pages links each neighbour once.
+TEST(KrtTerrainLinks, ALargeGridLinksEveryNeighbourOnce)
 {
     constexpr int SIDE = 320;  // 102,400 pages
     // Each page set in its own slot: attaching looks for the first free one.
@@ -379,11 +377,9 @@ TEST(KrtTerrainLinks, ALargeGridLinksWithinAGenerousDeadline)
         }
     }
     KrtTerrainLinksC links;
-    const auto start = std::chrono::steady_clock::now();
+    // How long it takes is the bench's to say; here only what it links.
     links.collect(root.Get());
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(links.links().size(), static_cast<std::size_t>(2 * SIDE * (SIDE - 1)));
-    EXPECT_LT(elapsed, std::chrono::seconds(60));
 }
 
 }  // namespace
