@@ -369,4 +369,50 @@ TEST_F(ShowHarbourTest, TheHouseStandsOnTheQuayClearOfTheBoat)
     EXPECT_GE(shown, 8) << "the house shows in the wide shot and more";
 }
 
+// The pier's deck, seen from above in the wide shot under the lamp's and
+// the beam's light, is lit smoothly: along a row across it (its long edges
+// run along the rows) no pixel steps from its neighbour as the seam
+// between two differently lit triangles would. The flag's pole, standing
+// on it, and the faces of its ends are left out.
+TEST_F(ShowHarbourTest, ThePiersDeckIsLitWithoutASeam)
+{
+    for (const double moment : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the harbour");
+        const int local = seconds(moment);
+        const Mask pier = subject_mask(m_oPlayer, m_pHarbour, "Pier", local);
+        const Mask flag = subject_mask(m_oPlayer, m_pHarbour, "Flag", local);
+        const Frame frame = m_oPlayer.effect_frame(m_pHarbour, local);
+        const auto deck = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -3; dx <= 3; ++dx) {
+                    if (!pier[at(x + dx, y + dy)] || flag[at(x + dx, y + dy)])
+                        return false;
+                }
+            }
+            return true;
+        };
+        // Its ends' faces, seen from aside, lie in its outer tenths.
+        const auto [left, right] = columns_of(pier);
+        const int end = (right - left) / 10;
+        int largest = 0, pixels = 0, where_x = 0, where_y = 0;
+        for (int y = 2; y < SHOW_HEIGHT - 2; ++y) {
+            for (int x = std::max(3, left + end); x < std::min(SHOW_WIDTH - 4, right - end); ++x) {
+                if (!deck(x, y) || !deck(x + 1, y))
+                    continue;
+                ++pixels;
+                const unsigned char* a = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                const unsigned char* b = device_test::pixel_at(frame, SHOW_WIDTH, x + 1, y);
+                const int step = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+                if (step > largest) {
+                    largest = step;
+                    where_x = x;
+                    where_y = y;
+                }
+            }
+        }
+        ASSERT_GT(pixels, 3000) << "the pier in the wide shot";
+        EXPECT_LE(largest, 6) << "the largest step along the deck's rows, at " << where_x << "," << where_y;
+    }
+}
+
 }  // namespace
