@@ -277,7 +277,8 @@ TEST_F(ShowHarbourTest, TheRiggingIsThinWire)
 // The sun stands in the harbour's own sky: over each shot, a frame before
 // and after every cut, its disc is where that camera sees the sun's place
 // (or nowhere, when the camera looks away), and that place lies the way
-// the sunlight comes from, as seen from the camera.
+// the sunlight comes from, as seen from the camera; no sun of the sky's
+// pictures stays on the screen through the cuts.
 TEST_F(ShowHarbourTest, TheSunStandsWhereEachCameraLooksOnTheSideItsLightComesFrom)
 {
     auto* light = scene_object<TsgDirectionalLight>("Sunset");
@@ -324,6 +325,25 @@ TEST_F(ShowHarbourTest, TheSunStandsWhereEachCameraLooksOnTheSideItsLightComesFr
             EXPECT_EQ(count(disc), 0) << "the camera looks away from (" << x << ", " << y << ")";
         }
     }
+    // And no other sun: without the scene's own sky, no white sun core
+    // shows in the show's frame over the harbour, high in the sky where the
+    // sky's pictures would lay it (the beam's pool lies lower).
+    constexpr int SUN_PICTURE_FOOT = 420;
+    auto* sky = scene_object<TsgSpatial>("Evening Sky");
+    ASSERT_NE(sky, nullptr);
+    sky->SetForceCull(true);
+    for (const double moment : {0.25, 4.0, 8.0, 12.0}) {
+        const Frame shown = m_oPlayer.frame(KRT_HARBOUR.start + seconds(moment));
+        int core = 0;
+        for (int row = SUN_PICTURE_FOOT; row < SHOW_HEIGHT; ++row) {
+            for (int col = 0; col < SHOW_WIDTH; ++col) {
+                const unsigned char* p = device_test::pixel_at(shown, SHOW_WIDTH, col, row);
+                core += p[0] > 250 && p[1] > 245 && p[2] > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(core, 0) << "white sun pixels " << moment << " s into the harbour without its sky";
+    }
+    sky->SetForceCull(false);
     EXPECT_GE(seen, 2) << "shots facing the sun";
     EXPECT_GE(unseen, 2) << "shots looking away from it";
 }
