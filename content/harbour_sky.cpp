@@ -50,10 +50,9 @@ void blended(TsgSpatial* spatial, Blend blend, bool writes_depth)
     spatial->SetRenderState(depth);
 }
 
-// A card of the picture turned to face whichever camera draws it, `half`
-// units to either side of its middle; it shines with `glow` and takes no
-// light. The picture's disc of `radius` of its 32 texels to the side fills
-// `half` × radius / 32.
+// A card of the picture at the sun's place, turned to face whichever
+// camera draws it, `half` units to either side of its middle; it shines
+// with `glow` at `alpha` and takes no light, writing no depth.
 TsgNode* card(const char* name, const char* face_name, const char* picture, float half, const TsgColorRGB& glow,
               float alpha, Blend blend)
 {

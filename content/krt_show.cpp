@@ -351,7 +351,8 @@ TsgNode* harbour()
     // The water mirrors the evening sky on the slopes of its swell, which
     // rolls in towards the shore; its cells are 0.7 units, a fraction of
     // the beam's pool and of the swell, where the beam sweeps. It runs on
-    // past the cameras' far clip, so every shot sees it end at its horizon.
+    // past the haze round the harbour, so every shot sees it end at its
+    // horizon.
     TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
                                        show::HARBOUR_WATER_TILE, show::harbour_swell);
     // The sky's light it holds.
