@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "content/harbour_sky.h"
 #include "content/krt_show.h"
 #include "content/picture_effects.h"
 #include "plugins/images/png_importer.h"
@@ -66,6 +67,24 @@ PaintedPictureS harbour_water()
     });
 }
 
+// The haze on the harbour's horizon: whole and of the far fog's colour in
+// its lowest eighth (the last rows), turning to the dusk's violet as it
+// thins out to nothing at its top.
+PaintedPictureS harbour_haze()
+{
+    constexpr int ROWS = show::HARBOUR_HAZE_ROWS;
+    const double foot[3] = {show::HARBOUR_HAZE.r, show::HARBOUR_HAZE.g, show::HARBOUR_HAZE.b};
+    const double violet[3] = {0.42, 0.22, 0.45};
+    return pictures::paint(4, ROWS, 4, [&](int, int y, std::uint8_t* p) {
+        // 0 at the top of the whole foot, 1 on top.
+        const double up = std::max(0.0, 1.0 - y / (ROWS - 1.0) - 0.125) / 0.875;
+        const double thin = up * up * (3.0 - 2.0 * up);
+        for (int c = 0; c < 3; ++c)
+            p[c] = pictures::byte_of(255.0 * (foot[c] + (violet[c] - foot[c]) * thin));
+        p[3] = pictures::byte_of(255.0 * std::pow(1.0 - up, 2.5));
+    });
+}
+
 }  // namespace
 
 float show::harbour_swell(float x, float z)
@@ -80,4 +99,5 @@ void show::add_harbour_pictures(ShowDocumentC& document)
 {
     pictures::add_picture_file(document, new PngImporterC(), TOWER_STONE_PICTURE, write_png(tower_stone()));
     pictures::add_picture_file(document, new PngImporterC(), SEA_PICTURE, write_png(harbour_water()));
+    pictures::add_picture_file(document, new PngImporterC(), HARBOUR_HAZE_PICTURE, write_png(harbour_haze()));
 }

@@ -9,6 +9,7 @@
 #include "content/harbour_flag.h"
 #include "content/harbour_house.h"
 #include "content/harbour_pictures.h"
+#include "content/harbour_sky.h"
 #include "content/kiro_kinds.h"
 #include "content/krt_effects_show.h"
 #include "content/lathe.h"
@@ -16,6 +17,7 @@
 #include "content/lighthouse_rooms.h"
 #include "content/lighthouse_tower.h"
 #include "content/sea_grid.h"
+#include "content/show_pictures.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
 
@@ -102,9 +104,10 @@ TsgMaterialState* show::material(const TsgColorRGB& diffuse, const TsgColorRGB& 
 namespace {
 
 // With `coords`, each face carries texture coordinates 0 to `repeat` along
-// its two sides.
+// its two sides. Each face is cut into `cells` × `cells` squares: lit at
+// its vertices, a face of one square shows its diagonal under a near light.
 TsgTriMesh* make_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
-                     const TsgColorRGB& glow, bool coords, float repeat = 1.0f)
+                     const TsgColorRGB& glow, bool coords, float repeat = 1.0f, int cells = 1)
 {
     struct Face {
         TsgVector3f n, u, v;
@@ -112,27 +115,38 @@ TsgTriMesh* make_box(const char* name, const TsgVector3f& centre, const TsgVecto
     const Face faces[6] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
                            {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
                            {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-    auto* vertices = new TsgSmartVector3fDataContainer(24);
-    auto* normals = new TsgSmartVector3fDataContainer(24);
-    auto* indices = new TsgSmartIntDataContainer(36);
-    auto* texels = coords ? new TsgSmartVector2fDataContainer(24) : nullptr;
-    const float a[4] = {-1, 1, 1, -1};
-    const float b[4] = {-1, -1, 1, 1};
+    const int side = cells + 1;
+    const int per_face = side * side;
+    auto* vertices = new TsgSmartVector3fDataContainer(6 * per_face);
+    auto* normals = new TsgSmartVector3fDataContainer(6 * per_face);
+    auto* indices = new TsgSmartIntDataContainer(36 * cells * cells);
+    auto* texels = coords ? new TsgSmartVector2fDataContainer(6 * per_face) : nullptr;
+    int index = 0;
     for (int f = 0; f < 6; ++f) {
-        for (int k = 0; k < 4; ++k) {
-            const TsgVector3f p = faces[f].n + faces[f].u * a[k] + faces[f].v * b[k];
-            vertices->GetArray()[4 * f + k] = TsgVector3f(centre.x + p.x * half.x, centre.y + p.y * half.y,
-                                                          centre.z + p.z * half.z);
-            normals->GetArray()[4 * f + k] = faces[f].n;
-            if (texels)
-                texels->GetArray()[4 * f + k] = TsgVector2f((b[k] + 1) * 0.5f * repeat, (a[k] + 1) * 0.5f * repeat);
+        for (int j = 0; j < side; ++j) {
+            for (int i = 0; i < side; ++i) {
+                const float a = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(cells);
+                const float b = -1.0f + 2.0f * static_cast<float>(j) / static_cast<float>(cells);
+                const TsgVector3f p = faces[f].n + faces[f].u * a + faces[f].v * b;
+                const int k = f * per_face + j * side + i;
+                vertices->GetArray()[k] = TsgVector3f(centre.x + p.x * half.x, centre.y + p.y * half.y,
+                                                      centre.z + p.z * half.z);
+                normals->GetArray()[k] = faces[f].n;
+                if (texels)
+                    texels->GetArray()[k] = TsgVector2f((b + 1) * 0.5f * repeat, (a + 1) * 0.5f * repeat);
+            }
         }
-        const int corner[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k)
-            indices->GetArray()[6 * f + k] = 4 * f + corner[k];
+        for (int j = 0; j < cells; ++j) {
+            for (int i = 0; i < cells; ++i) {
+                const int c0 = f * per_face + j * side + i;
+                const int corner[6] = {c0, c0 + 1, c0 + side + 1, c0, c0 + side + 1, c0 + side};
+                for (int k : corner)
+                    indices->GetArray()[index++] = k;
+            }
+        }
     }
-    auto* mesh = new TsgTriMesh(24, vertices, normals, nullptr, texels, 12, indices, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, nullptr);
+    auto* mesh = new TsgTriMesh(6 * per_face, vertices, normals, nullptr, texels, 12 * cells * cells, indices,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     mesh->AttachEffect(new TsgEffectModel);
     mesh->SetRenderState(material(colour, glow));
     return named(mesh, name);
@@ -158,9 +172,9 @@ private:
 }  // namespace
 
 TsgTriMesh* show::box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
-                      const TsgColorRGB& glow)
+                      const TsgColorRGB& glow, int cells)
 {
-    return make_box(name, centre, half, colour, glow, false);
+    return make_box(name, centre, half, colour, glow, false, 1.0f, cells);
 }
 
 TsgTriMesh* show::picture_box(const char* name, const TsgVector3f& centre, const TsgVector3f& half,
@@ -302,10 +316,15 @@ TsgTriMesh* forestay(const TsgVector3f& top, const TsgVector3f& foot)
 // The harbour at dusk: sea, pier, lighthouse with its lamp on, a boat
 // sailing past. Cameras: wide (0), low by the pier (1), the tower (2, aimed
 // at a target node up the tower), the west quay (3).
+// The top of the quay the house stands on.
+constexpr float QUAY_TOP = 0.25f;
+
 TsgNode* harbour()
 {
     auto* root = named(new TsgNode, "Harbour");
-    auto* sun = show::sunlight("Sunset", {-0.6f, -0.5f, -0.6f}, {1.0f, 0.62f, 0.38f}, {0.18f, 0.12f, 0.22f});
+    // The sunlight falls from the sun in the harbour's own sky.
+    auto* sun = show::sunlight("Sunset", show::towards_the_harbour_sun() * -1.0f, {1.0f, 0.62f, 0.38f},
+                               {0.18f, 0.12f, 0.22f});
     auto* lamp_light = switched_on(named(new TsgPointLight, "Lamp Light"), {1.0f, 0.9f, 0.5f}, {0, 0, 0}, 0.8f);
     // The dusk's fill from the whole sky.
     auto* fill = switched_on(named(new TsgAmbientLight, "Sky Fill"), {0, 0, 0}, {0.10f, 0.07f, 0.12f}, 1.0f);
@@ -317,23 +336,27 @@ TsgNode* harbour()
     beam->SetType(TsgLight::TARGET);
     beam->SetAngle(22.0f);
     beam->SetExponent(0.3f);
-    // The afterglow in the west lights what the sun leaves in shade.
-    auto* afterglow = show::sunlight("Afterglow", {0.8f, -0.35f, -0.3f}, {0.30f, 0.22f, 0.34f}, {0, 0, 0});
-    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, afterglow}));
+    // The dusk's violet sky over the south-east, across from the sun, lights
+    // what the sun leaves in shade: the sides the sun's cameras see.
+    auto* dusk = show::sunlight("Dusk Sky", {-0.3f, -0.55f, -0.8f}, {0.80f, 0.60f, 0.90f}, {0, 0, 0});
+    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, dusk}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     root->SetRenderState(show::depth_tested());
     auto* dither = new TsgDitherState;
     dither->SetEnabled(true);
     root->SetRenderState(dither);
+    // The sky first: the sun and its glow lie behind everything else.
+    root->AttachChild(show::harbour_sky());
 
     // The water mirrors the evening sky on the slopes of its swell, which
     // rolls in towards the shore; its cells are 0.7 units, a fraction of
     // the beam's pool and of the swell, where the beam sweeps. It runs on
-    // past the cameras' far clip, so every shot sees it end at its horizon.
+    // past the haze round the harbour, so every shot sees it end at its
+    // horizon.
     TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
                                        show::HARBOUR_WATER_TILE, show::harbour_swell);
     // The sky's light it holds.
-    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.08f, 0.12f, 0.22f}));
+    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.30f, 0.26f, 0.36f}));
     // The tide carries the swell in at half a unit a second, a swell's
     // length in under six seconds; the square's fine cells stay where the
     // beam sweeps all the while.
@@ -347,26 +370,34 @@ TsgNode* harbour()
     settle->SetScale(1.0f);
     settle->SetBias(2.0f);
     sea->SetRenderState(settle);
-    // Far out the water fades into the dusk's haze: where it ends, at the
-    // horizon, the haze meets the sky.
+    // Far out the water fades into the haze on the horizon, whole long
+    // before the haze's ring stands on the water: no line where they meet.
+    // The fog thickens with the square of the distance, so the near water
+    // keeps its light and the far water, crowded into the rows under the
+    // horizon, turns to the haze over many of them.
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
-    haze->SetDensityFunction(TsgFogState::LINEAR);
-    haze->SetStart(20.0f);
-    haze->SetEnd(140.0f);
-    haze->SetColor({0.62f, 0.34f, 0.40f});
+    haze->SetDensityFunction(TsgFogState::EXPSQR);
+    // Per pixel: the far rings' few vertices lie past the haze's end.
+    haze->SetApplyFunction(TsgFogState::PIXEL);
+    haze->SetDensity(1.0f / 70.0f);
+    haze->SetColor(show::HARBOUR_HAZE);
     sea->SetRenderState(haze);
     root->AttachChild(tide);
-    // The pier's planks in flat facets.
-    TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f});
-    auto* facets = new TsgShadeState;
-    facets->SetMode(TsgShadeState::FLAT);
-    pier->SetRenderState(facets);
+    // The pier, lit smoothly across fine cells: the lamp's and the beam's
+    // light change over its deck, and one colour a triangle would show
+    // the deck's diagonal.
+    TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f}, {0, 0, 0}, 12);
+    auto* smooth = new TsgShadeState;
+    smooth->SetMode(TsgShadeState::SMOOTH);
+    pier->SetRenderState(smooth);
     root->AttachChild(pier);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
-    // The house stands across the water, whole in the wide shot and clear
-    // of the others' edges, beyond the beam's first sweep.
-    root->AttachChild(show::harbour_house({-7.5f, -0.1f, -11.0f}));
+    // The keeper's house stands on the stone quay behind the lighthouse,
+    // whole in the wide shot right of the tower, clear of the boat sailing
+    // on the left.
+    root->AttachChild(box("Quay", {5.5f, QUAY_TOP - 0.45f, -6.1f}, {3.5f, 0.45f, 2.4f}, {0.52f, 0.47f, 0.42f}, {0, 0, 0}, 8));
+    root->AttachChild(show::harbour_house({6.5f, QUAY_TOP, -6.5f}));
     root->AttachChild(show::harbour_flag({-2.1f, 0.3f, 1.0f}));
     auto* sweep = named(new TsgLightTargetNode(beam), "Beam Target");
     sweep->SetLocalTranslate({-8, -0.1f, -6});
@@ -433,12 +464,13 @@ TsgNode* harbour()
     upright.FromAxisAngle(-HALF_PI, {1, 0, 0});
     target->SetLocalRotate(upright);
     root->AttachChild(target);
-    // Up off the water to the south-east, the boat passing below the tower.
+    // Up off the water to the south-east, the boat passing below the tower
+    // and the sun low beside it.
     auto* tower_camera = named(new TsgCameraNode(lens), "Tower");
     tower_camera->SetLocalTranslate({10, 4.0f, 9});
     root->AttachChild(tower_camera);
-    // The second wide shot, from the west across the pier, the tower
-    // against the sun.
+    // The second wide shot, from the west across the pier, the tower lit
+    // by the low sun behind the camera's left shoulder.
     root->AttachChild(camera("West Quay", {-9, 3, 8}, -0.686f, 0.105f, 50.0f));
     return root;
 }
@@ -486,7 +518,8 @@ TsgNode* buoys()
     // from three units up its edge under a pixel below it.
     constexpr float REACH = 1500.0f;
     TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {REACH, 0.5f, REACH}, {0.06f, 0.14f, 0.26f});
-    show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f);
+    // Far off it fades into the night sky over its horizon.
+    show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f, NIGHT_BLUE, 100.0f);
     root->AttachChild(water);
     // The sky's own stars on a dome round the channel, above its horizon
     // every way the cameras look, and the moon standing over the port hand.

@@ -42,9 +42,10 @@ KrtPlayerEffectC* add_krt_player(LayerC* layer, const char* name, FileHandleC* s
                                  float height, int start, int end);
 
 // A box of half sizes `half` centred at `centre`, one normal per face, lit
-// through a material of the colour (and glowing by `glow`).
+// through a material of the colour (and glowing by `glow`); each face is
+// cut into `cells` × `cells` squares, so a near light lights it evenly.
 TsgTriMesh* box(const char* name, const TsgVector3f& centre, const TsgVector3f& half, const TsgColorRGB& colour,
-                const TsgColorRGB& glow = {0, 0, 0});
+                const TsgColorRGB& glow = {0, 0, 0}, int cells = 1);
 // A box as above, untinted by glow, whose faces carry the document's
 // picture file `picture` as a texture, modulating the lit material; other
 // than 1, `repeat` tiles the picture that many times across each face.

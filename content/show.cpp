@@ -94,8 +94,10 @@ void build_show(ShowDocumentC& document)
     add_sun_path(document, main, sun, pictures);
     LayerC* sea_layer = add_layer(&main, "Sea", 0, SHOW_LENGTH);
     add_scene_effect(sea_layer, "Sea", sea, 400, 90, 0, SHOW_LENGTH);
-    // The coast's camera looks away from the sun that lights its cliffs.
-    add_sky_pictures(main, pictures, KRT_COAST.start, KRT_COAST.end);
+    // The harbour's sun stands in its own sky, where each of its cameras
+    // looks; the coast's camera looks away from the sun that lights its
+    // cliffs.
+    add_sky_pictures(main, pictures, {KRT_HARBOUR.start, KRT_HARBOUR.end}, {KRT_HARBOUR.start, KRT_COAST.end});
 
     // The sky above the horizon.
     LayerC* sky_layer = add_layer(&main, "Sky", 0, SHOW_LENGTH);

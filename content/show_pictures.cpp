@@ -188,9 +188,9 @@ constexpr int GRADIENT_SIDE = 128;
 PaintedPictureS night_veil()
 {
     return paint(GRADIENT_SIDE, GRADIENT_SIDE, 4, [](int, int y, std::uint8_t* p) {
-        p[0] = 25;
-        p[1] = 18;
-        p[2] = 56;
+        p[0] = byte_of(255.0 * NIGHT_BLUE.r);
+        p[1] = byte_of(255.0 * NIGHT_BLUE.g);
+        p[2] = byte_of(255.0 * NIGHT_BLUE.b);
         p[3] = byte_of(255 * (1.0 - smooth_step(0.7, 1.0, y / (GRADIENT_SIDE - 1.0))));
     });
 }
@@ -268,6 +268,15 @@ ParameterI* fill(ExtImageEffectC* effect)
 
 ParameterI* transform(ExtImageEffectC* effect, int which) { return effect->transform_group()->get_param(which); }
 
+// The layer, on over its whole range, is off over the span.
+void switch_off(LayerC* layer, TickSpanS off)
+{
+    ActiveRangeC* range = layer->get_active_range();
+    range->add_key(off.from);
+    range->add_key(off.to);
+    range->sort_keys();
+}
+
 // The picture goes down the sky along the sun's path, from high on the
 // right to below the horizon when it has set.
 void follow_the_sun(ExtImageEffectC* effect)
@@ -309,14 +318,11 @@ void add_title(SceneC& main, FileHandleC* file)
 
 // The sun's glow follows the sun down, breathing on the beat; once the sun
 // touches the haze it stops adding light and only veils. It is off over
-// the span [off_from, off_to).
-void add_sun_glow(SceneC& main, FileHandleC* file, int off_from, int off_to)
+// the span `off`.
+void add_sun_glow(SceneC& main, FileHandleC* file, TickSpanS off)
 {
     LayerC* layer = add_layer(&main, "Sun Glow", 0, seconds(56));
-    ActiveRangeC* range = layer->get_active_range();
-    range->add_key(off_from);
-    range->add_key(off_to);
-    range->sort_keys();
+    switch_off(layer, off);
     ExtImageEffectC* glow = add_picture(layer, "Glow", file, SUN_X, 480, 0, seconds(56));
     blend(glow, DST_ONE);
     flat(glow);
@@ -357,10 +363,11 @@ void add_haze(SceneC& main, FileHandleC* file)
                                                {seconds(42), {0.5f, 0.5f, 0.7f, 0}}});
 }
 
-// The sun sets behind the sea, growing as it goes down.
-void add_sun(SceneC& main, FileHandleC* file)
+// The sun sets behind the sea, growing as it goes down; off over `off`.
+void add_sun(SceneC& main, FileHandleC* file, TickSpanS off)
 {
     LayerC* layer = add_layer(&main, "Sun", 0, SUN_SET);
+    switch_off(layer, off);
     ExtImageEffectC* setting = add_picture(layer, "Sun", file, SUN_X, 480, 0, SUN_SET);
     blend(setting, DST_ONE_MINUS_SRC_ALPHA);
     flat(setting);
@@ -403,9 +410,9 @@ ShowPicturesS add_show_picture_files(ShowDocumentC& document)
 {
     ShowPicturesS files;
     files.title = add_picture_file(document, new JpgImporterC(), "title.jpg", write_jpeg(title_card(), false));
-    files.glow = add_picture_file(document, new PngImporterC(), "glow.png", write_png(sun_glow()));
+    files.glow = add_picture_file(document, new PngImporterC(), GLOW_PICTURE, write_png(sun_glow()));
     files.haze = add_picture_file(document, new JpgImporterC(), "haze.jpg", write_jpeg(painted_haze(), true));
-    files.sun = add_picture_file(document, new PngImporterC(), "sun.png", write_png(sun_disc()));
+    files.sun = add_picture_file(document, new PngImporterC(), SUN_PICTURE, write_png(sun_disc()));
     files.moon = add_picture_file(document, new JpgImporterC(), MOON_PICTURE, write_jp2(moon()));
     files.night = add_picture_file(document, new PngImporterC(), "night.png", write_png(night()));
     files.night_veil = add_picture_file(document, new PngImporterC(), "night_veil.png", write_png(night_veil()));
@@ -432,10 +439,10 @@ void add_front_pictures(SceneC& main, const ShowPicturesS& files)
 
 void add_horizon_haze(SceneC& main, const ShowPicturesS& files) { add_haze(main, files.horizon_haze); }
 
-void add_sky_pictures(SceneC& main, const ShowPicturesS& files, int glow_off_from, int glow_off_to)
+void add_sky_pictures(SceneC& main, const ShowPicturesS& files, TickSpanS sun_off, TickSpanS glow_off)
 {
-    add_sun_glow(main, files.glow, glow_off_from, glow_off_to);
-    add_sun(main, files.sun);
+    add_sun_glow(main, files.glow, glow_off);
+    add_sun(main, files.sun, sun_off);
 }
 
 void add_sun_path(ShowDocumentC& document, SceneC& main, FileHandleC* sun, const ShowPicturesS& files)

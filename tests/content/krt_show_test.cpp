@@ -146,8 +146,9 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     // flights, the five buoys' swell, their lamps' flashing, the three axes
     // each of the middle buoy's lean and the fender's drift, the water's
     // colour, the night stars' twinkle and the moon's rising, and the two
-    // pictures those wear, came with the document.
-    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 13);
+    // pictures those wear, and the sun, glow and haze pictures of the
+    // harbour's own sky, came with the document.
+    EXPECT_EQ(harbour->scene_params()->get_entry_count(), 16);
     EXPECT_EQ(buoys->scene_params()->get_entry_count(), 17);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "content/krt_effects_show.h"
+#include "content/krt_show.h"
 #include "content/show_pictures.h"
 #include "content/terrain_show.h"
+#include "engine/scene/tsg_camera_node.h"
+#include "engine/scene/tsg_node.h"
 #include "tests/content/show_frame_player.h"
 
 namespace {
@@ -31,6 +35,24 @@ protected:
     {
         ShowDocumentTest::SetUp();
         ASSERT_TRUE(m_oPlayer.open());
+    }
+
+    // Where the layer's frame changes with every child of the scene's root
+    // but its cameras and those named in `keep` culled.
+    std::vector<bool> standing_on_the_water(KrtPlayerEffectC* effect, const std::vector<std::string>& keep, int local)
+    {
+        auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+        TsgNode* root = scene ? scene->get_root()->Get() : nullptr;
+        std::vector<TsgSpatial*> subjects;
+        for (int i = 0; root && i < root->GetQuantity(); ++i) {
+            TsgSpatial* child = root->GetChild(i).Get();
+            if (!child || TsgObject::CastTo<TsgCameraNode>(child) ||
+                (child->GetName() && std::find(keep.begin(), keep.end(), child->GetName()) != keep.end()))
+                continue;
+            subjects.push_back(child);
+        }
+        const auto [with, without] = frames_with_and_without(m_oPlayer, effect, subjects, local);
+        return frames_differ(with, without);
     }
     void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 };
@@ -63,6 +85,70 @@ TEST_F(ShowEdgesTest, TheCoastsSkyRunsIntoItsSeaWithoutALine)
             }
         }
         EXPECT_LE(largest, 6) << "at " << at_s << " s, " << where_x << "," << where_y;
+    }
+}
+
+// The scenes' water and sky: what every other child of their roots stands on or in.
+const std::vector<std::string> HARBOUR_SKY = {"Tide", "Evening Sky"};
+const std::vector<std::string> NIGHT_SKY = {"Water", "Stars", MOON_CARD};
+
+// At every 3D horizon of the harbour and the night buoys, the sea runs
+// into the sky without a line: no step a viewer sees between two rows of
+// a column about the row where the water ends, in any shot. The horizon's
+// row is where most columns' water ends; columns where something standing
+// on the water ends it lower are left out.
+TEST_F(ShowEdgesTest, TheHarbourAndTheBuoysSeasRunIntoTheirSkiesWithoutALine)
+{
+    const struct {
+        const KrtShowPlaceS& place;
+        const char* water;
+        std::vector<std::string> keep;  // the scene's water and sky
+        double at;  // seconds of the show, one in each shot with a horizon
+    } cases[] = {
+        {KRT_HARBOUR, "Sea", HARBOUR_SKY, 8.0},  {KRT_HARBOUR, "Sea", HARBOUR_SKY, 12.0},
+        {KRT_HARBOUR, "Sea", HARBOUR_SKY, 16.0}, {KRT_HARBOUR, "Sea", HARBOUR_SKY, 20.0},
+        {KRT_BUOYS, "Water", NIGHT_SKY, 68.0},   {KRT_BUOYS, "Water", NIGHT_SKY, 72.0},
+        {KRT_BUOYS, "Water", NIGHT_SKY, 79.0},
+    };
+    for (const auto& c : cases) {
+        KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);
+        ASSERT_NE(effect, nullptr);
+        const int time = seconds(c.at);
+        const std::vector<bool> water = subject_mask(m_oPlayer, effect, c.water, time - c.place.start);
+        const std::vector<bool> standing = standing_on_the_water(effect, c.keep, time - c.place.start);
+        const std::vector<unsigned char> frame = m_oPlayer.frame(time);
+        std::vector<int> tops(SHOW_WIDTH, -1);
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            for (int y = 0; y < SHOW_HEIGHT; ++y)
+                tops[static_cast<std::size_t>(x)] =
+                    water[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ? y : tops[static_cast<std::size_t>(x)];
+        }
+        std::vector<int> sorted = tops;
+        std::sort(sorted.begin(), sorted.end());
+        const int horizon = sorted[sorted.size() / 2];
+        ASSERT_GT(horizon, 0) << "the water's horizon at " << c.at << " s";
+        int largest = 0, where_x = 0, where_y = 0, columns = 0;
+        for (int x = 2; x < SHOW_WIDTH - 2; x += 3) {
+            if (std::abs(tops[static_cast<std::size_t>(x)] - horizon) > 2)
+                continue;
+            bool clear = true;
+            for (int y = std::max(0, horizon - 14); y < std::min(SHOW_HEIGHT, horizon + 14); ++y)
+                clear = clear && !standing[static_cast<std::size_t>(y) * SHOW_WIDTH + x];
+            if (!clear)
+                continue;
+            ++columns;
+            for (int y = std::max(1, horizon - 12); y < std::min(SHOW_HEIGHT, horizon + 12); ++y) {
+                const int step = step_between(at(frame, x, y), at(frame, x, y - 1));
+                if (step > largest) {
+                    largest = step;
+                    where_x = x;
+                    where_y = y;
+                }
+            }
+        }
+        EXPECT_GT(columns, SHOW_WIDTH / 6) << "columns ending at the horizon, row " << horizon << ", at " << c.at;
+        EXPECT_LE(largest, 6) << "at " << c.at << " s, " << where_x << "," << where_y << ", the horizon at row "
+                              << horizon;
     }
 }
 

@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "content/krt_show.h"
+#include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_light.h"
 #include "engine/core/tsg_object.h"
+#include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
+#include "player/sdk/int_parameter.h"
+#include "plugins/krt/krt_player_groups.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/content/show_frame_player.h"
 
@@ -55,11 +60,72 @@ protected:
         }
     }
 
+    // The first object of the kind named `name` in the harbour's scene.
+    template <class T>
+    T* scene_object(const char* name)
+    {
+        std::vector<TsgObject*> found;
+        harbour_scene()->get_root()->Get()->CollectByName(name, found);
+        for (TsgObject* object : found) {
+            if (auto* kind = TsgObject::CastTo<T>(object))
+                return kind;
+        }
+        return nullptr;
+    }
+    KrtSceneImporterC* harbour_scene()
+    {
+        return dynamic_cast<KrtSceneImporterC*>(krt_scene_file(m_pHarbour)->get_importable());
+    }
+    // The camera the layer shows `local` ticks into the shot.
+    TsgCamera* camera_at(int local)
+    {
+        int index = -1;
+        static_cast<IntParameterC*>(m_pHarbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA))
+            ->get_value(local, index);
+        TsgCameraNode* node = harbour_scene()->get_camera_node(index);
+        return node ? node->GetCamera() : nullptr;
+    }
+
     KrtPlayerEffectC* m_pHarbour = nullptr;
     // The beam's pool is light of its own on the water: off while the
     // water's own light is measured.
     TsgLight* m_pBeam = nullptr;
 };
+
+int count(const Mask& mask) { return static_cast<int>(std::count(mask.begin(), mask.end(), true)); }
+
+// The mask's pixels' middle, in pixels from the bottom left.
+void middle(const Mask& mask, double& x, double& y)
+{
+    double sx = 0, sy = 0, n = 0;
+    for (int row = 0; row < SHOW_HEIGHT; ++row) {
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            if (mask[at(col, row)]) {
+                sx += col;
+                sy += row;
+                ++n;
+            }
+        }
+    }
+    x = n > 0 ? sx / n : -1;
+    y = n > 0 ? sy / n : -1;
+}
+
+// The leftmost and rightmost columns of the mask's pixels; -1 without any.
+std::pair<int, int> columns_of(const Mask& mask)
+{
+    int left = -1, right = -1;
+    for (int col = 0; col < SHOW_WIDTH; ++col) {
+        for (int row = 0; row < SHOW_HEIGHT; ++row) {
+            if (mask[at(col, row)]) {
+                left = left < 0 ? col : left;
+                right = col;
+                break;
+            }
+        }
+    }
+    return {left, right};
+}
 
 // A moment of each of the harbour's cameras: the wide shot, the pier, the
 // west quay, the tower; seconds into the shot.
@@ -172,18 +238,10 @@ TEST_F(ShowHarbourTest, TheRiggingIsThinWire)
         const Mask rigging = subject_mask(m_oPlayer, m_pHarbour, "Rigging", local);
         // The stay's pixels about their mean: a line's spread lies along
         // one axis only.
-        double sx = 0, sy = 0, n = 0;
-        for (int y = 0; y < SHOW_HEIGHT; ++y) {
-            for (int x = 0; x < SHOW_WIDTH; ++x) {
-                if (stay[at(x, y)]) {
-                    sx += x;
-                    sy += y;
-                    ++n;
-                }
-            }
-        }
+        const double n = count(stay);
         ASSERT_GT(n, 30) << "the stay shows";
-        const double mx = sx / n, my = sy / n;
+        double mx = 0, my = 0;
+        middle(stay, mx, my);
         double xx = 0, xy = 0, yy = 0;
         for (int y = 0; y < SHOW_HEIGHT; ++y) {
             for (int x = 0; x < SHOW_WIDTH; ++x) {
@@ -213,6 +271,167 @@ TEST_F(ShowHarbourTest, TheRiggingIsThinWire)
         }
         ASSERT_GT(wire, 60);
         EXPECT_GT(level / wire, 180) << "the wire's mean brightness, of 765";
+    }
+}
+
+// The sun stands in the harbour's own sky: over each shot, a frame before
+// and after every cut, its disc is where that camera sees the sun's place
+// (or nowhere, when the camera looks away), and that place lies the way
+// the sunlight comes from, as seen from the camera; no sun of the sky's
+// pictures stays on the screen through the cuts.
+TEST_F(ShowHarbourTest, TheSunStandsWhereEachCameraLooksOnTheSideItsLightComesFrom)
+{
+    auto* light = scene_object<TsgDirectionalLight>("Sunset");
+    auto* sun = scene_object<TsgSpatial>("Sun");
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(sun, nullptr);
+    TsgVector3f towards_light = light->GetDirection() * -1.0f;
+    towards_light.Normalize();
+    const double frame = 1.0 / 60.0;
+    int seen = 0, unseen = 0;
+    for (const double moment : {0.25, 4.0 - frame, 4.0, 8.0 - frame, 8.0, 12.0 - frame, 12.0, 15.75}) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the harbour");
+        const int local = seconds(moment);
+        const Mask disc = subject_mask(m_oPlayer, m_pHarbour, "Sun", local);
+        TsgCamera* lens = camera_at(local);
+        ASSERT_NE(lens, nullptr);
+        TsgVector3f view = sun->GetWorldTranslate() - lens->GetLocation();
+        view.Normalize();
+        EXPECT_GT(view.Dot(towards_light), std::cos(6.0 * 3.14159265 / 180.0)) << "the sun against its light";
+        // Where the camera's projection puts the sun's place: the view's
+        // axes from the lens's direction and up, its field of view across
+        // the frame's width.
+        TsgVector3f forward = lens->GetDirection();
+        forward.Normalize();
+        TsgVector3f right = forward.Cross(lens->GetUp());
+        right.Normalize();
+        const TsgVector3f up = right.Cross(forward);
+        const double depth = view.Dot(forward);
+        const double focal = (SHOW_WIDTH - 1) / 2.0 / std::tan(lens->GetFieldOfView() * 3.14159265 / 360.0);
+        const double x = (SHOW_WIDTH - 1) / 2.0 + focal * view.Dot(right) / depth;
+        const double y = (SHOW_HEIGHT - 1) / 2.0 + focal * view.Dot(up) / depth;
+        const bool inside = depth > 0 && x > 60 && x < SHOW_WIDTH - 60 && y > 60 && y < SHOW_HEIGHT - 60;
+        const bool outside = depth <= 0 || x < -100 || x > SHOW_WIDTH + 100 || y < -100 || y > SHOW_HEIGHT + 100;
+        double dx = 0, dy = 0;
+        middle(disc, dx, dy);
+        if (inside) {
+            ++seen;
+            EXPECT_GT(count(disc), 2000) << "the disc at (" << x << ", " << y << ")";
+            // A gull crossing the disc moves its middle a few pixels.
+            EXPECT_LT(std::hypot(dx - x, dy - y), 10.0)
+                << "the disc at (" << dx << ", " << dy << "), its place at (" << x << ", " << y << ")";
+        } else if (outside) {
+            ++unseen;
+            EXPECT_EQ(count(disc), 0) << "the camera looks away from (" << x << ", " << y << ")";
+        }
+    }
+    // And no other sun: without the scene's own sky, no white sun core
+    // shows in the show's frame over the harbour, high in the sky where the
+    // sky's pictures would lay it (the beam's pool lies lower).
+    constexpr int SUN_PICTURE_FOOT = 420;
+    auto* sky = scene_object<TsgSpatial>("Evening Sky");
+    ASSERT_NE(sky, nullptr);
+    sky->SetForceCull(true);
+    for (const double moment : {0.25, 4.0, 8.0, 12.0}) {
+        const Frame shown = m_oPlayer.frame(KRT_HARBOUR.start + seconds(moment));
+        int core = 0;
+        for (int row = SUN_PICTURE_FOOT; row < SHOW_HEIGHT; ++row) {
+            for (int col = 0; col < SHOW_WIDTH; ++col) {
+                const unsigned char* p = device_test::pixel_at(shown, SHOW_WIDTH, col, row);
+                core += p[0] > 250 && p[1] > 245 && p[2] > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(core, 0) << "white sun pixels " << moment << " s into the harbour without its sky";
+    }
+    sky->SetForceCull(false);
+    EXPECT_GE(seen, 2) << "shots facing the sun";
+    EXPECT_GE(unseen, 2) << "shots looking away from it";
+}
+
+// The house stands on the quay: under its walls, in every shot that shows
+// it, lies the quay and not the open water. In the wide shot it stands
+// clear of the boat sailing by, a good way apart across the frame.
+TEST_F(ShowHarbourTest, TheHouseStandsOnTheQuayClearOfTheBoat)
+{
+    int shown = 0;
+    for (double moment = 0.0; moment < 16.0; moment += 0.5) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the harbour");
+        const int local = seconds(moment);
+        const Mask walls = subject_mask(m_oPlayer, m_pHarbour, "Walls", local);
+        if (count(walls) < 300)
+            continue;
+        ++shown;
+        const Mask quay = subject_mask(m_oPlayer, m_pHarbour, "Quay", local);
+        const Mask sea = subject_mask(m_oPlayer, m_pHarbour, "Sea", local);
+        int on_quay = 0, on_water = 0;
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            int foot = -1;
+            for (int row = 0; row < SHOW_HEIGHT && foot < 0; ++row)
+                foot = walls[at(col, row)] ? row : -1;
+            if (foot < 1 || walls[at(col, foot - 1)])
+                continue;
+            on_quay += quay[at(col, foot - 1)] ? 1 : 0;
+            on_water += sea[at(col, foot - 1)] && !quay[at(col, foot - 1)] ? 1 : 0;
+        }
+        EXPECT_GT(on_quay, 10) << "columns of the walls standing on the quay";
+        // A wall's corner may end a pixel past the quay's edge.
+        EXPECT_LE(on_water, std::max(2, on_quay / 20)) << "columns of the walls standing on the water, " << on_quay << " on the quay";
+        if (moment < 4.0) {
+            const auto house = columns_of(subject_mask(m_oPlayer, m_pHarbour, "House", local));
+            const auto boat = columns_of(subject_mask(m_oPlayer, m_pHarbour, "Boat", local));
+            ASSERT_GE(house.first, 0);
+            ASSERT_GE(boat.first, 0);
+            const int gap = std::max(house.first - boat.second, boat.first - house.second);
+            EXPECT_GT(gap, 40) << "the house's columns " << house.first << " to " << house.second << ", the boat's "
+                               << boat.first << " to " << boat.second;
+        }
+    }
+    EXPECT_GE(shown, 8) << "the house shows in the wide shot and more";
+}
+
+// The pier's deck, seen from above in the wide shot under the lamp's and
+// the beam's light, is lit smoothly: along a row across it (its long edges
+// run along the rows) no pixel steps from its neighbour as the seam
+// between two differently lit triangles would. The flag's pole, standing
+// on it, and the faces of its ends are left out.
+TEST_F(ShowHarbourTest, ThePiersDeckIsLitWithoutASeam)
+{
+    for (const double moment : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the harbour");
+        const int local = seconds(moment);
+        const Mask pier = subject_mask(m_oPlayer, m_pHarbour, "Pier", local);
+        const Mask flag = subject_mask(m_oPlayer, m_pHarbour, "Flag", local);
+        const Frame frame = m_oPlayer.effect_frame(m_pHarbour, local);
+        const auto deck = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -3; dx <= 3; ++dx) {
+                    if (!pier[at(x + dx, y + dy)] || flag[at(x + dx, y + dy)])
+                        return false;
+                }
+            }
+            return true;
+        };
+        // Its ends' faces, seen from aside, lie in its outer tenths.
+        const auto [left, right] = columns_of(pier);
+        const int end = (right - left) / 10;
+        int largest = 0, pixels = 0, where_x = 0, where_y = 0;
+        for (int y = 2; y < SHOW_HEIGHT - 2; ++y) {
+            for (int x = std::max(3, left + end); x < std::min(SHOW_WIDTH - 4, right - end); ++x) {
+                if (!deck(x, y) || !deck(x + 1, y))
+                    continue;
+                ++pixels;
+                const unsigned char* a = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                const unsigned char* b = device_test::pixel_at(frame, SHOW_WIDTH, x + 1, y);
+                const int step = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+                if (step > largest) {
+                    largest = step;
+                    where_x = x;
+                    where_y = y;
+                }
+            }
+        }
+        ASSERT_GT(pixels, 3000) << "the pier in the wide shot";
+        EXPECT_LE(largest, 6) << "the largest step along the deck's rows, at " << where_x << "," << where_y;
     }
 }
 

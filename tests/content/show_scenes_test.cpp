@@ -152,9 +152,10 @@ TEST_F(ShowScenesTest, FramesShowThePicturesInTheirPlaces)
         text = brighter_than(device_test::pixel_at(title, SHOW_WIDTH, x, 360), 180);
     EXPECT_TRUE(text) << "the title's letters across the card's middle";
 
-    // The glow rides on the sun, adding light.
-    const std::vector<unsigned char> setting = m_oPlayer.frame(seconds(20));
-    const unsigned char* glow = device_test::pixel_at(setting, SHOW_WIDTH, 520, 420);
+    // The glow rides on the sun, adding light, over the card while the
+    // title shows (the harbour after it has a sun of its own).
+    const std::vector<unsigned char> setting = m_oPlayer.frame(seconds(4));
+    const unsigned char* glow = device_test::pixel_at(setting, SHOW_WIDTH, 560, 470);
     EXPECT_EQ(glow[0], 255);
     EXPECT_GT(glow[1], 0.78f * 255 + 20);
 
