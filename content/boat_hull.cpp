@@ -9,7 +9,6 @@
 #include "content/krt_show.h"
 #include "content/lathe.h"
 #include "engine/geometry/tsg_tri_mesh.h"
-#include "engine/render/tsg_cull_state.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
@@ -45,13 +44,7 @@ TsgNode* show::boat_hull(const char* name, const HullShapeS& shape, const TsgCol
         profile.push_back({ring[0], shape.keel + ring[1] * depth});
     const auto plan = [&shape](int, float angle) { return plan_radius(shape, angle); };
     const std::string sides_name = std::string(name) + " Sides";
-    TsgTriMesh* walls = lathe(sides_name.c_str(), {0, 0, 0}, profile, 24, sides, {0, 0, 0}, plan);
-    if (floor < 1.0f) {
-        auto* both = new TsgCullState;
-        both->SetEnabled(false);
-        walls->SetRenderState(both);
-    }
-    hull->AttachChild(walls);
+    hull->AttachChild(lathe(sides_name.c_str(), {0, 0, 0}, profile, 24, sides, {0, 0, 0}, plan));
     // The floor meets the sides at its height.
     float reach = 1.0f;
     for (std::size_t i = 1; i < std::size(flare); ++i) {
@@ -65,5 +58,18 @@ TsgNode* show::boat_hull(const char* name, const HullShapeS& shape, const TsgCol
     const std::string floor_name = std::string(name) + " Floor";
     hull->AttachChild(lathe(floor_name.c_str(), {0, 0, 0}, {{reach, height}, {0.0f, height}}, 24, floor_colour,
                             {0, 0, 0}, plan));
+    if (floor < 1.0f) {
+        // An open boat's inside: the sides again a plank's width in, turned
+        // from the gunwale down to the floor so that they face inwards.
+        constexpr float PLANK = 0.94f;
+        std::vector<RingS> lining = {{reach * PLANK, height}};
+        for (const auto& ring : flare) {
+            if (ring[1] > floor)
+                lining.push_back({ring[0] * PLANK, shape.keel + ring[1] * depth});
+        }
+        std::reverse(lining.begin(), lining.end());
+        const std::string lining_name = std::string(name) + " Lining";
+        hull->AttachChild(lathe(lining_name.c_str(), {0, 0, 0}, lining, 24, sides, {0, 0, 0}, plan));
+    }
     return hull;
 }

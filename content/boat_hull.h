@@ -15,8 +15,7 @@ struct HullShapeS {
 
 // A node of the name holding the hull's sides (`name` + " Sides") and a
 // floor (`name` + " Floor") at `floor` between keel and gunwale (1 = a
-// deck at the gunwale). Below the gunwale of an open boat the sides show
-// their inner faces too.
+// deck at the gunwale); an open boat's inside is lined (`name` + " Lining").
 TsgNode* boat_hull(const char* name, const HullShapeS& shape, const TsgColorRGB& sides, const TsgColorRGB& floor_colour,
                    float floor);
 

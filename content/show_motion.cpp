@@ -84,8 +84,8 @@ TsgNode* show::moored_dinghy(const TsgVector3f& at)
     dinghy->SetLocalTranslate(at);
     // An open boat, its floorboards low inside, a seat across.
     dinghy->AttachChild(
-        boat_hull("Dinghy Hull", {0.55f, 0.45f, 0.26f, -0.16f, 0.16f}, {0.2f, 0.35f, 0.55f}, {0.5f, 0.4f, 0.28f}, 0.4f));
-    dinghy->AttachChild(box("Thwart", {0, 0.1f, 0}, {0.05f, 0.025f, 0.22f}, {0.6f, 0.5f, 0.35f}));
+        boat_hull("Dinghy Hull", {0.55f, 0.45f, 0.26f, -0.1f, 0.18f}, {0.2f, 0.35f, 0.55f}, {0.5f, 0.4f, 0.28f}, 0.55f));
+    dinghy->AttachChild(box("Thwart", {0, 0.13f, 0}, {0.05f, 0.02f, 0.21f}, {0.6f, 0.5f, 0.35f}));
     std::vector<float> times;
     std::vector<TsgVector3f> places;
     std::vector<TsgQuaternionf> turns;
