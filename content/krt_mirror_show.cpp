@@ -8,7 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "content/boat_hull.h"
+#include "content/boat_rig.h"
 #include "content/kiro_kinds.h"
+#include "content/lathe.h"
 #include "content/lighthouse_tower.h"
 #include "content/picture_writer.h"
 #include "content/show_motion.h"
@@ -22,6 +25,7 @@
 #include "plugins/krt/krt_scene_params.h"
 
 #include "engine/core/tsg_directional_light.h"
+#include "engine/geometry/tsg_bezier_mesh.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_planar_reflection.h"
@@ -115,47 +119,88 @@ TsgTexture* picture_texture(const char* name, std::vector<TsgImage*>& images)
     return texture;
 }
 
-// Ripples: the normals of a low swell of four waves running different
-// ways at different lengths, each repeating across the tile so that the
-// tiles join, encoded (n + 1) / 2. Low and mixed, they catch the light in
-// small patches rather than in bands.
+// Waves that repeat across a square tile of SIDE texels, so that the tiles
+// join: many of them, running every way at hashed lengths and phases, so
+// that the sum reads as water, with no lattice the eye can pick out from
+// tile to tile.
+constexpr int SIDE = 128;
+struct WaveS {
+    double cycles_x, cycles_y, height, phase;
+};
+std::vector<WaveS> scattered_waves(std::uint32_t seed, int count, int shortest, int longest, double height)
+{
+    std::uint32_t state = seed;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<WaveS> waves;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2.0 * 3.14159265358979 * next();
+        const double cycles = longest + (shortest - longest) * next();
+        // Whole cycles along both axes; none that runs along an axis only.
+        double cx = std::round(cycles * std::cos(angle)), cy = std::round(cycles * std::sin(angle));
+        if (cx == 0.0)
+            cx = 1.0;
+        if (cy == 0.0)
+            cy = -1.0;
+        waves.push_back({cx, cy, height * std::sqrt(longest / cycles), 2.0 * 3.14159265358979 * next()});
+    }
+    return waves;
+}
+
+// The phase of the wave at texel (x, y).
+double phase_at(const WaveS& w, int x, int y)
+{
+    const double k = 2.0 * 3.14159265358979 / SIDE;
+    return k * (w.cycles_x * x + w.cycles_y * y) + w.phase;
+}
+
+// Ripples: the normals of a low chop of many small waves, encoded
+// (n + 1) / 2. Low and mixed, they catch the light in small patches rather
+// than in bands.
 PaintedPictureS ripple_normals()
 {
-    PaintedPictureS picture{64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3)};
-    const double k = 2.0 * 3.14159265358979 / 64.0;
-    // Waves across the tile: cycles along x and y, and height.
-    const double waves[4][3] = {{1, 2, 0.07}, {3, -1, 0.05}, {-2, 3, 0.04}, {5, 4, 0.03}};
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
+    PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
+    const std::vector<WaveS> waves = scattered_waves(77, 40, 24, 7, 0.0012);
+    const double k = 2.0 * 3.14159265358979 / SIDE;
+    for (int y = 0; y < SIDE; ++y) {
+        for (int x = 0; x < SIDE; ++x) {
             double dx = 0.0;
             double dy = 0.0;
-            for (const auto& w : waves) {
-                const double slope = w[2] * std::cos(k * (w[0] * x + w[1] * y) + w[0]);
-                dx += slope * w[0];
-                dy += slope * w[1];
+            for (const WaveS& w : waves) {
+                const double slope = w.height * SIDE * k * std::cos(phase_at(w, x, y));
+                dx += slope * w.cycles_x;
+                dy += slope * w.cycles_y;
             }
             const double length = std::sqrt(dx * dx + dy * dy + 1.0);
             const double n[3] = {-dx / length, -dy / length, 1.0 / length};
             for (int c = 0; c < 3; ++c)
-                picture.pixels[(y * 64 + x) * 3 + c] = static_cast<std::uint8_t>(std::lround((n[c] + 1.0) * 127.5));
+                picture.pixels[(y * SIDE + x) * 3 + c] = static_cast<std::uint8_t>(std::lround((n[c] + 1.0) * 127.5));
         }
     }
     return picture;
 }
 
 // The rippled water's own colours: the sea's blue, lighter where the
-// swells turn the dusk sky towards the camera, repeating across the tile.
+// swells turn the dusk sky towards the camera.
 PaintedPictureS ripple_water()
 {
-    PaintedPictureS picture{64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3)};
-    const double k = 2.0 * 3.14159265358979 / 64.0;
+    PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
+    const std::vector<WaveS> waves = scattered_waves(4242, 40, 16, 4, 1.0);
+    double total = 0.0;
+    for (const WaveS& w : waves)
+        total += w.height;
     const double base[3] = {92, 122, 172};
     const double sky[3] = {30, 34, 45};
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const double swell = 0.5 + 0.25 * std::sin(k * (x + 2 * y)) + 0.25 * std::sin(k * (3 * y - x) + 2.0);
+    for (int y = 0; y < SIDE; ++y) {
+        for (int x = 0; x < SIDE; ++x) {
+            double sum = 0.0;
+            for (const WaveS& w : waves)
+                sum += w.height * std::sin(phase_at(w, x, y));
+            const double swell = std::clamp(0.5 + sum / total, 0.0, 1.0);
             for (int c = 0; c < 3; ++c)
-                picture.pixels[(y * 64 + x) * 3 + c] = static_cast<std::uint8_t>(std::lround(base[c] + sky[c] * swell));
+                picture.pixels[(y * SIDE + x) * 3 + c] = static_cast<std::uint8_t>(std::lround(base[c] + sky[c] * swell));
         }
     }
     return picture;
@@ -167,7 +212,6 @@ PaintedPictureS ripple_water()
 // show no rows.
 PaintedPictureS glint_flecks()
 {
-    constexpr int SIDE = 128;
     PaintedPictureS picture{SIDE, SIDE, 4, std::vector<std::uint8_t>(SIDE * SIDE * 4, 0)};
     std::vector<double> light(SIDE * SIDE, 0.0);
     std::uint32_t state = 2024;
@@ -204,6 +248,27 @@ const TsgColorRGB SEA_BLUE{0.21f, 0.29f, 0.34f};
 const TsgColorRGB SKY_IN_SEA{0.10f, 0.12f, 0.17f};
 constexpr const char* RIPPLE_WATER = "ripple_water.png";
 
+// The pier's planks stand on piles: the deck's edge under its top, and the
+// piles from it down into the water along its front and at its end.
+constexpr float PIER_TOP = 0.3f;
+TsgNode* pier_footing()
+{
+    auto* footing = show::named(new TsgNode, "Pier Footing");
+    const TsgColorRGB timber{0.33f, 0.23f, 0.16f};
+    constexpr float PLANKS = 0.12f;
+    // Just under the deck's top, which takes the boat's shadow.
+    footing->AttachChild(show::box("Pier Planks", {-2.5f, PIER_TOP - 0.005f - PLANKS / 2, -2},
+                                   {3.5f, PLANKS / 2, 2.0f}, timber));
+    const float piles[][2] = {{-5.8f, -0.15f}, {-3.9f, -0.15f}, {-2.0f, -0.15f}, {-0.1f, -0.15f},
+                              {0.85f, -0.15f}, {0.85f, -2.0f},  {0.85f, -3.85f}};
+    const float bottom = -0.6f;
+    for (const auto& at : piles) {
+        footing->AttachChild(show::lathe("Pier Pile", {at[0], bottom, at[1]},
+                                         {{0.09f, 0.0f}, {0.09f, PIER_TOP - PLANKS - bottom}}, 8, timber));
+    }
+    return footing;
+}
+
 TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*>& glint_images)
 {
     auto* root = new TsgNode;
@@ -229,7 +294,7 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
                         {5.25f, {0.15f, 0.1f, 0.04f}}, {6.75f, {0.15f, 0.1f, 0.04f}}, {7.25f, {0.9f, 0.8f, 0.3f}}});
     tower->AttachChild(lamp);
     TsgTriMesh* sea = surface("Calm Sea", 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
-                              SEA_FAR, SEA_BLUE, 2.5f);
+                              SEA_FAR, SEA_BLUE, 9.0f);
     sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
     show::wear_picture(sea, RIPPLE_WATER, true);
     auto* reflection = new TsgPlanarReflection(tower, sea, 0.45f);
@@ -242,15 +307,22 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     // where the sun lays its shadow.
     auto* boat = new TsgNode;
     boat->SetName("Moored Boat");
-    boat->SetLocalTranslate({-2.5f, 0.56f, -2});
-    boat->AttachChild(show::box("Hull", {0, 0, 0}, {1.0f, 0.25f, 0.4f}, {0.55f, 0.25f, 0.15f}));
-    boat->AttachChild(show::box("Sail", {0, 0.9f, 0}, {0.05f, 0.7f, 0.35f}, {0.95f, 0.92f, 0.85f}));
-    TsgTriMesh* pier = surface("Pier Deck", 0.3f, -6, 1, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
+    // The harbour boat's canvas and rigging on a hull of their own, a size
+    // smaller.
+    constexpr float BOAT_SIZE = 0.8f;
+    constexpr show::HullShapeS BOAT_HULL{1.25f, 1.18f, 0.48f, -0.2f, 0.3f};
+    boat->SetLocalTranslate({-2.5f, PIER_TOP - BOAT_HULL.keel * BOAT_SIZE, -2});
+    boat->SetLocalScale({BOAT_SIZE, BOAT_SIZE, BOAT_SIZE});
+    boat->AttachChild(show::boat_hull("Hull", BOAT_HULL, {0.55f, 0.25f, 0.15f}, {0.6f, 0.47f, 0.33f}, 1.0f));
+    boat->AttachChild(show::boat_sails());
+    boat->AttachChild(show::boat_rigging());
+    TsgTriMesh* pier = surface("Pier Deck", PIER_TOP, -6, 1, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
     auto* shadow = new TsgPlanarShadow(boat, pier, sun);
     shadow->SetName("Boat Shadow");
     shadow->AttachChild(boat);
     shadow->AttachChild(pier);
     root->AttachChild(shadow);
+    root->AttachChild(pier_footing());
     // A dinghy rides at its mooring off the pier's side, bobbing and
     // swinging, clear of the tower's reflection.
     root->AttachChild(show::moored_dinghy({-1.0f, 0.05f, 1.8f}));
@@ -260,7 +332,7 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     // facing the sun at its height keeps its colour and the slopes darken
     // or brighten it.
     TsgTriMesh* ripples =
-        over_the_sea("Ripples", 2.0f, TsgBlendingState::DST_COLOR, TsgBlendingState::SRC_COLOR);
+        over_the_sea("Ripples", 6.5f, TsgBlendingState::DST_COLOR, TsgBlendingState::SRC_COLOR);
     auto* bump = new TsgBumpMap(ripples, picture_texture("ripples.png", ripple_images), sun, false);
     bump->SetName("Ripple Light");
     bump->AttachChild(ripples);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "content/boat_hull.h"
 #include "content/krt_show.h"
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
 #include "engine/animation/geometry/tsg_particle_controller.h"
@@ -81,8 +82,10 @@ TsgNode* show::moored_dinghy(const TsgVector3f& at)
 {
     auto* dinghy = named(new TsgNode, "Dinghy");
     dinghy->SetLocalTranslate(at);
-    dinghy->AttachChild(box("Dinghy Hull", {0, 0, 0}, {0.5f, 0.15f, 0.25f}, {0.2f, 0.35f, 0.55f}));
-    dinghy->AttachChild(box("Thwart", {0, 0.12f, 0}, {0.05f, 0.04f, 0.24f}, {0.6f, 0.5f, 0.35f}));
+    // An open boat, its floorboards low inside, a seat across.
+    dinghy->AttachChild(
+        boat_hull("Dinghy Hull", {0.55f, 0.45f, 0.26f, -0.1f, 0.18f}, {0.2f, 0.35f, 0.55f}, {0.5f, 0.4f, 0.28f}, 0.55f));
+    dinghy->AttachChild(box("Thwart", {0, 0.13f, 0}, {0.05f, 0.02f, 0.21f}, {0.6f, 0.5f, 0.35f}));
     std::vector<float> times;
     std::vector<TsgVector3f> places;
     std::vector<TsgQuaternionf> turns;

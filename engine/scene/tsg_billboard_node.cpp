@@ -39,6 +39,9 @@ void TsgBillboardNode::UpdateWorldTransform(float fTime)
 
 void TsgBillboardNode::Draw(TsgRenderer* pRenderer)
 {
+    // What the world update left for the draw, before the turn reads the
+    // local transform.
+    UpdateForTime(m_fStoredTime);
     if (pRenderer != nullptr) {
         TsgSmartPointer<TsgCamera> spCamera = pRenderer->GetCamera();
         if (spCamera) {

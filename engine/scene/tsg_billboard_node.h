@@ -5,8 +5,9 @@
 #include "engine/scene/tsg_node.h"
 
 // A node that turns its model +z axis about its y axis towards the camera
-// when drawn. Its world update only keeps the time; the turn and the
-// children's world updates (with that time) happen at draw time.
+// when drawn. Its world update only keeps the time; its own time updates
+// and controllers, the turn and the children's world updates (with that
+// time) happen at draw time.
 class TsgBillboardNode : public TsgNode {
 public:
     explicit TsgBillboardNode(std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1) : TsgNode(iQuantity, iGrowBy) {}
@@ -14,7 +15,8 @@ public:
     const TsgTypeRecord* getTypeRecord() const override;
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
-    // Turns towards the renderer's camera, then draws the children.
+    // Runs its time updates and controllers at the kept time, turns towards
+    // the renderer's camera, then draws the children.
     void Draw(TsgRenderer* pRenderer) override;
     // Keeps the time and merges the children's bounds of the last draw.
     void UpdateWorldTransform(float fTime) override;

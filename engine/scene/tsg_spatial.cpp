@@ -252,6 +252,16 @@ void TsgSpatial::DrawEffects()
 
 void TsgSpatial::UpdateWorldTransform(float fTime)
 {
+    UpdateForTime(fTime);
+    const TsgMatrix4f mLocal = ComposeTransform(m_vLocalTranslate, m_qLocalRotate, m_vLocalScale, m_qLocalScaleRotate);
+    m_mWorld = m_pParent != nullptr ? m_pParent->m_mWorld * mLocal : mLocal;
+    ComputeWorldTriple();
+    UpdateOffsetMatrix();
+    m_uDerivedValid = 0;
+}
+
+void TsgSpatial::UpdateForTime(float fTime)
+{
     m_fLastUpdateTime = fTime;
     for (auto& spState : m_aspRenderStates) {
         if (spState) {
@@ -262,12 +272,6 @@ void TsgSpatial::UpdateWorldTransform(float fTime)
         p->UpdateForTime(fTime);
     }
     runControllers(this, TsgController::TRANSFORM, fTime);
-
-    const TsgMatrix4f mLocal = ComposeTransform(m_vLocalTranslate, m_qLocalRotate, m_vLocalScale, m_qLocalScaleRotate);
-    m_mWorld = m_pParent != nullptr ? m_pParent->m_mWorld * mLocal : mLocal;
-    ComputeWorldTriple();
-    UpdateOffsetMatrix();
-    m_uDerivedValid = 0;
 }
 
 void TsgSpatial::DecomposeWorldMatrix()

@@ -174,6 +174,10 @@ protected:
     // The world triple from the parent's (or alone) and the local
     // transform, without the scale rotation.
     void ComputeWorldTriple();
+    // The part of the world update that a node which defers it to its draw
+    // still owes at the time it kept: the time, the states' and effects'
+    // time updates, then the TRANSFORM controllers.
+    void UpdateForTime(float fTime);
 
     TsgQuaternionf m_qLocalRotate;
     TsgVector3f m_vLocalTranslate;

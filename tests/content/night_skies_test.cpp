@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "content/krt_effects_show.h"
@@ -58,7 +59,7 @@ TEST_F(NightSkiesTest, TheMoonIsWholeWhereverItShows)
         ASSERT_NE(effect, nullptr) << place->layer;
         for (int local = 0; local < place->end - place->start; local += seconds(0.5)) {
             const std::vector<bool> moon = subject_mask(m_oPlayer, effect, MOON_CARD, local);
-            int widest = 0, lowest = -1, area = 0;
+            int widest = 0, lowest = -1, area = 0, tallest = 0;
             for (int y = 0; y < SHOW_HEIGHT; ++y) {
                 int width = 0;
                 for (int x = 0; x < SHOW_WIDTH; ++x)
@@ -67,6 +68,7 @@ TEST_F(NightSkiesTest, TheMoonIsWholeWhereverItShows)
                     lowest = width;
                 widest = std::max(widest, width);
                 area += width;
+                tallest += width > 0 ? 1 : 0;
             }
             if (area == 0)
                 continue;
@@ -74,8 +76,12 @@ TEST_F(NightSkiesTest, TheMoonIsWholeWhereverItShows)
             EXPECT_GT(widest, 30) << place->layer << " at " << local / seconds(1.0) << " s";
             EXPECT_LT(lowest, widest / 2) << place->layer << " at " << static_cast<double>(local) / seconds(1)
                                           << " s: cut flat";
-            // A disc fills about 0.785 of its square.
-            EXPECT_GT(area, widest * widest * 7 / 10) << place->layer;
+            // A disc fills about 0.785 of its box. Near the frame's side of
+            // a wide view the card, turned to the camera, is drawn wider
+            // than tall, but not as flat as a disc the sea cuts in half.
+            const std::string when = std::string(place->layer) + " at " + std::to_string(local / seconds(1.0)) + " s";
+            EXPECT_GT(area, widest * tallest * 7 / 10) << when;
+            EXPECT_GT(tallest * 4, widest * 3) << when << ": " << widest << " wide, " << tallest << " tall";
         }
     }
     EXPECT_GT(seen, 20) << "half seconds the moon shows";

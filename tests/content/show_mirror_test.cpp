@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "content/krt_mirror_show.h"
 #include "content/lod_show.h"
 #include "engine/core/tsg_object.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/multipass/tsg_planar_shadow.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_spatial.h"
 #include "plugins/krt/krt_scene_importer.h"
@@ -76,8 +80,50 @@ protected:
         return frame;
     }
 
+    TsgSpatial* root()
+    {
+        auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(m_pMirror)->get_importable());
+        return scene != nullptr ? scene->get_root()->Get() : nullptr;
+    }
+
     KrtPlayerEffectC* m_pMirror = nullptr;
 };
+
+// A mesh of the scene and the box its vertices fill in the world, or in
+// its own model space.
+struct PlacedS {
+    std::string name;
+    TsgVector3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    std::vector<TsgVector3f> model;
+};
+
+std::vector<PlacedS> placed_meshes(TsgSpatial* top)
+{
+    std::vector<PlacedS> placed;
+    std::vector<TsgSpatial*> todo{top};
+    while (!todo.empty()) {
+        TsgSpatial* spatial = todo.back();
+        todo.pop_back();
+        if (auto* node = TsgObject::CastTo<TsgNode>(spatial)) {
+            for (std::int32_t i = 0; i < node->GetQuantity(); ++i) {
+                if (TsgSmartPointer<TsgSpatial> child = node->GetChild(i))
+                    todo.push_back(child.Get());
+            }
+            continue;
+        }
+        auto* mesh = TsgObject::CastTo<TsgTriMesh>(spatial);
+        if (mesh == nullptr || mesh->GetVertexContainer() == nullptr)
+            continue;
+        PlacedS p{mesh->GetName() != nullptr ? mesh->GetName() : "", {}, {}, mesh->GetVertexContainer()->GetArray()};
+        for (const TsgVector3f& v : p.model) {
+            const TsgVector3f w = mesh->GetWorldMatrix().TransformPoint(v);
+            p.low = {std::min(p.low.x, w.x), std::min(p.low.y, w.y), std::min(p.low.z, w.z)};
+            p.high = {std::max(p.high.x, w.x), std::max(p.high.y, w.y), std::max(p.high.z, w.z)};
+        }
+        placed.push_back(std::move(p));
+    }
+    return placed;
+}
 
 // The frame's brightness in blocks of BLOCK pixels square: what moves on
 // the scale of things, not of the water's flecks.
@@ -122,35 +168,184 @@ TEST_F(ShowMirrorTest, TheShotNeverStandsStill)
 }
 
 // The boat sits on the pier's planks, its shadow going off behind it: in
-// no column of its red hull does the shadow show beneath the hull's keel,
-// as it does under a boat hanging over the planks.
+// no column of the boat does its shadow show beneath its keel, as it does
+// under a boat hanging over the planks. Culled, the boat takes its shadow
+// with it; of what changes then, the shadow is what the shadow's factor
+// darkened, the rest is the boat, its shaded bilge too.
 TEST_F(ShowMirrorTest, TheBoatRestsOnItsShadow)
 {
     for (const double moment : {0.5, 4.0, 7.5}) {
         SCOPED_TRACE(testing::Message() << moment << " s into the shot");
         const int local = seconds(moment);
         const Frame frame = m_oPlayer.effect_frame(m_pMirror, local);
-        // The shadow goes with what casts it: culled, the boat takes both.
-        const Mask both = frames_differ(frame, without({"Hull", "Sail"}, local));
+        const Frame bare = without({"Hull", "Sail"}, local);
+        const Mask both = frames_differ(frame, bare);
         ASSERT_GT(count(both), 2000);
-        int hull_columns = 0, shadow_beneath = 0;
+        // Per column the boat's lowest pixel and the shadow's.
+        std::vector<int> keel(SHOW_WIDTH, -1), lowest_shadow(SHOW_WIDTH, -1);
+        int shaded = 0;
         for (int x = 0; x < SHOW_WIDTH; ++x) {
-            int keel = -1, lowest = -1;
-            for (int y = SHOW_HEIGHT - 1; y >= 0; --y) {
+            for (int y = 0; y < SHOW_HEIGHT; ++y) {
                 if (!both[at(x, y)])
                     continue;
                 const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
-                lowest = y;
-                if (p[0] > 60 && p[0] * 10 > p[1] * 18)
-                    keel = y;
+                const unsigned char* q = device_test::pixel_at(bare, SHOW_WIDTH, x, y);
+                bool darkened = brightness(bare, x, y) > 60;
+                for (int c = 0; c < 3; ++c)
+                    darkened = darkened && std::abs(p[c] - TsgPlanarShadow::SHADOW_FACTOR * q[c]) <= 3.0f;
+                if (darkened) {
+                    ++shaded;
+                    if (lowest_shadow[x] < 0)
+                        lowest_shadow[x] = y;
+                } else if (keel[x] < 0) {
+                    keel[x] = y;
+                }
             }
-            if (keel < 0)
-                continue;
-            ++hull_columns;
-            shadow_beneath += lowest < keel - 3 ? 1 : 0;
         }
-        ASSERT_GT(hull_columns, 60);
-        EXPECT_LT(shadow_beneath, hull_columns / 10) << "of " << hull_columns << " columns of the hull";
+        // The hull's ends overhang the planks and shade them, as hulls do:
+        // the middle half of the boat's columns stands on its keel.
+        std::vector<int> columns;
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (keel[x] >= 0)
+                columns.push_back(x);
+        }
+        ASSERT_GT(columns.size(), 60u);
+        // Under a round bilge the planks show a sliver of shade; a boat
+        // hanging over them shows its whole shadow beneath.
+        constexpr int GAP = 8;
+        int boat_columns = 0, shadow_beneath = 0;
+        for (std::size_t i = columns.size() / 4; i < columns.size() * 3 / 4; ++i) {
+            const int x = columns[i];
+            ++boat_columns;
+            shadow_beneath += lowest_shadow[x] >= 0 && lowest_shadow[x] < keel[x] - GAP ? 1 : 0;
+        }
+        ASSERT_GT(shaded, 500) << "the shadow";
+        EXPECT_LT(shadow_beneath, boat_columns / 10) << "of " << boat_columns << " columns of the boat";
+    }
+}
+
+// The pier stands in the water: under its deck the planks have a
+// thickness, and piles at both its ends reach from them down into the sea.
+TEST_F(ShowMirrorTest, ThePierStandsOnPilesInTheWater)
+{
+    m_oPlayer.effect_frame(m_pMirror, seconds(4.0));
+    const std::vector<PlacedS> placed = placed_meshes(root());
+    const auto deck = std::find_if(placed.begin(), placed.end(), [](const PlacedS& p) { return p.name == "Pier Deck"; });
+    ASSERT_NE(deck, placed.end());
+    const float length = deck->high.x - deck->low.x;
+    bool planks = false;
+    int piles = 0;
+    float west = FLT_MAX, east = -FLT_MAX;
+    for (auto p = placed.begin(); p != placed.end(); ++p) {
+        const bool under = p != deck && p->high.y <= deck->high.y + 1e-3f && p->low.x >= deck->low.x - 0.2f &&
+                           p->high.x <= deck->high.x + 0.2f && p->low.z >= deck->low.z - 0.2f &&
+                           p->high.z <= deck->high.z + 0.2f;
+        if (!under)
+            continue;
+        planks = planks || (p->high.y >= deck->high.y - 0.02f && p->high.y - p->low.y >= 0.08f &&
+                            p->high.x - p->low.x >= 0.9f * length);
+        if (p->low.y < 0.0f && p->high.y >= deck->high.y - 0.2f) {
+            ++piles;
+            west = std::min(west, p->low.x);
+            east = std::max(east, p->high.x);
+        }
+    }
+    EXPECT_TRUE(planks) << "the deck's thickness under its top";
+    EXPECT_GE(piles, 3) << "piles in the water";
+    EXPECT_GT(east - west, 0.8f * length) << "piles at both ends";
+}
+
+// The boats are hulls, not boxes: towards the bow their plan narrows to a
+// point.
+TEST_F(ShowMirrorTest, TheBoatsAreHulls)
+{
+    for (const char* name : {"Hull", "Dinghy Hull"}) {
+        std::vector<TsgObject*> found;
+        root()->CollectByName(name, found);
+        ASSERT_FALSE(found.empty()) << name;
+        float bow = -FLT_MAX, beam = 0.0f;
+        std::vector<TsgVector3f> points;
+        for (TsgObject* object : found) {
+            if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object)) {
+                for (const PlacedS& p : placed_meshes(spatial))
+                    points.insert(points.end(), p.model.begin(), p.model.end());
+            }
+        }
+        for (const TsgVector3f& v : points) {
+            bow = std::max(bow, v.x);
+            beam = std::max(beam, std::fabs(v.z));
+        }
+        float near_bow = 0.0f;
+        for (const TsgVector3f& v : points) {
+            if (v.x >= 0.9f * bow)
+                near_bow = std::max(near_bow, std::fabs(v.z));
+        }
+        EXPECT_LT(near_bow, 0.6f * beam) << name << ": " << near_bow << " wide near the bow of " << beam;
+    }
+}
+
+// The sea shows no tiles: along the rows near the camera its pixels repeat
+// at no period, as a small picture of a few crossing waves laid again and
+// again does (more than half alike at its period); water of many waves is
+// alike by a third at most at any shift.
+TEST_F(ShowMirrorTest, TheSeaShowsNoTiles)
+{
+    for (const double moment : {0.5, 4.0, 7.5}) {
+        const int local = seconds(moment);
+        const Frame frame = m_oPlayer.effect_frame(m_pMirror, local);
+        // The frame's lowest rows are open sea but for the tower's image.
+        const Mask tower = frames_differ(frame, without({"Stone", "Lamp"}, local));
+        constexpr int ROWS = 50, LONGEST = 320;
+        std::vector<double> correlation(LONGEST, 0.0);
+        int rows = 0;
+        for (int y = 10; y < 10 + ROWS; ++y) {
+            // The row's longest run clear of the tower's image.
+            int best = 0, best_at = 0;
+            for (int x = 0, run = 0; x < SHOW_WIDTH; ++x) {
+                run = !tower[at(x, y)] ? run + 1 : 0;
+                if (run > best) {
+                    best = run;
+                    best_at = x - run + 1;
+                }
+            }
+            if (best < LONGEST + 160)
+                continue;
+            std::vector<double> s;
+            for (int x = best_at; x < best_at + best; ++x)
+                s.push_back(brightness(frame, x, y));
+            double mean = 0.0;
+            for (double v : s)
+                mean += v / static_cast<double>(s.size());
+            double power = 0.0;
+            for (double& v : s) {
+                v -= mean;
+                power += v * v / static_cast<double>(s.size());
+            }
+            if (power <= 0.0)
+                continue;
+            ++rows;
+            for (int lag = 1; lag < LONGEST; ++lag) {
+                double sum = 0.0;
+                for (std::size_t i = 0; i + lag < s.size(); ++i)
+                    sum += s[i] * s[i + lag];
+                correlation[lag] += sum / static_cast<double>(s.size() - lag) / power;
+            }
+        }
+        ASSERT_GT(rows, ROWS / 2) << moment << " s: rows of open sea";
+        // Past the grain of the water itself (where the likeness first
+        // falls to nothing), the strongest likeness at any shift.
+        int lag = 1;
+        while (lag < LONGEST && correlation[lag] > 0.0)
+            ++lag;
+        double strongest = 0.0;
+        int period = 0;
+        for (; lag < LONGEST; ++lag) {
+            if (correlation[lag] / rows > strongest) {
+                strongest = correlation[lag] / rows;
+                period = lag;
+            }
+        }
+        EXPECT_LT(strongest, 0.4) << moment << " s: the rows repeat every " << period << " pixels";
     }
 }
 
