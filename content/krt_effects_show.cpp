@@ -59,6 +59,8 @@ constexpr std::uint32_t RIPPLE_SCALE_X = 10249;
 constexpr std::uint32_t RIPPLE_SCALE_Y = 10250;
 // A billboard's size x and size y, one pair of floats from its first.
 constexpr std::uint32_t BILLBOARD_SIZE = 10240;
+// The colour of a billboard with a trail.
+constexpr std::uint32_t TRAIL_COLOUR = 10244;
 
 // A mesh of points only: what the effects hang on; it draws nothing itself.
 TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
@@ -411,20 +413,32 @@ TsgNode* night_sky()
         dust.push_back({-18.0f + 36.0f * scatter(i, 4), 5.5f * scatter(i, 5), 0.0f});
     root->AttachChild(show::star_dust({0, 8.5f, -25}, dust));
 
-    // A shooting star crossing twice, with its trail behind it.
+    // A shooting star crossing twice, with its trail behind it. Each pass
+    // burns out as it ends; dark, the star moves to where the next one
+    // lights up and waits there longer than its trail reaches back, so
+    // that no trail ever runs through the move.
     auto* meteor = named(new TsgNode, "Meteor");
-    TsgTriMesh* head = glowing_points("Meteor Head", {{0, 0, 0}}, {1, 0.9f, 0.6f});
+    const TsgColorRGB burning{1, 0.9f, 0.6f};
+    TsgTriMesh* head = glowing_points("Meteor Head", {{0, 0, 0}}, burning);
+    TsgMaterialState* head_glow = named(material_glow(burning), "Meteor Glow");
+    head->SetRenderState(head_glow);
+    const std::vector<std::pair<float, TsgColorRGB>> burning_out = {
+        {0.0f, burning}, {2.5f, burning}, {3.0f, {0, 0, 0}},
+        {9.0f, {0, 0, 0}}, {9.25f, burning}, {11.5f, burning}, {12.0f, {0, 0, 0}}};
+    show::colour_track(head_glow, "Meteor Burning", show::MATERIAL_EMISSIVE_ID, burning_out);
     auto* trail = named(new TsgEffectBillboardWithTrail, "Meteor Trail");
     trail->m_fSizeX = trail->m_fSizeY = 0.6f;
     trail->m_kColor = {1.0f, 0.9f, 0.6f};
     trail->m_fLineWidth = 2.0f;
     trail->m_iTrailSteps = 12;
     trail->m_fTrailLength = 0.5f;
+    // The trail's lines take their colour from it as well as the glow.
+    show::colour_track(trail, "Trail Burning", TRAIL_COLOUR, burning_out);
     head->AttachEffect(trail);
     meteor->AttachChild(head);
     show::follow_track(meteor, "Falling",
-                       {{0.0f, {-14, 15, -24}}, {3.0f, {10, 10, -24}}, {9.0f, {10, 10, -24}}, {9.125f, {16, 16, -24}},
-                        {12.0f, {-10, 11, -24}}});
+                       {{0.0f, {-14, 15, -24}}, {3.0f, {10, 10, -24}}, {5.0f, {10, 10, -24}}, {6.0f, {16, 16, -24}},
+                        {9.0f, {16, 16, -24}}, {12.0f, {-10, 11, -24}}});
     root->AttachChild(meteor);
 
     // The moon's glitter on the water: glints lying on the surface in

@@ -253,4 +253,55 @@ TEST_F(NightSkyTest, TheRockIsRounded)
     EXPECT_LT(area, (x1 - x0 + 1) * (y1 - y0 + 1) * 8 / 10) << x0 << "," << y0 << " to " << x1 << "," << y1;
 }
 
+// The longer side of the box round the pixels of `after` that lie more
+// than `near` from every pixel of `before`: the span of what is newly lit.
+int new_light_span(const std::vector<bool>& before, const std::vector<bool>& after, int near)
+{
+    int x0 = SHOW_WIDTH, x1 = -1, y0 = SHOW_HEIGHT, y1 = -1;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (!after[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                continue;
+            bool lit_before = false;
+            for (int v = std::max(0, y - near); v <= std::min(SHOW_HEIGHT - 1, y + near) && !lit_before; ++v)
+                for (int u = std::max(0, x - near); u <= std::min(SHOW_WIDTH - 1, x + near) && !lit_before; ++u)
+                    lit_before = before[static_cast<std::size_t>(v) * SHOW_WIDTH + u];
+            if (lit_before)
+                continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    return x1 < 0 ? 0 : std::max(x1 - x0, y1 - y0) + 1;
+}
+
+// Over each pass of the shooting star, frame by frame at 1/60 s, what it
+// newly lights lies where its head has just flown: no line of its trail
+// flashes out across the sky in one frame.
+TEST_F(NightSkyTest, TheShootingStarsTrailGrowsOnlyAtItsHead)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    // Show seconds from the layer's start.
+    const std::pair<double, double> passes[] = {{0.0, 1.5}, {7.95, 8.75}};
+    for (const auto& [from, to] : passes) {
+        std::vector<bool> before = subject_mask(m_oPlayer, effect, "Meteor", seconds(from));
+        int widest = 0;
+        double where = from;
+        for (int frame = 1; from + frame / 60.0 <= to; ++frame) {
+            const double at = from + frame / 60.0;
+            std::vector<bool> after = subject_mask(m_oPlayer, effect, "Meteor", seconds(at));
+            const int span = new_light_span(before, after, 1);
+            if (span > widest) {
+                widest = span;
+                where = at;
+            }
+            before = std::move(after);
+        }
+        EXPECT_LE(widest, 24) << "newly lit at " << where << " s of the layer";
+    }
+}
+
 }  // namespace
