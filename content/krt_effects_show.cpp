@@ -147,6 +147,38 @@ PaintedPictureS star_glow()
     return picture;
 }
 
+// The night's water: dark blue, with ripples running across the view in
+// broken streaks of the moon's light. Every wave fits the picture a whole
+// number of times both ways, so the picture tiles without an edge.
+PaintedPictureS night_water_picture()
+{
+    constexpr int SIDE = 128;
+    constexpr double TAU = 6.283185307179586;
+    PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
+    for (int y = 0; y < SIDE; ++y) {
+        for (int x = 0; x < SIDE; ++x) {
+            const double s = static_cast<double>(x) / SIDE, t = static_cast<double>(y) / SIDE;
+            // Rows of ripples along t, each swelling and fading along s.
+            double light = 0.0;
+            const struct {
+                int along, across;
+                double phase, weight;
+            } waves[] = {{6, 2, 0.3, 0.55}, {9, 3, 1.9, 0.45}, {14, 5, 4.1, 0.3}, {21, 4, 2.7, 0.2}};
+            for (const auto& w : waves) {
+                const double crest = 0.5 + 0.5 * std::sin(TAU * (w.along * t + 0.6 * std::sin(TAU * s + w.phase)));
+                const double reach = 0.5 + 0.5 * std::sin(TAU * w.across * s + w.phase * 1.7 + TAU * t);
+                light += w.weight * crest * crest * crest * reach;
+            }
+            light = std::min(1.0, light);
+            const double base[3] = {0.26, 0.33, 0.46}, lit[3] = {0.72, 0.80, 0.95};
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[(y * SIDE + x) * 3 + c] =
+                    static_cast<std::uint8_t>(std::lround(255.0 * (base[c] + (lit[c] - base[c]) * light)));
+        }
+    }
+    return picture;
+}
+
 // What glows in the night adds its light to what lies behind it, its
 // picture's soft edge fading out, and hides nothing: it is tested against
 // the depth but writes none.
@@ -184,9 +216,7 @@ TsgCameraNode* far_camera(const char* name, const TsgVector3f& at, float yaw, fl
 }
 
 // The water: one flat sheet out to the horizon, its picture repeating
-// every `across` units along x and `along` units along z. The picture's
-// edges, which do not meet, lie behind the cameras and far out near the
-// horizon, where the transformer's sway and swell move them least.
+// every `across` units along x and `along` units along z.
 TsgTriMesh* night_water(float y, float across, float along)
 {
     auto* vertices = new TsgSmartVector3fDataContainer(4);
@@ -295,7 +325,7 @@ TsgNode* night_sky()
     root->SetRenderState(show::depth_tested());
     const float shot = static_cast<float>(KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start) / TICKS_PER_SECOND + 1.0f;
 
-    // The water keeps the evening's streaks, drawn through a texture
+    // The water's ripples are drawn through a texture
     // transformer in place of its Model so that they move with the music.
     // It reaches the horizon every way the cameras look.
     TsgTriMesh* water = night_water(-0.1f, 20.0f, 50.0f);
@@ -567,6 +597,9 @@ TsgNode* show::moon_card(const char* name, float radius, std::initializer_list<s
 void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    auto* water = new PngImporterC();
+    water->set_file(NIGHT_WATER_PICTURE, write_png(night_water_picture()));
+    document.files.add_importable(water, 0);
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
     KrtPlayerEffectC* effect = add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file);
     cut_cameras(effect, {0, 1, 0}, 8);

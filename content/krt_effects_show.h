@@ -13,10 +13,10 @@
 class TsgNode;
 class TsgTriMesh;
 
-// The water (mesh and texture "Water") wears this picture of the show
+// The water (mesh and texture "Water") wears its own picture, which tiles,
 // through the texture transformer, whose tracks move it.
 inline constexpr const char* NIGHT_WATER = "Water";
-inline constexpr const char* NIGHT_WATER_PICTURE = "haze.jpg";
+inline constexpr const char* NIGHT_WATER_PICTURE = "night_water.png";
 // The soft point of light the stars, the glints and the lamps wear.
 inline constexpr const char* NIGHT_STAR_PICTURE = "star_glow.png";
 // The card the night scenes' moon is drawn on.

@@ -41,9 +41,9 @@ protected:
         return root ? TsgObject::CastTo<T>(root->FindByName(name)) : nullptr;
     }
 
-    // Where the water alone is drawn, nothing in front of it: its whole
-    // outline up to the horizon.
-    std::vector<bool> water_alone(KrtPlayerEffectC* effect, int local)
+    // What `draw` returns with nothing of the scene but the water drawn.
+    template <class Draw>
+    auto water_alone(KrtPlayerEffectC* effect, const Draw& draw)
     {
         TsgNode* root = root_of(effect);
         std::vector<TsgSpatial*> others;
@@ -55,10 +55,17 @@ protected:
         }
         for (TsgSpatial* s : others)
             s->SetForceCull(true);
-        std::vector<bool> mask = subject_mask(m_oPlayer, effect, NIGHT_WATER, local);
+        auto drawn = draw();
         for (TsgSpatial* s : others)
             s->SetForceCull(false);
-        return mask;
+        return drawn;
+    }
+
+    // Where the water alone is drawn, nothing in front of it: its whole
+    // outline up to the horizon.
+    std::vector<bool> water_alone(KrtPlayerEffectC* effect, int local)
+    {
+        return water_alone(effect, [&] { return subject_mask(m_oPlayer, effect, NIGHT_WATER, local); });
     }
 };
 
@@ -301,6 +308,57 @@ TEST_F(NightSkyTest, TheShootingStarsTrailGrowsOnlyAtItsHead)
             before = std::move(after);
         }
         EXPECT_LE(widest, 24) << "newly lit at " << where << " s of the layer";
+    }
+}
+
+// Rows of the water from the horizon down, at moments of both cameras:
+// between two neighbouring rows the water steps, on the mean across the
+// frame, by about as much as between the rows round them: its ripples'
+// light comes and goes along every row alike. Where an edge of its
+// picture rules a line across the water, that row's step stands out.
+TEST_F(NightSkyTest, NoLineRulesTheWater)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {0.5, 1.0, 2.5, 5.0, 7.0, 9.0, 12.0}) {
+        const int local = seconds(at);
+        const std::vector<bool> water = water_alone(effect, local);
+        const std::vector<unsigned char> frame =
+            water_alone(effect, [&] { return m_oPlayer.effect_frame(effect, local); });
+        // The mean step across each pair of rows the water fills.
+        std::vector<double> steps;
+        std::vector<int> rows;
+        for (int y = 0; y + 1 < SHOW_HEIGHT; ++y) {
+            long sum = 0;
+            int n = 0;
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                if (!water[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ||
+                    !water[static_cast<std::size_t>(y + 1) * SHOW_WIDTH + x])
+                    continue;
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                const unsigned char* q = device_test::pixel_at(frame, SHOW_WIDTH, x, y + 1);
+                sum += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                ++n;
+            }
+            if (n < SHOW_WIDTH * 9 / 10)
+                continue;
+            steps.push_back(static_cast<double>(sum) / n);
+            rows.push_back(y);
+        }
+        ASSERT_GT(steps.size(), static_cast<std::size_t>(SHOW_HEIGHT / 3)) << "rows of water at " << at << " s";
+        constexpr int ROUND = 6;
+        double most = 0.0;
+        int row = -1;
+        for (std::size_t i = ROUND; i + ROUND < steps.size(); ++i) {
+            std::vector<double> around(steps.begin() + static_cast<long>(i - ROUND),
+                                       steps.begin() + static_cast<long>(i + ROUND + 1));
+            std::nth_element(around.begin(), around.begin() + ROUND, around.end());
+            if (steps[i] - around[ROUND] > most) {
+                most = steps[i] - around[ROUND];
+                row = rows[i];
+            }
+        }
+        EXPECT_LE(most, 10.0) << "the step between rows " << row << " and " << row + 1 << " at " << at << " s";
     }
 }
 
