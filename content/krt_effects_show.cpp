@@ -3,6 +3,7 @@
 #include "content/kiro_kinds.h"
 #include "content/picture_writer.h"
 #include "content/lathe.h"
+#include "content/night_jetty.h"
 #include "content/show_motion.h"
 #include "content/show_pictures.h"
 
@@ -26,7 +27,6 @@
 #include "engine/effects/tsg_effect_stream.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
-#include "engine/effects/tsg_effect_tex_displacement.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polypoint.h"
@@ -396,21 +396,8 @@ TsgNode* night_sky()
     root->AttachChild(lamp);
     root->AttachChild(show::rock_spray({6, 0.1f, -9}));
 
-    // The jetty: planks on the water, each a box of the relief.
-    TsgTriMesh* jetty = points("Jetty", {{0, 0, 0}}, {0.4f, 0.35f, 0.3f}, {0, 0, 0});
-    jetty->SetLocalTranslate({-4, -0.05f, -7});
-    TsgQuaternionf upright;
-    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
-    jetty->SetLocalRotate(upright);
-    auto* planks = named(new TsgEffectTexDisplacement, "Planks");
-    planks->m_fWidth = 5.0f;
-    planks->m_fHeight = 1.0f;
-    planks->m_iCellsX = 10;
-    planks->m_iCellsY = 2;
-    planks->m_fHeightScale = 0.6f;
-    planks->m_kColorScale = {0.9f, 0.7f, 0.5f};
-    jetty->AttachEffect(planks);
-    root->AttachChild(jetty);
+    // The jetty runs out into the bay from the west shore.
+    root->AttachChild(show::night_jetty({-6, -0.1f, 2}, 8.0f, 0.45f));
 
     // Stars scattered over the sky, twinkling: soft points of light from
     // above the horizon to the top of the frame.
@@ -535,9 +522,9 @@ TsgNode* night_sky()
     root->AttachChild(kite_base);
 
     root->AttachChild(far_camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
-    // Low over the water, wide enough to hold the moon with its glitter
-    // and the buoy.
-    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.3f, -0.1f, 70.0f));
+    // From the east of the bay, low, looking back west across
+    // the rock and the buoy to the moon over its glitter.
+    root->AttachChild(far_camera("Low", {8, 1.2f, 14}, 0.385f, -0.05f, 50.0f));
     return root;
 }
 
@@ -597,6 +584,7 @@ TsgNode* show::moon_card(const char* name, float radius, std::initializer_list<s
 void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    add_jetty_picture(document);
     auto* water = new PngImporterC();
     water->set_file(NIGHT_WATER_PICTURE, write_png(night_water_picture()));
     document.files.add_importable(water, 0);
