@@ -3,6 +3,7 @@
 #include "content/kiro_kinds.h"
 #include "content/picture_writer.h"
 #include "content/lathe.h"
+#include "content/night_cloud.h"
 #include "content/night_jetty.h"
 #include "content/show_motion.h"
 #include "content/show_pictures.h"
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "engine/animation/tsg_float_kiro_controller.h"
-#include "engine/animation/tsg_int_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/animation/tsg_vector2_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"
@@ -22,7 +22,6 @@
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
-#include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_effect_spikes.h"
 #include "engine/effects/tsg_effect_stream.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
@@ -62,9 +61,10 @@ constexpr std::uint32_t BILLBOARD_SIZE = 10240;
 // The colour of a billboard with a trail.
 constexpr std::uint32_t TRAIL_COLOUR = 10244;
 
-// A mesh of points only: what the effects hang on; it draws nothing itself.
-TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
-                   const TsgColorRGB& glow)
+}  // namespace
+
+TsgTriMesh* show::points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
+                         const TsgColorRGB& glow)
 {
     const auto n = static_cast<int>(at.size());
     auto* vertices = new TsgSmartVector3fDataContainer(n);
@@ -78,6 +78,10 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
     mesh->SetRenderState(show::material(colour, glow));
     return named(mesh, name);
 }
+
+namespace {
+
+using show::points;
 
 // A material of no colour of its own, glowing in `glow`.
 TsgMaterialState* material_glow(const TsgColorRGB& glow) { return show::material({0, 0, 0}, glow); }
@@ -337,39 +341,9 @@ TsgNode* night_sky()
 
     // The opaque things first, so that every glow drawn after them adds
     // to what stands in front of it and is hidden by what stands nearer.
-    // A bank of cloud drifting across: big puffs heaped in the middle over
-    // smaller ones trailing to either side, merging into one billow.
-    auto* bank = named(new TsgNode, "Cloud Bank");
-    TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.30f, 0.28f, 0.42f}, {0.05f, 0.04f, 0.09f});
-    auto* puffs = named(new TsgEffectMetaballs, "Puffs");
-    // The grid holds the whole billow and little more; cells of a third of
-    // a unit across the view leave its outline no steps, and coarser ones
-    // along it cost less.
-    puffs->m_fSizeX = 11.0f;
-    puffs->m_fSizeY = 6.0f;
-    puffs->m_fSizeZ = 5.2f;
-    puffs->m_iMaximumX = puffs->m_iResolutionX = 33;
-    puffs->m_iMaximumY = puffs->m_iResolutionY = 18;
-    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 10;
-    const float balls[7][4] = {{-4.0f, -0.5f, 0.2f, 0.85f}, {-2.2f, 0.1f, -0.2f, 1.2f}, {-0.2f, 0.7f, 0.1f, 1.45f},
-                               {1.9f, 0.3f, -0.2f, 1.2f},   {3.7f, -0.4f, 0.1f, 0.9f},  {0.8f, -0.5f, 0.3f, 1.0f},
-                               {-1.2f, -0.6f, -0.3f, 1.0f}};
-    for (int b = 0; b < 7; ++b) {
-        TsgEffectMetaballs::Ball& ball = puffs->GetBall(b);
-        ball.m_iEnabled = 1;
-        ball.m_fRadius = balls[b][3];
-        ball.m_afCentre[0] = balls[b][0];
-        ball.m_afCentre[1] = balls[b][1];
-        ball.m_afCentre[2] = balls[b][2];
-    }
-    // The last puff joins the bank four seconds in: its switch is an Int track.
-    show::kiro_track<TsgIntKiroController>(puffs, "Last Puff", TsgEffectMetaballs::FIRST_BALL_ID + 7 * 4,
-                                           TsgKiroValueShape::Scalar, {{0.0f, {0.0f}}, {4.0f, {1.0f}}});
-    cloud->AttachEffect(puffs);
-    bank->AttachChild(cloud);
-    // It stays inside the frame of both cameras all the way across.
-    show::follow_track(bank, "Drift", {{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}});
-    root->AttachChild(bank);
+    // A bank of cloud drifting across, staying inside the frame of both
+    // cameras all the way.
+    root->AttachChild(show::cloud_bank({{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}}, {-16, 9, -40}));
 
     // A rock off the bay with a channel buoy moored by it: the buoy's lamp
     // flares through the spikes' crossed cards.
@@ -585,6 +559,7 @@ void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
     add_jetty_picture(document);
+    add_cloud_picture(document);
     auto* water = new PngImporterC();
     water->set_file(NIGHT_WATER_PICTURE, write_png(night_water_picture()));
     document.files.add_importable(water, 0);

@@ -25,6 +25,11 @@ inline constexpr KrtShowPlaceS KRT_NIGHT_SKY = full_frame("Night Sky", seconds(5
 
 namespace show {
 
+// A mesh of points only, lit in `colour` and glowing in `glow`: what the
+// effects hang on; it draws nothing itself.
+TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
+                   const TsgColorRGB& glow);
+
 // A hashed scatter in [0, 1): no rows or lattice shows in what it places.
 float scatter(std::uint32_t i, std::uint32_t salt);
 // The stars' picture joins the document: before any scene that wears it.

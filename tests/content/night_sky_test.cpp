@@ -226,7 +226,8 @@ TEST_F(NightSkyTest, TheCloudAndTheGlitterStayInsideTheFrame)
     const int shot = KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start;
     for (int local = 0; local < shot; local += seconds(0.25)) {
         const double at = static_cast<double>(local) / seconds(1);
-        const std::vector<bool> cloud = subject_mask(m_oPlayer, effect, "Cloud", local);
+        // The whole bank, its mist as well as its billow.
+        const std::vector<bool> cloud = subject_mask(m_oPlayer, effect, "Cloud Bank", local);
         int drawn = 0;
         for (bool on : cloud)
             drawn += on ? 1 : 0;
@@ -359,6 +360,139 @@ TEST_F(NightSkyTest, NoLineRulesTheWater)
             }
         }
         EXPECT_LE(most, 10.0) << "the step between rows " << row << " and " << row + 1 << " at " << at << " s";
+    }
+}
+
+// How much the frame changes at each pixel with the named spatials culled:
+// the sum over the three channels, bottom row first.
+std::vector<int> change_by(ShowFramePlayerC& player, KrtPlayerEffectC* effect, TsgNode* root, const char* name,
+                           int local)
+{
+    std::vector<TsgObject*> found;
+    root->CollectByName(name, found);
+    std::vector<TsgSpatial*> subjects;
+    for (TsgObject* object : found)
+        if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+            subjects.push_back(spatial);
+    const auto [with, without] = frames_with_and_without(player, effect, subjects, local);
+    std::vector<int> change(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT);
+    for (std::size_t i = 0; i < change.size(); ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            change[i] += std::abs(static_cast<int>(with[i * 4 + c]) - static_cast<int>(without[i * 4 + c]));
+    return change;
+}
+
+// The cloud reads as a cloud from both cameras: its outline is soft,
+// growing over some pixels from a veil to the whole cloud, and the side
+// towards the moon, west, is lit brighter than the side away from it.
+TEST_F(NightSkyTest, TheCloudIsSoftAndSilveredOnTheMoonsSide)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 3.0, 5.0, 7.0, 9.0}) {
+        const int local = seconds(at);
+        const std::vector<int> change = change_by(m_oPlayer, effect, root_of(effect), "Cloud Bank", local);
+        const std::vector<unsigned char> frame = m_oPlayer.effect_frame(effect, local);
+        std::vector<int> seen;
+        int x0 = SHOW_WIDTH, x1 = -1;
+        for (std::size_t i = 0; i < change.size(); ++i) {
+            if (change[i] <= 24)
+                continue;
+            seen.push_back(change[i]);
+            x0 = std::min(x0, static_cast<int>(i % SHOW_WIDTH));
+            x1 = std::max(x1, static_cast<int>(i % SHOW_WIDTH));
+        }
+        ASSERT_GT(seen.size(), 2000u) << "the cloud at " << at << " s";
+        std::sort(seen.begin(), seen.end());
+        const int full = seen[seen.size() * 9 / 10];
+        // Along each row, from either end of the cloud inwards: how many
+        // pixels the change takes to grow from the first clear one to two
+        // thirds of the cloud's full change.
+        std::vector<int> ramps;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            const int* row = &change[static_cast<std::size_t>(y) * SHOW_WIDTH];
+            for (int way : {1, -1}) {
+                int x = way > 0 ? 0 : SHOW_WIDTH - 1;
+                while (x >= 0 && x < SHOW_WIDTH && row[x] <= 24)
+                    x += way;
+                int ramp = 0;
+                while (x >= 0 && x < SHOW_WIDTH && row[x] < full * 2 / 3 && ramp < 40) {
+                    x += way;
+                    ++ramp;
+                }
+                if (x >= 0 && x < SHOW_WIDTH && ramp < 40 && row[x] >= full * 2 / 3)
+                    ramps.push_back(ramp);
+            }
+        }
+        ASSERT_GT(ramps.size(), 40u) << "rows across the cloud at " << at << " s";
+        std::sort(ramps.begin(), ramps.end());
+        EXPECT_GE(ramps[ramps.size() / 2], 4) << "pixels the cloud's outline takes at " << at << " s";
+        // The west and the east third of the cloud, by their brightness.
+        long light[2] = {0, 0};
+        int n[2] = {0, 0};
+        const int third = (x1 - x0) / 3;
+        for (std::size_t i = 0; i < change.size(); ++i) {
+            const int x = static_cast<int>(i % SHOW_WIDTH);
+            const int side = x < x0 + third ? 0 : x > x1 - third ? 1 : -1;
+            if (change[i] <= 24 || side < 0)
+                continue;
+            const unsigned char* p = &frame[i * 4];
+            light[side] += p[0] + p[1] + p[2];
+            ++n[side];
+        }
+        ASSERT_GT(n[0], 0);
+        ASSERT_GT(n[1], 0);
+        EXPECT_GT(light[0] / n[0], light[1] / n[1] + 30) << "the moon's side against the other at " << at << " s";
+    }
+}
+
+// The near water is water under the night sky, blue, not the evening's
+// brown; through the jetty, between its posts and its planks, the water
+// shows.
+TEST_F(NightSkyTest, TheWaterIsBlueAndTheJettyStandsOnPosts)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 5.0}) {
+        const int local = seconds(at);
+        const std::vector<unsigned char> water = water_alone(effect, [&] { return m_oPlayer.effect_frame(effect, local); });
+        long rgb[3] = {0, 0, 0};
+        for (int y = 0; y < SHOW_HEIGHT / 4; ++y)
+            for (int x = 0; x < SHOW_WIDTH; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] += device_test::pixel_at(water, SHOW_WIDTH, x, y)[c];
+        const long n = SHOW_WIDTH * (SHOW_HEIGHT / 4);
+        EXPECT_GT(rgb[2] / n, rgb[0] / n + 25) << "blue over red at " << at << " s";
+        EXPECT_GT(rgb[2] / n, rgb[1] / n + 15) << "blue over green at " << at << " s";
+
+        // The jetty near, from the sky camera.
+        if (at == 5.0)
+            continue;
+        const std::vector<bool> jetty = subject_mask(m_oPlayer, effect, "Jetty", local);
+        auto on = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < SHOW_WIDTH && y < SHOW_HEIGHT &&
+                   jetty[static_cast<std::size_t>(y) * SHOW_WIDTH + x];
+        };
+        // Gaps: pixels the jetty leaves to the water with the jetty close
+        // on either side across them.
+        int drawn = 0, gaps = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                if (on(x, y)) {
+                    ++drawn;
+                    continue;
+                }
+                bool left = false, right = false;
+                for (int d = 1; d <= 8; ++d) {
+                    left = left || on(x - d, y);
+                    right = right || on(x + d, y);
+                }
+                gaps += left && right ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 1500) << "the jetty at " << at << " s";
+        EXPECT_GT(gaps, drawn / 30) << "pixels of water between the posts and planks of " << drawn << " at " << at
+                                    << " s";
     }
 }
 
