@@ -127,15 +127,14 @@ TsgNode* show::cloud_bank(std::initializer_list<std::pair<float, TsgVector3f>> d
     cloud->SetRenderState(lights({sunlight("Moon Behind", {across.x, -0.35f * std::abs(across.x), 0.2f * std::abs(across.x)},
                                            {1.1f, 1.15f, 1.4f}, {0, 0, 0})}));
     auto* puffs = named(new TsgEffectMetaballs, "Puffs");
-    // The grid holds the whole billow and little more; cells of a third of
-    // a unit across the view leave its outline no steps, and coarser ones
-    // along it cost less.
+    // The grid holds the whole billow and little more; the mist over its
+    // outline hides the steps of cells near half a unit across.
     puffs->m_fSizeX = 11.0f;
     puffs->m_fSizeY = 6.0f;
     puffs->m_fSizeZ = 5.2f;
-    puffs->m_iMaximumX = puffs->m_iResolutionX = 33;
-    puffs->m_iMaximumY = puffs->m_iResolutionY = 18;
-    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 10;
+    puffs->m_iMaximumX = puffs->m_iResolutionX = 24;
+    puffs->m_iMaximumY = puffs->m_iResolutionY = 13;
+    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 8;
     for (int b = 0; b < 7; ++b) {
         TsgEffectMetaballs::Ball& ball = puffs->GetBall(b);
         ball.m_iEnabled = 1;

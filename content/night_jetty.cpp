@@ -18,10 +18,10 @@
 namespace {
 
 constexpr const char* JETTY_PICTURE = "jetty_planks.png";
-// Cells along the deck and across it; every fourth along is the gap
-// between two planks.
+// Cells along the deck, every fourth the gap between two planks; each
+// plank one box across the deck.
 constexpr int CELLS_ALONG = 72;
-constexpr int CELLS_ACROSS = 3;
+constexpr int CELLS_ACROSS = 1;
 constexpr int PLANK = 4;
 constexpr float WIDTH = 1.4f;
 
