@@ -3,6 +3,8 @@
 #include "content/kiro_kinds.h"
 #include "content/picture_writer.h"
 #include "content/lathe.h"
+#include "content/night_cloud.h"
+#include "content/night_jetty.h"
 #include "content/show_motion.h"
 #include "content/show_pictures.h"
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "engine/animation/tsg_float_kiro_controller.h"
-#include "engine/animation/tsg_int_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/animation/tsg_vector2_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"
@@ -21,12 +22,10 @@
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
-#include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/effects/tsg_effect_spikes.h"
 #include "engine/effects/tsg_effect_stream.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
-#include "engine/effects/tsg_effect_tex_displacement.h"
 #include "engine/effects/tsg_effect_tex_transformer.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polypoint.h"
@@ -59,10 +58,13 @@ constexpr std::uint32_t RIPPLE_SCALE_X = 10249;
 constexpr std::uint32_t RIPPLE_SCALE_Y = 10250;
 // A billboard's size x and size y, one pair of floats from its first.
 constexpr std::uint32_t BILLBOARD_SIZE = 10240;
+// The colour of a billboard with a trail.
+constexpr std::uint32_t TRAIL_COLOUR = 10244;
 
-// A mesh of points only: what the effects hang on; it draws nothing itself.
-TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
-                   const TsgColorRGB& glow)
+}  // namespace
+
+TsgTriMesh* show::points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
+                         const TsgColorRGB& glow)
 {
     const auto n = static_cast<int>(at.size());
     auto* vertices = new TsgSmartVector3fDataContainer(n);
@@ -76,6 +78,10 @@ TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const T
     mesh->SetRenderState(show::material(colour, glow));
     return named(mesh, name);
 }
+
+namespace {
+
+using show::points;
 
 // A material of no colour of its own, glowing in `glow`.
 TsgMaterialState* material_glow(const TsgColorRGB& glow) { return show::material({0, 0, 0}, glow); }
@@ -145,6 +151,38 @@ PaintedPictureS star_glow()
     return picture;
 }
 
+// The night's water: dark blue, with ripples running across the view in
+// broken streaks of the moon's light. Every wave fits the picture a whole
+// number of times both ways, so the picture tiles without an edge.
+PaintedPictureS night_water_picture()
+{
+    constexpr int SIDE = 128;
+    constexpr double TAU = 6.283185307179586;
+    PaintedPictureS picture{SIDE, SIDE, 3, std::vector<std::uint8_t>(SIDE * SIDE * 3)};
+    for (int y = 0; y < SIDE; ++y) {
+        for (int x = 0; x < SIDE; ++x) {
+            const double s = static_cast<double>(x) / SIDE, t = static_cast<double>(y) / SIDE;
+            // Rows of ripples along t, each swelling and fading along s.
+            double light = 0.0;
+            const struct {
+                int along, across;
+                double phase, weight;
+            } waves[] = {{6, 2, 0.3, 0.55}, {9, 3, 1.9, 0.45}, {14, 5, 4.1, 0.3}, {21, 4, 2.7, 0.2}};
+            for (const auto& w : waves) {
+                const double crest = 0.5 + 0.5 * std::sin(TAU * (w.along * t + 0.6 * std::sin(TAU * s + w.phase)));
+                const double reach = 0.5 + 0.5 * std::sin(TAU * w.across * s + w.phase * 1.7 + TAU * t);
+                light += w.weight * crest * crest * crest * reach;
+            }
+            light = std::min(1.0, light);
+            const double base[3] = {0.26, 0.33, 0.46}, lit[3] = {0.72, 0.80, 0.95};
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[(y * SIDE + x) * 3 + c] =
+                    static_cast<std::uint8_t>(std::lround(255.0 * (base[c] + (lit[c] - base[c]) * light)));
+        }
+    }
+    return picture;
+}
+
 // What glows in the night adds its light to what lies behind it, its
 // picture's soft edge fading out, and hides nothing: it is tested against
 // the depth but writes none.
@@ -182,9 +220,7 @@ TsgCameraNode* far_camera(const char* name, const TsgVector3f& at, float yaw, fl
 }
 
 // The water: one flat sheet out to the horizon, its picture repeating
-// every `across` units along x and `along` units along z. The picture's
-// edges, which do not meet, lie behind the cameras and far out near the
-// horizon, where the transformer's sway and swell move them least.
+// every `across` units along x and `along` units along z.
 TsgTriMesh* night_water(float y, float across, float along)
 {
     auto* vertices = new TsgSmartVector3fDataContainer(4);
@@ -293,7 +329,7 @@ TsgNode* night_sky()
     root->SetRenderState(show::depth_tested());
     const float shot = static_cast<float>(KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start) / TICKS_PER_SECOND + 1.0f;
 
-    // The water keeps the evening's streaks, drawn through a texture
+    // The water's ripples are drawn through a texture
     // transformer in place of its Model so that they move with the music.
     // It reaches the horizon every way the cameras look.
     TsgTriMesh* water = night_water(-0.1f, 20.0f, 50.0f);
@@ -305,39 +341,9 @@ TsgNode* night_sky()
 
     // The opaque things first, so that every glow drawn after them adds
     // to what stands in front of it and is hidden by what stands nearer.
-    // A bank of cloud drifting across: big puffs heaped in the middle over
-    // smaller ones trailing to either side, merging into one billow.
-    auto* bank = named(new TsgNode, "Cloud Bank");
-    TsgTriMesh* cloud = points("Cloud", {{0, 0, 0}}, {0.30f, 0.28f, 0.42f}, {0.05f, 0.04f, 0.09f});
-    auto* puffs = named(new TsgEffectMetaballs, "Puffs");
-    // The grid holds the whole billow and little more; cells of a third of
-    // a unit across the view leave its outline no steps, and coarser ones
-    // along it cost less.
-    puffs->m_fSizeX = 11.0f;
-    puffs->m_fSizeY = 6.0f;
-    puffs->m_fSizeZ = 5.2f;
-    puffs->m_iMaximumX = puffs->m_iResolutionX = 33;
-    puffs->m_iMaximumY = puffs->m_iResolutionY = 18;
-    puffs->m_iMaximumZ = puffs->m_iResolutionZ = 10;
-    const float balls[7][4] = {{-4.0f, -0.5f, 0.2f, 0.85f}, {-2.2f, 0.1f, -0.2f, 1.2f}, {-0.2f, 0.7f, 0.1f, 1.45f},
-                               {1.9f, 0.3f, -0.2f, 1.2f},   {3.7f, -0.4f, 0.1f, 0.9f},  {0.8f, -0.5f, 0.3f, 1.0f},
-                               {-1.2f, -0.6f, -0.3f, 1.0f}};
-    for (int b = 0; b < 7; ++b) {
-        TsgEffectMetaballs::Ball& ball = puffs->GetBall(b);
-        ball.m_iEnabled = 1;
-        ball.m_fRadius = balls[b][3];
-        ball.m_afCentre[0] = balls[b][0];
-        ball.m_afCentre[1] = balls[b][1];
-        ball.m_afCentre[2] = balls[b][2];
-    }
-    // The last puff joins the bank four seconds in: its switch is an Int track.
-    show::kiro_track<TsgIntKiroController>(puffs, "Last Puff", TsgEffectMetaballs::FIRST_BALL_ID + 7 * 4,
-                                           TsgKiroValueShape::Scalar, {{0.0f, {0.0f}}, {4.0f, {1.0f}}});
-    cloud->AttachEffect(puffs);
-    bank->AttachChild(cloud);
-    // It stays inside the frame of both cameras all the way across.
-    show::follow_track(bank, "Drift", {{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}});
-    root->AttachChild(bank);
+    // A bank of cloud drifting across, staying inside the frame of both
+    // cameras all the way.
+    root->AttachChild(show::cloud_bank({{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}}, {-16, 9, -40}));
 
     // A rock off the bay with a channel buoy moored by it: the buoy's lamp
     // flares through the spikes' crossed cards.
@@ -364,21 +370,8 @@ TsgNode* night_sky()
     root->AttachChild(lamp);
     root->AttachChild(show::rock_spray({6, 0.1f, -9}));
 
-    // The jetty: planks on the water, each a box of the relief.
-    TsgTriMesh* jetty = points("Jetty", {{0, 0, 0}}, {0.4f, 0.35f, 0.3f}, {0, 0, 0});
-    jetty->SetLocalTranslate({-4, -0.05f, -7});
-    TsgQuaternionf upright;
-    upright.FromAxisAngle(-TsgMath::HALF_PI, {1, 0, 0});
-    jetty->SetLocalRotate(upright);
-    auto* planks = named(new TsgEffectTexDisplacement, "Planks");
-    planks->m_fWidth = 5.0f;
-    planks->m_fHeight = 1.0f;
-    planks->m_iCellsX = 10;
-    planks->m_iCellsY = 2;
-    planks->m_fHeightScale = 0.6f;
-    planks->m_kColorScale = {0.9f, 0.7f, 0.5f};
-    jetty->AttachEffect(planks);
-    root->AttachChild(jetty);
+    // The jetty runs out into the bay from the west shore.
+    root->AttachChild(show::night_jetty({-6, -0.1f, 2}, 8.0f, 0.45f));
 
     // Stars scattered over the sky, twinkling: soft points of light from
     // above the horizon to the top of the frame.
@@ -411,20 +404,32 @@ TsgNode* night_sky()
         dust.push_back({-18.0f + 36.0f * scatter(i, 4), 5.5f * scatter(i, 5), 0.0f});
     root->AttachChild(show::star_dust({0, 8.5f, -25}, dust));
 
-    // A shooting star crossing twice, with its trail behind it.
+    // A shooting star crossing twice, with its trail behind it. Each pass
+    // burns out as it ends; dark, the star moves to where the next one
+    // lights up and waits there longer than its trail reaches back, so
+    // that no trail ever runs through the move.
     auto* meteor = named(new TsgNode, "Meteor");
-    TsgTriMesh* head = glowing_points("Meteor Head", {{0, 0, 0}}, {1, 0.9f, 0.6f});
+    const TsgColorRGB burning{1, 0.9f, 0.6f};
+    TsgTriMesh* head = glowing_points("Meteor Head", {{0, 0, 0}}, burning);
+    TsgMaterialState* head_glow = named(material_glow(burning), "Meteor Glow");
+    head->SetRenderState(head_glow);
+    const std::vector<std::pair<float, TsgColorRGB>> burning_out = {
+        {0.0f, burning}, {2.5f, burning}, {3.0f, {0, 0, 0}},
+        {9.0f, {0, 0, 0}}, {9.25f, burning}, {11.5f, burning}, {12.0f, {0, 0, 0}}};
+    show::colour_track(head_glow, "Meteor Burning", show::MATERIAL_EMISSIVE_ID, burning_out);
     auto* trail = named(new TsgEffectBillboardWithTrail, "Meteor Trail");
     trail->m_fSizeX = trail->m_fSizeY = 0.6f;
     trail->m_kColor = {1.0f, 0.9f, 0.6f};
     trail->m_fLineWidth = 2.0f;
     trail->m_iTrailSteps = 12;
     trail->m_fTrailLength = 0.5f;
+    // The trail's lines take their colour from it as well as the glow.
+    show::colour_track(trail, "Trail Burning", TRAIL_COLOUR, burning_out);
     head->AttachEffect(trail);
     meteor->AttachChild(head);
     show::follow_track(meteor, "Falling",
-                       {{0.0f, {-14, 15, -24}}, {3.0f, {10, 10, -24}}, {9.0f, {10, 10, -24}}, {9.125f, {16, 16, -24}},
-                        {12.0f, {-10, 11, -24}}});
+                       {{0.0f, {-14, 15, -24}}, {3.0f, {10, 10, -24}}, {5.0f, {10, 10, -24}}, {6.0f, {16, 16, -24}},
+                        {9.0f, {16, 16, -24}}, {12.0f, {-10, 11, -24}}});
     root->AttachChild(meteor);
 
     // The moon's glitter on the water: glints lying on the surface in
@@ -491,9 +496,9 @@ TsgNode* night_sky()
     root->AttachChild(kite_base);
 
     root->AttachChild(far_camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
-    // Low over the water, wide enough to hold the moon with its glitter
-    // and the buoy.
-    root->AttachChild(far_camera("Low", {-8, 0.8f, 6}, -0.3f, -0.1f, 70.0f));
+    // From the east of the bay, low, looking back west across
+    // the rock and the buoy to the moon over its glitter.
+    root->AttachChild(far_camera("Low", {8, 1.2f, 14}, 0.385f, -0.05f, 50.0f));
     return root;
 }
 
@@ -553,6 +558,11 @@ TsgNode* show::moon_card(const char* name, float radius, std::initializer_list<s
 void build_krt_effects_show(ShowDocumentC& document, SceneC& main)
 {
     using namespace show;
+    add_jetty_picture(document);
+    add_cloud_picture(document);
+    auto* water = new PngImporterC();
+    water->set_file(NIGHT_WATER_PICTURE, write_png(night_water_picture()));
+    document.files.add_importable(water, 0);
     FileHandleC* file = add_krt_scene(document, "night_sky.krt", night_sky());
     KrtPlayerEffectC* effect = add_krt_place(main, KRT_NIGHT_SKY, "Night Sky", file);
     cut_cameras(effect, {0, 1, 0}, 8);

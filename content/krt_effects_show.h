@@ -13,10 +13,10 @@
 class TsgNode;
 class TsgTriMesh;
 
-// The water (mesh and texture "Water") wears this picture of the show
+// The water (mesh and texture "Water") wears its own picture, which tiles,
 // through the texture transformer, whose tracks move it.
 inline constexpr const char* NIGHT_WATER = "Water";
-inline constexpr const char* NIGHT_WATER_PICTURE = "haze.jpg";
+inline constexpr const char* NIGHT_WATER_PICTURE = "night_water.png";
 // The soft point of light the stars, the glints and the lamps wear.
 inline constexpr const char* NIGHT_STAR_PICTURE = "star_glow.png";
 // The card the night scenes' moon is drawn on.
@@ -24,6 +24,11 @@ inline constexpr const char* MOON_CARD = "Moon Card";
 inline constexpr KrtShowPlaceS KRT_NIGHT_SKY = full_frame("Night Sky", seconds(52), seconds(66));
 
 namespace show {
+
+// A mesh of points only, lit in `colour` and glowing in `glow`: what the
+// effects hang on; it draws nothing itself.
+TsgTriMesh* points(const char* name, const std::vector<TsgVector3f>& at, const TsgColorRGB& colour,
+                   const TsgColorRGB& glow);
 
 // A hashed scatter in [0, 1): no rows or lattice shows in what it places.
 float scatter(std::uint32_t i, std::uint32_t salt);

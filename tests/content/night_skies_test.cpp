@@ -87,4 +87,23 @@ TEST_F(NightSkiesTest, TheMoonIsWholeWhereverItShows)
     EXPECT_GT(seen, 20) << "half seconds the moon shows";
 }
 
+// Each cut of the night sky, and the cut from it to the buoys, changes the
+// view, the sky as well as the water: across the cut an eighth of the
+// frame's upper half, where both shots show sky, differs. A cut that kept
+// the cloud and the moon in place would change a twelfth.
+TEST_F(NightSkiesTest, EachCutOfTheNightSkyChangesTheSky)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    for (const int cut : {56, 60, 66}) {
+        const std::vector<bool> differ =
+            frames_differ(m_oPlayer.frame(seconds(cut) - TICKS_PER_SECOND / 60), m_oPlayer.frame(seconds(cut)));
+        int changed = 0;
+        for (int y = SHOW_HEIGHT / 2; y < SHOW_HEIGHT; ++y)
+            for (int x = 0; x < SHOW_WIDTH; ++x)
+                changed += differ[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ? 1 : 0;
+        const double share = static_cast<double>(changed) / (SHOW_WIDTH * SHOW_HEIGHT / 2);
+        EXPECT_GT(share, 0.125) << "of the sky changes at the cut at " << cut << " s";
+    }
+}
+
 }  // namespace

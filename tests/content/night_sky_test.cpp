@@ -41,9 +41,9 @@ protected:
         return root ? TsgObject::CastTo<T>(root->FindByName(name)) : nullptr;
     }
 
-    // Where the water alone is drawn, nothing in front of it: its whole
-    // outline up to the horizon.
-    std::vector<bool> water_alone(KrtPlayerEffectC* effect, int local)
+    // What `draw` returns with nothing of the scene but the water drawn.
+    template <class Draw>
+    auto water_alone(KrtPlayerEffectC* effect, const Draw& draw)
     {
         TsgNode* root = root_of(effect);
         std::vector<TsgSpatial*> others;
@@ -55,10 +55,17 @@ protected:
         }
         for (TsgSpatial* s : others)
             s->SetForceCull(true);
-        std::vector<bool> mask = subject_mask(m_oPlayer, effect, NIGHT_WATER, local);
+        auto drawn = draw();
         for (TsgSpatial* s : others)
             s->SetForceCull(false);
-        return mask;
+        return drawn;
+    }
+
+    // Where the water alone is drawn, nothing in front of it: its whole
+    // outline up to the horizon.
+    std::vector<bool> water_alone(KrtPlayerEffectC* effect, int local)
+    {
+        return water_alone(effect, [&] { return subject_mask(m_oPlayer, effect, NIGHT_WATER, local); });
     }
 };
 
@@ -219,7 +226,8 @@ TEST_F(NightSkyTest, TheCloudAndTheGlitterStayInsideTheFrame)
     const int shot = KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start;
     for (int local = 0; local < shot; local += seconds(0.25)) {
         const double at = static_cast<double>(local) / seconds(1);
-        const std::vector<bool> cloud = subject_mask(m_oPlayer, effect, "Cloud", local);
+        // The whole bank, its mist as well as its billow.
+        const std::vector<bool> cloud = subject_mask(m_oPlayer, effect, "Cloud Bank", local);
         int drawn = 0;
         for (bool on : cloud)
             drawn += on ? 1 : 0;
@@ -251,6 +259,241 @@ TEST_F(NightSkyTest, TheRockIsRounded)
     }
     ASSERT_GT(area, 300);
     EXPECT_LT(area, (x1 - x0 + 1) * (y1 - y0 + 1) * 8 / 10) << x0 << "," << y0 << " to " << x1 << "," << y1;
+}
+
+// The longer side of the box round the pixels of `after` that lie more
+// than `near` from every pixel of `before`: the span of what is newly lit.
+int new_light_span(const std::vector<bool>& before, const std::vector<bool>& after, int near)
+{
+    int x0 = SHOW_WIDTH, x1 = -1, y0 = SHOW_HEIGHT, y1 = -1;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (!after[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                continue;
+            bool lit_before = false;
+            for (int v = std::max(0, y - near); v <= std::min(SHOW_HEIGHT - 1, y + near) && !lit_before; ++v)
+                for (int u = std::max(0, x - near); u <= std::min(SHOW_WIDTH - 1, x + near) && !lit_before; ++u)
+                    lit_before = before[static_cast<std::size_t>(v) * SHOW_WIDTH + u];
+            if (lit_before)
+                continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    return x1 < 0 ? 0 : std::max(x1 - x0, y1 - y0) + 1;
+}
+
+// Over each pass of the shooting star, frame by frame at 1/60 s, what it
+// newly lights lies where its head has just flown: no line of its trail
+// flashes out across the sky in one frame.
+TEST_F(NightSkyTest, TheShootingStarsTrailGrowsOnlyAtItsHead)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    // Show seconds from the layer's start.
+    const std::pair<double, double> passes[] = {{0.0, 1.5}, {7.95, 8.75}};
+    for (const auto& [from, to] : passes) {
+        std::vector<bool> before = subject_mask(m_oPlayer, effect, "Meteor", seconds(from));
+        int widest = 0;
+        double where = from;
+        for (int frame = 1; from + frame / 60.0 <= to; ++frame) {
+            const double at = from + frame / 60.0;
+            std::vector<bool> after = subject_mask(m_oPlayer, effect, "Meteor", seconds(at));
+            const int span = new_light_span(before, after, 1);
+            if (span > widest) {
+                widest = span;
+                where = at;
+            }
+            before = std::move(after);
+        }
+        EXPECT_LE(widest, 24) << "newly lit at " << where << " s of the layer";
+    }
+}
+
+// Rows of the water from the horizon down, at moments of both cameras:
+// between two neighbouring rows the water steps, on the mean across the
+// frame, by about as much as between the rows round them: its ripples'
+// light comes and goes along every row alike. Where an edge of its
+// picture rules a line across the water, that row's step stands out.
+TEST_F(NightSkyTest, NoLineRulesTheWater)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {0.5, 1.0, 2.5, 5.0, 7.0, 9.0, 12.0}) {
+        const int local = seconds(at);
+        const std::vector<bool> water = water_alone(effect, local);
+        const std::vector<unsigned char> frame =
+            water_alone(effect, [&] { return m_oPlayer.effect_frame(effect, local); });
+        // The mean step across each pair of rows the water fills.
+        std::vector<double> steps;
+        std::vector<int> rows;
+        for (int y = 0; y + 1 < SHOW_HEIGHT; ++y) {
+            long sum = 0;
+            int n = 0;
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                if (!water[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ||
+                    !water[static_cast<std::size_t>(y + 1) * SHOW_WIDTH + x])
+                    continue;
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                const unsigned char* q = device_test::pixel_at(frame, SHOW_WIDTH, x, y + 1);
+                sum += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                ++n;
+            }
+            if (n < SHOW_WIDTH * 9 / 10)
+                continue;
+            steps.push_back(static_cast<double>(sum) / n);
+            rows.push_back(y);
+        }
+        ASSERT_GT(steps.size(), static_cast<std::size_t>(SHOW_HEIGHT / 3)) << "rows of water at " << at << " s";
+        constexpr int ROUND = 6;
+        double most = 0.0;
+        int row = -1;
+        for (std::size_t i = ROUND; i + ROUND < steps.size(); ++i) {
+            std::vector<double> around(steps.begin() + static_cast<long>(i - ROUND),
+                                       steps.begin() + static_cast<long>(i + ROUND + 1));
+            std::nth_element(around.begin(), around.begin() + ROUND, around.end());
+            if (steps[i] - around[ROUND] > most) {
+                most = steps[i] - around[ROUND];
+                row = rows[i];
+            }
+        }
+        EXPECT_LE(most, 10.0) << "the step between rows " << row << " and " << row + 1 << " at " << at << " s";
+    }
+}
+
+// How much the frame changes at each pixel with the named spatials culled:
+// the sum over the three channels, bottom row first.
+std::vector<int> change_by(ShowFramePlayerC& player, KrtPlayerEffectC* effect, TsgNode* root, const char* name,
+                           int local)
+{
+    std::vector<TsgObject*> found;
+    root->CollectByName(name, found);
+    std::vector<TsgSpatial*> subjects;
+    for (TsgObject* object : found)
+        if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+            subjects.push_back(spatial);
+    const auto [with, without] = frames_with_and_without(player, effect, subjects, local);
+    std::vector<int> change(static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT);
+    for (std::size_t i = 0; i < change.size(); ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            change[i] += std::abs(static_cast<int>(with[i * 4 + c]) - static_cast<int>(without[i * 4 + c]));
+    return change;
+}
+
+// The cloud reads as a cloud from both cameras: its outline is soft,
+// growing over some pixels from a veil to the whole cloud, and the side
+// towards the moon, west, is lit brighter than the side away from it.
+TEST_F(NightSkyTest, TheCloudIsSoftAndSilveredOnTheMoonsSide)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 3.0, 5.0, 7.0, 9.0}) {
+        const int local = seconds(at);
+        const std::vector<int> change = change_by(m_oPlayer, effect, root_of(effect), "Cloud Bank", local);
+        const std::vector<unsigned char> frame = m_oPlayer.effect_frame(effect, local);
+        std::vector<int> seen;
+        int x0 = SHOW_WIDTH, x1 = -1;
+        for (std::size_t i = 0; i < change.size(); ++i) {
+            if (change[i] <= 24)
+                continue;
+            seen.push_back(change[i]);
+            x0 = std::min(x0, static_cast<int>(i % SHOW_WIDTH));
+            x1 = std::max(x1, static_cast<int>(i % SHOW_WIDTH));
+        }
+        ASSERT_GT(seen.size(), 2000u) << "the cloud at " << at << " s";
+        std::sort(seen.begin(), seen.end());
+        const int full = seen[seen.size() * 9 / 10];
+        // Along each row, from either end of the cloud inwards: how many
+        // pixels the change takes to grow from the first clear one to two
+        // thirds of the cloud's full change.
+        std::vector<int> ramps;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            const int* row = &change[static_cast<std::size_t>(y) * SHOW_WIDTH];
+            for (int way : {1, -1}) {
+                int x = way > 0 ? 0 : SHOW_WIDTH - 1;
+                while (x >= 0 && x < SHOW_WIDTH && row[x] <= 24)
+                    x += way;
+                int ramp = 0;
+                while (x >= 0 && x < SHOW_WIDTH && row[x] < full * 2 / 3 && ramp < 40) {
+                    x += way;
+                    ++ramp;
+                }
+                if (x >= 0 && x < SHOW_WIDTH && ramp < 40 && row[x] >= full * 2 / 3)
+                    ramps.push_back(ramp);
+            }
+        }
+        ASSERT_GT(ramps.size(), 40u) << "rows across the cloud at " << at << " s";
+        std::sort(ramps.begin(), ramps.end());
+        EXPECT_GE(ramps[ramps.size() / 2], 4) << "pixels the cloud's outline takes at " << at << " s";
+        // The west and the east third of the cloud, by their brightness.
+        long light[2] = {0, 0};
+        int n[2] = {0, 0};
+        const int third = (x1 - x0) / 3;
+        for (std::size_t i = 0; i < change.size(); ++i) {
+            const int x = static_cast<int>(i % SHOW_WIDTH);
+            const int side = x < x0 + third ? 0 : x > x1 - third ? 1 : -1;
+            if (change[i] <= 24 || side < 0)
+                continue;
+            const unsigned char* p = &frame[i * 4];
+            light[side] += p[0] + p[1] + p[2];
+            ++n[side];
+        }
+        ASSERT_GT(n[0], 0);
+        ASSERT_GT(n[1], 0);
+        EXPECT_GT(light[0] / n[0], light[1] / n[1] + 30) << "the moon's side against the other at " << at << " s";
+    }
+}
+
+// The near water is water under the night sky, blue, not the evening's
+// brown; through the jetty, between its posts and its planks, the water
+// shows.
+TEST_F(NightSkyTest, TheWaterIsBlueAndTheJettyStandsOnPosts)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    for (double at : {1.0, 5.0}) {
+        const int local = seconds(at);
+        const std::vector<unsigned char> water = water_alone(effect, [&] { return m_oPlayer.effect_frame(effect, local); });
+        long rgb[3] = {0, 0, 0};
+        for (int y = 0; y < SHOW_HEIGHT / 4; ++y)
+            for (int x = 0; x < SHOW_WIDTH; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] += device_test::pixel_at(water, SHOW_WIDTH, x, y)[c];
+        const long n = SHOW_WIDTH * (SHOW_HEIGHT / 4);
+        EXPECT_GT(rgb[2] / n, rgb[0] / n + 25) << "blue over red at " << at << " s";
+        EXPECT_GT(rgb[2] / n, rgb[1] / n + 15) << "blue over green at " << at << " s";
+
+        // The jetty near, from the sky camera.
+        if (at == 5.0)
+            continue;
+        const std::vector<bool> jetty = subject_mask(m_oPlayer, effect, "Jetty", local);
+        auto on = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < SHOW_WIDTH && y < SHOW_HEIGHT &&
+                   jetty[static_cast<std::size_t>(y) * SHOW_WIDTH + x];
+        };
+        // Gaps: pixels the jetty leaves to the water with the jetty close
+        // on either side across them.
+        int drawn = 0, gaps = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                if (on(x, y)) {
+                    ++drawn;
+                    continue;
+                }
+                bool left = false, right = false;
+                for (int d = 1; d <= 8; ++d) {
+                    left = left || on(x - d, y);
+                    right = right || on(x + d, y);
+                }
+                gaps += left && right ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 1500) << "the jetty at " << at << " s";
+        EXPECT_GT(gaps, drawn / 30) << "pixels of water between the posts and planks of " << drawn << " at " << at
+                                    << " s";
+    }
 }
 
 }  // namespace

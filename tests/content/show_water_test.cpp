@@ -104,7 +104,7 @@ TEST_F(ShowWaterTest, TheWaterReachesTheHorizonFromEveryCamera)
         {KRT_MIRROR, 0.5, "Sea Mirror", 0.2f, 55.0f},
         {KRT_MIRROR, 7.5, "Sea Mirror", 0.2f, 55.0f},
         {KRT_NIGHT_SKY, 1.0, NIGHT_WATER, -0.05f, 60.0f},
-        {KRT_NIGHT_SKY, 5.0, NIGHT_WATER, -0.1f, 70.0f},
+        {KRT_NIGHT_SKY, 5.0, NIGHT_WATER, -0.05f, 50.0f},
         {KRT_BUOYS, 1.0, "Water", 0.12f, 60.0f},
         {KRT_BUOYS, 5.0, "Water", 0.1f, 60.0f},
     };
