@@ -50,7 +50,8 @@ bool TsgSmartDataContainer::CreateBuffer()
 
 void TsgSmartDataContainer::DeleteBuffer()
 {
-    if (m_iBufferType != BUFFER_NONE && buffersOffered() && m_uBufferHandle != 0) {
+    // Also after the type was set to none: the buffer would be lost.
+    if (buffersOffered() && m_uBufferHandle != 0) {
         GLuint uHandle = m_uBufferHandle;
         glDeleteBuffersARB(1, &uHandle);
         m_uBufferHandle = 0;

@@ -431,8 +431,8 @@ TEST_F(TsgOpenGLSharedIndicesGL, WhatACallerWritesIsWhatGLDraws)
                     EXPECT_EQ(drawn.m_pPositions, spMesh->GetVertexContainer()->GetData());
                 }
             }
-            ASSERT_EQ(g_aDrawn.size(), iLargest >= 0 ? 1u : 0u);
-            if (iLargest >= 0) {
+            EXPECT_EQ(g_aDrawn.size(), iLargest >= 0 ? 1u : 0u);
+            if (iLargest >= 0 && !g_aDrawn.empty()) {
                 EXPECT_EQ(g_aDrawn[0].m_iMax, iLargest) << "the whole of what fits is drawn";
             }
             EXPECT_NE(bool(Near(Pixel(SIZE / 2, SIZE / 2), {0, 0, 0})), iLargest >= 0) << "lit when drawn";
