@@ -383,8 +383,8 @@ TEST_F(TsgOpenGLSharedIndicesGL, WhatACallerWritesIsWhatGLDraws)
          TsgTriMesh::TRIANGLES, Pairs(1999, 1000), 2000, true,
          [](TsgTriMesh& mesh, std::vector<std::int32_t>&) {
              std::vector<TsgVector3f>& aP = static_cast<Vector3Base&>(*mesh.GetVertexContainer()).GetArray();
-             const std::vector<TsgVector3f> aMore = std::as_const(*Cycled(4000)).GetArray();
-             aP = aMore;
+             const TsgSmartPointer<TsgSmartVector3fDataContainer> spMore = Cycled(4000);
+             aP = std::as_const(*spMore).GetArray();
              auto* pIndices = new TsgSmartIntDataContainer;
              pIndices->GetArray() = Pairs(3999, 1000);
              Recut(mesh, 4000, mesh.GetVertexContainer(), 2000, pIndices);
