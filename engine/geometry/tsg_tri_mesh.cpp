@@ -170,8 +170,8 @@ std::int64_t TsgTriMesh::GetDrawnIndexCount() const
 
 namespace {
 // The largest index as GL reads it, unsigned (a negative one names no
-// vertex either). Eight lanes at a time: the compiler makes them vector
-// lanes, which a plain running maximum it does not.
+// vertex either). Kept in eight lanes, which the compiler turns into vector
+// ones; a single running maximum it leaves scalar.
 std::uint32_t LargestUnsigned(const std::int32_t* pIndex, std::size_t uCount)
 {
     constexpr std::size_t LANES = 8;
