@@ -1,7 +1,9 @@
 // Indices on their way to GL: a geometry that rewrites indices it shares
 // with another mesh (a level-of-detail mesh walking its records, a terrain
-// page rebuilding) leaves the other's as they were, and no mesh hands GL an
-// index past the vertices its arrays were pointed at.
+// page rebuilding) leaves the other's as they were, no mesh hands GL an
+// index past the vertices its arrays were pointed at, and what a caller
+// writes, through any reference or under a buffer made before, is what GL
+// draws.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
