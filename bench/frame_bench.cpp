@@ -1,15 +1,21 @@
 // The device's part of every frame of the player (activate, begin frame,
 // clear, begin and end draw, end frame, flush) and whole frames of the
-// built show, against a bare clear and swap in the same window. Needs a
-// display (run it under xvfb-run).
+// built show, against a bare clear and swap in the same window; one mesh
+// drawn through the Model effect, which reads its drawn indices at each
+// draw, against the bare indexed draw of the same arrays. Needs a display
+// (run it under xvfb-run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "device/opengl/opengl_driver.h"
+#include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_effect_model.h"
 #include "platform/gl_context.h"
 #include "platform/message_queue.h"
 #include "player/sdk/box2f.h"
@@ -115,5 +121,60 @@ void BM_BareClearAndSwap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareClearAndSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A grid of n x n cells, two triangles each, over the whole view.
+TsgSmartPointer<TsgTriMesh> make_view_grid(int triangles)
+{
+    const int n = std::max(1, static_cast<int>(std::sqrt(triangles / 2.0)));
+    auto* pPoints = new TsgSmartVector3fDataContainer;
+    auto* pIndices = new TsgSmartIntDataContainer;
+    for (int y = 0; y <= n; ++y) {
+        for (int x = 0; x <= n; ++x) {
+            pPoints->GetArray().push_back({2.0f * x / n - 1.0f, 2.0f * y / n - 1.0f, 0.0f});
+        }
+    }
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const int i = y * (n + 1) + x;
+            pIndices->GetArray().insert(pIndices->GetArray().end(), {i, i + 1, i + n + 1, i + 1, i + n + 2, i + n + 1});
+        }
+    }
+    return new TsgTriMesh(static_cast<int>(pPoints->GetCount()), pPoints, nullptr, nullptr, nullptr,
+                          pIndices->GetCount() / 3, pIndices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+// One mesh drawn and finished per iteration, checked (the Model effect's
+// draw) or bare (glDrawElements straight on the same arrays).
+void mesh_draw(benchmark::State& state, bool bChecked)
+{
+    Driver driver = make_driver();
+    if (!driver) {
+        state.SkipWithError("no GL window (no display?)");
+        return;
+    }
+    driver->activate();
+    TsgSmartPointer<TsgTriMesh> spMesh = make_view_grid(static_cast<int>(state.range(0)));
+    const TsgSmartIntDataContainer& indices = *spMesh->GetIndexContainer();
+    const auto iCount = static_cast<GLsizei>(spMesh->GetDrawnIndexCount());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, spMesh->GetVertexContainer()->GetData());
+    for (auto _ : state) {
+        if (bChecked) {
+            TsgEffectModel::DrawMesh(spMesh.Get());
+        } else {
+            glDrawElements(GL_TRIANGLES, iCount, GL_UNSIGNED_INT, indices.GetData());
+        }
+        glFinish();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    state.SetItemsProcessed(state.iterations() * iCount);
+}
+BENCHMARK_CAPTURE(mesh_draw, checked, true)->Arg(2000)->Arg(200000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(mesh_draw, bare, false)->Arg(2000)->Arg(200000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Mesh preparation per triangle at three sizes, and a scene-stream load of a
-// large mesh against reading its bytes.
+// Mesh preparation per triangle at three sizes, a scene-stream load of a
+// large mesh against reading its bytes, and the drawn-index check a draw
+// makes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -258,5 +259,17 @@ void BM_StreamReadBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(aBytes.size()));
 }
 BENCHMARK(BM_StreamReadBytes)->Unit(benchmark::kMillisecond);
+
+// The check each draw of the mesh makes of its drawn indices, alone; the
+// frame bench sets a draw beside it.
+void BM_DrawnIndicesFit(benchmark::State& state)
+{
+    TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sp->DrawnIndicesFit());
+    }
+    state.SetItemsProcessed(state.iterations() * sp->GetDrawnIndexCount());
+}
+BENCHMARK(BM_DrawnIndicesFit)->Arg(2000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

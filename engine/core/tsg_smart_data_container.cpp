@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -12,12 +11,6 @@ constexpr const char* BUFFER_TYPE_NAMES[] = {"NONE", "STATIC", "DYNAMIC"};
 bool buffersOffered() { return GLEW_ARB_vertex_buffer_object != GL_FALSE; }
 
 }  // namespace
-
-std::uint64_t TsgSmartIntDataContainer::NextStamp()
-{
-    static std::atomic<std::uint64_t> s_uNext{1};
-    return s_uNext.fetch_add(1, std::memory_order_relaxed);
-}
 
 TsgSmartDataContainer::~TsgSmartDataContainer() { TsgSmartDataContainer::DeleteBuffer(); }
 
@@ -30,11 +23,12 @@ unsigned int TsgSmartDataContainer::GetBufferTarget() const
 
 bool TsgSmartDataContainer::CreateBuffer()
 {
+    // A second creation replaces the first buffer instead of losing it, and
+    // one for an array now too small drops it.
+    DeleteBuffer();
     if (m_iBufferType == BUFFER_NONE || !buffersOffered() || GetByteSize() < MIN_BUFFER_BYTES) {
         return true;
     }
-    // A second creation replaces the first buffer instead of losing it.
-    DeleteBuffer();
     const GLenum eTarget = GetBufferTarget();
     GLuint uHandle = 0;
     glGenBuffersARB(1, &uHandle);
@@ -47,21 +41,43 @@ bool TsgSmartDataContainer::CreateBuffer()
         return false;
     }
     glBindBufferARB(eTarget, 0);
+    if (m_iBufferType == BUFFER_STATIC) {
+        m_aUploaded.resize(GetByteSize());
+        CopyData(m_aUploaded.data());
+    }
     return true;
 }
 
 void TsgSmartDataContainer::DeleteBuffer()
 {
-    if (m_iBufferType != BUFFER_NONE && buffersOffered() && m_uBufferHandle != 0) {
+    // Also after the type was set to none: the buffer would be lost.
+    if (buffersOffered() && m_uBufferHandle != 0) {
         GLuint uHandle = m_uBufferHandle;
         glDeleteBuffersARB(1, &uHandle);
         m_uBufferHandle = 0;
     }
+    m_aUploaded = {};
+}
+
+bool TsgSmartDataContainer::BufferInUse() const
+{
+    return m_iBufferType != BUFFER_NONE && buffersOffered() && m_uBufferHandle != 0;
+}
+
+bool TsgSmartDataContainer::HoldsUploaded() const
+{
+    const std::size_t uSize = GetByteSize();
+    return uSize == m_aUploaded.size() && (uSize == 0 || std::memcmp(GetData(), m_aUploaded.data(), uSize) == 0);
 }
 
 bool TsgSmartDataContainer::BindBuffer()
 {
     if (m_iBufferType != BUFFER_NONE && buffersOffered()) {
+        if (m_iBufferType == BUFFER_STATIC && m_uBufferHandle != 0 && !HoldsUploaded()) {
+            // Made again, or none when the array is now too small for one
+            // or the upload fails: the draw then reads the array itself.
+            CreateBuffer();
+        }
         const GLenum eTarget = GetBufferTarget();
         glBindBufferARB(eTarget, m_uBufferHandle);
         if (m_iBufferType == BUFFER_DYNAMIC && m_uBufferHandle != 0) {
@@ -81,7 +97,7 @@ bool TsgSmartDataContainer::UnbindBuffer()
 
 const void* TsgSmartDataContainer::GetDrawPointer() const
 {
-    return m_uBufferHandle != 0 ? nullptr : GetData();
+    return BufferInUse() ? nullptr : GetData();
 }
 
 std::size_t TsgSmartDataContainer::GetHeapSize() const

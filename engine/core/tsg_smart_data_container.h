@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/tsg_object.h"
 
@@ -30,6 +31,8 @@ public:
     virtual void GetElement(int iIndex, void* pOut) const = 0;
     virtual bool CreateBuffer();
     virtual void DeleteBuffer();
+    // A static buffer whose array was written since it was made is made
+    // again first, so what GL reads through it is the array as it stands.
     virtual bool BindBuffer();
     virtual bool UnbindBuffer();
     virtual std::uint32_t GetBufferHandle() const { return m_uBufferHandle; }
@@ -47,9 +50,16 @@ protected:
 private:
     // GL_ELEMENT_ARRAY_BUFFER_ARB for indices, GL_ARRAY_BUFFER_ARB otherwise.
     unsigned int GetBufferTarget() const;
+    // True when the buffer bound for a draw is this container's.
+    bool BufferInUse() const;
+    // True when the array holds the bytes the static buffer was made from.
+    bool HoldsUploaded() const;
 
     std::int32_t m_iBufferType = BUFFER_NONE;
     std::uint32_t m_uBufferHandle = 0;
+    // What a static buffer was made from: the array can be written through
+    // any reference to it, so a bind compares instead of trusting a mark.
+    std::vector<std::uint8_t> m_aUploaded;
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgSmartDataContainer)

@@ -230,31 +230,11 @@ public:
     TsgSmartIntDataContainer() = default;
     explicit TsgSmartIntDataContainer(int iCount) : TsgSmartArrayDataContainer(iCount) {}
 
-    using TsgSmartArrayDataContainer::GetArray;
-    // Whoever may write takes a new stamp, so what a draw learnt of the
-    // indices under the old one is learnt again.
-    std::vector<std::int32_t>& GetArray()
-    {
-        m_uStamp = NextStamp();
-        return m_aData;
-    }
-    // Never the same for two contents of one container, nor for two containers.
-    std::uint64_t GetStamp() const { return m_uStamp; }
-    void Load(TsgStream& stream, TsgStreamLink* pLink) override
-    {
-        TsgSmartArrayDataContainer::Load(stream, pLink);
-        m_uStamp = NextStamp();
-    }
     // The existing container, or a new empty one when there is none.
     static TsgSmartPointer<TsgSmartIntDataContainer> GetOrCreate(TsgSmartIntDataContainer* pExisting)
     {
         return pExisting != nullptr ? pExisting : new TsgSmartIntDataContainer;
     }
-
-private:
-    static std::uint64_t NextStamp();
-
-    std::uint64_t m_uStamp = NextStamp();
 };
 
 // Texture coordinates.

@@ -168,20 +168,39 @@ std::int64_t TsgTriMesh::GetDrawnIndexCount() const
     return m_iPrimitiveType == TRIANGLE_STRIP ? m_iTriangleQuantity + 2LL : 0;
 }
 
+namespace {
+// The largest index as GL reads it, unsigned (a negative one names no
+// vertex either). Kept in eight lanes, which the compiler turns into vector
+// ones; a single running maximum it leaves scalar.
+std::uint32_t LargestUnsigned(const std::int32_t* pIndex, std::size_t uCount)
+{
+    constexpr std::size_t LANES = 8;
+    std::uint32_t auLargest[LANES] = {};
+    std::size_t i = 0;
+    for (; i + LANES <= uCount; i += LANES) {
+        for (std::size_t k = 0; k < LANES; ++k) {
+            auLargest[k] = std::max(auLargest[k], static_cast<std::uint32_t>(pIndex[i + k]));
+        }
+    }
+    std::uint32_t uLargest = 0;
+    for (; i < uCount; ++i) {
+        uLargest = std::max(uLargest, static_cast<std::uint32_t>(pIndex[i]));
+    }
+    return std::max(uLargest, *std::max_element(std::begin(auLargest), std::end(auLargest)));
+}
+} // namespace
+
 bool TsgTriMesh::DrawnIndicesFit() const
 {
     const std::int64_t iCount = GetDrawnIndexCount();
     const TsgSmartIntDataContainer* pIndices = m_spIndices.Get();
-    if (iCount <= 0 || pIndices == nullptr || iCount > pIndices->GetCount()) {
+    if (iCount <= 0 || pIndices == nullptr || iCount > pIndices->GetCount() || m_iVertexQuantity <= 0) {
         return false;
     }
-    DrawnRange& range = m_kDrawnRange;
-    if (range.m_uStamp != pIndices->GetStamp() || range.m_iCount != iCount) {
-        const std::int32_t* pFirst = pIndices->GetArray().data();
-        const auto [pMin, pMax] = std::minmax_element(pFirst, pFirst + iCount);
-        range = {pIndices->GetStamp(), iCount, *pMin, *pMax};
-    }
-    return range.m_iMin >= 0 && range.m_iMax < m_iVertexQuantity;
+    // Read at every draw: the array can be written through any reference
+    // to it, and GL reads every drawn index anyway.
+    return LargestUnsigned(pIndices->GetArray().data(), static_cast<std::size_t>(iCount)) <
+           static_cast<std::uint32_t>(m_iVertexQuantity);
 }
 
 void TsgTriMesh::FreeSmoothingLists()

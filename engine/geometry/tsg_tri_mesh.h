@@ -80,8 +80,8 @@ public:
     // triangles of a strip; 0 for the other primitive types.
     std::int64_t GetDrawnIndexCount() const;
     // True when the index array holds them and each names one of the vertex
-    // quantity's vertices, every array a draw reads holding that many. Kept
-    // from one draw to the next while the indices keep their stamp.
+    // quantity's vertices, every array a draw reads holding that many. The
+    // indices are read at each call, as they stand.
     bool DrawnIndicesFit() const;
 
     std::int32_t GetPrimitiveType() const { return m_iPrimitiveType; }
@@ -203,16 +203,6 @@ protected:
     TsgSmartPointer<TsgSmartIntDataContainer> m_spIndices;
     TsgSmartPointer<TsgSmartIntDataContainer> m_spSmoothingGroups;
     SmoothingLists m_aLists;
-
-private:
-    // The smallest and largest drawn index as the indices stood at a stamp.
-    struct DrawnRange {
-        std::uint64_t m_uStamp = 0;
-        std::int64_t m_iCount = -1;
-        std::int32_t m_iMin = 0;
-        std::int32_t m_iMax = 0;
-    };
-    mutable DrawnRange m_kDrawnRange;
 };
 
 // Two-sided ray-triangle test; on a hit t, w0, w1 and w2 are set so that

@@ -82,11 +82,13 @@ protected:
     GLboolean m_bSavedFlag = GL_FALSE;
 };
 
-TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItWasWhenMade)
+TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
 {
     TsgSmartVector3fDataContainer points(1365);
+    // Kept from before the buffer is made, as procedural geometry keeps it.
+    std::vector<TsgVector3f>& aKept = points.GetArray();
     for (int i = 0; i < points.GetCount(); ++i) {
-        points.GetArray()[static_cast<std::size_t>(i)] = {float(i), float(-i), 0.5f};
+        aKept[static_cast<std::size_t>(i)] = {float(i), float(-i), 0.5f};
     }
     points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
     ASSERT_TRUE(points.CreateBuffer());
@@ -96,16 +98,35 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItWasWhenMade)
     EXPECT_EQ(points.GetDrawPointer(), nullptr);
     const std::vector<std::uint8_t> aMade = arrayBytes(points);
     EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, uHandle, aMade.size()), aMade);
+    const auto bound = [] {
+        GLint iBound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &iBound);
+        return static_cast<GLuint>(iBound);
+    };
 
-    points.GetArray()[0] = {9, 9, 9};
     ASSERT_TRUE(points.BindBuffer());
-    GLint iBound = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &iBound);
-    EXPECT_EQ(static_cast<GLuint>(iBound), uHandle);
+    EXPECT_EQ(bound(), uHandle) << "unchanged: the buffer as made";
     ASSERT_TRUE(points.UnbindBuffer());
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &iBound);
-    EXPECT_EQ(iBound, 0);
-    EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, uHandle, aMade.size()), aMade);  // not uploaded again
+    EXPECT_EQ(bound(), 0u);
+
+    aKept[0] = {9, 9, 9};
+    ASSERT_TRUE(points.BindBuffer());
+    ASSERT_NE(points.GetBufferHandle(), 0u);
+    EXPECT_EQ(bound(), points.GetBufferHandle());
+    EXPECT_EQ(points.GetDrawPointer(), nullptr);
+    ASSERT_TRUE(points.UnbindBuffer());
+    EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, points.GetBufferHandle(), points.GetByteSize()), arrayBytes(points))
+        << "written: the array as it stands";
+
+    // Cut below a buffer's worth: drawn from the array itself.
+    aKept.resize(10);
+    const GLuint uWritten = points.GetBufferHandle();
+    ASSERT_TRUE(points.BindBuffer());
+    EXPECT_EQ(bound(), 0u);
+    EXPECT_EQ(points.GetBufferHandle(), 0u);
+    EXPECT_FALSE(glIsBufferARB(uWritten));
+    EXPECT_EQ(points.GetDrawPointer(), points.GetData());
+    ASSERT_TRUE(points.UnbindBuffer());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

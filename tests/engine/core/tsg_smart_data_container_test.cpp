@@ -144,6 +144,25 @@ TEST_F(FakeBufferObjects, TypeNoneNeverTouchesBuffers)
     EXPECT_EQ(colours.GetDrawPointer(), colours.GetData());
 }
 
+// Bound as none, a buffer made earlier is not the one GL reads: the draw
+// is pointed at the array, and the buffer still goes with the container.
+TEST_F(FakeBufferObjects, ABufferMadeBeforeTheTypeIsSetToNoneIsNeitherDrawnNorLost)
+{
+    TsgSmartVector3fDataContainer points(2000);
+    points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    ASSERT_TRUE(points.CreateBuffer());
+    const GLuint uHandle = points.GetBufferHandle();
+    ASSERT_NE(uHandle, 0u);
+    points.SetBufferType(TsgSmartDataContainer::BUFFER_NONE);
+    g_aCalls.clear();
+    EXPECT_TRUE(points.BindBuffer());
+    EXPECT_TRUE(g_aCalls.empty());
+    EXPECT_EQ(points.GetDrawPointer(), points.GetData());
+    points.DeleteBuffer();
+    ASSERT_EQ(names(), (std::vector<std::string>{"delete"}));
+    EXPECT_EQ(g_aCalls[0].uHandle, uHandle);
+}
+
 TEST_F(FakeBufferObjects, DestructionDeletesTheBuffer)
 {
     GLuint uHandle = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,36 @@ TEST(TsgTriMeshDraw, StatesOnlyAfterPropagation)
     ASSERT_GT(renderer.m_aCalls.size(), 2u);
     EXPECT_EQ(renderer.m_aCalls.front().m_sOp, "BindShaders");
     EXPECT_EQ(renderer.m_aCalls.back().m_sOp, "DrawTriMesh");
+}
+
+// Seven triangles: 21 drawn indices, read in blocks and a tail, and one
+// past them. An index past the 4 vertices, or negative (GL reads it
+// unsigned), fails the check wherever it sits; the one past the drawn
+// count never does. Written through one kept reference, checked each time.
+TEST(TsgTriMeshDraw, EveryDrawnIndexIsReadWhereverItSits)
+{
+    std::vector<std::int32_t> aIndex(22);
+    for (std::size_t i = 0; i < aIndex.size(); ++i) {
+        aIndex[i] = static_cast<std::int32_t>(i % 4);
+    }
+    auto spMesh = MakeMesh(kQuad, aIndex, {});
+    spMesh->SetData(4, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 7, spMesh->GetIndexContainer(),
+                    nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::int32_t>& aKept = spMesh->GetIndexContainer()->GetArray();
+    ASSERT_TRUE(spMesh->DrawnIndicesFit());
+    for (const std::int32_t iBad : {4, -1, INT32_MAX, INT32_MIN}) {
+        for (std::size_t i = 0; i < aKept.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "index " << i << " = " << iBad);
+            const std::int32_t iWas = aKept[i];
+            aKept[i] = iBad;
+            EXPECT_EQ(spMesh->DrawnIndicesFit(), i == 21);
+            aKept[i] = iWas;
+        }
+    }
+    EXPECT_TRUE(spMesh->DrawnIndicesFit());
+    spMesh->SetData(0, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 7, spMesh->GetIndexContainer(),
+                    nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(spMesh->DrawnIndicesFit()) << "no vertices";
 }
 
 TEST(TsgTriMeshClone, SharesContainers)
