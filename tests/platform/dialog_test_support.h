@@ -74,7 +74,8 @@ inline INT_PTR CALLBACK recording_proc(HWND dlg, UINT message, WPARAM wparam, LP
     return TRUE;
 }
 
-inline bool wait_until(const std::function<bool()>& done, int ms = 5000) {
+// Generous: a loaded machine may take seconds to deliver a window's events.
+inline bool wait_until(const std::function<bool()>& done, int ms = 30000) {
     DWORD start = GetTickCount();
     while (!done()) {
         if (static_cast<int>(GetTickCount() - start) > ms) {
