@@ -520,7 +520,13 @@ TsgNode* buoys()
     TsgTriMesh* water = box("Water", {0, -0.6f, -6}, {REACH, 0.5f, REACH}, {0.06f, 0.14f, 0.26f});
     // Far off it fades into the night sky over its horizon.
     show::water_programs(water, "Water Colour", 0.45f, 0.2f, 14.0f, NIGHT_BLUE, 100.0f);
-    root->AttachChild(water);
+    // Its swell's bands lie in the water's own frame: the tide carries
+    // them in towards the front camera, a band every two and a half
+    // seconds.
+    auto* tide = named(new TsgNode, "Tide");
+    follow_track(tide, "Rolling In", {{0.0f, {0, 0, 0}}, {14.0f, {0, 0, 7}}});
+    tide->AttachChild(water);
+    root->AttachChild(tide);
     // The sky's own stars on a dome round the channel, above its horizon
     // every way the cameras look, and the moon standing over the port hand.
     std::vector<TsgVector3f> stars;

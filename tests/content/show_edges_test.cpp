@@ -90,7 +90,7 @@ TEST_F(ShowEdgesTest, TheCoastsSkyRunsIntoItsSeaWithoutALine)
 
 // The scenes' water and sky: what every other child of their roots stands on or in.
 const std::vector<std::string> HARBOUR_SKY = {"Tide", "Evening Sky"};
-const std::vector<std::string> NIGHT_SKY = {"Water", "Stars", MOON_CARD};
+const std::vector<std::string> NIGHT_SKY = {"Tide", "Stars", MOON_CARD};
 
 // At every 3D horizon of the harbour and the night buoys, the sea runs
 // into the sky without a line: no step a viewer sees between two rows of

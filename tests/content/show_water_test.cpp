@@ -143,7 +143,7 @@ TEST_F(ShowWaterTest, TheBuoysWaterHasNoBands)
     std::vector<TsgSpatial*> others;
     for (std::int32_t i = 0; i < root->GetQuantity(); ++i) {
         TsgSpatial* child = root->GetChild(i).Get();
-        if (child && child->GetName() && std::string(child->GetName()) != "Water")
+        if (child && !child->FindByName("Water"))
             others.push_back(child);
     }
     // Seconds of the shot: front, side, high, front again.
@@ -170,6 +170,35 @@ TEST_F(ShowWaterTest, TheBuoysWaterHasNoBands)
         }
         EXPECT_GT(rows, SHOW_WIDTH / 4 * 100) << "the water at " << at << " s";
         EXPECT_LE(steepest, 10) << "at " << at << " s";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The buoys' swell rolls in: half a second apart, from each camera, a good
+// share of the water's pixels change though nothing stands on them.
+TEST_F(ShowWaterTest, TheBuoysSwellRollsIn)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_BUOYS.layer);
+    ASSERT_NE(effect, nullptr);
+    for (const double at : {2.0, 6.0, 10.0}) {
+        const std::vector<bool> water = subject_mask(m_oPlayer, effect, "Water", seconds(at));
+        const std::vector<unsigned char> a = m_oPlayer.effect_frame(effect, seconds(at));
+        const std::vector<unsigned char> b = m_oPlayer.effect_frame(effect, seconds(at + 0.5));
+        int shown = 0;
+        int moved = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                if (!water[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                    continue;
+                ++shown;
+                const unsigned char* p = device_test::pixel_at(a, SHOW_WIDTH, x, y);
+                const unsigned char* q = device_test::pixel_at(b, SHOW_WIDTH, x, y);
+                moved += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 ? 1 : 0;
+            }
+        }
+        ASSERT_GT(shown, SHOW_WIDTH * SHOW_HEIGHT / 4) << at << " s";
+        EXPECT_GT(moved, shown / 5) << "the water's pixels that change from " << at << " s";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
