@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "player/sdk/anim_key.h"
-#include "player/sdk/anim_key_copy.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/anim_key_maker.h"
 #include "player/sdk/anim_key_views.h"
 #include "player/sdk/chunk_fields.h"
@@ -129,58 +129,49 @@ DocObjectI* AnimControllerC::create_from(DocObjectI* source) { return new AnimCo
 void AnimControllerC::copy(const DocObjectI* other)
 {
     const auto* track = dynamic_cast<const AnimControllerC*>(other);
-    if (!track || track == this)
-        return;
-    m_iStartMode = track->m_iStartMode;
-    m_iEndMode = track->m_iEndMode;
-    m_iCount = track->m_iCount;
-    m_iType = track->m_iType;
-    take_keys_of(*track);
-}
-
-void AnimControllerC::take_keys_of(const AnimControllerC& track)
-{
-    // The other's keys are duplicated before this track lets go of its own:
-    // the other may be a snapshot of this track, sharing them.
-    std::vector<AnimKeyC*> keys = keys_for_copy(m_aKeys, track.m_aKeys);
-    // Packed keys are copied as they are: the copy makes its objects when
-    // it is asked for them.
-    PackedKeysC packed = track.m_oPacked;
-    if (!m_pSource) {
-        untell_keys();
-        release_keys_dropped(m_aKeys, keys);
-    }
-    m_aKeys.clear();
-    drop_keys();
-    m_aKeys = std::move(keys);
-    m_oPacked = std::move(packed);
-    m_iTies = -1;
-    mirror_keys();
+    if (track)
+        take_from(*track, true);
 }
 
 void AnimControllerC::restore(const DocObjectI* other)
 {
     const auto* track = dynamic_cast<const AnimControllerC*>(other);
-    if (!track || track == this)
+    if (track)
+        take_from(*track, false);
+}
+
+void AnimControllerC::take_from(const AnimControllerC& track, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, track, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    m_iStartMode = track->m_iStartMode;
-    m_iEndMode = track->m_iEndMode;
-    set_type(track->m_iType);
-    // Sharing is sound only with a snapshot, which releases none: between two
-    // live tracks this one takes copies, so that no key has two owners.
-    if (!m_pSource && !track->m_pSource) {
-        take_keys_of(*track);
-        return;
+    m_iStartMode = track.m_iStartMode;
+    m_iEndMode = track.m_iEndMode;
+    if (take == doc_ownership::Take::COPY) {
+        m_iCount = track.m_iCount;
+        m_iType = track.m_iType;
+    } else {
+        set_type(track.m_iType);
     }
-    // Keys this track lets go of may live on elsewhere (in an undo history),
-    // past this track.
-    track->make_key_objects();
+    // Packed keys are copied as they are: the copy makes its objects when it
+    // is asked for them. Shared keys must be objects, the pointers taken.
+    PackedKeysC packed;
+    if (take == doc_ownership::Take::SHARE)
+        track.make_key_objects();
+    else
+        packed = track.m_oPacked;
+    // The other's keys are taken before this track lets go of its own: the
+    // other may be a snapshot of this track, sharing them.
+    std::vector<AnimKeyC*> keys = doc_ownership::take_parts(take, m_aKeys, track.m_aKeys);
     if (!m_pSource)
         untell_keys();
-    m_oPacked = PackedKeysC{};
-    m_aKeys = track->m_aKeys;
-    mirror_keys();
+    doc_ownership::let_go_of_dropped(*this, m_aKeys, keys);
+    m_aKeys = std::move(keys);
+    m_oPacked = std::move(packed);
+    m_oTimes.clear();
+    m_oMirror = MirrorKeysC{};
     m_iTies = -1;
+    mirror_keys();
 }
 
 int AnimControllerC::save(ChunkWriterI* writer)

@@ -212,9 +212,9 @@ private:
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
-    // Copies of `track`'s keys in place of this track's own (copy, and a
-    // restore between two live tracks).
-    void take_keys_of(const AnimControllerC& track);
+    // Copy and restore: `track`'s modes, type and keys, shared or copied as
+    // the ownership rule says.
+    void take_from(const AnimControllerC& track, bool copying);
     // The key times, and the fields evaluation reads, copied again beside
     // the key objects after the objects changed; the keys tell the track's
     // record of their edits from then on.
