@@ -265,14 +265,18 @@ AnimKeyC* AnimControllerC::find_key(int time) const
 {
     make_key_objects();
     catch_up_times();
+    // More keys changed through their objects than the record names: the
+    // times are copied again, once, and searched until the next such edits.
+    if (!times_current() && !m_pSource)
+        mirror_keys();
     // The first key, in list order, at `time`: over keys in order, the
     // first a search finds at `time` or later.
     if (times_current()) {
         const int i = m_oTimes.first_at(time);
         return i >= 0 ? m_aKeys[size_t(i)] : nullptr;
     }
-    // Keys changed through their objects since the copies: they may be out
-    // of order.
+    // A snapshot keeps no copies (its keys tell the live track): it reads
+    // the objects, which may be out of order.
     const auto it = std::find_if(m_aKeys.begin(), m_aKeys.end(), [time](const AnimKeyC* key) { return key->get_time() == time; });
     return it != m_aKeys.end() ? *it : nullptr;
 }

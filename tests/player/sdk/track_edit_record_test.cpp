@@ -297,9 +297,13 @@ TEST(TrackEditRecord, KeysTheTrackLetGoOfReachNothingOfItOnceItIsGone)
     auto* removed = static_cast<FloatAnimKeyC*>(undo.m_aRemoved[0]);
     auto* snapshot = static_cast<AnimControllerC*>(track->clone());
     auto* left_out = static_cast<FloatAnimKeyC*>(track->add_key(15));
+    track->set_undo(&undo);
     track->restore(snapshot);
+    track->set_undo(nullptr);
     snapshot->release();
     ASSERT_EQ(track->get_key_count(), 3);
+    ASSERT_EQ(undo.m_aRemoved.size(), 2u);
+    EXPECT_EQ(undo.m_aRemoved[1], left_out);
     track->~AnimControllerC();
     unsigned char after_destructor[sizeof storage];
     std::memcpy(after_destructor, storage, sizeof storage);
@@ -310,7 +314,6 @@ TEST(TrackEditRecord, KeysTheTrackLetGoOfReachNothingOfItOnceItIsGone)
     left_out->set_value(&four);
     left_out->set_time(40);
     EXPECT_EQ(std::memcmp(storage, after_destructor, sizeof storage), 0);
-    left_out->release();
 }
 
 }  // namespace
