@@ -325,7 +325,7 @@ AnimKeyC* AnimControllerC::add_key(int time)
     if (!m_pSource)
         key->tell_edits_to(&m_oEdits);
     if (m_oTimes.size() + 1 == m_aKeys.size())
-        m_oTimes.insert(size_t(index), time);
+        m_oTimes.insert_in_order(size_t(index), time);
     // The new key's setters were not counted: its slot is filled here, and
     // whether the copies are current stays the record's to say.
     if (size_t(m_oMirror.used) + 1 == m_aKeys.size() && m_oMirror.count == m_iCount) {

@@ -185,7 +185,9 @@ private:
         void clear();
         void assign(const std::vector<AnimKeyC*>& keys);
         void set(size_t index, int32_t time);
-        void insert(size_t index, int32_t time);
+        // Into sorted times, where a search for `time` ends: they stay
+        // sorted, so there is no descent to count and no index to drop.
+        void insert_in_order(size_t index, int32_t time);
         void erase(size_t index);
 
     private:
@@ -254,9 +256,8 @@ private:
         int last;
     };
     void prepare_ranges(const KeyRange* ranges, int range_count);
-    // Copies the keys of the ranges again after the track changed them; when
-    // the ranges may not hold every key changed through its object since the
-    // copies were made, copies them all.
+    // Copies the keys of the ranges again after prepare_around changed them:
+    // they hold every key changed through its object since the copies.
     void mirror_ranges(const KeyRange* ranges, int range_count) const;
     // Where `key` is, found by its time; -1 when a search does not find it
     // (keys out of order).
