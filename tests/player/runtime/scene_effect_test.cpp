@@ -414,4 +414,22 @@ TEST(SceneEffect, OwnsWhatItHoldsWhateverItIsHanded)
                           }});
 }
 
+// Between two live effects a restore is a copy: the groups and their
+// parameters stay this effect's, and tell it of their changes.
+TEST(SceneEffect, BetweenLiveEffectsARestoreKeepsParents)
+{
+    SceneEffectC a;
+    SceneEffectC b;
+    ParamGroupI* transform = a.get_gizmo(SceneEffectC::GROUP_TRANSFORM);
+    transform->restore(b.get_gizmo(SceneEffectC::GROUP_TRANSFORM));
+    a.restore(&b);
+    for (int g = 0; g < a.get_gizmo_count(); ++g) {
+        ParamGroupI* group = a.get_gizmo(g);
+        EXPECT_NE(group, b.get_gizmo(g));
+        EXPECT_EQ(group->get_parent(), &a);
+        for (int i = 0; i < group->get_param_count(); ++i)
+            EXPECT_EQ(group->get_param(i)->get_parent(), group);
+    }
+}
+
 }  // namespace

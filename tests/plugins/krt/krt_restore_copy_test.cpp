@@ -7,6 +7,7 @@
 #include "plugins/krt/krt_param_group.h"
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_player_groups.h"
+#include "plugins/krt/krt_scene_importer.h"
 #include "plugins/krt/krt_scene_params.h"
 #include "tests/player/sdk/ownership_table.h"
 
@@ -84,6 +85,37 @@ TEST(KrtRestoreCopy, EachObjectOwnsWhatItHoldsWhateverItIsHanded)
     };
     for (const auto& kind : kinds)
         ownership_table::run(kind);
+}
+
+// Between two live objects a restore is a copy: what the copies tell of
+// their changes, and whom, stays this effect's.
+TEST(KrtRestoreCopy, BetweenLiveObjectsARestoreKeepsParentsAndOwners)
+{
+    KrtPlayerEffectC a;
+    KrtPlayerEffectC b;
+    b.scene_params()->group_for_id(3, "exposed");
+    a.restore(&b);
+    EXPECT_EQ(a.transform_group()->get_parent(), &a);
+    EXPECT_EQ(a.attributes_group()->get_parent(), &a);
+    for (int i = 0; i < KrtFixedParamGroupC::PARAM_COUNT; ++i) {
+        EXPECT_EQ(a.transform_group()->get_param(i)->get_parent(), a.transform_group());
+        EXPECT_EQ(a.attributes_group()->get_param(i)->get_parent(), a.attributes_group());
+    }
+    EXPECT_EQ(a.scene_params()->get_owner(), &a);
+    ASSERT_NE(a.scene_params()->find_group(3), nullptr);
+    EXPECT_NE(a.scene_params()->find_group(3), b.scene_params()->find_group(3));
+    EXPECT_EQ(a.scene_params()->find_group(3)->get_parent(), &a);
+
+    // "Scene" tells the effect of the group restored from b's, not b.
+    KrtSceneImporterC shown_by_a;
+    KrtSceneImporterC shown_by_b;
+    a.set_current_scene(&shown_by_a);
+    b.set_current_scene(&shown_by_b);
+    a.attributes_group()->restore(b.attributes_group());
+    a.attributes_group()->notify_parent(KrtAttributesParamGroupC::SCENE, 0);
+    EXPECT_EQ(a.attributes_group()->get_parent(), &a);
+    EXPECT_EQ(a.get_current_scene(), nullptr);
+    EXPECT_EQ(b.get_current_scene(), &shown_by_b);
 }
 
 }  // namespace
