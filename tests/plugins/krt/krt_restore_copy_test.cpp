@@ -106,6 +106,14 @@ TEST(KrtRestoreCopy, BetweenLiveObjectsARestoreKeepsParentsAndOwners)
     EXPECT_NE(a.scene_params()->find_group(3), b.scene_params()->find_group(3));
     EXPECT_EQ(a.scene_params()->find_group(3)->get_parent(), &a);
 
+    KrtParamGroupC exposed_by_a(&a, "a", 1);
+    KrtParamGroupC exposed_by_b(&b, "b", 2);
+    exposed_by_b.add_param(KrtParamGroupC::make_param(ParameterI::TYPE_FLOAT, &exposed_by_b, "f", 0, 1));
+    exposed_by_a.restore(&exposed_by_b);
+    EXPECT_EQ(exposed_by_a.get_parent(), &a);
+    ASSERT_EQ(exposed_by_a.get_param_count(), 1);
+    EXPECT_EQ(exposed_by_a.get_param(0)->get_parent(), &exposed_by_a);
+
     // "Scene" tells the effect of the group restored from b's, not b.
     KrtSceneImporterC shown_by_a;
     KrtSceneImporterC shown_by_b;
