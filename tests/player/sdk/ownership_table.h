@@ -91,9 +91,42 @@ inline std::vector<Row> rows()
     return all;
 }
 
+// A snapshot owns nothing: handed anything but its own live object (or a
+// snapshot of it), it takes nothing and still answers as that object did.
+inline void run_snapshot_target(const Kind& kind)
+{
+    for (const bool copy : {false, true}) {
+        for (const bool handed_snapshot : {false, true}) {
+            for (const bool live_first : {true, false}) {
+                SCOPED_TRACE(kind.name + ": a snapshot " + (copy ? "copied" : "restored") + " from another's " +
+                             (handed_snapshot ? "snapshot" : "live object"));
+                DocObjectI* live = kind.make(1.0f, 2.0f);
+                DocObjectI* other = kind.make(0.0f, 10.0f);
+                DocObjectI* snapshot = live->clone();
+                DocObjectI* handed = handed_snapshot ? other->clone() : other;
+                if (copy)
+                    snapshot->copy(handed);
+                else
+                    snapshot->restore(handed);
+                EXPECT_EQ(kind.value(snapshot), 1.5f);
+                EXPECT_EQ(kind.value(other), 5.0f);
+                if (handed != other)
+                    handed->release();
+                if (live_first)
+                    live->release();
+                snapshot->release();
+                if (!live_first)
+                    live->release();
+                other->release();
+            }
+        }
+    }
+}
+
 // The target answers 1.5, another live object 5.
 inline void run(const Kind& kind)
 {
+    run_snapshot_target(kind);
     for (const Row& row : rows()) {
         for (const bool target_first : {true, false}) {
             SCOPED_TRACE(kind.name + ": " + name_of(row) +
