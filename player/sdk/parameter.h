@@ -72,7 +72,7 @@ protected:
     // The fields shared by every kind, and the track shared or copied as the
     // ownership rule says; false, and nothing taken, when the rule takes
     // nothing from `other` (the kind then takes none of its fields either).
-    // A restore without_track keeps this parameter's own track.
+    // A restore with `with_track` false keeps this parameter's own track.
     bool copy_base(const ParameterI& other);
     bool restore_base(const ParameterI& other, bool with_track = true);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "player/sdk/active_range.h"
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
@@ -20,6 +21,7 @@
 #include "engine/core/tsg_random.h"
 #include "tests/player/sdk/chunk_fixture.h"
 #include "tests/plugins/extimage/ext_image_fakes.h"
+#include "tests/player/sdk/ownership_table.h"
 
 namespace {
 
@@ -579,4 +581,30 @@ TEST(ExtImageDesc, DescribesTheEffect)
     EXPECT_EQ(effect->get_gizmo(5), nullptr);
     EXPECT_EQ(effect->get_transform_param(4), effect->transform_group()->get_param(ExtImageEffectC::PIVOT));
     DataObjectI::release(object);
+}
+
+// The ownership table over the image effect: its range and its groups.
+TEST(ExtImageEffect, OwnsWhatItHoldsWhateverItIsHanded)
+{
+    const auto rotation_of = [](ExtImageEffectC* effect) {
+        return static_cast<FloatParameterC*>(effect->transform_group()->get_param(ExtImageEffectC::ROTATION));
+    };
+    ownership_table::run({"image effect",
+                          [rotation_of](float a, float b) -> DocObjectI* {
+                              auto* effect = new ExtImageEffectC();
+                              FloatParameterC* rotation = rotation_of(effect);
+                              rotation->add_flags(ParameterI::FLAG_ANIMATED);
+                              rotation->set_value(0, &a);
+                              rotation->set_value(100, &b);
+                              effect->get_active_range()->add_key(static_cast<int>(100.0f * a));
+                              effect->get_active_range()->add_key(static_cast<int>(100.0f * b));
+                              return effect;
+                          },
+                          [rotation_of](DocObjectI* object) {
+                              auto* effect = static_cast<ExtImageEffectC*>(object);
+                              float rotation = 0.0f;
+                              rotation_of(effect)->get_value(50, rotation);
+                              const ActiveRangeC* range = effect->get_active_range();
+                              return (rotation + float(range->get_key_time(0) + range->get_key_time(1)) / 200.0f) / 2.0f;
+                          }});
 }
