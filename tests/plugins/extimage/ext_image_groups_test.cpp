@@ -608,3 +608,59 @@ TEST(ExtImageEffect, OwnsWhatItHoldsWhateverItIsHanded)
                               return (rotation + float(range->get_key_time(0) + range->get_key_time(1)) / 200.0f) / 2.0f;
                           }});
 }
+
+// The table over the image effect's groups of fixed parameters: the first
+// float parameter without a range (or two-float one's x) animated and read.
+TEST(ExtImageGroups, OwnWhatTheyHoldWhateverTheyAreHanded)
+{
+    const auto first_animatable = [](DocObjectI* object) -> ParameterI* {
+        auto* group = static_cast<ParamGroupI*>(object);
+        for (int i = 0; i < group->get_param_count(); ++i) {
+            ParameterI* param = group->get_param(i);
+            const bool kind = param && (param->get_type() == ParameterI::TYPE_FLOAT || param->get_type() == ParameterI::TYPE_VECTOR2);
+            if (kind && !(param->get_flags() & ParameterI::FLAG_RANGE))
+                return param;
+        }
+        return nullptr;
+    };
+    const auto animated = [first_animatable](DocObjectI* group, float a, float b) {
+        ParameterI* param = first_animatable(group);
+        param->add_flags(ParameterI::FLAG_ANIMATED);
+        if (auto* f = dynamic_cast<FloatParameterC*>(param)) {
+            f->set_value(0, &a);
+            f->set_value(100, &b);
+        } else {
+            const Vec2fC at0(a, 0.0f);
+            const Vec2fC at100(b, 0.0f);
+            static_cast<Vector2ParameterC*>(param)->set_value(0, &at0);
+            static_cast<Vector2ParameterC*>(param)->set_value(100, &at100);
+        }
+        return group;
+    };
+    const auto value = [first_animatable](DocObjectI* group) {
+        ParameterI* param = first_animatable(group);
+        if (auto* f = dynamic_cast<FloatParameterC*>(param)) {
+            float v = 0.0f;
+            f->get_value(50, v);
+            return v;
+        }
+        Vec2fC v(0.0f, 0.0f);
+        static_cast<Vector2ParameterC*>(param)->get_value(50, v);
+        return v.x;
+    };
+    ownership_table::run(
+        {"blur group", [=](float a, float b) { return animated(new BlurParamGroupC(), a, b); }, value});
+    ownership_table::run(
+        {"render group", [=](float a, float b) { return animated(new RenderStateParamGroupC(), a, b); }, value});
+    ownership_table::run(
+        {"border group", [=](float a, float b) { return animated(new BorderParamGroupC(), a, b); }, value});
+
+    // Between two live groups a restore is a copy: each keeps its parameters.
+    BorderParamGroupC a;
+    BorderParamGroupC b;
+    a.restore(&b);
+    for (int i = 0; i < a.get_param_count(); ++i) {
+        EXPECT_NE(a.get_param(i), b.get_param(i));
+        EXPECT_EQ(a.get_param(i)->get_parent(), &a);
+    }
+}
