@@ -147,7 +147,28 @@ void BM_BareSearch(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareSearch)->Arg(2)->Arg(1000)->Arg(100000)->Arg(kLargest);
+BENCHMARK(BM_BareSearch)->Arg(2)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kLargest);
+
+// find_key at random times over key objects, with none or 5 of the keys
+// moved through their objects (each still between its neighbours), more than
+// the track's record of edits names: its floor is the bare search above.
+void BM_TrackFindKey(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(1));
+    const Track track = make_track(keys, OBJECTS);
+    for (int k = 0; k < state.range(0); ++k) {
+        AnimKeyC* key = track->get_key(keys / 7 * (k + 1));
+        key->set_time(key->get_time() + 1);
+    }
+    const std::vector<int> times = random_times(track->get_last_time());
+    size_t i = 0;
+    size_t found = 0;
+    for (auto _ : state)
+        found += track->find_key(times[i++ & (kProbeCount - 1)]) != nullptr;
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackFindKey)->ArgNames({"moved", "keys"})->ArgsProduct({{0, 5}, {10000, 100000}});
 
 // Playback at 60 frames a second, wrapping at the end: over dense keys, a
 // frame moves about four.

@@ -65,24 +65,21 @@ DocObjectI* SceneEffectC::create_from(DocObjectI* source) { return new SceneEffe
 
 void SceneEffectC::copy(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const SceneEffectC*>(other);
-    if (!effect || effect == this)
-        return;
-    EffectI::copy(other);
-    if (m_pTransform && effect->m_pTransform)
-        m_pTransform->copy(effect->m_pTransform);
-    if (m_pAttributes && effect->m_pAttributes)
-        m_pAttributes->copy(effect->m_pAttributes);
+    if (const auto* effect = dynamic_cast<const SceneEffectC*>(other))
+        take_from(*effect, true);
 }
 
 void SceneEffectC::restore(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const SceneEffectC*>(other);
-    if (!effect || effect == this)
-        return;
-    EffectI::restore(other);
-    m_pTransform = effect->m_pTransform;
-    m_pAttributes = effect->m_pAttributes;
+    if (const auto* effect = dynamic_cast<const SceneEffectC*>(other))
+        take_from(*effect, false);
+}
+
+void SceneEffectC::take_from(const SceneEffectC& effect, bool copying)
+{
+    const doc_ownership::Take take = take_base(effect, copying);
+    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform);
+    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes);
 }
 
 int SceneEffectC::save(ChunkWriterI* writer)

@@ -37,7 +37,7 @@ public:
 
     SceneEffectC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Copy copies both groups; restore takes the other's.
+    // Both groups shared or copied as the ownership rule says.
     void copy(const DocObjectI* other) override;
     void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
@@ -63,6 +63,8 @@ public:
     const Vec2fC* get_corners() const { return m_aCorners; }
 
 private:
+    void take_from(const SceneEffectC& effect, bool copying);
+
     ParamListGroupC* m_pTransform = nullptr;
     ParamListGroupC* m_pAttributes = nullptr;
     Transform2C m_oTransform;

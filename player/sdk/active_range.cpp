@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "player/sdk/anim_key.h"
-#include "player/sdk/anim_key_copy.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/tick_math.h"
 #include "player/sdk/undo_recorder.h"
 
@@ -40,35 +40,27 @@ DocObjectI* ActiveRangeC::create_from(DocObjectI* source) { return new ActiveRan
 
 void ActiveRangeC::copy(const DocObjectI* other)
 {
-    const auto* range = dynamic_cast<const ActiveRangeC*>(other);
-    if (!range || range == this)
-        return;
-    m_iStart = range->m_iStart;
-    take_keys_of(*range);
-}
-
-void ActiveRangeC::take_keys_of(const ActiveRangeC& range)
-{
-    // Duplicated before this range lets go of its own: the other may be a
-    // snapshot of this range, sharing them.
-    std::vector<AnimKeyC*> keys = keys_for_copy(m_aKeys, range.m_aKeys);
-    if (!m_pSource)
-        release_keys_dropped(m_aKeys, keys);
-    m_aKeys = std::move(keys);
+    if (const auto* range = dynamic_cast<const ActiveRangeC*>(other))
+        take_from(*range, true);
 }
 
 void ActiveRangeC::restore(const DocObjectI* other)
 {
-    const auto* range = dynamic_cast<const ActiveRangeC*>(other);
-    if (!range || range == this)
+    if (const auto* range = dynamic_cast<const ActiveRangeC*>(other))
+        take_from(*range, false);
+}
+
+void ActiveRangeC::take_from(const ActiveRangeC& range, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, range, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    m_iStart = range->m_iStart;
-    // Sharing is sound only with a snapshot, which releases none: between two
-    // live ranges this one takes copies, so that no key has two owners.
-    if (!m_pSource && !range->m_pSource)
-        take_keys_of(*range);
-    else
-        m_aKeys = range->m_aKeys;
+    m_iStart = range.m_iStart;
+    // Taken before this range lets go of its own: the other may be a
+    // snapshot of this range, sharing them.
+    std::vector<AnimKeyC*> keys = doc_ownership::take_parts(take, m_aKeys, range.m_aKeys);
+    doc_ownership::let_go_of_dropped(*this, m_aKeys, keys);
+    m_aKeys = std::move(keys);
 }
 
 int ActiveRangeC::save(ChunkWriterI* writer)

@@ -45,9 +45,9 @@ public:
 
 private:
     void drop_keys();
-    // Copies of `range`'s keys in place of this range's own (copy, and a
-    // restore between two live ranges).
-    void take_keys_of(const ActiveRangeC& range);
+    // Copy and restore: the start and the keys, shared or copied as the
+    // ownership rule says.
+    void take_from(const ActiveRangeC& range, bool copying);
 
     int m_iStart = 0;
     std::vector<AnimKeyC*> m_aKeys;

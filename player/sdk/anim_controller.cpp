@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "player/sdk/anim_key.h"
-#include "player/sdk/anim_key_copy.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/anim_key_maker.h"
 #include "player/sdk/anim_key_views.h"
 #include "player/sdk/chunk_fields.h"
@@ -129,58 +129,49 @@ DocObjectI* AnimControllerC::create_from(DocObjectI* source) { return new AnimCo
 void AnimControllerC::copy(const DocObjectI* other)
 {
     const auto* track = dynamic_cast<const AnimControllerC*>(other);
-    if (!track || track == this)
-        return;
-    m_iStartMode = track->m_iStartMode;
-    m_iEndMode = track->m_iEndMode;
-    m_iCount = track->m_iCount;
-    m_iType = track->m_iType;
-    take_keys_of(*track);
-}
-
-void AnimControllerC::take_keys_of(const AnimControllerC& track)
-{
-    // The other's keys are duplicated before this track lets go of its own:
-    // the other may be a snapshot of this track, sharing them.
-    std::vector<AnimKeyC*> keys = keys_for_copy(m_aKeys, track.m_aKeys);
-    // Packed keys are copied as they are: the copy makes its objects when
-    // it is asked for them.
-    PackedKeysC packed = track.m_oPacked;
-    if (!m_pSource) {
-        untell_keys();
-        release_keys_dropped(m_aKeys, keys);
-    }
-    m_aKeys.clear();
-    drop_keys();
-    m_aKeys = std::move(keys);
-    m_oPacked = std::move(packed);
-    m_iTies = -1;
-    mirror_keys();
+    if (track)
+        take_from(*track, true);
 }
 
 void AnimControllerC::restore(const DocObjectI* other)
 {
     const auto* track = dynamic_cast<const AnimControllerC*>(other);
-    if (!track || track == this)
+    if (track)
+        take_from(*track, false);
+}
+
+void AnimControllerC::take_from(const AnimControllerC& track, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, track, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    m_iStartMode = track->m_iStartMode;
-    m_iEndMode = track->m_iEndMode;
-    set_type(track->m_iType);
-    // Sharing is sound only with a snapshot, which releases none: between two
-    // live tracks this one takes copies, so that no key has two owners.
-    if (!m_pSource && !track->m_pSource) {
-        take_keys_of(*track);
-        return;
+    m_iStartMode = track.m_iStartMode;
+    m_iEndMode = track.m_iEndMode;
+    if (take == doc_ownership::Take::COPY) {
+        m_iCount = track.m_iCount;
+        m_iType = track.m_iType;
+    } else {
+        set_type(track.m_iType);
     }
-    // Keys this track lets go of may live on elsewhere (in an undo history),
-    // past this track.
-    track->make_key_objects();
+    // Packed keys are copied as they are: the copy makes its objects when it
+    // is asked for them. Shared keys must be objects, the pointers taken.
+    PackedKeysC packed;
+    if (take == doc_ownership::Take::SHARE)
+        track.make_key_objects();
+    else
+        packed = track.m_oPacked;
+    // The other's keys are taken before this track lets go of its own: the
+    // other may be a snapshot of this track, sharing them.
+    std::vector<AnimKeyC*> keys = doc_ownership::take_parts(take, m_aKeys, track.m_aKeys);
     if (!m_pSource)
         untell_keys();
-    m_oPacked = PackedKeysC{};
-    m_aKeys = track->m_aKeys;
-    mirror_keys();
+    doc_ownership::let_go_of_dropped(*this, m_aKeys, keys);
+    m_aKeys = std::move(keys);
+    m_oPacked = std::move(packed);
+    m_oTimes.clear();
+    m_oMirror = MirrorKeysC{};
     m_iTies = -1;
+    mirror_keys();
 }
 
 int AnimControllerC::save(ChunkWriterI* writer)
@@ -274,14 +265,18 @@ AnimKeyC* AnimControllerC::find_key(int time) const
 {
     make_key_objects();
     catch_up_times();
+    // More keys changed through their objects than the record names: the
+    // times are copied again, once, and searched until the next such edits.
+    if (!times_current() && !m_pSource)
+        mirror_keys();
     // The first key, in list order, at `time`: over keys in order, the
     // first a search finds at `time` or later.
     if (times_current()) {
         const int i = m_oTimes.first_at(time);
         return i >= 0 ? m_aKeys[size_t(i)] : nullptr;
     }
-    // Keys changed through their objects since the copies: they may be out
-    // of order.
+    // A snapshot keeps no copies (its keys tell the live track): it reads
+    // the objects, which may be out of order.
     const auto it = std::find_if(m_aKeys.begin(), m_aKeys.end(), [time](const AnimKeyC* key) { return key->get_time() == time; });
     return it != m_aKeys.end() ? *it : nullptr;
 }
@@ -330,7 +325,7 @@ AnimKeyC* AnimControllerC::add_key(int time)
     if (!m_pSource)
         key->tell_edits_to(&m_oEdits);
     if (m_oTimes.size() + 1 == m_aKeys.size())
-        m_oTimes.insert(size_t(index), time);
+        m_oTimes.insert_in_order(size_t(index), time);
     // The new key's setters were not counted: its slot is filled here, and
     // whether the copies are current stays the record's to say.
     if (size_t(m_oMirror.used) + 1 == m_aKeys.size() && m_oMirror.count == m_iCount) {

@@ -185,7 +185,9 @@ private:
         void clear();
         void assign(const std::vector<AnimKeyC*>& keys);
         void set(size_t index, int32_t time);
-        void insert(size_t index, int32_t time);
+        // Into sorted times, where a search for `time` ends: they stay
+        // sorted, so there is no descent to count and no index to drop.
+        void insert_in_order(size_t index, int32_t time);
         void erase(size_t index);
 
     private:
@@ -212,9 +214,9 @@ private:
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
-    // Copies of `track`'s keys in place of this track's own (copy, and a
-    // restore between two live tracks).
-    void take_keys_of(const AnimControllerC& track);
+    // Copy and restore: `track`'s modes, type and keys, shared or copied as
+    // the ownership rule says.
+    void take_from(const AnimControllerC& track, bool copying);
     // The key times, and the fields evaluation reads, copied again beside
     // the key objects after the objects changed; the keys tell the track's
     // record of their edits from then on.
@@ -254,9 +256,8 @@ private:
         int last;
     };
     void prepare_ranges(const KeyRange* ranges, int range_count);
-    // Copies the keys of the ranges again after the track changed them; when
-    // the ranges may not hold every key changed through its object since the
-    // copies were made, copies them all.
+    // Copies the keys of the ranges again after prepare_around changed them:
+    // they hold every key changed through its object since the copies.
     void mirror_ranges(const KeyRange* ranges, int range_count) const;
     // Where `key` is, found by its time; -1 when a search does not find it
     // (keys out of order).

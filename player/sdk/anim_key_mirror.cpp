@@ -80,16 +80,9 @@ void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
         by_time.clear();
 }
 
-void AnimControllerC::KeyTimesC::insert(size_t index, int32_t time)
+void AnimControllerC::KeyTimesC::insert_in_order(size_t index, int32_t time)
 {
-    by_time.clear();
-    // The pair the new key goes between is replaced by two.
-    if (index > 0)
-        descents -= descent(index - 1);
     at.insert(at.begin() + std::ptrdiff_t(index), time);
-    if (index > 0)
-        descents += descent(index - 1);
-    descents += descent(index);
 }
 
 void AnimControllerC::KeyTimesC::erase(size_t index)
@@ -171,14 +164,10 @@ void AnimControllerC::mirror_ranges(const KeyRange* ranges, int range_count) con
 {
     if (m_pSource || m_oTimes.size() != m_aKeys.size())
         return;
-    // The ranges hold the keys the record lists; they are all that changed
-    // since the copies only when the list goes back that far.
-    const AnimKeyC* const* listed;
-    int count;
-    if (!m_oEdits.edited_since(m_iMirrored, listed, count)) {
-        mirror_keys();
-        return;
-    }
+    // The ranges hold every key the record lists since the last preparation,
+    // and the copies are never older than that preparation (each one that
+    // prepares copies too, or leaves the keys packed), so the ranges hold
+    // every key changed since the copies.
     const uint64_t edits = m_oEdits.count();
     // A mirror that was dropped stays so until the next whole mirroring.
     bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;

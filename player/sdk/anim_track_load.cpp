@@ -434,12 +434,11 @@ int AnimControllerC::load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules)
                         in_order = cursor.ordered;
                     };
                     with_count(keys.count, pack_keys);
-                    if (at != first)
-                        reader->skip_peeked_chunks(uint32_t(at - first));
+                    // A run packs its first key, or finds it not one whole
+                    // record: whole, it moved past at least one chunk.
+                    reader->skip_peeked_chunks(uint32_t(at - first));
                     // The next chunk is not a value key's: the loop answers it.
-                    // (A run that packed nothing leaves its chunk to the
-                    // chunk calls, so the loop always moves on.)
-                    if (whole && at != first)
+                    if (whole)
                         continue;
                     // Not one whole record: the chunk calls below answer it.
                     stop_packing();

@@ -32,16 +32,14 @@ DocObjectI* ColorParameterC::create_from(DocObjectI* source) { return new ColorP
 
 void ColorParameterC::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const ColorParameterC*>(other); param && param != this) {
-        copy_base(*param);
+    if (const auto* param = dynamic_cast<const ColorParameterC*>(other); param && copy_base(*param)) {
         m_cValue = param->m_cValue;
     }
 }
 
 void ColorParameterC::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const ColorParameterC*>(other); param && param != this) {
-        restore_base(*param);
+    if (const auto* param = dynamic_cast<const ColorParameterC*>(other); param && restore_base(*param)) {
         m_cValue = param->m_cValue;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "player/sdk/active_range.h"
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/doc_ownership.h"
 
 EffectI::EffectI() : m_pActiveRange(new ActiveRangeC()) {}
 
@@ -16,29 +17,26 @@ EffectI::~EffectI()
 
 void EffectI::copy(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const EffectI*>(other);
-    if (!effect || effect == this)
-        return;
-    m_sName = effect->m_sName;
-    m_iFlags = effect->m_iFlags;
-    m_pParent = effect->m_pParent;
-    if (effect->m_pActiveRange) {
-        if (m_pActiveRange)
-            m_pActiveRange->copy(effect->m_pActiveRange);
-        else
-            m_pActiveRange = static_cast<ActiveRangeC*>(effect->m_pActiveRange->duplicate());
-    }
+    if (const auto* effect = dynamic_cast<const EffectI*>(other))
+        take_base(*effect, true);
 }
 
 void EffectI::restore(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const EffectI*>(other);
-    if (!effect || effect == this)
-        return;
-    m_sName = effect->m_sName;
-    m_iFlags = effect->m_iFlags;
-    m_pParent = effect->m_pParent;
-    m_pActiveRange = effect->m_pActiveRange;
+    if (const auto* effect = dynamic_cast<const EffectI*>(other))
+        take_base(*effect, false);
+}
+
+doc_ownership::Take EffectI::take_base(const EffectI& effect, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, effect, copying);
+    if (take == doc_ownership::Take::NOTHING)
+        return take;
+    m_sName = effect.m_sName;
+    m_iFlags = effect.m_iFlags;
+    m_pParent = effect.m_pParent;
+    m_pActiveRange = doc_ownership::take_part(take, *this, m_pActiveRange, effect.m_pActiveRange);
+    return take;
 }
 
 int EffectI::save(ChunkWriterI* writer)

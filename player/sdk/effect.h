@@ -4,6 +4,7 @@
 #include "player/sdk/box2f.h"
 #include "player/sdk/class_id.h"
 #include "player/sdk/doc_object.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/transform2.h"
 #include "player/sdk/vec2f.h"
 
@@ -28,7 +29,7 @@ public:
     EffectI(const EffectI&) = delete;
     EffectI& operator=(const EffectI&) = delete;
 
-    // Copy deep-copies the active range, restore shares it.
+    // The active range shared or copied as the ownership rule says.
     void copy(const DocObjectI* other) override;
     void restore(const DocObjectI* other) override;
     // Name (at most 255 characters), flags, then the active range's chunks,
@@ -75,6 +76,10 @@ protected:
     EffectI();
     // Snapshot shell of `source`: no active range of its own.
     explicit EffectI(DocObjectI* source);
+    // Name, flags, parent and the active range of `effect`, as copy (or
+    // restore) takes them; what the rule says of the two, for the derived
+    // effect's own parts.
+    doc_ownership::Take take_base(const EffectI& effect, bool copying);
 
     std::string m_sName;
     int m_iFlags = DEFAULT_FLAGS;

@@ -51,19 +51,16 @@ void FileParameterC::take_fields(const FileParameterC& other)
 
 void FileParameterC::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const FileParameterC*>(other); param && param != this) {
-        // A copy without the file keys would lose what the link animates.
-        copy_base(*param);
+    if (const auto* param = dynamic_cast<const FileParameterC*>(other); param && copy_base(*param)) {
+        // The copy took the file keys too: without them it would lose what
+        // the link animates.
         take_fields(*param);
     }
 }
 
 void FileParameterC::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const FileParameterC*>(other); param && param != this) {
-        AnimControllerC* own_track = m_pTrack;
-        restore_base(*param);
-        m_pTrack = own_track;
+    if (const auto* param = dynamic_cast<const FileParameterC*>(other); param && restore_base(*param, false)) {
         take_fields(*param);
     }
 }

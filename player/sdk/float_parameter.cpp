@@ -43,16 +43,14 @@ void FloatParameterC::take_fields(const FloatParameterC& other)
 
 void FloatParameterC::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const FloatParameterC*>(other); param && param != this) {
-        copy_base(*param);
+    if (const auto* param = dynamic_cast<const FloatParameterC*>(other); param && copy_base(*param)) {
         take_fields(*param);
     }
 }
 
 void FloatParameterC::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const FloatParameterC*>(other); param && param != this) {
-        restore_base(*param);
+    if (const auto* param = dynamic_cast<const FloatParameterC*>(other); param && restore_base(*param)) {
         take_fields(*param);
     }
 }

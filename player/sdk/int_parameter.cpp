@@ -47,16 +47,14 @@ void IntParameterC::take_fields(const IntParameterC& other)
 
 void IntParameterC::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const IntParameterC*>(other); param && param != this) {
-        copy_base(*param);
+    if (const auto* param = dynamic_cast<const IntParameterC*>(other); param && copy_base(*param)) {
         take_fields(*param);
     }
 }
 
 void IntParameterC::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const IntParameterC*>(other); param && param != this) {
-        restore_base(*param);
+    if (const auto* param = dynamic_cast<const IntParameterC*>(other); param && restore_base(*param)) {
         take_fields(*param);
     }
 }

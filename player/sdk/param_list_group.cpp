@@ -1,6 +1,7 @@
 #include "player/sdk/param_list_group.h"
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/parameter.h"
 
 namespace {
@@ -37,22 +38,34 @@ DocObjectI* ParamListGroupC::create_from(DocObjectI* source) { return new ParamL
 
 void ParamListGroupC::copy(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const ParamListGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::copy(group);
-    drop_params();
-    for (ParameterI* param : group->m_aParams)
-        m_aParams.push_back(static_cast<ParameterI*>(param->duplicate()));
+    if (const auto* group = dynamic_cast<const ParamListGroupC*>(other))
+        take_from(*group, true);
 }
 
 void ParamListGroupC::restore(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const ParamListGroupC*>(other);
-    if (!group || group == this)
+    if (const auto* group = dynamic_cast<const ParamListGroupC*>(other))
+        take_from(*group, false);
+}
+
+void ParamListGroupC::take_from(const ParamListGroupC& group, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, group, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    ParamGroupI::restore(group);
-    m_aParams = group->m_aParams;
+    // Between two live groups a restore is a copy: the parent stays.
+    if (take == doc_ownership::Take::SHARE)
+        ParamGroupI::restore(&group);
+    else
+        ParamGroupI::copy(&group);
+    // The copies tell this group of their changes.
+    std::vector<ParameterI*> params = doc_ownership::take_parts(take, m_aParams, group.m_aParams, [this](ParameterI* param) {
+        auto* made = static_cast<ParameterI*>(param->duplicate());
+        made->set_parent(this);
+        return made;
+    });
+    doc_ownership::let_go_of_dropped(*this, m_aParams, params);
+    m_aParams = std::move(params);
 }
 
 int ParamListGroupC::save(ChunkWriterI* writer)

@@ -41,6 +41,9 @@ public:
 
 private:
     void drop_params();
+    // Copy and restore: the group part, and the parameters shared or copied
+    // as the ownership rule says.
+    void take_from(const ParamListGroupC& group, bool copying);
 
     std::vector<ParameterI*> m_aParams;
 };

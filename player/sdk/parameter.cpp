@@ -2,6 +2,7 @@
 
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/param_group.h"
 
 namespace {
@@ -28,41 +29,24 @@ ParameterI::~ParameterI()
         DataObjectI::release(m_pTrack);
 }
 
-void ParameterI::copy_base(const ParameterI& other)
+bool ParameterI::copy_base(const ParameterI& other) { return take_base(other, true, true); }
+
+bool ParameterI::restore_base(const ParameterI& other, bool with_track) { return take_base(other, false, with_track); }
+
+bool ParameterI::take_base(const ParameterI& other, bool copying, bool with_track)
 {
+    const doc_ownership::Take take = doc_ownership::how(*this, other, copying);
+    if (take == doc_ownership::Take::NOTHING)
+        return false;
     m_iId = other.m_iId;
     m_iStyle = other.m_iStyle;
     m_iFlags = other.m_iFlags;
     m_iPrecision = other.m_iPrecision;
     m_pParent = other.m_pParent;
     m_sName = other.m_sName;
-    copy_track(other);
-}
-
-void ParameterI::copy_track(const ParameterI& other)
-{
-    if (other.m_pTrack && other.m_pTrack != m_pTrack) {
-        if (m_pTrack)
-            m_pTrack->copy(other.m_pTrack);
-        else
-            m_pTrack = static_cast<AnimControllerC*>(other.m_pTrack->duplicate());
-    }
-}
-
-void ParameterI::restore_base(const ParameterI& other)
-{
-    m_iId = other.m_iId;
-    m_iStyle = other.m_iStyle;
-    m_iFlags = other.m_iFlags;
-    m_iPrecision = other.m_iPrecision;
-    m_pParent = other.m_pParent;
-    m_sName = other.m_sName;
-    // Sharing is sound only with a snapshot, which releases none: a live
-    // parameter restored from another live one takes a copy of its track.
-    if (m_pSource || other.m_pSource)
-        m_pTrack = other.m_pTrack;
-    else
-        copy_track(other);
+    if (with_track)
+        m_pTrack = doc_ownership::take_part(take, *this, m_pTrack, other.m_pTrack);
+    return true;
 }
 
 int ParameterI::save_base(ChunkWriterI* writer, bool with_track)

@@ -31,16 +31,14 @@ DocObjectI* TextParameterC::create_from(DocObjectI* source) { return new TextPar
 
 void TextParameterC::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const TextParameterC*>(other); param && param != this) {
-        copy_base(*param);
+    if (const auto* param = dynamic_cast<const TextParameterC*>(other); param && copy_base(*param)) {
         m_sText = param->m_sText;
     }
 }
 
 void TextParameterC::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const TextParameterC*>(other); param && param != this) {
-        restore_base(*param);
+    if (const auto* param = dynamic_cast<const TextParameterC*>(other); param && restore_base(*param)) {
         m_sText = param->m_sText;
     }
 }

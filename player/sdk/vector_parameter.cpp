@@ -39,8 +39,7 @@ void VectorParameterC<Kind>::take_fields(const VectorParameterC& other)
 template <class Kind>
 void VectorParameterC<Kind>::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && param != this) {
-        copy_base(*param);
+    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && copy_base(*param)) {
         take_fields(*param);
     }
 }
@@ -48,8 +47,7 @@ void VectorParameterC<Kind>::copy(const DocObjectI* other)
 template <class Kind>
 void VectorParameterC<Kind>::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && param != this) {
-        restore_base(*param);
+    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && restore_base(*param)) {
         take_fields(*param);
     }
 }

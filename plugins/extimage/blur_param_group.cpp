@@ -158,20 +158,19 @@ ParameterI* BlurParamGroupC::get_param(int index) const
 
 void BlurParamGroupC::copy(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const BlurParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::copy(other);
-    copy_params(m_aParams, group->m_aParams);
+    if (const auto* group = dynamic_cast<const BlurParamGroupC*>(other))
+        take_from(*group, true);
 }
 
 void BlurParamGroupC::restore(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const BlurParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::restore(other);
-    restore_params(m_aParams, group->m_aParams);
+    if (const auto* group = dynamic_cast<const BlurParamGroupC*>(other))
+        take_from(*group, false);
+}
+
+void BlurParamGroupC::take_from(const BlurParamGroupC& group, bool copying)
+{
+    take_params(take_group_part(*this, group, copying), *this, m_aParams, group.m_aParams);
 }
 
 int BlurParamGroupC::save(ChunkWriterI* writer)

@@ -59,6 +59,7 @@ public:
     const StateS& get_state() const { return m_oState; }
 
 private:
+    void take_from(const BlurParamGroupC& group, bool copying);
     void create_params();
 
     ParameterI* m_aParams[PARAM_COUNT] = {};

@@ -5,6 +5,7 @@
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/vector2_parameter.h"
 #include "player/sdk/chunk_loop.h"
+#include "plugins/extimage/param_array.h"
 
 namespace {
 
@@ -83,31 +84,29 @@ ParameterI* BorderParamGroupC::get_param(int index) const
 
 void BorderParamGroupC::copy(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const BorderParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::copy(other);
-    for (int id = 0; id < PARAM_COUNT; ++id) {
-        ParameterI* mine = get_param(id);
-        ParameterI* theirs = group->get_param(id);
-        if (mine && theirs)
-            mine->copy(theirs);
-    }
+    if (const auto* group = dynamic_cast<const BorderParamGroupC*>(other))
+        take_from(*group, true);
 }
 
 void BorderParamGroupC::restore(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const BorderParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::restore(other);
-    m_pBorder = group->m_pBorder;
-    m_pColor = group->m_pColor;
-    m_pSize = group->m_pSize;
-    m_pUlShift = group->m_pUlShift;
-    m_pUrShift = group->m_pUrShift;
-    m_pBrShift = group->m_pBrShift;
-    m_pBlShift = group->m_pBlShift;
+    if (const auto* group = dynamic_cast<const BorderParamGroupC*>(other))
+        take_from(*group, false);
+}
+
+void BorderParamGroupC::take_from(const BorderParamGroupC& group, bool copying)
+{
+    ParameterI* mine[PARAM_COUNT] = {m_pBorder, m_pColor, m_pSize, m_pUlShift, m_pUrShift, m_pBrShift, m_pBlShift};
+    ParameterI* const theirs[PARAM_COUNT] = {group.m_pBorder,  group.m_pColor,   group.m_pSize,   group.m_pUlShift,
+                                             group.m_pUrShift, group.m_pBrShift, group.m_pBlShift};
+    take_params(take_group_part(*this, group, copying), *this, mine, theirs);
+    m_pBorder = static_cast<IntParameterC*>(mine[BORDER]);
+    m_pColor = static_cast<ColorParameterC*>(mine[COLOR]);
+    m_pSize = static_cast<IntParameterC*>(mine[SIZE]);
+    m_pUlShift = static_cast<Vector2ParameterC*>(mine[UL_SHIFT]);
+    m_pUrShift = static_cast<Vector2ParameterC*>(mine[UR_SHIFT]);
+    m_pBrShift = static_cast<Vector2ParameterC*>(mine[BR_SHIFT]);
+    m_pBlShift = static_cast<Vector2ParameterC*>(mine[BL_SHIFT]);
 }
 
 int BorderParamGroupC::save(ChunkWriterI* writer)

@@ -40,6 +40,7 @@ public:
     const Vec2fC* get_shifts() const { return m_aShifts; }
 
 private:
+    void take_from(const BorderParamGroupC& group, bool copying);
     void create_params();
 
     IntParameterC* m_pBorder = nullptr;

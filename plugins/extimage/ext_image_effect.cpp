@@ -108,32 +108,24 @@ ExtImageEffectC::~ExtImageEffectC()
 
 void ExtImageEffectC::copy(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const ExtImageEffectC*>(other);
-    if (!effect || effect == this)
-        return;
-    EffectI::copy(other);
-    auto copy_group = [](DocObjectI* mine, const DocObjectI* theirs) {
-        if (mine && theirs)
-            mine->copy(theirs);
-    };
-    copy_group(m_pTransform, effect->m_pTransform);
-    copy_group(m_pAttributes, effect->m_pAttributes);
-    copy_group(m_pRender, effect->m_pRender);
-    copy_group(m_pBorder, effect->m_pBorder);
-    copy_group(m_pBlur, effect->m_pBlur);
+    if (const auto* effect = dynamic_cast<const ExtImageEffectC*>(other))
+        take_from(*effect, true);
 }
 
 void ExtImageEffectC::restore(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const ExtImageEffectC*>(other);
-    if (!effect || effect == this)
-        return;
-    EffectI::restore(other);
-    m_pTransform = effect->m_pTransform;
-    m_pAttributes = effect->m_pAttributes;
-    m_pRender = effect->m_pRender;
-    m_pBorder = effect->m_pBorder;
-    m_pBlur = effect->m_pBlur;
+    if (const auto* effect = dynamic_cast<const ExtImageEffectC*>(other))
+        take_from(*effect, false);
+}
+
+void ExtImageEffectC::take_from(const ExtImageEffectC& effect, bool copying)
+{
+    const doc_ownership::Take take = take_base(effect, copying);
+    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform);
+    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes);
+    m_pRender = doc_ownership::take_part(take, *this, m_pRender, effect.m_pRender);
+    m_pBorder = doc_ownership::take_part(take, *this, m_pBorder, effect.m_pBorder);
+    m_pBlur = doc_ownership::take_part(take, *this, m_pBlur, effect.m_pBlur);
 }
 
 int ExtImageEffectC::save(ChunkWriterI* writer)

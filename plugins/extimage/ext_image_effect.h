@@ -70,6 +70,9 @@ public:
     int get_filter_mode() const { return m_iFilterMode; }
 
 private:
+    // The groups shared or copied as the ownership rule says.
+    void take_from(const ExtImageEffectC& effect, bool copying);
+
     ParamListGroupC* m_pTransform = nullptr;
     ImageAttributesParamGroupC* m_pAttributes = nullptr;
     RenderStateParamGroupC* m_pRender = nullptr;

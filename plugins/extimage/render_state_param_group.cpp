@@ -199,20 +199,19 @@ ParameterI* RenderStateParamGroupC::get_param(int index) const
 
 void RenderStateParamGroupC::copy(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const RenderStateParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::copy(other);
-    copy_params(m_aParams, group->m_aParams);
+    if (const auto* group = dynamic_cast<const RenderStateParamGroupC*>(other))
+        take_from(*group, true);
 }
 
 void RenderStateParamGroupC::restore(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const RenderStateParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::restore(other);
-    restore_params(m_aParams, group->m_aParams);
+    if (const auto* group = dynamic_cast<const RenderStateParamGroupC*>(other))
+        take_from(*group, false);
+}
+
+void RenderStateParamGroupC::take_from(const RenderStateParamGroupC& group, bool copying)
+{
+    take_params(take_group_part(*this, group, copying), *this, m_aParams, group.m_aParams);
 }
 
 int RenderStateParamGroupC::save(ChunkWriterI* writer)

@@ -88,6 +88,7 @@ public:
     const RenderStateS& get_state() const { return m_oState; }
 
 private:
+    void take_from(const RenderStateParamGroupC& group, bool copying);
     void create_params();
 
     ParameterI* m_aParams[PARAM_COUNT] = {};

@@ -5,6 +5,7 @@
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/color_parameter.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"
@@ -69,31 +70,40 @@ ParameterI* KrtParamGroupC::make_param(int kind, ParamGroupI* parent, const char
 
 void KrtParamGroupC::copy(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const KrtParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::copy(group);
-    drop_params();
-    for (ParameterI* source : group->m_aParams) {
-        if (!source)
-            continue;
-        ParameterI* param =
-            make_param(source->get_type(), this, source->get_name(), source->get_id(), source->get_style());
-        if (!param)
-            continue;
-        param->copy(source);
-        param->set_parent(this);
-        m_aParams.push_back(param);
-    }
+    if (const auto* group = dynamic_cast<const KrtParamGroupC*>(other))
+        take_from(*group, true);
 }
 
 void KrtParamGroupC::restore(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const KrtParamGroupC*>(other);
-    if (!group || group == this)
+    if (const auto* group = dynamic_cast<const KrtParamGroupC*>(other))
+        take_from(*group, false);
+}
+
+void KrtParamGroupC::take_from(const KrtParamGroupC& group, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, group, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    ParamGroupI::restore(group);
-    m_aParams = group->m_aParams;
+    // Between two live groups a restore is a copy: the parent stays.
+    if (take == doc_ownership::Take::SHARE)
+        ParamGroupI::restore(&group);
+    else
+        ParamGroupI::copy(&group);
+    // Copies are new parameters of the same kinds, owned by this group.
+    std::vector<ParameterI*> params =
+        doc_ownership::take_parts(take, m_aParams, group.m_aParams, [this](ParameterI* source) -> ParameterI* {
+            ParameterI* param = source ? make_param(source->get_type(), this, source->get_name(), source->get_id(),
+                                                    source->get_style())
+                                       : nullptr;
+            if (param) {
+                param->copy(source);
+                param->set_parent(this);
+            }
+            return param;
+        });
+    doc_ownership::let_go_of_dropped(*this, m_aParams, params);
+    m_aParams = std::move(params);
 }
 
 int KrtParamGroupC::save(ChunkWriterI* writer)

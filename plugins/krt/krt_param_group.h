@@ -24,9 +24,7 @@ public:
 
     KrtParamGroupC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Deep copy: new parameters of the same kinds, owned by this group.
     void copy(const DocObjectI* other) override;
-    // Header and the other's parameter pointers.
     void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     // Creates the stored parameters anew.
@@ -55,6 +53,9 @@ public:
 
 private:
     void drop_params();
+    // Copy and restore: the group part, and the parameters shared or copied
+    // as the ownership rule says.
+    void take_from(const KrtParamGroupC& group, bool copying);
 
     std::vector<ParameterI*> m_aParams;
 };

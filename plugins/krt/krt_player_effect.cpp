@@ -55,27 +55,22 @@ TsgKiroOGLRenderer* KrtPlayerEffectC::get_renderer() const { return m_spRenderer
 
 void KrtPlayerEffectC::copy(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const KrtPlayerEffectC*>(other);
-    if (!effect || effect == this)
-        return;
-    EffectI::copy(other);
-    if (m_pTransform && effect->m_pTransform)
-        m_pTransform->copy(effect->m_pTransform);
-    if (m_pAttributes && effect->m_pAttributes)
-        m_pAttributes->copy(effect->m_pAttributes);
-    if (m_pSceneParams && effect->m_pSceneParams)
-        m_pSceneParams->copy(effect->m_pSceneParams);
+    if (const auto* effect = dynamic_cast<const KrtPlayerEffectC*>(other))
+        take_from(*effect, true);
 }
 
 void KrtPlayerEffectC::restore(const DocObjectI* other)
 {
-    const auto* effect = dynamic_cast<const KrtPlayerEffectC*>(other);
-    if (!effect || effect == this)
-        return;
-    EffectI::restore(other);
-    m_pTransform = effect->m_pTransform;
-    m_pAttributes = effect->m_pAttributes;
-    m_pSceneParams = effect->m_pSceneParams;
+    if (const auto* effect = dynamic_cast<const KrtPlayerEffectC*>(other))
+        take_from(*effect, false);
+}
+
+void KrtPlayerEffectC::take_from(const KrtPlayerEffectC& effect, bool copying)
+{
+    const doc_ownership::Take take = take_base(effect, copying);
+    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform);
+    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes);
+    m_pSceneParams = doc_ownership::take_part(take, *this, m_pSceneParams, effect.m_pSceneParams);
 }
 
 int KrtPlayerEffectC::save(ChunkWriterI* writer)

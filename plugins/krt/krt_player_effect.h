@@ -90,6 +90,8 @@ public:
     static void load_camera_view(const TsgCamera& camera);
 
 private:
+    // Groups and table shared or copied as the ownership rule says.
+    void take_from(const KrtPlayerEffectC& effect, bool copying);
     // The frame's work once the scene, device and viewport are known, under
     // the frame's pushed attributes and matrices.
     void draw_scene(int time, KrtSceneImporterC* scene, DeviceRegistryC* devices, TickClockC* time_context,

@@ -5,6 +5,7 @@
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 #include "player/sdk/chunk_loop.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
@@ -53,24 +54,36 @@ KrtFixedParamGroupC::~KrtFixedParamGroupC()
 
 void KrtFixedParamGroupC::copy(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const KrtFixedParamGroupC*>(other);
-    if (!group || group == this)
-        return;
-    ParamGroupI::copy(group);
-    for (int i = 0; i < PARAM_COUNT; ++i) {
-        if (m_apParams[i] && group->m_apParams[i])
-            m_apParams[i]->copy(group->m_apParams[i]);
-    }
+    if (const auto* group = dynamic_cast<const KrtFixedParamGroupC*>(other))
+        take_from(*group, true);
 }
 
 void KrtFixedParamGroupC::restore(const DocObjectI* other)
 {
-    const auto* group = dynamic_cast<const KrtFixedParamGroupC*>(other);
-    if (!group || group == this)
+    if (const auto* group = dynamic_cast<const KrtFixedParamGroupC*>(other))
+        take_from(*group, false);
+}
+
+void KrtFixedParamGroupC::take_from(const KrtFixedParamGroupC& group, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, group, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    ParamGroupI::restore(group);
-    for (int i = 0; i < PARAM_COUNT; ++i)
-        m_apParams[i] = group->m_apParams[i];
+    // Between two live groups a restore is a copy: the parent stays.
+    if (take == doc_ownership::Take::SHARE)
+        ParamGroupI::restore(&group);
+    else
+        ParamGroupI::copy(&group);
+    // A copy takes each parameter into the one of the same index, which
+    // stays this group's.
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+        if (take == doc_ownership::Take::SHARE) {
+            m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
+        } else if (m_apParams[i]) {
+            doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
+            m_apParams[i]->set_parent(this);
+        }
+    }
 }
 
 int KrtFixedParamGroupC::save(ChunkWriterI* writer)
@@ -147,7 +160,8 @@ KrtAttributesParamGroupC::KrtAttributesParamGroupC(DocObjectI* source)
 void KrtAttributesParamGroupC::restore(const DocObjectI* other)
 {
     KrtFixedParamGroupC::restore(other);
-    if (const auto* group = dynamic_cast<const KrtAttributesParamGroupC*>(other))
+    const auto* group = dynamic_cast<const KrtAttributesParamGroupC*>(other);
+    if (group && doc_ownership::how(*this, *group, false) == doc_ownership::Take::SHARE)
         m_pEffect = group->m_pEffect;
 }
 

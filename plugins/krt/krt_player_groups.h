@@ -20,9 +20,9 @@ public:
     KrtFixedParamGroupC(const KrtFixedParamGroupC&) = delete;
     KrtFixedParamGroupC& operator=(const KrtFixedParamGroupC&) = delete;
 
-    // Header, then each parameter from the other's of the same index.
+    // Header, and each parameter shared with or copied from the other's of
+    // the same index as the ownership rule says.
     void copy(const DocObjectI* other) override;
-    // Header and the other's parameter pointers.
     void restore(const DocObjectI* other) override;
     // Returns the last parameter's result.
     int save(ChunkWriterI* writer) override;
@@ -44,6 +44,8 @@ protected:
     ParameterI* m_apParams[PARAM_COUNT] = {};
 
 private:
+    void take_from(const KrtFixedParamGroupC& group, bool copying);
+
     const uint32_t* m_auChunks;
     const int* m_aiSaveOrder;
 };

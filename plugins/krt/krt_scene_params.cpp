@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/parameter.h"
 #include "plugins/krt/krt_param_group.h"
 
@@ -19,57 +20,65 @@ KrtSceneParamsC* KrtSceneParamsC::create() { return new KrtSceneParamsC(); }
 
 DocObjectI* KrtSceneParamsC::create_from(DocObjectI* source) { return new KrtSceneParamsC(source); }
 
-void KrtSceneParamsC::drop_groups(const std::unordered_map<int32_t, KrtParamGroupC*>* keep)
-{
-    if (!m_pSource) {
-        for (auto& [id, group] : m_aGroups) {
-            const bool kept = keep && std::any_of(keep->begin(), keep->end(),
-                                                  [group = group](const auto& other) { return other.second == group; });
-            if (!kept)
-                DataObjectI::release(group);
-        }
-    }
-    m_aGroups.clear();
-}
-
 void KrtSceneParamsC::clear()
 {
-    drop_groups(nullptr);
+    // A snapshot shares the live table's groups and must not release them.
+    if (!m_pSource) {
+        for (auto& [id, group] : m_aGroups)
+            DataObjectI::release(group);
+    }
+    m_aGroups.clear();
     m_aEntries.clear();
     m_aSortedIds.clear();
     m_uCounter = 0;
 }
 
+std::vector<KrtParamGroupC*> KrtSceneParamsC::groups_of(const std::unordered_map<int32_t, KrtParamGroupC*>& groups)
+{
+    std::vector<KrtParamGroupC*> list;
+    list.reserve(groups.size());
+    for (const auto& [id, group] : groups)
+        list.push_back(group);
+    return list;
+}
+
 void KrtSceneParamsC::copy(const DocObjectI* other)
 {
-    const auto* table = dynamic_cast<const KrtSceneParamsC*>(other);
-    // Copying onto itself would clear what it copies.
-    if (!table || table == this)
-        return;
-    clear();
-    for (const auto& [id, source] : table->m_aGroups) {
-        auto* group = new KrtParamGroupC(nullptr, "", 0);
-        group->copy(source);
-        m_aGroups.emplace(id, group);
-    }
-    m_uCounter = table->m_uCounter;
-    m_aSortedIds = table->m_aSortedIds;
-    m_aEntries = table->m_aEntries;
-    m_pOwner = table->m_pOwner;
+    if (const auto* table = dynamic_cast<const KrtSceneParamsC*>(other))
+        take_from(*table, true);
 }
 
 void KrtSceneParamsC::restore(const DocObjectI* other)
 {
-    const auto* table = dynamic_cast<const KrtSceneParamsC*>(other);
-    if (!table || table == this)
+    if (const auto* table = dynamic_cast<const KrtSceneParamsC*>(other))
+        take_from(*table, false);
+}
+
+void KrtSceneParamsC::take_from(const KrtSceneParamsC& table, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, table, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    // The groups the source holds are shared with it from now on.
-    drop_groups(&table->m_aGroups);
-    m_aGroups = table->m_aGroups;
-    m_uCounter = table->m_uCounter;
-    m_aSortedIds = table->m_aSortedIds;
-    m_aEntries = table->m_aEntries;
-    m_pOwner = table->m_pOwner;
+    // Between two live tables the copies stay this table's owner's.
+    if (take == doc_ownership::Take::SHARE)
+        m_pOwner = table.m_pOwner;
+    const std::vector<KrtParamGroupC*> own = groups_of(m_aGroups);
+    std::vector<KrtParamGroupC*> sorted(own);
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_map<int32_t, KrtParamGroupC*> groups;
+    for (const auto& [id, source] : table.m_aGroups) {
+        KrtParamGroupC* group = source;
+        if (take == doc_ownership::Take::COPY && !std::binary_search(sorted.begin(), sorted.end(), source)) {
+            group = new KrtParamGroupC(m_pOwner, "", 0);
+            group->copy(source);
+        }
+        groups.emplace(id, group);
+    }
+    doc_ownership::let_go_of_dropped(*this, own, groups_of(groups));
+    m_aGroups = std::move(groups);
+    m_uCounter = table.m_uCounter;
+    m_aSortedIds = table.m_aSortedIds;
+    m_aEntries = table.m_aEntries;
 }
 
 int KrtSceneParamsC::save(ChunkWriterI* writer)

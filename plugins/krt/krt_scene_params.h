@@ -65,8 +65,10 @@ private:
     {
         return (static_cast<uint64_t>(uObjectId) << 32) | uParamId;
     }
-    // Drops every group, releasing those not in `keep` unless this is a snapshot.
-    void drop_groups(const std::unordered_map<int32_t, KrtParamGroupC*>* keep);
+    static std::vector<KrtParamGroupC*> groups_of(const std::unordered_map<int32_t, KrtParamGroupC*>& groups);
+    // Copy and restore: the groups shared or copied as the ownership rule
+    // says, and the counter, IDs and entries.
+    void take_from(const KrtSceneParamsC& table, bool copying);
 
     std::unordered_map<int32_t, KrtParamGroupC*> m_aGroups;
     uint16_t m_uCounter = 0;

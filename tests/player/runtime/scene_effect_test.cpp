@@ -3,8 +3,11 @@
 #include "player/runtime/demo_player.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_effect.h"
+#include "player/sdk/active_range.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/param_list_group.h"
+#include "player/sdk/vector2_parameter.h"
+#include "tests/player/sdk/ownership_table.h"
 #include "tests/player/runtime/document_builder.h"
 #include "tests/player/runtime/scene_fakes.h"
 #include "tests/player/runtime/scene_test_support.h"
@@ -385,6 +388,48 @@ TEST(SceneEffectNesting, ASelfLinkingDocumentLoadsAndItsFrameEnds)
     EXPECT_EQ(fills[0].substr(0, 10), "fill 1 0 0");
     EXPECT_EQ(fills[1].substr(0, 10), "fill 0 1 0");
     EXPECT_EQ(fills[2].substr(0, 10), "fill 0 0 1");
+}
+
+// The ownership table over the scene effect: its range and both groups.
+TEST(SceneEffect, OwnsWhatItHoldsWhateverItIsHanded)
+{
+    ownership_table::run({"scene effect",
+                          [](float a, float b) -> DocObjectI* {
+                              auto* effect = new SceneEffectC();
+                              effect->position()->add_flags(ParameterI::FLAG_ANIMATED);
+                              const Vec2fC at0(a, 0.0f);
+                              const Vec2fC at100(b, 0.0f);
+                              effect->position()->set_value(0, &at0);
+                              effect->position()->set_value(100, &at100);
+                              effect->get_active_range()->add_key(static_cast<int>(100.0f * a));
+                              effect->get_active_range()->add_key(static_cast<int>(100.0f * b));
+                              return effect;
+                          },
+                          [](DocObjectI* object) {
+                              auto* effect = static_cast<SceneEffectC*>(object);
+                              Vec2fC at(0.0f, 0.0f);
+                              effect->position()->get_value(50, at);
+                              const ActiveRangeC* range = effect->get_active_range();
+                              return (at.x + float(range->get_key_time(0) + range->get_key_time(1)) / 200.0f) / 2.0f;
+                          }});
+}
+
+// Between two live effects a restore is a copy: the groups and their
+// parameters stay this effect's, and tell it of their changes.
+TEST(SceneEffect, BetweenLiveEffectsARestoreKeepsParents)
+{
+    SceneEffectC a;
+    SceneEffectC b;
+    ParamGroupI* transform = a.get_gizmo(SceneEffectC::GROUP_TRANSFORM);
+    transform->restore(b.get_gizmo(SceneEffectC::GROUP_TRANSFORM));
+    a.restore(&b);
+    for (int g = 0; g < a.get_gizmo_count(); ++g) {
+        ParamGroupI* group = a.get_gizmo(g);
+        EXPECT_NE(group, b.get_gizmo(g));
+        EXPECT_EQ(group->get_parent(), &a);
+        for (int i = 0; i < group->get_param_count(); ++i)
+            EXPECT_EQ(group->get_param(i)->get_parent(), group);
+    }
 }
 
 }  // namespace

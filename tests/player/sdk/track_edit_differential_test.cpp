@@ -175,8 +175,9 @@ public:
             return copied_alike(op, "restored");
         }
         if (what < 89) {
-            // Another track takes the keys over for a while, as a restore of
-            // a snapshot of this track does, then lets go of them.
+            // Another track restored from a snapshot of this one takes
+            // copies of the keys, edits one and lets go of them: this
+            // track's keys are left as they were.
             Owned<AnimControllerC> other(AnimControllerC::create(track()->get_type()));
             Owned<DocObjectI> snapshot(track()->clone());
             other->restore(snapshot.get());
@@ -354,10 +355,13 @@ private:
         m_tested.take(loaded);
         return same_values(*reference, op, "reloaded");
     }
+    // Keys the track lets go of go to the history, as an editor's undo step
+    // keeps them: another snapshot may hold them.
     void restore(AnimControllerC& snapshot)
     {
-        note_keys();
+        track()->set_undo(&m_keeper);
         track()->restore(&snapshot);
+        track()->set_undo(nullptr);
     }
     // Every key object made so far, so that those no track holds at the end
     // are released once.

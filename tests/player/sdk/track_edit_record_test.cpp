@@ -176,10 +176,9 @@ TEST(TrackEditRecord, KeysAppendedBesideATieEndAsTheTrackPreparedWhole)
     }
 }
 
-// A key taken over by another track (as a restore of a snapshot does) tells
-// that track from then on; the track it was in must stop trusting its
-// copies, as it no longer hears of the key's edits.
-TEST(TrackEditRecord, ATrackWhoseKeyWentToAnotherReadsTheKeyItself)
+// A track restored from a snapshot of another takes copies of its keys: each
+// track hears of the edits of its own keys only, and reads them rightly.
+TEST(TrackEditRecord, ATrackRestoredFromAnothersSnapshotEditsItsOwnKeys)
 {
     auto a = make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, 0.0f), linear_key(100, 10.0f)});
     ASSERT_EQ(value_at(*a, 50), 5.0f);
@@ -188,14 +187,15 @@ TEST(TrackEditRecord, ATrackWhoseKeyWentToAnotherReadsTheKeyItself)
         Owned<DocObjectI> snapshot(a->clone());
         b->restore(snapshot.get());
     }
+    EXPECT_NE(b->get_key(1), a->get_key(1));
     const float twenty = 20.0f;
     float_key(*a, 1)->set_value(&twenty);
     EXPECT_EQ(value_at(*a, 50), 10.0f);
-    EXPECT_EQ(value_at(*b, 50), 10.0f);
-    // b lets go of the keys, which are a's to release.
-    Owned<AnimControllerC> empty(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
-    Owned<DocObjectI> nothing(empty->clone());
-    b->restore(nothing.get());
+    EXPECT_EQ(value_at(*b, 50), 5.0f);
+    const float forty = 40.0f;
+    float_key(*b, 1)->set_value(&forty);
+    EXPECT_EQ(value_at(*a, 50), 10.0f);
+    EXPECT_EQ(value_at(*b, 50), 20.0f);
 }
 
 // More keys changed through their objects than the record lists (five, far
@@ -297,9 +297,13 @@ TEST(TrackEditRecord, KeysTheTrackLetGoOfReachNothingOfItOnceItIsGone)
     auto* removed = static_cast<FloatAnimKeyC*>(undo.m_aRemoved[0]);
     auto* snapshot = static_cast<AnimControllerC*>(track->clone());
     auto* left_out = static_cast<FloatAnimKeyC*>(track->add_key(15));
+    track->set_undo(&undo);
     track->restore(snapshot);
+    track->set_undo(nullptr);
     snapshot->release();
     ASSERT_EQ(track->get_key_count(), 3);
+    ASSERT_EQ(undo.m_aRemoved.size(), 2u);
+    EXPECT_EQ(undo.m_aRemoved[1], left_out);
     track->~AnimControllerC();
     unsigned char after_destructor[sizeof storage];
     std::memcpy(after_destructor, storage, sizeof storage);
@@ -310,7 +314,6 @@ TEST(TrackEditRecord, KeysTheTrackLetGoOfReachNothingOfItOnceItIsGone)
     left_out->set_value(&four);
     left_out->set_time(40);
     EXPECT_EQ(std::memcmp(storage, after_destructor, sizeof storage), 0);
-    left_out->release();
 }
 
 }  // namespace

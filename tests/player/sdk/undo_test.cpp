@@ -113,15 +113,18 @@ TEST(Undo, KeysTheTrackLetGoOfOutliveIt)
 
     Owned<DocObjectI> snapshot(track->clone());
     auto* left_out = static_cast<FloatAnimKeyC*>(track->add_key(15));
+    track->set_undo(&undo);
     track->restore(snapshot.get());
+    track->set_undo(nullptr);
     ASSERT_EQ(track->get_key_count(), 2);
+    ASSERT_EQ(undo.m_aRemoved.size(), 2u);
+    EXPECT_EQ(undo.m_aRemoved[1], left_out);
     track.reset();
 
     removed->set_value(&value);
     removed->set_time(30);
     left_out->set_value(&value);
     left_out->set_time(40);
-    left_out->release();
 }
 
 // After a restore the track's keys tell it of their edits again: a key

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "player/sdk/active_range.h"
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
@@ -20,6 +21,7 @@
 #include "engine/core/tsg_random.h"
 #include "tests/player/sdk/chunk_fixture.h"
 #include "tests/plugins/extimage/ext_image_fakes.h"
+#include "tests/player/sdk/ownership_table.h"
 
 namespace {
 
@@ -579,4 +581,86 @@ TEST(ExtImageDesc, DescribesTheEffect)
     EXPECT_EQ(effect->get_gizmo(5), nullptr);
     EXPECT_EQ(effect->get_transform_param(4), effect->transform_group()->get_param(ExtImageEffectC::PIVOT));
     DataObjectI::release(object);
+}
+
+// The ownership table over the image effect: its range and its groups.
+TEST(ExtImageEffect, OwnsWhatItHoldsWhateverItIsHanded)
+{
+    const auto rotation_of = [](ExtImageEffectC* effect) {
+        return static_cast<FloatParameterC*>(effect->transform_group()->get_param(ExtImageEffectC::ROTATION));
+    };
+    ownership_table::run({"image effect",
+                          [rotation_of](float a, float b) -> DocObjectI* {
+                              auto* effect = new ExtImageEffectC();
+                              FloatParameterC* rotation = rotation_of(effect);
+                              rotation->add_flags(ParameterI::FLAG_ANIMATED);
+                              rotation->set_value(0, &a);
+                              rotation->set_value(100, &b);
+                              effect->get_active_range()->add_key(static_cast<int>(100.0f * a));
+                              effect->get_active_range()->add_key(static_cast<int>(100.0f * b));
+                              return effect;
+                          },
+                          [rotation_of](DocObjectI* object) {
+                              auto* effect = static_cast<ExtImageEffectC*>(object);
+                              float rotation = 0.0f;
+                              rotation_of(effect)->get_value(50, rotation);
+                              const ActiveRangeC* range = effect->get_active_range();
+                              return (rotation + float(range->get_key_time(0) + range->get_key_time(1)) / 200.0f) / 2.0f;
+                          }});
+}
+
+// The table over the image effect's groups of fixed parameters: the first
+// float parameter without a range (or two-float one's x) animated and read.
+TEST(ExtImageGroups, OwnWhatTheyHoldWhateverTheyAreHanded)
+{
+    const auto first_animatable = [](DocObjectI* object) -> ParameterI* {
+        auto* group = static_cast<ParamGroupI*>(object);
+        for (int i = 0; i < group->get_param_count(); ++i) {
+            ParameterI* param = group->get_param(i);
+            const bool kind = param && (param->get_type() == ParameterI::TYPE_FLOAT || param->get_type() == ParameterI::TYPE_VECTOR2);
+            if (kind && !(param->get_flags() & ParameterI::FLAG_RANGE))
+                return param;
+        }
+        return nullptr;
+    };
+    const auto animated = [first_animatable](DocObjectI* group, float a, float b) {
+        ParameterI* param = first_animatable(group);
+        param->add_flags(ParameterI::FLAG_ANIMATED);
+        if (auto* f = dynamic_cast<FloatParameterC*>(param)) {
+            f->set_value(0, &a);
+            f->set_value(100, &b);
+        } else {
+            const Vec2fC at0(a, 0.0f);
+            const Vec2fC at100(b, 0.0f);
+            static_cast<Vector2ParameterC*>(param)->set_value(0, &at0);
+            static_cast<Vector2ParameterC*>(param)->set_value(100, &at100);
+        }
+        return group;
+    };
+    const auto value = [first_animatable](DocObjectI* group) {
+        ParameterI* param = first_animatable(group);
+        if (auto* f = dynamic_cast<FloatParameterC*>(param)) {
+            float v = 0.0f;
+            f->get_value(50, v);
+            return v;
+        }
+        Vec2fC v(0.0f, 0.0f);
+        static_cast<Vector2ParameterC*>(param)->get_value(50, v);
+        return v.x;
+    };
+    ownership_table::run(
+        {"blur group", [=](float a, float b) { return animated(new BlurParamGroupC(), a, b); }, value});
+    ownership_table::run(
+        {"render group", [=](float a, float b) { return animated(new RenderStateParamGroupC(), a, b); }, value});
+    ownership_table::run(
+        {"border group", [=](float a, float b) { return animated(new BorderParamGroupC(), a, b); }, value});
+
+    // Between two live groups a restore is a copy: each keeps its parameters.
+    BorderParamGroupC a;
+    BorderParamGroupC b;
+    a.restore(&b);
+    for (int i = 0; i < a.get_param_count(); ++i) {
+        EXPECT_NE(a.get_param(i), b.get_param(i));
+        EXPECT_EQ(a.get_param(i)->get_parent(), &a);
+    }
 }

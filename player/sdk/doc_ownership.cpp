@@ -1,0 +1,27 @@
+#include "player/sdk/doc_ownership.h"
+
+#include "player/sdk/undo_recorder.h"
+
+namespace doc_ownership {
+
+Take how(const DocObjectI& self, const DocObjectI& other, bool copying)
+{
+    if (&other == &self)
+        return Take::NOTHING;
+    const DocObjectI* live = self.get_source();
+    if (live)
+        return &other == live || other.get_source() == live ? Take::SHARE : Take::NOTHING;
+    return !copying && other.get_source() == &self ? Take::SHARE : Take::COPY;
+}
+
+void let_go(const DocObjectI& self, DocObjectI* part)
+{
+    if (!part || self.get_source())
+        return;
+    if (UndoRecorderI* recorder = self.get_undo())
+        recorder->record_event(part, UndoRecorderI::EVENT_REMOVED);
+    else
+        part->release();
+}
+
+}  // namespace doc_ownership
