@@ -4,6 +4,7 @@
 #include "player/sdk/active_range.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/effect.h"
 #include "player/sdk/undo_recorder.h"
 
@@ -47,37 +48,34 @@ DocObjectI* LayerC::create_from(DocObjectI* source) { return new LayerC(source);
 
 void LayerC::copy(const DocObjectI* other)
 {
-    const auto* layer = dynamic_cast<const LayerC*>(other);
-    if (!layer || layer == this)
-        return;
-    m_sName = layer->m_sName;
-    m_iFlags = layer->m_iFlags;
-    m_pParent = layer->m_pParent;
-    if (layer->m_pActiveRange) {
-        if (m_pActiveRange)
-            m_pActiveRange->copy(layer->m_pActiveRange);
-        else
-            m_pActiveRange = static_cast<ActiveRangeC*>(layer->m_pActiveRange->duplicate());
-    }
-    drop_effects();
-    for (EffectI* effect : layer->m_aEffects) {
-        auto* duplicate = static_cast<EffectI*>(effect->duplicate());
-        // The duplicates belong to this layer, not to the other.
-        duplicate->set_parent(this);
-        m_aEffects.push_back(duplicate);
-    }
+    if (const auto* layer = dynamic_cast<const LayerC*>(other))
+        take_layer(*layer, true);
 }
 
 void LayerC::restore(const DocObjectI* other)
 {
-    const auto* layer = dynamic_cast<const LayerC*>(other);
-    if (!layer || layer == this)
+    if (const auto* layer = dynamic_cast<const LayerC*>(other))
+        take_layer(*layer, false);
+}
+
+void LayerC::take_layer(const LayerC& layer, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, layer, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    m_sName = layer->m_sName;
-    m_iFlags = layer->m_iFlags;
-    m_pParent = layer->m_pParent;
-    m_pActiveRange = layer->m_pActiveRange;
-    m_aEffects = layer->m_aEffects;
+    m_sName = layer.m_sName;
+    m_iFlags = layer.m_iFlags;
+    m_pParent = layer.m_pParent;
+    m_pActiveRange = doc_ownership::take_part(take, *this, m_pActiveRange, layer.m_pActiveRange);
+    std::vector<EffectI*> effects = doc_ownership::take_parts(take, m_aEffects, layer.m_aEffects, [this](EffectI* effect) {
+        auto* duplicate = static_cast<EffectI*>(effect->duplicate());
+        // The duplicates belong to this layer, not to the other.
+        if (duplicate)
+            duplicate->set_parent(this);
+        return duplicate;
+    });
+    doc_ownership::let_go_of_dropped(*this, m_aEffects, effects);
+    m_aEffects = std::move(effects);
 }
 
 int LayerC::save(ChunkWriterI* writer)

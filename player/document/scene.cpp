@@ -6,6 +6,7 @@
 #include "player/document/layer.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
+#include "player/sdk/doc_ownership.h"
 #include "player/sdk/effect.h"
 
 namespace {
@@ -44,25 +45,30 @@ void SceneC::take_fields(const SceneC& other)
 
 void SceneC::copy(const DocObjectI* other)
 {
-    const auto* scene = dynamic_cast<const SceneC*>(other);
-    if (!scene || scene == this)
-        return;
-    take_fields(*scene);
-    drop_layers();
-    for (LayerC* layer : scene->m_aLayers) {
-        auto* duplicate = static_cast<LayerC*>(layer->duplicate());
-        duplicate->set_parent(this);
-        m_aLayers.push_back(duplicate);
-    }
+    if (const auto* scene = dynamic_cast<const SceneC*>(other))
+        take_scene(*scene, true);
 }
 
 void SceneC::restore(const DocObjectI* other)
 {
-    const auto* scene = dynamic_cast<const SceneC*>(other);
-    if (!scene || scene == this)
+    if (const auto* scene = dynamic_cast<const SceneC*>(other))
+        take_scene(*scene, false);
+}
+
+void SceneC::take_scene(const SceneC& scene, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, scene, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    take_fields(*scene);
-    m_aLayers = scene->m_aLayers;
+    take_fields(scene);
+    std::vector<LayerC*> layers = doc_ownership::take_parts(take, m_aLayers, scene.m_aLayers, [this](LayerC* layer) {
+        auto* duplicate = static_cast<LayerC*>(layer->duplicate());
+        if (duplicate)
+            duplicate->set_parent(this);
+        return duplicate;
+    });
+    doc_ownership::let_go_of_dropped(*this, m_aLayers, layers);
+    m_aLayers = std::move(layers);
 }
 
 int SceneC::save(ChunkWriterI* writer)

@@ -81,6 +81,8 @@ private:
     int read_settings(ChunkFileReaderC* reader);
     void drop_layers();
     void take_fields(const SceneC& other);
+    // Takes the other's fields and layers as the ownership rule says.
+    void take_scene(const SceneC& scene, bool copying);
 
     std::vector<MarkerC> m_aMarkers;
     std::string m_sName;
