@@ -1,5 +1,7 @@
 #include "player/document/file_list.h"
 
+#include "player/sdk/doc_ownership.h"
+
 #include <string_view>
 
 #include "player/sdk/chunk_reader.h"
@@ -50,30 +52,56 @@ FileListC* FileListC::create() { return new FileListC(); }
 
 DocObjectI* FileListC::create_from(DocObjectI* source) { return new FileListC(source); }
 
+namespace {
+
+// A list's own copy of another's file: the handle and its importable.
+FileHandleC* copy_of(FileHandleC* source)
+{
+    auto* handle = new FileHandleC();
+    handle->copy(source);
+    handle->set_save_index(source->get_save_index());
+    handle->set_file_id(source->get_file_id());
+    ImportableI* importable = source->get_importable();
+    handle->set_importable(importable ? static_cast<ImportableI*>(importable->duplicate()) : nullptr);
+    return handle;
+}
+
+}  // namespace
+
 void FileListC::copy(const DocObjectI* other)
 {
-    const auto* list = dynamic_cast<const FileListC*>(other);
-    if (!list || list == this)
-        return;
-    // Sharing the other's pointers would have two live lists release them.
-    drop_files();
-    for (FileHandleC* source : list->m_aFiles) {
-        auto* handle = new FileHandleC();
-        handle->copy(source);
-        handle->set_save_index(source->get_save_index());
-        handle->set_file_id(source->get_file_id());
-        ImportableI* importable = source->get_importable();
-        handle->set_importable(importable ? static_cast<ImportableI*>(importable->duplicate()) : nullptr);
-        m_aFiles.push_back(handle);
-    }
+    if (const auto* list = dynamic_cast<const FileListC*>(other))
+        take_list(*list, true);
 }
 
 void FileListC::restore(const DocObjectI* other)
 {
-    const auto* list = dynamic_cast<const FileListC*>(other);
-    if (!list || list == this)
+    if (const auto* list = dynamic_cast<const FileListC*>(other))
+        take_list(*list, false);
+}
+
+void FileListC::take_list(const FileListC& list, bool copying)
+{
+    const doc_ownership::Take take = doc_ownership::how(*this, list, copying);
+    if (take == doc_ownership::Take::NOTHING)
         return;
-    m_aFiles = list->m_aFiles;
+    std::vector<FileHandleC*> files = doc_ownership::take_parts(take, m_aFiles, list.m_aFiles, copy_of);
+    doc_ownership::let_go_of_dropped(*this, m_aFiles, files, [this](FileHandleC* handle) { let_go(handle); });
+    m_aFiles = std::move(files);
+}
+
+void FileListC::let_go(FileHandleC* handle)
+{
+    if (UndoRecorderI* recorder = get_undo()) {
+        if (ImportableI* importable = handle->get_importable())
+            recorder->record_event(importable, UndoRecorderI::EVENT_REMOVED);
+        recorder->record_event(handle, UndoRecorderI::EVENT_REMOVED);
+        return;
+    }
+    if (!m_pSource) {
+        DataObjectI::release(handle->get_importable());
+        handle->release();
+    }
 }
 
 int FileListC::save(ChunkWriterI*) { return CHUNK_OK; }
@@ -182,16 +210,7 @@ void FileListC::remove_file_at(int index)
     if (!handle)
         return;
     m_aFiles.erase(m_aFiles.begin() + index);
-    if (UndoRecorderI* recorder = get_undo()) {
-        if (ImportableI* importable = handle->get_importable())
-            recorder->record_event(importable, UndoRecorderI::EVENT_REMOVED);
-        recorder->record_event(handle, UndoRecorderI::EVENT_REMOVED);
-        return;
-    }
-    if (!m_pSource) {
-        DataObjectI::release(handle->get_importable());
-        handle->release();
-    }
+    let_go(handle);
 }
 
 bool FileListC::edit_importable(int index, DeviceRegistryC* devices, TickClockC* time_context,

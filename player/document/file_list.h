@@ -58,6 +58,11 @@ public:
 private:
     void replace(int index, const char* file_name, bool copy_old, ImportHostI* host);
     void drop_files();
+    // Takes the other's files as the ownership rule says.
+    void take_list(const FileListC& list, bool copying);
+    // A file the list stops holding: to the undo recorder, else released
+    // with its importable.
+    void let_go(FileHandleC* handle);
 
     std::vector<FileHandleC*> m_aFiles;
 };

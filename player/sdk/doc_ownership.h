@@ -82,9 +82,10 @@ std::vector<T*> take_parts(Take take, const std::vector<T*>& own, const std::vec
     return take_parts(take, own, others, [](T* part) { return static_cast<T*>(part->duplicate()); });
 }
 
-// Every part of `old` that `kept` does not hold leaves `self` (let_go).
-template <typename T>
-void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const std::vector<T*>& kept)
+// Every part of `old` that `kept` does not hold leaves `self` through
+// `leave` (let_go unless a kind lets its parts go its own way).
+template <typename T, typename Leave>
+void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const std::vector<T*>& kept, Leave&& leave)
 {
     if (self.get_source())
         return;
@@ -92,8 +93,14 @@ void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const
     std::sort(sorted.begin(), sorted.end());
     for (T* part : old) {
         if (!std::binary_search(sorted.begin(), sorted.end(), part))
-            let_go(self, part);
+            leave(part);
     }
+}
+
+template <typename T>
+void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const std::vector<T*>& kept)
+{
+    let_go_of_dropped(self, old, kept, [&self](T* part) { let_go(self, part); });
 }
 
 }  // namespace doc_ownership

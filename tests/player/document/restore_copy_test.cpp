@@ -2,9 +2,11 @@
 // holds its range and effects, a scene its layers.
 #include <gtest/gtest.h>
 
+#include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/document/scene.h"
 #include "player/sdk/active_range.h"
+#include "player/sdk/file_handle.h"
 #include "tests/player/document/document_fakes.h"
 #include "tests/player/sdk/ownership_table.h"
 
@@ -52,6 +54,18 @@ TEST(DocumentRestoreCopy, EachObjectOwnsWhatItHoldsWhateverItIsHanded)
              return scene;
          },
          [](DocObjectI* object) { return layer_value(static_cast<SceneC*>(object)->get_layer(0)); }},
+        // Two files of ids 100 a and 100 b, each with its picture.
+        {"file list",
+         [](float a, float b) -> DocObjectI* {
+             auto* list = new FileListC();
+             list->add_importable(new FakeImageC("a.png"), 0)->set_file_id(static_cast<uint32_t>(100.0f * a));
+             list->add_importable(new FakeImageC("b.png"), 0)->set_file_id(static_cast<uint32_t>(100.0f * b));
+             return list;
+         },
+         [](DocObjectI* object) {
+             const auto* list = static_cast<FileListC*>(object);
+             return static_cast<float>(list->get_file(0)->get_file_id() + list->get_file(1)->get_file_id()) / 200.0f;
+         }},
     };
     for (const auto& kind : kinds)
         ownership_table::run(kind);
