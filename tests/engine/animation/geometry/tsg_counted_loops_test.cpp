@@ -14,6 +14,7 @@
 #include "engine/animation/geometry/tsg_ik_goal.h"
 #include "engine/animation/geometry/tsg_ik_joint.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
+#include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
@@ -184,6 +185,32 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
          [](TsgObject* pRoot) {
              // The chain's link back goes, never the mesh's link to the chain.
              TsgEffectState* pFirst = static_cast<TsgTriMesh*>(pRoot)->GetFirstEffect();
+             ASSERT_NE(pFirst, nullptr);
+             ASSERT_NE(pFirst->GetNext(), nullptr);
+             EXPECT_EQ(pFirst->GetNext()->GetNext(), nullptr);
+         }},
+        {"an effect loop whose second effect a controller of the root reaches first", [](auto& aHolders) {
+             auto* pRoot = new TsgNode;
+             TsgTriMesh* pMesh = triangle();
+             auto* pFirst = new TsgLoopTestEffect;
+             auto* pSecond = new TsgLoopTestEffect;
+             pMesh->AttachEffect(pFirst);
+             pMesh->AttachEffect(pSecond);
+             pSecond->SetNext(pFirst);
+             auto* pController = new TsgFloatKiroController;
+             pController->GetParts().emplace_back(pSecond);
+             pRoot->AttachController(pController);
+             pRoot->AttachChild(pMesh);
+             aHolders = {pSecond, pMesh};
+             return pRoot;
+         },
+         [](auto& aHolders) { static_cast<TsgEffectState*>(aHolders[0].Get())->SetNext(nullptr); },
+         [](TsgObject* pRoot) {
+             // Met first or not, the second effect's link back goes, not
+             // the mesh's link to its chain.
+             auto* pMesh = TsgObject::CastTo<TsgTriMesh>(static_cast<TsgNode*>(pRoot)->GetChild(0).Get());
+             ASSERT_NE(pMesh, nullptr);
+             TsgEffectState* pFirst = pMesh->GetFirstEffect();
              ASSERT_NE(pFirst, nullptr);
              ASSERT_NE(pFirst->GetNext(), nullptr);
              EXPECT_EQ(pFirst->GetNext()->GetNext(), nullptr);
