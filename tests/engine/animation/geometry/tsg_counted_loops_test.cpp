@@ -58,6 +58,35 @@ void morphInto(TsgObject* pHolder, TsgGeometry* pTarget)
     pHolder->AttachController(pMorph);
 }
 
+// A mesh whose chain of two effects leads back from the second to the
+// first; the second is listed, to break the loop by hand.
+TsgTriMesh* meshWithEffectLoop(std::vector<TsgSmartPointer<TsgObject>>& aHolders)
+{
+    TsgTriMesh* pMesh = triangle();
+    auto* pFirst = new TsgLoopTestEffect;
+    auto* pSecond = new TsgLoopTestEffect;
+    pMesh->AttachEffect(pFirst);
+    pMesh->AttachEffect(pSecond);
+    pSecond->SetNext(pFirst);
+    aHolders = {pMesh, pSecond};
+    return pMesh;
+}
+
+void breakEffectLoop(std::vector<TsgSmartPointer<TsgObject>>& aHolders)
+{
+    static_cast<TsgEffectState*>(aHolders[1].Get())->SetNext(nullptr);
+}
+
+// The chain's link back went, never the mesh's link to the chain.
+void expectTwoEffects(TsgObject* pMesh)
+{
+    ASSERT_NE(TsgObject::CastTo<TsgTriMesh>(pMesh), nullptr);
+    TsgEffectState* pFirst = static_cast<TsgTriMesh*>(pMesh)->GetFirstEffect();
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pFirst->GetNext(), nullptr);
+    EXPECT_EQ(pFirst->GetNext()->GetNext(), nullptr);
+}
+
 TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
 {
     struct Case {
@@ -171,50 +200,20 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              return pMesh;
          },
          [](auto& aHolders) { static_cast<TsgEffectState*>(aHolders[1].Get())->SetNext(nullptr); }},
-        {"an effect chain whose second effect leads back to the first", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
-             auto* pFirst = new TsgLoopTestEffect;
-             auto* pSecond = new TsgLoopTestEffect;
-             pMesh->AttachEffect(pFirst);
-             pMesh->AttachEffect(pSecond);
-             pSecond->SetNext(pFirst);
-             aHolders = {pMesh, pSecond};
-             return pMesh;
-         },
-         [](auto& aHolders) { static_cast<TsgEffectState*>(aHolders[1].Get())->SetNext(nullptr); },
-         [](TsgObject* pRoot) {
-             // The chain's link back goes, never the mesh's link to the chain.
-             TsgEffectState* pFirst = static_cast<TsgTriMesh*>(pRoot)->GetFirstEffect();
-             ASSERT_NE(pFirst, nullptr);
-             ASSERT_NE(pFirst->GetNext(), nullptr);
-             EXPECT_EQ(pFirst->GetNext()->GetNext(), nullptr);
-         }},
+        {"an effect chain whose second effect leads back to the first", meshWithEffectLoop, breakEffectLoop,
+         expectTwoEffects},
         {"an effect loop whose second effect a controller of the root reaches first", [](auto& aHolders) {
-             auto* pRoot = new TsgNode;
-             TsgTriMesh* pMesh = triangle();
-             auto* pFirst = new TsgLoopTestEffect;
-             auto* pSecond = new TsgLoopTestEffect;
-             pMesh->AttachEffect(pFirst);
-             pMesh->AttachEffect(pSecond);
-             pSecond->SetNext(pFirst);
+             // Met first or not, the second effect loses its link back.
+             TsgTriMesh* pMesh = meshWithEffectLoop(aHolders);
              auto* pController = new TsgFloatKiroController;
-             pController->GetParts().emplace_back(pSecond);
+             pController->GetParts().emplace_back(aHolders[1].Get());
+             auto* pRoot = new TsgNode;
              pRoot->AttachController(pController);
              pRoot->AttachChild(pMesh);
-             aHolders = {pSecond, pMesh};
              return pRoot;
          },
-         [](auto& aHolders) { static_cast<TsgEffectState*>(aHolders[0].Get())->SetNext(nullptr); },
-         [](TsgObject* pRoot) {
-             // Met first or not, the second effect's link back goes, not
-             // the mesh's link to its chain.
-             auto* pMesh = TsgObject::CastTo<TsgTriMesh>(static_cast<TsgNode*>(pRoot)->GetChild(0).Get());
-             ASSERT_NE(pMesh, nullptr);
-             TsgEffectState* pFirst = pMesh->GetFirstEffect();
-             ASSERT_NE(pFirst, nullptr);
-             ASSERT_NE(pFirst->GetNext(), nullptr);
-             EXPECT_EQ(pFirst->GetNext()->GetNext(), nullptr);
-         }},
+         breakEffectLoop,
+         [](TsgObject* pRoot) { expectTwoEffects(static_cast<TsgNode*>(pRoot)->GetChild(0).Get()); }},
         {"two meshes sharing containers, whose controller morphs the second", [](auto& aHolders) {
              auto* pRoot = new TsgNode;
              TsgTriMesh* pMesh = triangle();
