@@ -30,7 +30,7 @@ void TsgController::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_fFrequency = stream.ReadF32();
     m_iMode = stream.ReadI32();
     pLink->AddId(stream.ReadU32());  // controlled object
-    stream.AddCountedLink<TsgController>(pLink, stream.ReadU32(), true);  // next controller
+    stream.AddCountedLink<TsgController>(pLink, stream.ReadU32(), TsgLinkRole::ONWARD, true);  // next controller
 }
 
 void TsgController::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

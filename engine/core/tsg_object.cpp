@@ -90,7 +90,7 @@ void TsgObject::Load(TsgStream& stream, TsgStreamLink* pLink)
     stream.ReadString(m_sName);
     m_uFlag = stream.ReadU8();
     SetId(stream.ReadU32());
-    stream.AddCountedLink<TsgController>(pLink, stream.ReadU32(), true);
+    stream.AddCountedLink<TsgController>(pLink, stream.ReadU32(), TsgLinkRole::PART, true);
 }
 
 void TsgObject::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

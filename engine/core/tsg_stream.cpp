@@ -410,13 +410,6 @@ TsgObject* TsgStream::NoteLink(TsgObject* pObject) const
 
 TsgObject* TsgStream::GetFromMap(std::uint32_t uAddress) const { return NoteLink(FindInMap(uAddress)); }
 
-void TsgStream::DropLastLink()
-{
-    if (m_pResolving != nullptr && !m_aLinkEdges.empty() && m_aLinkEdges.back().first == m_pResolving) {
-        m_aLinkEdges.pop_back();
-    }
-}
-
 TsgObject* TsgStream::GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const
 {
     TsgObject* pObject = FindInMap(uAddress);

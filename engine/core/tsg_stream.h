@@ -75,9 +75,6 @@ public:
     {
         return static_cast<T*>(GetFromMapOfType(uAddress, &TsgTypeOf<T>));
     }
-    // The holder keeps no link to what the last look-up gave it (a link its
-    // own rules refuse), so the load does not count that link as reaching it.
-    void DropLastLink();
     TsgObject* GetFromMapOfType(std::uint32_t uAddress, const TsgTypeRecord* pRecord) const;
     // Enters a saved address unless present (address 0 never enters).
     bool InsertInMap(std::uint32_t uKey, TsgStreamLink* pLink);
@@ -85,16 +82,18 @@ public:
 
     // Counted links (the holder keeps what they link alive), of every kind,
     // go through one loop check: Load queues each with AddCountedLink, and
-    // before any link resolves one depth-first walk over them all, from the
-    // lowest address, refuses each link that closes a loop (one per loop).
+    // before any link resolves one plan over them all refuses links that
+    // would close a loop, of each loop one its holder stays whole without
+    // (eRole), whatever the order of the records (engine/core/tsg_link_plan.h).
     // bSole: the target takes one such holder (a node's children,
-    // controller and effect chains), the first whose link the walk keeps.
+    // controller and effect chains).
     template <class T>
-    void AddCountedLink(TsgStreamLink* pLink, std::uint32_t uAddress, bool bSole = false)
+    void AddCountedLink(TsgStreamLink* pLink, std::uint32_t uAddress, TsgLinkRole eRole, bool bSole = false)
     {
-        AddCountedLinkOfType(pLink, uAddress, &TsgTypeOf<T>, bSole);
+        AddCountedLinkOfType(pLink, uAddress, &TsgTypeOf<T>, eRole, bSole);
     }
-    void AddCountedLinkOfType(TsgStreamLink* pLink, std::uint32_t uAddress, const TsgTypeRecord* pRecord, bool bSole);
+    void AddCountedLinkOfType(TsgStreamLink* pLink, std::uint32_t uAddress, const TsgTypeRecord* pRecord,
+                              TsgLinkRole eRole, bool bSole);
     // During the link pass: the object for the holder's next queued
     // address, which its Load queued as a counted link; none unless it is
     // of that type and the loop check keeps the link.
@@ -223,6 +222,7 @@ private:
         TsgStreamLink* m_pLink;
         std::uint32_t m_uAddress;
         const TsgTypeRecord* m_pRecord;
+        TsgLinkRole m_eRole;
         bool m_bSole;
         bool m_bKept;
     };

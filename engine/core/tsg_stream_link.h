@@ -5,6 +5,14 @@
 
 class TsgObject;
 
+// What a holder is without one of its counted links, least first: of a loop,
+// a load loses a link its holder stays whole without.
+enum class TsgLinkRole : std::uint8_t {
+    ONWARD,  // a controller's or effect's link on: the next of a chain, what it drives
+    PART,    // the holder's structure: a child, the head of a chain, a state
+    DATA,    // the holder's own data (containers, shaders): it is inconsistent without it
+};
+
 // Per loaded object: the saved addresses its load queued, taken back in the
 // same order by its link pass. A counted link's address carries the number
 // of the stream's note for it, so the link pass finds the loop check's
@@ -29,6 +37,9 @@ public:
     // The note of the address GetNextId gave last; -1 for a plain one.
     std::int32_t GetLastNote() const { return m_iLastNote; }
     std::size_t GetIdCount() const { return m_aIds.size(); }
+    // The queued addresses in order, and each one's note (-1 for a plain one).
+    std::uint32_t GetAddressAt(std::size_t i) const { return m_aIds[i].m_uAddress; }
+    std::int32_t GetNoteAt(std::size_t i) const { return m_aIds[i].m_iNote; }
 
 private:
     struct Id {

@@ -140,9 +140,9 @@ void TsgBezierMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
     }
     m_aspPatch.assign(static_cast<std::size_t>(iPatches), nullptr);
     for (std::int32_t i = 0; i < iPatches; ++i) {
-        stream.AddCountedLink<TsgBezierPatch>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgBezierPatch>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
     }
-    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
 }
 
 void TsgBezierMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -236,17 +236,17 @@ void TsgGeometry::Load(TsgStream& stream, TsgStreamLink* pLink)
     if (m_iVertexQuantity < 0) {
         stream.SetError();
     }
-    stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgSmartColorRGBDataContainer>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgSmartColorRGBDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
     for (std::size_t i = 0; i < m_aspTextures.size(); ++i) {
-        stream.AddCountedLink<TsgSmartVector2fDataContainer>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgSmartVector2fDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
     }
-    stream.AddCountedLink<TsgSmartVector2fDataContainer>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgVertexShader>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgPixelShader>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgSmartVector2fDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgVertexShader>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgPixelShader>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
 }
 
 void TsgGeometry::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -48,7 +48,7 @@ const TsgTypeRecord* TsgScreenPolygon::getTypeRecord() const
 void TsgScreenPolygon::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
-    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
 }
 
 void TsgScreenPolygon::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -615,8 +615,8 @@ void TsgTriMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
     if (m_iTriangleQuantity < 0) {
         stream.SetError();
     }
-    stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
+    stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
 }
 
 void TsgTriMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -79,11 +79,11 @@ void TsgBumpMap::Load(TsgStream& stream, TsgStreamLink* pLink)
     TsgNode::Load(stream, pLink);
     m_bModulated = stream.ReadU8() != 0;
     TsgLoadHeldSpatial(stream, pLink);
-    stream.AddCountedLink<TsgTexture>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgBlendingState>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTexture>(pLink, stream.ReadU32(), TsgLinkRole::PART);
+    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
+    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
+    stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32(), TsgLinkRole::PART);
+    stream.AddCountedLink<TsgBlendingState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
 }
 
 void TsgBumpMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -41,8 +41,8 @@ void TsgGlossMap::Load(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
     }
     TsgLoadHeldSpatial(stream, pLink);
-    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgBlendingState>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTextureState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
+    stream.AddCountedLink<TsgBlendingState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
 }
 
 void TsgGlossMap::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -52,7 +52,7 @@ void TsgGiveHiddenHold(TsgSpatial* pSpatial)
 void TsgLoadHeldSpatial(TsgStream& stream, TsgStreamLink* pLink)
 {
     const std::uint32_t uHeld = stream.ReadU32();
-    stream.AddCountedLink<TsgSpatial>(pLink, uHeld);
+    stream.AddCountedLink<TsgSpatial>(pLink, uHeld, TsgLinkRole::PART);
 }
 
 TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink)

@@ -33,7 +33,7 @@ void TsgPlanarReflection::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_iStencilValue = stream.ReadI32();
     m_fReflectance = stream.ReadF32();
     TsgLoadHeldSpatial(stream, pLink);
-    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32(), TsgLinkRole::PART);
 }
 
 void TsgPlanarReflection::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

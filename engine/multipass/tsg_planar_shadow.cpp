@@ -33,8 +33,8 @@ void TsgPlanarShadow::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vPoint = TsgReadVector3f(stream);
     m_iStencilValue = stream.ReadI32();
     TsgLoadHeldSpatial(stream, pLink);
-    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32());
-    stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgTriMesh>(pLink, stream.ReadU32(), TsgLinkRole::PART);
+    stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32(), TsgLinkRole::PART);
 }
 
 void TsgPlanarShadow::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -15,28 +15,34 @@ void TsgEffectState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     pLink->AddId(stream.ReadU32());  // target
-    stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), true);  // next effect
+    stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), TsgLinkRole::ONWARD, true);  // next effect
 }
 
 void TsgEffectState::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::ResolveLinks(stream, pLink);
-    // The stored target is not taken: an effect's target is the spatial
-    // whose chain holds it (set as the chain is linked), so that spatial's
-    // end clears it and it never points at one that is gone.
-    pLink->GetNextId();
+    // The spatial whose chain holds the effect is its target, whatever the
+    // record says (set as the chain is linked, whichever resolves first); the
+    // stored target stands only for an effect no chain holds. It is read as a
+    // link either way, so the scene keeps what a save wrote for it.
+    TsgObject* pStored = stream.GetFromMapOfType(pLink->GetNextId(), &TsgTypeOf<TsgSpatial>);
     // One holder per effect and no loops: a next link back into this
     // effect's own chain would keep the chain alive through itself forever.
     m_spNext = stream.GetCountedFromMapAs<TsgEffectState>(pLink);
+    // Before the stored target is taken, so only a holder's is handed on.
     ShareTargetAlongChain();
+    if (m_pTarget == nullptr) {
+        m_pTarget = pStored;
+    }
 }
 
 void TsgEffectState::ShareTargetAlongChain()
 {
     // Chains are free of loops: the link pass drops a link that closes one.
-    // An effect with no target has only targetless ones behind it (the
-    // chain it just took had no holder), so a chain linked back to front
-    // is not walked once per link.
+    // Only a holder's target is handed on (a stored one is taken after): an
+    // effect without one has none of a holder's behind it (the chain it just
+    // took had no holder), so a chain linked back to front is not walked
+    // once per link.
     if (m_pTarget == nullptr) {
         return;
     }
@@ -51,7 +57,7 @@ bool TsgEffectState::CollectForSave(TsgStream& stream)
         return false;
     }
     if (m_pTarget != nullptr) {
-        stream.Collect(m_pTarget);
+        stream.Collect(m_pTarget.Get());
     }
     if (m_spNext) {
         stream.Collect(m_spNext.Get());
@@ -62,7 +68,7 @@ bool TsgEffectState::CollectForSave(TsgStream& stream)
 void TsgEffectState::Save(TsgStream& stream) const
 {
     TsgObject::Save(stream);
-    stream.WriteLink(m_pTarget);
+    stream.WriteLink(m_pTarget.Get());
     stream.WriteLink(m_spNext.Get());
 }
 
@@ -93,7 +99,7 @@ TsgStringTreePtr TsgEffectState::ExpandStringTree(TsgObject* pObject, bool bFull
 
 std::pair<bool*, TsgObject*> TsgEffectState::ChainParts(TsgEffectState* pLink)
 {
-    return {&pLink->m_bSearching, pLink->m_pTarget};
+    return {&pLink->m_bSearching, pLink->m_pTarget.Get()};
 }
 
 TsgObject* TsgEffectState::FindByName(const char* sName)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/tsg_object.h"
+#include "engine/core/tsg_plain_pointer.h"
 
 // Base of the procedural effects hung on a spatial. An effect draws for its
 // target (not counted) and links the next effect of the target's chain
@@ -54,12 +55,12 @@ public:
     // Draws for the current pass of the target mesh; the base draws nothing.
     virtual bool drawEffect() { return true; }
 
-    TsgObject* GetTargetObject() const { return m_pTarget; }
+    TsgObject* GetTargetObject() const { return m_pTarget.Get(); }
     // The target as a spatial (or the class asked for), none otherwise.
     template <class S = TsgSpatial>
     S* GetTarget() const
     {
-        return TsgObject::CastTo<S>(m_pTarget);
+        return TsgObject::CastTo<S>(m_pTarget.Get());
     }
     TsgEffectState* GetNext() const { return m_spNext.Get(); }
     void SetNext(TsgEffectState* pNext) { m_spNext = pNext; }
@@ -72,7 +73,8 @@ protected:
     TsgEffectState() = default;
 
 private:
-    TsgObject* m_pTarget = nullptr;
+    // Plain: an effect kept past its target reads none.
+    TsgPlainPointer<TsgObject> m_pTarget;
     TsgSmartPointer<TsgEffectState> m_spNext;
     // Set while a name search runs through this effect, so that a chain that
     // leads back here ends the search instead of the stack.

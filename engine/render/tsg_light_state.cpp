@@ -13,7 +13,7 @@ void TsgLightState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
-        stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgLight>(pLink, stream.ReadU32(), TsgLinkRole::PART);
     }
 }
 

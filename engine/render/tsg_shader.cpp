@@ -74,7 +74,7 @@ void TsgShader::Load(TsgStream& stream, TsgStreamLink* pLink)
     stream.ReadU32();
     stream.ReadU32();
     m_auRendererData = {0, 0};
-    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgShaderConstants>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
 }
 
 void TsgShader::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -27,7 +27,7 @@ void TsgShaderConstants::Load(TsgStream& stream, TsgStreamLink* pLink)
     const std::int32_t iCount = stream.ReadCount(4);
     m_aspConstants.assign(static_cast<std::size_t>(iCount), nullptr);
     for (std::int32_t i = 0; i < iCount; ++i) {
-        stream.AddCountedLink<TsgShaderConst>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgShaderConst>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
     }
 }
 

@@ -131,7 +131,7 @@ void TsgTexture::Load(TsgStream& stream, TsgStreamLink* pLink)
             *CombineField(i) = stream.ReadI32();
         }
     }
-    stream.AddCountedLink<TsgImage>(pLink, stream.ReadU32());
+    stream.AddCountedLink<TsgImage>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
 }
 
 void TsgTexture::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)

@@ -13,7 +13,7 @@ void TsgTextureState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     for (int i = 0; i < MAX_UNITS; ++i) {
-        stream.AddCountedLink<TsgTexture>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgTexture>(pLink, stream.ReadU32(), TsgLinkRole::PART);
     }
 }
 

@@ -21,7 +21,7 @@ void TsgConvexRegion::Load(TsgStream& stream, TsgStreamLink* pLink)
     const std::int32_t iCount = stream.ReadCount(4);
     m_aspPortals.assign(static_cast<std::size_t>(iCount), nullptr);
     for (std::int32_t i = 0; i < iCount; ++i) {
-        stream.AddCountedLink<TsgPortal>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgPortal>(pLink, stream.ReadU32(), TsgLinkRole::PART);
     }
 }
 

@@ -43,26 +43,22 @@ void TsgNode::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_aspChildren.assign(static_cast<std::size_t>(iCount), nullptr);
     for (std::int32_t i = 0; i < iCount; ++i) {
         const std::uint32_t uChild = stream.ReadU32();
-        stream.AddCountedLink<TsgSpatial>(pLink, uChild, true);
+        stream.AddCountedLink<TsgSpatial>(pLink, uChild, TsgLinkRole::PART, true);
     }
 }
 
 void TsgNode::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgSpatial::ResolveLinks(stream, pLink);
+    // A child that holds this node would make every pass recurse forever;
+    // one linked from a second slot or node would be visited once per path,
+    // exponentially often in a chain of such nodes. Child links are sole and
+    // counted, so the loop check keeps at most one such link to a spatial and
+    // none that closes a loop, and only this pass sets a loaded parent: a
+    // child given here has none yet.
     for (std::int32_t i = 0; i < GetQuantity(); ++i) {
-        TsgSpatial* pChild = stream.GetCountedFromMapAs<TsgSpatial>(pLink);
-        // A child that holds this node would make every pass recurse forever;
-        // one linked from a second slot or node would be visited once per
-        // path, exponentially often in a chain of such nodes: a spatial has
-        // one parent, and a further link to it is dropped.
-        if (pChild == nullptr) {
-            continue;
-        }
-        if (pChild->GetParent() == nullptr) {
+        if (TsgSpatial* pChild = stream.GetCountedFromMapAs<TsgSpatial>(pLink)) {
             SetChild(i, pChild);
-        } else {
-            stream.DropLastLink();
         }
     }
 }

@@ -24,7 +24,7 @@ public:
     void Load(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgNode::Load(stream, pLink);
-        stream.AddCountedLink<Linked>(pLink, stream.ReadU32());
+        stream.AddCountedLink<Linked>(pLink, stream.ReadU32(), TsgLinkRole::PART);
     }
 
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override

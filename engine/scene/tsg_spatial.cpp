@@ -73,12 +73,12 @@ void TsgSpatial::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vOffsetTranslate = TsgReadVector3f(stream);
     m_vOffsetScale = TsgReadVector3f(stream);
     m_qOffsetScaleRotate = TsgReadQuaternion(stream);
-    stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), true);
+    stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), TsgLinkRole::PART, true);
     RemoveAllRenderStates();
     // The count is checked against the bytes left before any entry exists.
     const std::int32_t iCount = stream.ReadCount(4);
     for (std::int32_t i = 0; i < iCount; ++i) {
-        stream.AddCountedLink<TsgRenderState>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgRenderState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
         m_aspRenderStates.emplace_front();
     }
 }

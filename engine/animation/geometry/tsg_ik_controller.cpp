@@ -169,10 +169,10 @@ void TsgIKController::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_aspJoints.assign(static_cast<std::size_t>(iJoints), nullptr);
     m_aspGoals.assign(static_cast<std::size_t>(iGoals), nullptr);
     for (const std::uint32_t u : auJoints) {
-        stream.AddCountedLink<TsgIKJoint>(pLink, u);
+        stream.AddCountedLink<TsgIKJoint>(pLink, u, TsgLinkRole::ONWARD);
     }
     for (std::int32_t i = 0; i < iGoals; ++i) {
-        stream.AddCountedLink<TsgIKGoal>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgIKGoal>(pLink, stream.ReadU32(), TsgLinkRole::ONWARD);
     }
 }
 

@@ -112,7 +112,7 @@ void TsgMorphKiroController::Load(TsgStream& stream, TsgStreamLink* pLink)
     }
     m_aspTargets.assign(static_cast<std::size_t>(iTargets), nullptr);
     for (std::int32_t i = 0; i < iTargets; ++i) {
-        stream.AddCountedLink<TsgGeometry>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgGeometry>(pLink, stream.ReadU32(), TsgLinkRole::ONWARD);
     }
     const bool bHasTrack = stream.ReadU8() == 1;
     if (stream.HasError() || !bHasTrack) {

@@ -23,7 +23,7 @@ public:
     {
         TsgObject::Load(stream, pLink);
         m_iValue = stream.ReadI32();
-        stream.AddCountedLink<TsgObject>(pLink, stream.ReadU32());
+        stream.AddCountedLink<TsgObject>(pLink, stream.ReadU32(), TsgLinkRole::PART);
         pLink->AddId(stream.ReadU32());
     }
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override

@@ -38,7 +38,7 @@ public:
     void Load(TsgStream& stream, TsgStreamLink* pLink) override
     {
         TsgObject::Load(stream, pLink);
-        stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), true);
+        stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), TsgLinkRole::PART, true);
     }
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override
     {

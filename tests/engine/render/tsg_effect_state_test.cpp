@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/tsg_stream.h"
@@ -127,6 +128,54 @@ TEST(TsgEffectState, TheHolderIsTheTarget)
         ASSERT_EQ(aChain.size(), 2u);
         EXPECT_EQ(aChain[0]->GetTargetObject(), pHolder);
         EXPECT_EQ(aChain[1]->GetTargetObject(), pHolder);
+    }
+}
+
+// An effect has one holder: of the links naming it as a chain's head or
+// next, only the first the load's walk from the top-level objects meets and
+// of the type that field takes, so every effect of a chain targets the
+// chain's spatial.
+TEST(TsgEffectState, AnEffectGoesToOneFittingHolder)
+{
+    struct Case {
+        const char* sWhat;
+        StreamBytes bytes;
+        // Per top-level object, the names of its chain's effects.
+        std::vector<std::string> aChains;
+    };
+    std::vector<Case> aCases;
+    {
+        Case c{"two chains naming one next effect", {}, {"ae", "b"}};
+        c.bytes.TopLevel().Object("TsgTestSpatial", 0x10, "s1").U32(0x20);
+        c.bytes.TopLevel().Object("TsgTestSpatial", 0x30, "s2").U32(0x40);
+        c.bytes.Object("TsgTestEffect", 0x20, "a").U32(0).U32(0x50);
+        c.bytes.Object("TsgTestEffect", 0x40, "b").U32(0).U32(0x50);
+        c.bytes.Object("TsgTestEffect", 0x50, "e").U32(0).U32(0);
+        aCases.push_back(std::move(c));
+    }
+    {
+        Case c{"a light naming the effect as its first controller, ahead of the spatial", {}, {"", "e"}};
+        c.bytes.TopLevel().Object("TsgTestLight", 0x10, "lamp", 7, 0x30);
+        c.bytes.TopLevel().Object("TsgTestSpatial", 0x20, "s").U32(0x30);
+        c.bytes.Object("TsgTestEffect", 0x30, "e").U32(0).U32(0);
+        aCases.push_back(std::move(c));
+    }
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
+        TsgStream loader;
+        ASSERT_TRUE(loader.LoadFromBuffer(0, c.bytes.size(), c.bytes.data()));
+        ASSERT_EQ(static_cast<std::size_t>(loader.GetObjectCount()), c.aChains.size());
+        for (int i = 0; i < loader.GetObjectCount(); ++i) {
+            TsgObject* pTop = loader.GetObjectAt(i);
+            EXPECT_EQ(pTop->GetFirstController(), nullptr);
+            auto* pSpatial = TsgObject::CastTo<TsgTestSpatial>(pTop);
+            std::string sChain;
+            for (TsgEffectState* p : chainOf(pSpatial != nullptr ? pSpatial->m_spEffects.Get() : nullptr)) {
+                sChain += p->GetName();
+                EXPECT_EQ(p->GetTargetObject(), pSpatial) << p->GetName();
+            }
+            EXPECT_EQ(sChain, c.aChains[static_cast<std::size_t>(i)]) << i;
+        }
     }
 }
 

@@ -307,8 +307,8 @@ TEST(TsgSceneRecords, LinksOfTheWrongKindOrBackIntoTheTreeAreDropped)
 }
 
 // Which holder each child of hand-made node records ends with: a spatial
-// takes one parent, the first whose link the load's loop check keeps, and
-// no link back along the walk's path is kept.
+// takes one parent, the first the load's walk from the top-level objects
+// meets, and no link back along the walk's path is kept.
 TEST(TsgSceneRecords, EachChildTakesTheFirstHolderWhoseLinkClosesNoLoop)
 {
     struct Node {
@@ -323,8 +323,8 @@ TEST(TsgSceneRecords, EachChildTakesTheFirstHolderWhoseLinkClosesNoLoop)
         std::vector<std::uint32_t> aParents;
     };
     const Case aCases[] = {
-        // C's first holder, A, would close a loop: C goes to B, its later
-        // holder, which closes none.
+        // C's first holder by address, A, would close a loop: C goes to B,
+        // which the walk from the top meets first and which closes none.
         {"a child's later holder", {{1, false, {2}}, {2, false, {1}}, {3, true, {1}}}, {3, 1, 0}},
         {"two holders of one child", {{1, true, {3}}, {2, true, {3}}, {3, false, {}}}, {0, 0, 1}},
         {"a holder that comes after its child", {{1, false, {}}, {2, true, {1}}}, {2, 0}},

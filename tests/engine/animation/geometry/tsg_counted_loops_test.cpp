@@ -2,7 +2,9 @@
 // stream whose links, counted, would close a loop loads with one link of
 // the loop refused, so the scene is freed when it is released. One loop per
 // kind of link, each written through the stream's own writer; the live count
-// (and, in the sanitizer build, the leak check) catches a loop kept.
+// (and, in the sanitizer build, the leak check) catches a loop kept. Each
+// loads the same in every order of its records, and no geometry loses its
+// data to a loop.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include "engine/animation/geometry/tsg_ik_goal.h"
 #include "engine/animation/geometry/tsg_ik_joint.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
+#include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
@@ -21,6 +24,7 @@
 #include "engine/render/tsg_texture.h"
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
+#include "tests/engine/core/tsg_record_orders.h"
 
 // The effect kinds live above these libraries: a bare one streams as the
 // base record.
@@ -54,6 +58,35 @@ void morphInto(TsgObject* pHolder, TsgGeometry* pTarget)
     pHolder->AttachController(pMorph);
 }
 
+// A mesh whose chain of two effects leads back from the second to the
+// first; the second is listed, to break the loop by hand.
+TsgTriMesh* meshWithEffectLoop(std::vector<TsgSmartPointer<TsgObject>>& aHolders)
+{
+    TsgTriMesh* pMesh = triangle();
+    auto* pFirst = new TsgLoopTestEffect;
+    auto* pSecond = new TsgLoopTestEffect;
+    pMesh->AttachEffect(pFirst);
+    pMesh->AttachEffect(pSecond);
+    pSecond->SetNext(pFirst);
+    aHolders = {pMesh, pSecond};
+    return pMesh;
+}
+
+void breakEffectLoop(std::vector<TsgSmartPointer<TsgObject>>& aHolders)
+{
+    static_cast<TsgEffectState*>(aHolders[1].Get())->SetNext(nullptr);
+}
+
+// The chain's link back went, never the mesh's link to the chain.
+void expectTwoEffects(TsgObject* pMesh)
+{
+    ASSERT_NE(TsgObject::CastTo<TsgTriMesh>(pMesh), nullptr);
+    TsgEffectState* pFirst = static_cast<TsgTriMesh*>(pMesh)->GetFirstEffect();
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pFirst->GetNext(), nullptr);
+    EXPECT_EQ(pFirst->GetNext()->GetNext(), nullptr);
+}
+
 TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
 {
     struct Case {
@@ -63,6 +96,8 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
         std::function<TsgObject*(std::vector<TsgSmartPointer<TsgObject>>&)> build;
         // Breaks a loop the controller lists alone do not hold, when there is one.
         std::function<void(std::vector<TsgSmartPointer<TsgObject>>&)> letGo = nullptr;
+        // What the loaded scene kept, beyond every mesh's data.
+        std::function<void(TsgObject* pRoot)> kept = nullptr;
     };
     const Case aCases[] = {
         {"a mesh morphing into itself", [](auto& aHolders) {
@@ -165,6 +200,44 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              return pMesh;
          },
          [](auto& aHolders) { static_cast<TsgEffectState*>(aHolders[1].Get())->SetNext(nullptr); }},
+        {"an effect chain whose second effect leads back to the first", meshWithEffectLoop, breakEffectLoop,
+         expectTwoEffects},
+        {"an effect loop whose second effect a controller of the root reaches first", [](auto& aHolders) {
+             // Met first or not, the second effect loses its link back.
+             TsgTriMesh* pMesh = meshWithEffectLoop(aHolders);
+             auto* pController = new TsgFloatKiroController;
+             pController->GetParts().emplace_back(aHolders[1].Get());
+             auto* pRoot = new TsgNode;
+             pRoot->AttachController(pController);
+             pRoot->AttachChild(pMesh);
+             return pRoot;
+         },
+         breakEffectLoop,
+         [](TsgObject* pRoot) { expectTwoEffects(static_cast<TsgNode*>(pRoot)->GetChild(0).Get()); }},
+        {"two meshes sharing containers, whose controller morphs the second", [](auto& aHolders) {
+             auto* pRoot = new TsgNode;
+             TsgTriMesh* pMesh = triangle();
+             auto* pFirst = new TsgTriMesh(3, pMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 1,
+                                           pMesh->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr);
+             pRoot->AttachChild(pFirst);
+             pRoot->AttachChild(pMesh);
+             morphInto(pMesh->GetVertexContainer(), pMesh);
+             aHolders = {pMesh->GetVertexContainer()};
+             return pRoot;
+         },
+         nullptr,
+         [](TsgObject* pRoot) {
+             // The morph's target goes, never the second mesh's positions.
+             auto* pNode = static_cast<TsgNode*>(pRoot);
+             ASSERT_EQ(pNode->GetQuantity(), 2);
+             auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pNode->GetChild(1).Get());
+             ASSERT_NE(pMesh, nullptr);
+             auto* pMorph = TsgObject::CastTo<TsgMorphKiroController>(pMesh->GetVertexContainer()->GetFirstController());
+             ASSERT_NE(pMorph, nullptr);
+             ASSERT_EQ(pMorph->GetMorphTargets().size(), 1u);
+             EXPECT_EQ(pMorph->GetMorphTargets()[0], nullptr);
+         }},
         {"two nodes holding each other as children", [](auto& aHolders) {
              auto* pFirst = new TsgNode;
              auto* pSecond = new TsgNode;
@@ -178,12 +251,16 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
     for (const Case& c : aCases) {
         const int iLive = TsgObject::GetLiveCount();
         std::vector<std::uint8_t> aBytes;
+        std::vector<std::uint8_t> aKept;
         {
             std::vector<TsgSmartPointer<TsgObject>> aHolders;
+            TsgSmartPointer<TsgObject> spRoot = c.build(aHolders);
             TsgStream stream;
-            stream.Insert(c.build(aHolders));
+            stream.Insert(spRoot.Get());
             ASSERT_TRUE(stream.SaveToBuffer(aBytes)) << c.sName;
             stream.RemoveAll();
+            aKept = record_orders::loadInEveryOrder(spRoot.Get(), c.sName);
+            spRoot.Reset();
             if (c.letGo)
                 c.letGo(aHolders);
             for (auto& sp : aHolders) {
@@ -198,6 +275,24 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
             ASSERT_TRUE(stream.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()))
                 << c.sName;
             EXPECT_GT(TsgObject::GetLiveCount(), iLive) << c.sName;
+        }
+        EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the scene";
+        if (aKept.empty()) {
+            continue;  // loadInEveryOrder said why
+        }
+        {
+            TsgStream stream;
+            ASSERT_TRUE(record_orders::load(stream, aKept)) << c.sName;
+            for (const TsgSceneHold& hold : stream.TakeLoaded()) {
+                if (auto* pMesh = TsgObject::CastTo<TsgTriMesh>(hold.Get())) {
+                    EXPECT_NE(pMesh->GetVertexContainer(), nullptr) << c.sName;
+                    EXPECT_NE(pMesh->GetIndexContainer(), nullptr) << c.sName;
+                }
+            }
+            if (c.kept) {
+                SCOPED_TRACE(c.sName);
+                c.kept(stream.GetObjectAt(0));
+            }
         }
         EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << c.sName << ": released with the scene";
     }
