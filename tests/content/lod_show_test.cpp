@@ -217,25 +217,14 @@ TEST_F(HeadlandShow, TheSeaMovesWhileTheCameraIsFarOff)
     for (double at : {2.5, 4.0, 5.5, 7.0}) {
         const int time = seconds(at);
         const int later = seconds(at + 0.5);
-        const std::vector<bool> sea = subject_mask(m_oPlayer, effect, "Sea", time);
+        std::vector<bool> sea = subject_mask(m_oPlayer, effect, "Sea", time);
         const std::vector<bool> rock = subject_mask(m_oPlayer, effect, "Rock Levels", time);
-        const std::vector<unsigned char> a = m_oPlayer.effect_frame(effect, time);
-        const std::vector<unsigned char> b = m_oPlayer.effect_frame(effect, later);
-        int water = 0;
-        int moved = 0;
-        for (int y = 0; y < SHOW_HEIGHT; ++y) {
-            for (int x = 0; x < SHOW_WIDTH; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
-                if (!sea[i] || rock[i])
-                    continue;
-                ++water;
-                const unsigned char* p = device_test::pixel_at(a, SHOW_WIDTH, x, y);
-                const unsigned char* q = device_test::pixel_at(b, SHOW_WIDTH, x, y);
-                moved += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6 ? 1 : 0;
-            }
-        }
-        ASSERT_GT(water, SHOW_WIDTH * SHOW_HEIGHT / 4) << at << " s";
-        EXPECT_GT(moved, water / 5) << "the sea's pixels that change from " << at << " s";
+        for (std::size_t i = 0; i < sea.size(); ++i)
+            sea[i] = sea[i] && !rock[i];
+        const MaskChangeS water = changed_in_mask(m_oPlayer.effect_frame(effect, time),
+                                                  m_oPlayer.effect_frame(effect, later), sea, 6);
+        ASSERT_GT(water.shown, SHOW_WIDTH * SHOW_HEIGHT / 4) << at << " s";
+        EXPECT_GT(water.changed, water.shown / 5) << "the sea's pixels that change from " << at << " s";
     }
 }
 

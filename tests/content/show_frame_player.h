@@ -77,6 +77,29 @@ inline int changed_in_box(const std::vector<unsigned char>& a, const std::vector
     return changed;
 }
 
+// Of the pixels `mask` flags, how many there are and how many differ
+// between the two frames by more than `levels` over the three channels.
+struct MaskChangeS {
+    int shown = 0;
+    int changed = 0;
+};
+inline MaskChangeS changed_in_mask(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                                   const std::vector<bool>& mask, int levels)
+{
+    MaskChangeS counts;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            if (!mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                continue;
+            ++counts.shown;
+            const unsigned char* u = device_test::pixel_at(a, SHOW_WIDTH, x, y);
+            const unsigned char* v = device_test::pixel_at(b, SHOW_WIDTH, x, y);
+            counts.changed += std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) > levels ? 1 : 0;
+        }
+    }
+    return counts;
+}
+
 // Where two whole frames differ clearly: one flag per pixel, bottom row
 // first.
 inline std::vector<bool> frames_differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)

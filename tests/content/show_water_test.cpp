@@ -183,22 +183,10 @@ TEST_F(ShowWaterTest, TheBuoysSwellRollsIn)
     ASSERT_NE(effect, nullptr);
     for (const double at : {2.0, 6.0, 10.0}) {
         const std::vector<bool> water = subject_mask(m_oPlayer, effect, "Water", seconds(at));
-        const std::vector<unsigned char> a = m_oPlayer.effect_frame(effect, seconds(at));
-        const std::vector<unsigned char> b = m_oPlayer.effect_frame(effect, seconds(at + 0.5));
-        int shown = 0;
-        int moved = 0;
-        for (int y = 0; y < SHOW_HEIGHT; ++y) {
-            for (int x = 0; x < SHOW_WIDTH; ++x) {
-                if (!water[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
-                    continue;
-                ++shown;
-                const unsigned char* p = device_test::pixel_at(a, SHOW_WIDTH, x, y);
-                const unsigned char* q = device_test::pixel_at(b, SHOW_WIDTH, x, y);
-                moved += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 ? 1 : 0;
-            }
-        }
-        ASSERT_GT(shown, SHOW_WIDTH * SHOW_HEIGHT / 4) << at << " s";
-        EXPECT_GT(moved, shown / 5) << "the water's pixels that change from " << at << " s";
+        const MaskChangeS counts = changed_in_mask(m_oPlayer.effect_frame(effect, seconds(at)),
+                                                   m_oPlayer.effect_frame(effect, seconds(at + 0.5)), water, 3);
+        ASSERT_GT(counts.shown, SHOW_WIDTH * SHOW_HEIGHT / 4) << at << " s";
+        EXPECT_GT(counts.changed, counts.shown / 5) << "the water's pixels that change from " << at << " s";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
