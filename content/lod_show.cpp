@@ -46,6 +46,11 @@ constexpr float eye_height(float distance)
     return WATER + 0.6f + 0.04f * distance;
 }
 
+// The way to the sun from the headland: 0.098 rad right of the camera's
+// heading, 0.06 over the horizon.
+const TsgVector3f TOWARDS_SUN = {std::sin(0.098f) * std::cos(0.06f), std::sin(0.06f),
+                                 -std::cos(0.098f) * std::cos(0.06f)};
+
 // Height of the rock over the sea: a round hill with a cliff face towards
 // the camera, roughened a little.
 float rockHeight(float x, float z)
@@ -124,7 +129,12 @@ TsgNode* show::headland()
 {
     auto* root = new TsgNode;
     root->SetName("Headland");
-    root->SetRenderState(lights({sunlight("Low Sun", {-0.7f, -0.4f, -0.6f}, {1.0f, 0.6f, 0.4f}, {0.2f, 0.14f, 0.24f})}));
+    // The sun sets behind the rock, a little right of it and just over the
+    // horizon, where the sky's pictures show it from this camera: the rock
+    // stands against its light, the summit rimmed by it. The dusk's sky
+    // overhead fills the face towards the camera, far weaker.
+    root->SetRenderState(lights({sunlight("Low Sun", TOWARDS_SUN * -1.0f, {1.0f, 0.6f, 0.4f}, {0.2f, 0.14f, 0.24f}),
+                                 sunlight("Dusk Sky", {0.0f, -0.8f, -0.6f}, {0.26f, 0.19f, 0.32f}, {0, 0, 0})}));
     root->SetRenderState(depth_tested());
 
     auto* levels = new TsgDlodNode(3, 1);
