@@ -321,6 +321,9 @@ TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, fl
     return anchors;
 }
 
+// Where the night sky's moon stands as it rises: seconds, place.
+const std::pair<float, TsgVector3f> MOON_RISING[] = {{0.0f, {-17, 6.5f, -40}}, {16.0f, {-14.5f, 11.5f, -40}}};
+
 TsgNode* night_sky()
 {
     auto* root = named(new TsgNode, "Night Sky");
@@ -384,7 +387,7 @@ TsgNode* night_sky()
     }
     root->AttachChild(show::night_stars("Stars", stars, 0.5f));
     // The moon rising in the east over its glitter on the water.
-    root->AttachChild(show::moon_card(MOON_CARD, 2.2f, {{0.0f, {-17, 6.5f, -40}}, {16.0f, {-14.5f, 11.5f, -40}}}));
+    root->AttachChild(show::moon_card(MOON_CARD, 2.2f, {MOON_RISING[0], MOON_RISING[1]}));
     // The brightest stars are cards of their own, turned to face the camera
     // wherever it cuts to.
     const TsgVector3f bright[] = {{-13, 15.5f, -30}, {-4.5f, 19.2f, -30}, {5.5f, 13.2f, -30}, {15, 17.4f, -30}};
@@ -433,13 +436,17 @@ TsgNode* night_sky()
     root->AttachChild(meteor);
 
     // The moon's glitter on the water: glints lying on the surface in
-    // threads that run in from far out along the path under the moon,
-    // inside the sky camera's view, half of each glint under the water line.
+    // threads that run in from under the moon towards whichever camera
+    // looks, so that each sees them below the moon, half of each glint
+    // under the water line. The threads start on the water under the moon
+    // and turn with the camera about the upright there.
+    auto* moon_path = named(new TsgBillboardNode, "Moon Path");
+    moon_path->SetLocalTranslate({MOON_RISING[0].second.x, -0.1f, MOON_RISING[0].second.z});
+    show::follow_track(moon_path, "Under The Moon",
+                       {{MOON_RISING[0].first, {MOON_RISING[0].second.x, -0.1f, MOON_RISING[0].second.z}},
+                        {MOON_RISING[1].first, {MOON_RISING[1].second.x, -0.1f, MOON_RISING[1].second.z}}});
     TsgTriMesh* glitter_base = glowing_points("Glitter", {{0, 0, 0}}, {1.0f, 0.9f, 0.7f});
-    glitter_base->SetLocalTranslate({-15, -0.1f, -36});
-    TsgQuaternionf towards_the_moon;
-    towards_the_moon.FromAxisAngle(0.32f, {0, 1, 0});
-    glitter_base->SetLocalRotate(towards_the_moon);
+    moon_path->AttachChild(glitter_base);
     auto* glitter = named(new TsgEffectStream, "Glitter Stream");
     glitter->m_iFlares = 36;
     glitter->m_fSpeed = 1.5f;
@@ -452,7 +459,7 @@ TsgNode* night_sky()
     glitter->m_fSpread = 0.012f;
     glitter->m_iThreads = 12;
     glitter_base->AttachEffect(glitter);
-    root->AttachChild(glitter_base);
+    root->AttachChild(moon_path);
 
     // Wind over the bay: gusts high over the cloud, one arc above the
     // other so that none crosses another, each sweeping west to east.
