@@ -360,8 +360,10 @@ TsgNode* harbour()
     // horizon.
     TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
                                        show::HARBOUR_WATER_TILE, show::harbour_swell);
-    // The sky's light it holds.
-    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.30f, 0.26f, 0.36f}));
+    // The sky's light it holds comes from the sky overhead and the dusk
+    // across from the sun, the only light it glows by being a touch of
+    // green.
+    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.0f, 0.03f, 0.0f}));
     sea->SetRenderState(show::lights({dusk}));
     // The tide carries the swell in at half a unit a second, a swell's
     // length in under six seconds; the square's fine cells stay where the

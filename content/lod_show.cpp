@@ -1,6 +1,7 @@
 #include "content/lod_show.h"
 
 #include "content/harbour_pictures.h"
+#include "content/haze_ring.h"
 #include "content/sea_grid.h"
 
 #include <cmath>
@@ -37,6 +38,12 @@ constexpr float WATER = 0.35f;
 // How far the sea and the camera reach: past the haze, so the sea meets the
 // sky at the horizon rather than at an edge.
 constexpr float REACH = 500.0f;
+// The evening haze, the sky's colour over the horizon; its ring stands
+// past where the haze is whole, inside the camera's reach, as high as a
+// few dozen rows of the frame.
+constexpr TsgColorRGB HAZE = {0.42f, 0.22f, 0.44f};
+constexpr float HAZE_RADIUS = 380.0f;
+constexpr float HAZE_HEIGHT = 18.0f;
 // The camera stays low over the water, tilted down by PITCH, so the
 // horizon lies a little above the middle of the frame and the rock's
 // summit rises over it, near and far.
@@ -163,13 +170,20 @@ TsgNode* show::headland()
     root->AttachChild(tide);
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
-    haze->SetDensityFunction(TsgFogState::LINEAR);
+    // It thickens with the square of the distance, so the near sea keeps
+    // its colour and the far sea, crowded into the rows under the horizon,
+    // turns to the haze over many of them, whole before the ring of haze.
+    haze->SetDensityFunction(TsgFogState::EXPSQR);
     // Per pixel: the sea's few vertices lie far off, past the haze's end.
     haze->SetApplyFunction(TsgFogState::PIXEL);
-    haze->SetStart(30.0f);
-    haze->SetEnd(300.0f);
-    haze->SetColor({0.42f, 0.22f, 0.44f});
+    haze->SetDensity(1.0f / 80.0f);
+    haze->SetColor(HAZE);
     root->SetRenderState(haze);
+    // On the horizon the haze stands up off the sea, whole where the sea
+    // has faded into it and thinning into the sky over many rows, so that
+    // the sea ends in no line and the sun sinks into it.
+    root->AttachChild(haze_ring("Horizon Haze", HAZE_FADE_PICTURE, HAZE_FADE_ROWS, HAZE_RADIUS,
+                                WATER - HAZE_HEIGHT / 7.0f, WATER + HAZE_HEIGHT, material({0, 0, 0}, HAZE)));
 
     const TsgVector3f near(0, eye_height(10.0f), 10.0f);
     const TsgVector3f far(0, eye_height(30.0f), 30.0f);

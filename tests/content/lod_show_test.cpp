@@ -143,7 +143,8 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->scene_params()->get_entry_count(), 3) << "the camera's and the tide's tracks, the sea's picture";
+    EXPECT_EQ(effect->scene_params()->get_entry_count(), 4)
+        << "the camera's and the tide's tracks, the sea's and the haze's pictures";
     FileHandleC* file = krt_scene_file(effect);
     ASSERT_NE(file, nullptr);
 
@@ -163,7 +164,7 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
 }
 
 // The sun sets behind the headland, and its light comes from there: while
-// its white disc shows, the way from the camera to it is the way the
+// its bright disc shows, the way from the camera to it is the way the
 // scene's sunlight comes from, within a few degrees.
 TEST_F(HeadlandShow, TheSunlightComesFromTheSunBehindTheRock)
 {
@@ -181,7 +182,7 @@ TEST_F(HeadlandShow, TheSunlightComesFromTheSunBehindTheRock)
     towards_light.Normalize();
     TsgCameraNode* node = scene->get_camera_node(0);
     ASSERT_NE(node, nullptr);
-    for (const double moment : {1.0, 2.5, 4.0}) {
+    for (const double moment : {1.0, 2.0, 3.0}) {
         SCOPED_TRACE(testing::Message() << moment << " s into the headland");
         const std::vector<unsigned char> frame = m_oPlayer.frame(KRT_HEADLAND.start + seconds(moment));
         double sx = 0, sy = 0;
@@ -189,7 +190,8 @@ TEST_F(HeadlandShow, TheSunlightComesFromTheSunBehindTheRock)
         for (int y = 0; y < SHOW_HEIGHT; ++y) {
             for (int x = 0; x < SHOW_WIDTH; ++x) {
                 const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
-                if (std::min({p[0], p[1], p[2]}) > 220) {
+                // The disc's yellow-white core, warmer where the haze veils it.
+                if (p[0] > 240 && p[1] > 220) {
                     sx += x;
                     sy += y;
                     ++core;
