@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "content/haze_ring.h"
 #include "content/krt_show.h"
 #include "content/show_pictures.h"
-#include "engine/core/tsg_math.h"
-#include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_blending_state.h"
-#include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "engine/scene/tsg_billboard_node.h"
@@ -33,8 +31,6 @@ constexpr float HAZE_HEIGHT = 16.0f;
 // Under the water, whose far edge it hides: the picture's foot, whole,
 // reaches over the water line.
 constexpr float HAZE_FOOT = -1.5f;
-constexpr float HALF_TEXEL = 0.5f / show::HARBOUR_HAZE_ROWS;
-constexpr int HAZE_SEGMENTS = 64;
 
 enum class Blend { OVER, ADD };
 
@@ -67,45 +63,6 @@ TsgNode* card(const char* name, const char* face_name, const char* picture, floa
     return node;
 }
 
-// A ring round the harbour from the water up, wearing the haze picture
-// from its foot (the picture's last row) to its top; seen from inside.
-TsgTriMesh* haze_ring()
-{
-    const int columns = HAZE_SEGMENTS + 1;
-    auto* vertices = new TsgSmartVector3fDataContainer(2 * columns);
-    auto* normals = new TsgSmartVector3fDataContainer(2 * columns);
-    auto* texels = new TsgSmartVector2fDataContainer(2 * columns);
-    auto* indices = new TsgSmartIntDataContainer(6 * HAZE_SEGMENTS);
-    for (int k = 0; k < columns; ++k) {
-        const float a = 2.0f * TsgMath::PI * static_cast<float>(k) / HAZE_SEGMENTS;
-        const float x = HAZE_RADIUS * std::cos(a), z = HAZE_RADIUS * std::sin(a);
-        for (int row = 0; row < 2; ++row) {
-            const int i = 2 * k + row;
-            vertices->GetArray()[i] = TsgVector3f(x, row == 0 ? HAZE_FOOT : HAZE_HEIGHT, z);
-            normals->GetArray()[i] = TsgVector3f(-std::cos(a), 0, -std::sin(a));
-            // Half a texel in from the picture's ends: the clamp would blend
-            // its border's black into the foot.
-            texels->GetArray()[i] = TsgVector2f(0.5f, row == 0 ? HALF_TEXEL : 1.0f - HALF_TEXEL);
-        }
-    }
-    for (int k = 0; k < HAZE_SEGMENTS; ++k) {
-        const int quad[6] = {2 * k, 2 * k + 2, 2 * k + 3, 2 * k, 2 * k + 3, 2 * k + 1};
-        for (int c = 0; c < 6; ++c)
-            indices->GetArray()[6 * k + c] = quad[c];
-    }
-    auto* mesh = new TsgTriMesh(2 * columns, vertices, normals, nullptr, texels, 2 * HAZE_SEGMENTS, indices, nullptr,
-                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    mesh->AttachEffect(new TsgEffectModel);
-    mesh->SetRenderState(show::material({0, 0, 0}, {1, 1, 1}));
-    show::wear_picture(mesh, show::HARBOUR_HAZE_PICTURE);
-    auto* both_sides = new TsgCullState;
-    both_sides->SetEnabled(false);
-    mesh->SetRenderState(both_sides);
-    // Its depth hides the sea beyond it, which is the haze's colour too.
-    blended(mesh, Blend::OVER, true);
-    return show::named(mesh, "Horizon Haze");
-}
-
 }  // namespace
 
 TsgVector3f show::towards_the_harbour_sun()
@@ -123,6 +80,8 @@ TsgNode* show::harbour_sky()
     sky->AttachChild(
         card("Sun", "Sun Disc", SUN_PICTURE, SUN_RADIUS * 32.0f / 30.5f, {1, 1, 1}, 1.0f, Blend::OVER));
     sky->AttachChild(card("Sun Glow", "Glow Card", GLOW_PICTURE, GLOW_RADIUS, {1.0f, 0.9f, 0.7f}, 1.0f, Blend::ADD));
-    sky->AttachChild(haze_ring());
+    // Its depth hides the sea beyond it, which is the haze's colour too.
+    sky->AttachChild(haze_ring("Horizon Haze", HARBOUR_HAZE_PICTURE, HARBOUR_HAZE_ROWS, HAZE_RADIUS, HAZE_FOOT,
+                               HAZE_HEIGHT, material({0, 0, 0}, {1, 1, 1})));
     return sky;
 }

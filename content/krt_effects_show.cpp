@@ -1,5 +1,6 @@
 #include "content/krt_effects_show.h"
 
+#include "content/haze_ring.h"
 #include "content/kiro_kinds.h"
 #include "content/picture_writer.h"
 #include "content/lathe.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_blending_state.h"
+#include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
@@ -47,8 +50,21 @@ using show::scatter;
 
 namespace {
 
-// The water reaches this far every way from the middle of the bay.
+// The water reaches this far every way from the middle of the bay, in
+// cells a side; its haze is whole a good way inside the ring of haze on
+// the horizon.
 constexpr float WATER_REACH = 900.0f;
+constexpr int WATER_CELLS = 48;
+constexpr float HAZE_DEPTH = 40.0f;
+constexpr float HAZE_RADIUS = 620.0f;
+constexpr float HAZE_HEIGHT = 40.0f;
+// The fog state's colour field.
+constexpr std::uint32_t FOG_COLOR_ID = 1378;
+// The sky's colour just over the night's horizon, seconds of the scene's
+// clock (a second ahead of the shot's).
+const std::pair<float, TsgColorRGB> NIGHT_HORIZON[] = {
+    {1.0f, {0.475f, 0.243f, 0.404f}}, {5.0f, {0.345f, 0.184f, 0.396f}}, {9.0f, {0.275f, 0.153f, 0.349f}},
+    {13.0f, {0.204f, 0.122f, 0.298f}}, {15.0f, {0.176f, 0.106f, 0.275f}}};
 
 // The texture transformer's parameter IDs: translation along s, rotation
 // about the axis facing the texture, scales of s and t.
@@ -220,25 +236,40 @@ TsgCameraNode* far_camera(const char* name, const TsgVector3f& at, float yaw, fl
 }
 
 // The water: one flat sheet out to the horizon, its picture repeating
-// every `across` units along x and `along` units along z.
+// every `across` units along x and `along` units along z. It is cut into
+// cells no wider than where its haze begins: a cell that the eye's plane
+// crosses takes its haze from its corners' distances, and so takes none
+// where the haze has not begun.
 TsgTriMesh* night_water(float y, float across, float along)
 {
-    auto* vertices = new TsgSmartVector3fDataContainer(4);
-    auto* normals = new TsgSmartVector3fDataContainer(4);
-    auto* coords = new TsgSmartVector2fDataContainer(4);
+    constexpr int CELLS = WATER_CELLS;
+    constexpr int SIDE = CELLS + 1;
+    auto* vertices = new TsgSmartVector3fDataContainer(SIDE * SIDE);
+    auto* normals = new TsgSmartVector3fDataContainer(SIDE * SIDE);
+    auto* coords = new TsgSmartVector2fDataContainer(SIDE * SIDE);
     const float r = WATER_REACH;
-    const TsgVector3f corners[4] = {{-r, y, r}, {r, y, r}, {r, y, -r}, {-r, y, -r}};
-    for (int i = 0; i < 4; ++i) {
-        vertices->GetArray()[i] = corners[i];
-        normals->GetArray()[i] = {0, 1, 0};
-        coords->GetArray()[i] = {corners[i].x / across, (15.0f - corners[i].z) / along};
+    for (int row = 0; row < SIDE; ++row) {
+        for (int column = 0; column < SIDE; ++column) {
+            const int i = row * SIDE + column;
+            const TsgVector3f at(-r + 2.0f * r * static_cast<float>(column) / CELLS, y,
+                                 r - 2.0f * r * static_cast<float>(row) / CELLS);
+            vertices->GetArray()[i] = at;
+            normals->GetArray()[i] = {0, 1, 0};
+            coords->GetArray()[i] = {at.x / across, (15.0f - at.z) / along};
+        }
     }
-    auto* indices = new TsgSmartIntDataContainer(6);
-    const std::int32_t order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i)
-        indices->GetArray()[i] = order[i];
-    auto* mesh = new TsgTriMesh(4, vertices, normals, nullptr, coords, 2, indices, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr);
+    auto* indices = new TsgSmartIntDataContainer(6 * CELLS * CELLS);
+    for (int row = 0; row < CELLS; ++row) {
+        for (int column = 0; column < CELLS; ++column) {
+            const int a = row * SIDE + column;
+            // Counter-clockwise seen from above: rows run away from +z.
+            const std::int32_t quad[6] = {a, a + 1, a + SIDE + 1, a, a + SIDE + 1, a + SIDE};
+            for (int k = 0; k < 6; ++k)
+                indices->GetArray()[6 * (row * CELLS + column) + k] = quad[k];
+        }
+    }
+    auto* mesh = new TsgTriMesh(SIDE * SIDE, vertices, normals, nullptr, coords, 2 * CELLS * CELLS, indices, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     mesh->SetRenderState(show::material({0.8f, 0.8f, 1.0f}));
     // Its texture takes the mesh's name.
     named(mesh, NIGHT_WATER);
@@ -321,6 +352,9 @@ TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, fl
     return anchors;
 }
 
+// Where the night sky's moon stands as it rises: seconds, place.
+const std::pair<float, TsgVector3f> MOON_RISING[] = {{0.0f, {-17, 6.5f, -40}}, {16.0f, {-14.5f, 11.5f, -40}}};
+
 TsgNode* night_sky()
 {
     auto* root = named(new TsgNode, "Night Sky");
@@ -337,7 +371,25 @@ TsgNode* night_sky()
     auto* ripple = named(new TsgEffectTexTransformer, "Ripple");
     ripple_with_the_music(ripple);
     water->AttachEffect(ripple);
+    // Far off the water fades into the sky's colour over the horizon as
+    // the night comes down it, and a ring of haze of that colour stands
+    // there, thinning upwards into the sky: the bay ends in no line.
+    auto* haze = named(new TsgFogState, "Night Haze");
+    haze->SetEnabled(true);
+    // Thickening with the square of the distance: the near water keeps
+    // its colour, the far water turns to the haze over many rows.
+    haze->SetDensityFunction(TsgFogState::EXPSQR);
+    haze->SetApplyFunction(TsgFogState::PIXEL);
+    haze->SetDensity(1.0f / HAZE_DEPTH);
+    haze->SetColor(NIGHT_HORIZON[0].second);
+    const std::vector<std::pair<float, TsgColorRGB>> horizon(std::begin(NIGHT_HORIZON), std::end(NIGHT_HORIZON));
+    show::colour_track(haze, "Haze Colour", FOG_COLOR_ID, horizon);
+    water->SetRenderState(haze);
     root->AttachChild(water);
+    TsgMaterialState* tint = named(material_glow(NIGHT_HORIZON[0].second), "Haze Tint");
+    show::colour_track(tint, "Haze Tint Colour", show::MATERIAL_EMISSIVE_ID, horizon);
+    root->AttachChild(show::haze_ring("Horizon Haze", show::HAZE_FADE_PICTURE, show::HAZE_FADE_ROWS, HAZE_RADIUS,
+                                      -0.1f - HAZE_HEIGHT / 7.0f, -0.1f + HAZE_HEIGHT, tint));
 
     // The opaque things first, so that every glow drawn after them adds
     // to what stands in front of it and is hidden by what stands nearer.
@@ -384,7 +436,7 @@ TsgNode* night_sky()
     }
     root->AttachChild(show::night_stars("Stars", stars, 0.5f));
     // The moon rising in the east over its glitter on the water.
-    root->AttachChild(show::moon_card(MOON_CARD, 2.2f, {{0.0f, {-17, 6.5f, -40}}, {16.0f, {-14.5f, 11.5f, -40}}}));
+    root->AttachChild(show::moon_card(MOON_CARD, 2.2f, {MOON_RISING[0], MOON_RISING[1]}));
     // The brightest stars are cards of their own, turned to face the camera
     // wherever it cuts to.
     const TsgVector3f bright[] = {{-13, 15.5f, -30}, {-4.5f, 19.2f, -30}, {5.5f, 13.2f, -30}, {15, 17.4f, -30}};
@@ -433,13 +485,17 @@ TsgNode* night_sky()
     root->AttachChild(meteor);
 
     // The moon's glitter on the water: glints lying on the surface in
-    // threads that run in from far out along the path under the moon,
-    // inside the sky camera's view, half of each glint under the water line.
+    // threads that run in from under the moon towards whichever camera
+    // looks, so that each sees them below the moon, half of each glint
+    // under the water line. The threads start on the water under the moon
+    // and turn with the camera about the upright there.
+    auto* moon_path = named(new TsgBillboardNode, "Moon Path");
+    moon_path->SetLocalTranslate({MOON_RISING[0].second.x, -0.1f, MOON_RISING[0].second.z});
+    show::follow_track(moon_path, "Under The Moon",
+                       {{MOON_RISING[0].first, {MOON_RISING[0].second.x, -0.1f, MOON_RISING[0].second.z}},
+                        {MOON_RISING[1].first, {MOON_RISING[1].second.x, -0.1f, MOON_RISING[1].second.z}}});
     TsgTriMesh* glitter_base = glowing_points("Glitter", {{0, 0, 0}}, {1.0f, 0.9f, 0.7f});
-    glitter_base->SetLocalTranslate({-15, -0.1f, -36});
-    TsgQuaternionf towards_the_moon;
-    towards_the_moon.FromAxisAngle(0.32f, {0, 1, 0});
-    glitter_base->SetLocalRotate(towards_the_moon);
+    moon_path->AttachChild(glitter_base);
     auto* glitter = named(new TsgEffectStream, "Glitter Stream");
     glitter->m_iFlares = 36;
     glitter->m_fSpeed = 1.5f;
@@ -452,7 +508,7 @@ TsgNode* night_sky()
     glitter->m_fSpread = 0.012f;
     glitter->m_iThreads = 12;
     glitter_base->AttachEffect(glitter);
-    root->AttachChild(glitter_base);
+    root->AttachChild(moon_path);
 
     // Wind over the bay: gusts high over the cloud, one arc above the
     // other so that none crosses another, each sweeping west to east.

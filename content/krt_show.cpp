@@ -336,10 +336,15 @@ TsgNode* harbour()
     beam->SetType(TsgLight::TARGET);
     beam->SetAngle(22.0f);
     beam->SetExponent(0.3f);
-    // The dusk's violet sky over the south-east, across from the sun, lights
-    // what the sun leaves in shade: the sides the sun's cameras see.
+    // The sky overhead fills in what the sun leaves in shade: from above,
+    // and far weaker than the sun, so that a face turned towards the sun
+    // stays lighter than one turned away.
+    auto* overhead = show::sunlight("Sky Overhead", {-0.1f, -0.95f, -0.3f}, {0.40f, 0.30f, 0.48f}, {0, 0, 0});
+    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, overhead}));
+    // The dusk's violet sky over the south-east, across from the sun: what
+    // the swell's slopes mirror, and what a wire thinner than its shadow
+    // takes from all round. It lights those alone.
     auto* dusk = show::sunlight("Dusk Sky", {-0.3f, -0.55f, -0.8f}, {0.80f, 0.60f, 0.90f}, {0, 0, 0});
-    root->SetRenderState(show::lights({sun, lamp_light, fill, beam, dusk}));
     // Depth as every scene draws it, and dithering for the dusk's gradients.
     root->SetRenderState(show::depth_tested());
     auto* dither = new TsgDitherState;
@@ -355,8 +360,11 @@ TsgNode* harbour()
     // horizon.
     TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
                                        show::HARBOUR_WATER_TILE, show::harbour_swell);
-    // The sky's light it holds.
-    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.30f, 0.26f, 0.36f}));
+    // The sky's light it holds comes from the sky overhead and the dusk
+    // across from the sun, the only light it glows by being a touch of
+    // green.
+    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.0f, 0.03f, 0.0f}));
+    sea->SetRenderState(show::lights({dusk}));
     // The tide carries the swell in at half a unit a second, a swell's
     // length in under six seconds; the square's fine cells stay where the
     // beam sweeps all the while.
@@ -423,13 +431,16 @@ TsgNode* harbour()
     auto* boat = named(new TsgNode, "Boat");
     boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
     boat->AttachChild(show::boat_sails());
-    boat->AttachChild(show::boat_rigging());
+    TsgNode* rigging = show::boat_rigging();
+    rigging->SetRenderState(show::lights({dusk}));
+    boat->AttachChild(rigging);
     // The forestay from the masthead down the jib's luff to the bow: a
     // sliver of a triangle drawn as lines, its edges one wire.
     TsgTriMesh* stay = forestay({0, 2.3f, 0}, {1.2f, 0.3f, 0});
     auto* lines = new TsgWireframeState;
     lines->SetEnabled(true);
     stay->SetRenderState(lines);
+    stay->SetRenderState(show::lights({dusk}));
     boat->AttachChild(stay);
     // Across the wide shots' frame and back, inside it all the way.
     boat->SetLocalTranslate({-5, 0, -1});

@@ -1,6 +1,7 @@
 #include "content/lod_show.h"
 
 #include "content/harbour_pictures.h"
+#include "content/haze_ring.h"
 #include "content/sea_grid.h"
 
 #include <cmath>
@@ -37,6 +38,12 @@ constexpr float WATER = 0.35f;
 // How far the sea and the camera reach: past the haze, so the sea meets the
 // sky at the horizon rather than at an edge.
 constexpr float REACH = 500.0f;
+// The evening haze, the sky's colour over the horizon; its ring stands
+// past where the haze is whole, inside the camera's reach, as high as a
+// few dozen rows of the frame.
+constexpr TsgColorRGB HAZE = {0.42f, 0.22f, 0.44f};
+constexpr float HAZE_RADIUS = 380.0f;
+constexpr float HAZE_HEIGHT = 18.0f;
 // The camera stays low over the water, tilted down by PITCH, so the
 // horizon lies a little above the middle of the frame and the rock's
 // summit rises over it, near and far.
@@ -45,6 +52,11 @@ constexpr float eye_height(float distance)
 {
     return WATER + 0.6f + 0.04f * distance;
 }
+
+// The way to the sun from the headland: 0.098 rad right of the camera's
+// heading, 0.06 over the horizon.
+const TsgVector3f TOWARDS_SUN = {std::sin(0.098f) * std::cos(0.06f), std::sin(0.06f),
+                                 -std::cos(0.098f) * std::cos(0.06f)};
 
 // Height of the rock over the sea: a round hill with a cliff face towards
 // the camera, roughened a little.
@@ -124,7 +136,12 @@ TsgNode* show::headland()
 {
     auto* root = new TsgNode;
     root->SetName("Headland");
-    root->SetRenderState(lights({sunlight("Low Sun", {-0.7f, -0.4f, -0.6f}, {1.0f, 0.6f, 0.4f}, {0.2f, 0.14f, 0.24f})}));
+    // The sun sets behind the rock, a little right of it and just over the
+    // horizon, where the sky's pictures show it from this camera: the rock
+    // stands against its light, the summit rimmed by it. The dusk's sky
+    // overhead fills the face towards the camera, far weaker.
+    root->SetRenderState(lights({sunlight("Low Sun", TOWARDS_SUN * -1.0f, {1.0f, 0.6f, 0.4f}, {0.2f, 0.14f, 0.24f}),
+                                 sunlight("Dusk Sky", {0.0f, -0.8f, -0.6f}, {0.26f, 0.19f, 0.32f}, {0, 0, 0})}));
     root->SetRenderState(depth_tested());
 
     auto* levels = new TsgDlodNode(3, 1);
@@ -153,13 +170,20 @@ TsgNode* show::headland()
     root->AttachChild(tide);
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
-    haze->SetDensityFunction(TsgFogState::LINEAR);
+    // It thickens with the square of the distance, so the near sea keeps
+    // its colour and the far sea, crowded into the rows under the horizon,
+    // turns to the haze over many of them, whole before the ring of haze.
+    haze->SetDensityFunction(TsgFogState::EXPSQR);
     // Per pixel: the sea's few vertices lie far off, past the haze's end.
     haze->SetApplyFunction(TsgFogState::PIXEL);
-    haze->SetStart(30.0f);
-    haze->SetEnd(300.0f);
-    haze->SetColor({0.42f, 0.22f, 0.44f});
+    haze->SetDensity(1.0f / 80.0f);
+    haze->SetColor(HAZE);
     root->SetRenderState(haze);
+    // On the horizon the haze stands up off the sea, whole where the sea
+    // has faded into it and thinning into the sky over many rows, so that
+    // the sea ends in no line and the sun sinks into it.
+    root->AttachChild(haze_ring("Horizon Haze", HAZE_FADE_PICTURE, HAZE_FADE_ROWS, HAZE_RADIUS,
+                                WATER - HAZE_HEIGHT / 7.0f, WATER + HAZE_HEIGHT, material({0, 0, 0}, HAZE)));
 
     const TsgVector3f near(0, eye_height(10.0f), 10.0f);
     const TsgVector3f far(0, eye_height(30.0f), 30.0f);

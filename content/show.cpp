@@ -3,6 +3,7 @@
 // 2048), and times of keys count from the start of their effect.
 #include "content/show.h"
 
+#include "content/haze_ring.h"
 #include "content/show_pictures.h"
 
 #include "content/krt_effects_show.h"
@@ -73,8 +74,10 @@ void build_show(ShowDocumentC& document)
     // Nearer than everything: the night closing in, the title.
     add_front_pictures(main, pictures);
 
-    // The night's stars and moon are the 3D scenes' own, in their skies.
+    // The night's stars and moon are the 3D scenes' own, in their skies;
+    // the haze on the headland's and the night's horizons is theirs too.
     add_night_star_picture(document);
+    show::add_haze_fade_picture(document);
     // The 3D scenes, each filling the frame in its turn and clearing
     // nothing: the painted sky and sea under them show wherever no object
     // of theirs stands. The harbour and the buoys, the night sky, the

@@ -35,6 +35,8 @@ constexpr float HIGH = 25.0f;
 // so the sea meets the sky at the horizon rather than at an edge.
 constexpr float WATER = -0.1f;
 constexpr float REACH = 500.0f;
+// Cells a side of the water's faces.
+constexpr int WATER_CELLS = 24;
 
 // The fog state's colour field.
 constexpr std::uint32_t FOG_COLOR_ID = 1378;
@@ -84,6 +86,14 @@ const TsgVector3f TOWARDS_SUN = [] {
     v.Normalize();
     return v;
 }();
+
+// The ground's normal at (x, y), its slope taken `e` to either side.
+TsgVector3f slope_normal(float x, float y, float e)
+{
+    TsgVector3f n(coastHeight(x - e, y) - coastHeight(x + e, y), coastHeight(x, y - e) - coastHeight(x, y + e), 2.0f * e);
+    n.Normalize();
+    return n;
+}
 
 // Where page (column, row) starts in the pages' plane.
 float page_origin(int index)
@@ -167,12 +177,13 @@ PaintedPictureS show::coast_ground(int column, int row)
         for (int i = 0; i < SIDE; ++i) {
             const float x = page_origin(column) + span * texel_place(i, column);
             const float y = page_origin(row) + span * texel_place(j, row);
-            const float e = 0.5f;
-            TsgVector3f n(coastHeight(x - e, y) - coastHeight(x + e, y), coastHeight(x, y - e) - coastHeight(x, y + e),
-                          2.0f * e);
-            n.Normalize();
+            const TsgVector3f n = slope_normal(x, y, 0.5f);
             const float h = coastHeight(x, y);
-            const float level = std::clamp((n.z - 0.55f) / 0.35f, 0.0f, 1.0f);
+            // Grass or rock by the slope over a whole cell of the pages:
+            // the cliff's edge runs as smoothly as the cells the ground is
+            // drawn on, not cut finer than they bend, which strings it
+            // into teeth down their faces.
+            const float level = std::clamp((slope_normal(x, y, SPACING).z - 0.55f) / 0.35f, 0.0f, 1.0f);
             const TsgColorRGB land = mix(mix(stone, grass, level), sand, 1.0f - smoothstep(0.0f, 2.0f, h));
             // Off the shore the floor shows through the water as the sea.
             const float under = 1.0f - smoothstep(-2.2f, -1.2f, h);
@@ -228,9 +239,12 @@ TsgNode* show::coast()
     // hides the pages' floor and their outer edges under it. It ends just
     // in front of the camera, out of shot: the haze takes its depth at the
     // corners, and corners behind the eye would haze the water near it.
+    // As the camera turns, corners out to the side pass behind it all the
+    // same: the faces are cut into cells, so that a cell the eye's plane
+    // crosses lies beside the eye, out of shot, and none spans the view.
     const float front = 56.0f;
     root->AttachChild(box("Water", {0, WATER - 0.5f, 0.5f * (front - REACH)}, {REACH, 0.5f, 0.5f * (front + REACH)},
-                          {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}));
+                          {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}, WATER_CELLS));
 
     // High over the sea off the island, looking down on its cliffs and the
     // hills behind them with the horizon in the top of the frame, closing

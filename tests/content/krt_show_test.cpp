@@ -303,8 +303,9 @@ TEST_F(KrtShowTest, TheNightWatersPictureMovesWithTheMusic)
             const unsigned char* t0 = device_test::pixel_at(textured[0], W, x, y);
             const unsigned char* t1 = device_test::pixel_at(textured[1], W, x, y);
             // The picture shows where it changes the plain water, and only
-            // the picture may change between the moments.
-            if (difference(t0, p0) <= 12 || difference(p0, p1) != 0)
+            // the picture may change between the moments, but for the haze
+            // on the water darkening a little with the sky.
+            if (difference(t0, p0) <= 12 || difference(p0, p1) > 6)
                 continue;
             ++water;
             if (difference(t0, t1) > 12)

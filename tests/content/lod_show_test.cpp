@@ -8,10 +8,13 @@
 
 #include "content/lod_show.h"
 #include "engine/core/tsg_camera.h"
+#include "engine/core/tsg_directional_light.h"
 #include "engine/geometry/tsg_clod_mesh.h"
+#include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_importer.h"
 #include "plugins/krt/krt_scene_params.h"
 #include "tests/content/scene_culling.h"
 #include "tests/content/show_frame_player.h"
@@ -140,7 +143,8 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->scene_params()->get_entry_count(), 3) << "the camera's and the tide's tracks, the sea's picture";
+    EXPECT_EQ(effect->scene_params()->get_entry_count(), 4)
+        << "the camera's and the tide's tracks, the sea's and the haze's pictures";
     FileHandleC* file = krt_scene_file(effect);
     ASSERT_NE(file, nullptr);
 
@@ -156,6 +160,59 @@ TEST_F(HeadlandShow, RockShowsInItsBoxNearAndFar)
             EXPECT_LT(changed, previous) << "smaller as the camera pulls away";
         }
         previous = changed;
+    }
+}
+
+// The sun sets behind the headland, and its light comes from there: while
+// its bright disc shows, the way from the camera to it is the way the
+// scene's sunlight comes from, within a few degrees.
+TEST_F(HeadlandShow, TheSunlightComesFromTheSunBehindTheRock)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_HEADLAND.layer);
+    ASSERT_NE(effect, nullptr);
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+    ASSERT_TRUE(scene && scene->get_root()->Get());
+    std::vector<TsgObject*> found;
+    scene->get_root()->Get()->CollectByName("Low Sun", found);
+    ASSERT_EQ(found.size(), 1u);
+    auto* light = TsgObject::CastTo<TsgDirectionalLight>(found[0]);
+    ASSERT_NE(light, nullptr);
+    TsgVector3f towards_light = light->GetDirection() * -1.0f;
+    towards_light.Normalize();
+    TsgCameraNode* node = scene->get_camera_node(0);
+    ASSERT_NE(node, nullptr);
+    for (const double moment : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the headland");
+        const std::vector<unsigned char> frame = m_oPlayer.frame(KRT_HEADLAND.start + seconds(moment));
+        double sx = 0, sy = 0;
+        int core = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                // The disc's yellow-white core, warmer where the haze veils it.
+                if (p[0] > 240 && p[1] > 220) {
+                    sx += x;
+                    sy += y;
+                    ++core;
+                }
+            }
+        }
+        ASSERT_GT(core, 100) << "the sun's disc in the frame";
+        // The way to the disc's middle through the camera's projection: its
+        // field of view across the frame's width.
+        const TsgCamera* lens = node->GetCamera();
+        TsgVector3f forward = lens->GetDirection();
+        forward.Normalize();
+        TsgVector3f right = forward.Cross(lens->GetUp());
+        right.Normalize();
+        const TsgVector3f up = right.Cross(forward);
+        const float focal = (SHOW_WIDTH - 1) / 2.0f / std::tan(lens->GetFieldOfView() * 3.14159265f / 360.0f);
+        TsgVector3f view = forward * focal + right * static_cast<float>(sx / core - (SHOW_WIDTH - 1) / 2.0) +
+                           up * static_cast<float>(sy / core - (SHOW_HEIGHT - 1) / 2.0);
+        view.Normalize();
+        EXPECT_GT(view.Dot(towards_light), std::cos(6.0 * 3.14159265 / 180.0))
+            << "the disc at (" << sx / core << ", " << sy / core << ")";
     }
 }
 

@@ -118,6 +118,56 @@ TEST_F(NightSkyTest, StarsStayInTheSkyAndTheGlitterOnTheWater)
     }
 }
 
+// The moon's glitter lies under the moon from each camera: the glints'
+// middle is below the moon's, and nearly all of them lie within the
+// moon's width of that line, down the water towards the camera, not
+// strung along the horizon.
+TEST_F(NightSkyTest, TheGlitterLiesUnderTheMoonFromEachCamera)
+{
+    KrtPlayerEffectC* effect = open_sky();
+    ASSERT_NE(effect, nullptr);
+    const auto columns = [](const std::vector<bool>& mask, double& middle, int& left, int& right) {
+        double sum = 0;
+        int n = 0;
+        left = SHOW_WIDTH;
+        right = -1;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                if (mask[static_cast<std::size_t>(y) * SHOW_WIDTH + x]) {
+                    sum += x;
+                    ++n;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        middle = n > 0 ? sum / n : -1.0;
+        return n;
+    };
+    // Both cameras: the low one from 4 to 8 seconds in, the sky's either side.
+    for (const double at : {1.0, 3.0, 4.5, 6.0, 7.5, 10.0, 13.0}) {
+        SCOPED_TRACE(testing::Message() << at << " s into the night sky");
+        const int local = seconds(at);
+        const std::vector<bool> moon = subject_mask(m_oPlayer, effect, MOON_CARD, local);
+        const std::vector<bool> glitter = subject_mask(m_oPlayer, effect, "Glitter", local);
+        double moon_x = 0, glitter_x = 0;
+        int moon_left = 0, moon_right = 0, left = 0, right = 0;
+        ASSERT_GT(columns(moon, moon_x, moon_left, moon_right), 500) << "the moon in the frame";
+        const int glints = columns(glitter, glitter_x, left, right);
+        ASSERT_GT(glints, 40) << "the glitter in the frame";
+        const int width = moon_right - moon_left;
+        int beside = 0;
+        for (int y = 0; y < SHOW_HEIGHT; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x)
+                beside += glitter[static_cast<std::size_t>(y) * SHOW_WIDTH + x] && std::abs(x - moon_x) > width ? 1 : 0;
+        }
+        EXPECT_LT(std::abs(glitter_x - moon_x), width / 3.0)
+            << "the glitter's middle at x " << glitter_x << ", the moon's at " << moon_x;
+        EXPECT_LT(beside * 10, glints) << beside << " of " << glints << " glitter pixels from x " << left << " to "
+                                       << right << ", further than the moon's width " << width << " from its middle";
+    }
+}
+
 // The twinkle track at work and held at the squares' own size: the stars'
 // pixels differ.
 TEST_F(NightSkyTest, TheTwinkleTrackResizesTheStars)

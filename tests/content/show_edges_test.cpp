@@ -10,6 +10,7 @@
 
 #include "content/krt_effects_show.h"
 #include "content/krt_show.h"
+#include "content/lod_show.h"
 #include "content/show_pictures.h"
 #include "content/terrain_show.h"
 #include "engine/scene/tsg_camera_node.h"
@@ -91,13 +92,16 @@ TEST_F(ShowEdgesTest, TheCoastsSkyRunsIntoItsSeaWithoutALine)
 // The scenes' water and sky: what every other child of their roots stands on or in.
 const std::vector<std::string> HARBOUR_SKY = {"Tide", "Evening Sky"};
 const std::vector<std::string> NIGHT_SKY = {"Tide", "Stars", MOON_CARD};
+const std::vector<std::string> NIGHT_BAY = {NIGHT_WATER, "Horizon Haze", "Stars", MOON_CARD, "Bright Star"};
+const std::vector<std::string> HEADLAND_SEA = {"Tide", "Horizon Haze"};
 
-// At every 3D horizon of the harbour and the night buoys, the sea runs
-// into the sky without a line: no step a viewer sees between two rows of
-// a column about the row where the water ends, in any shot. The horizon's
-// row is where most columns' water ends; columns where something standing
-// on the water ends it lower are left out.
-TEST_F(ShowEdgesTest, TheHarbourAndTheBuoysSeasRunIntoTheirSkiesWithoutALine)
+// At every 3D horizon of the show (the harbour, the headland, the night
+// sky and the night buoys) the sea runs into the sky without a line: no
+// step a viewer sees between two rows of a column about the row where the
+// water ends, in any shot. The horizon's row is where most columns' water
+// ends; columns where something standing on the water ends it lower are
+// left out.
+TEST_F(ShowEdgesTest, TheSeasRunIntoTheirSkiesWithoutALine)
 {
     const struct {
         const KrtShowPlaceS& place;
@@ -109,6 +113,10 @@ TEST_F(ShowEdgesTest, TheHarbourAndTheBuoysSeasRunIntoTheirSkiesWithoutALine)
         {KRT_HARBOUR, "Sea", HARBOUR_SKY, 16.0}, {KRT_HARBOUR, "Sea", HARBOUR_SKY, 20.0},
         {KRT_BUOYS, "Water", NIGHT_SKY, 68.0},   {KRT_BUOYS, "Water", NIGHT_SKY, 72.0},
         {KRT_BUOYS, "Water", NIGHT_SKY, 79.0},
+        {KRT_HEADLAND, "Sea", HEADLAND_SEA, 35.0}, {KRT_HEADLAND, "Sea", HEADLAND_SEA, 38.0},
+        {KRT_HEADLAND, "Sea", HEADLAND_SEA, 41.0}, {KRT_HEADLAND, "Sea", HEADLAND_SEA, 43.5},
+        {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 53.0}, {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 58.0},
+        {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 62.0}, {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 65.5},
     };
     for (const auto& c : cases) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);

@@ -348,6 +348,48 @@ TEST_F(ShowHarbourTest, TheSunStandsWhereEachCameraLooksOnTheSideItsLightComesFr
     EXPECT_GE(unseen, 2) << "shots looking away from it";
 }
 
+// The sun is the key light: the house's wall turned a little towards the
+// sun (its west face, on the left in the wide and the west quay's shots)
+// is lighter than the one turned away from it (its south face, on the
+// right), with the lamp's and the beam's light off.
+TEST_F(ShowHarbourTest, TheHousesFaceTowardsTheSunIsTheLighter)
+{
+    auto* lamp = scene_object<TsgLight>("Lamp Light");
+    ASSERT_NE(lamp, nullptr);
+    lamp->SetOn(false);
+    m_pBeam->SetOn(false);
+    for (const double moment : {1.0, 9.0}) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the harbour");
+        const int local = seconds(moment);
+        const Mask walls = subject_mask(m_oPlayer, m_pHarbour, "Walls", local);
+        const Frame frame = m_oPlayer.effect_frame(m_pHarbour, local);
+        // The first and last few pixels of each row of the walls.
+        constexpr int EDGE = 4;
+        long west = 0, south = 0;
+        int rows = 0;
+        for (int row = 0; row < SHOW_HEIGHT; ++row) {
+            int left = -1, right = -1;
+            for (int col = 0; col < SHOW_WIDTH; ++col) {
+                if (walls[at(col, row)]) {
+                    left = left < 0 ? col : left;
+                    right = col;
+                }
+            }
+            if (left < 0 || right - left < 6 * EDGE)
+                continue;
+            ++rows;
+            for (int k = 1; k <= EDGE; ++k) {
+                west += brightness(frame, left + k, row);
+                south += brightness(frame, right - k, row);
+            }
+        }
+        ASSERT_GT(rows, 20) << "the house in the shot";
+        EXPECT_GT(west * 10, south * 12) << "west " << west / (rows * EDGE) << ", south " << south / (rows * EDGE);
+    }
+    lamp->SetOn(true);
+    m_pBeam->SetOn(true);
+}
+
 // The house stands on the quay: under its walls, in every shot that shows
 // it, lies the quay and not the open water. In the wide shot it stands
 // clear of the boat sailing by, a good way apart across the frame.

@@ -111,7 +111,14 @@ TEST_F(ShowWaterTest, TheWaterReachesTheHorizonFromEveryCamera)
     for (const auto& c : cases) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);
         ASSERT_NE(effect, nullptr) << c.place.layer;
+        // A haze standing on the horizon hides the far water in its own
+        // colour: culled, the water shows where it ends.
+        TsgSpatial* haze = scene_spatial(effect, "Horizon Haze");
+        if (haze)
+            haze->SetForceCull(true);
         const std::vector<bool> water = subject_mask(m_oPlayer, effect, c.water, seconds(c.at));
+        if (haze)
+            haze->SetForceCull(false);
         ASSERT_EQ(water.size(), static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT);
         const double half_height = std::tan(c.fov * 3.14159265358979 / 360.0) * SHOW_HEIGHT / SHOW_WIDTH;
         const double horizon = SHOW_HEIGHT / 2.0 * (1.0 + std::tan(c.pitch) / half_height);

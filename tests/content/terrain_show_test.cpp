@@ -210,6 +210,47 @@ TEST_F(CoastShow, TheIslandStaysWholeAcrossTheFrame)
     }
 }
 
+// Under the island lies the sea, not the sky: at every moment of the shot
+// the frame's lowest rows beside the land are the water's blue-green,
+// darker than the sky over the horizon, however the camera turns.
+TEST_F(CoastShow, TheSeaLiesUnderTheIsland)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    const int length = KRT_COAST.end - KRT_COAST.start;
+    for (int local = 0; local < length; local += seconds(1)) {
+        SCOPED_TRACE(testing::Message() << local / static_cast<double>(seconds(1)) << " s into the shot");
+        const std::vector<bool> land = subject_mask(m_oPlayer, effect, "Coast Page", local);
+        const std::vector<unsigned char> frame = m_oPlayer.frame(KRT_COAST.start + local);
+        long sea[3] = {0, 0, 0}, sky[3] = {0, 0, 0};
+        int under = 0, over = 0;
+        for (int x = 0; x < SHOW_WIDTH; x += 2) {
+            for (int y = 0; y < SHOW_HEIGHT / 8; y += 2) {
+                if (land[static_cast<std::size_t>(y) * SHOW_WIDTH + x])
+                    continue;
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                for (int c = 0; c < 3; ++c)
+                    sea[c] += p[c];
+                ++under;
+            }
+            for (int y = SHOW_HEIGHT * 7 / 8; y < SHOW_HEIGHT; y += 2) {
+                const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+                for (int c = 0; c < 3; ++c)
+                    sky[c] += p[c];
+                ++over;
+            }
+        }
+        ASSERT_GT(under, SHOW_WIDTH * SHOW_HEIGHT / 8 / 4 / 4) << "open water along the bottom";
+        const double r = static_cast<double>(sea[0]) / under, g = static_cast<double>(sea[1]) / under,
+                     b = static_cast<double>(sea[2]) / under;
+        EXPECT_GT(g, r + 4.0) << "the sea's colour (" << r << ", " << g << ", " << b << ")";
+        EXPECT_GT(b, g) << "the sea's colour (" << r << ", " << g << ", " << b << ")";
+        EXPECT_LT(r + g + b, static_cast<double>(sky[0] + sky[1] + sky[2]) / over)
+            << "the sea (" << r << ", " << g << ", " << b << ") darker than the sky";
+    }
+}
+
 // The land stands in front of the sea behind it, and the sea in front of
 // the floor under it, whichever the scene draws first.
 TEST_F(CoastShow, DepthDecidesBetweenLandAndWater)
