@@ -387,11 +387,21 @@ TsgNode* harbour()
     // The pier, lit smoothly across fine cells: the lamp's and the beam's
     // light change over its deck, and one colour a triangle would show
     // the deck's diagonal.
-    TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f}, {0, 0, 0}, 12);
+    TsgTriMesh* pier = box("Pier", {-3.5f, 0.22f, 1}, {2.5f, 0.08f, 0.6f}, {0.45f, 0.32f, 0.22f}, {0, 0, 0}, 12);
     auto* smooth = new TsgShadeState;
     smooth->SetMode(TsgShadeState::SMOOTH);
     pier->SetRenderState(smooth);
     root->AttachChild(pier);
+    // Its deck stands on two rows of posts, from under the water (its top
+    // at -0.1) up to the deck's underside.
+    auto* posts = named(new TsgNode, "Pier Posts");
+    for (int i = 0; i < 5; ++i) {
+        const float x = -5.8f + 1.15f * static_cast<float>(i);
+        for (const float z : {0.48f, 1.52f})
+            posts->AttachChild(show::lathe("Pier Post", {x, -0.5f, z}, {{0.07f, 0.0f}, {0.07f, 0.64f}}, 8,
+                                           {0.33f, 0.23f, 0.16f}));
+    }
+    root->AttachChild(posts);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
     // The keeper's house stands on the stone quay behind the lighthouse,
     // whole in the wide shot right of the tower, clear of the boat sailing
