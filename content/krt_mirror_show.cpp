@@ -82,16 +82,18 @@ TsgTriMesh* surface(const char* name, float y, float x0, float x1, float far_x0,
     return mesh;
 }
 
-// A surface laid over the sea: drawn after it, a little nearer in depth,
-// and blended from `src` and `dst` onto what is there.
-TsgTriMesh* over_the_sea(const char* name, float tile, std::int32_t src, std::int32_t dst)
+// A surface laid over the sea: drawn after it, nearer in depth by `layer`
+// steps, and blended from `src` and `dst` onto what is there. Each layer
+// lies a step over the one under it: two in one plane at one offset
+// would win and lose the depth test in patches from frame to frame.
+TsgTriMesh* over_the_sea(const char* name, float tile, std::int32_t src, std::int32_t dst, int layer)
 {
     TsgTriMesh* mesh = surface(name, 0.0f, -SEA_NEAR_HALF, SEA_NEAR_HALF, -SEA_FAR_HALF, SEA_FAR_HALF, SEA_NEAR,
                                SEA_FAR, {0, 0, 0}, tile);
     auto* nearer = new TsgPolygonOffsetState;
     nearer->SetFillEnabled(true);
-    nearer->SetScale(-1.0f);
-    nearer->SetBias(-2.0f);
+    nearer->SetScale(-1.0f * static_cast<float>(layer));
+    nearer->SetBias(-2.0f * static_cast<float>(layer));
     mesh->SetRenderState(nearer);
     auto* blend = new TsgBlendingState;
     blend->SetEnabled(true);
@@ -297,11 +299,6 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
                               SEA_FAR, SEA_BLUE, 9.0f);
     sea->SetRenderState(show::material(SEA_BLUE, SKY_IN_SEA));
     show::wear_picture(sea, RIPPLE_WATER, true);
-    auto* reflection = new TsgPlanarReflection(tower, sea, 0.45f);
-    reflection->SetName("Sea Mirror");
-    reflection->AttachChild(tower);
-    reflection->AttachChild(sea);
-    root->AttachChild(reflection);
 
     // The boat is hauled out on the pier's end, its keel on the planks,
     // where the sun lays its shadow.
@@ -321,18 +318,26 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     shadow->SetName("Boat Shadow");
     shadow->AttachChild(boat);
     shadow->AttachChild(pier);
-    root->AttachChild(shadow);
-    root->AttachChild(pier_footing());
+    // All that stands in the water or on the pier is mirrored in it.
+    auto* harbour = show::named(new TsgNode, "Mirrored Harbour");
+    harbour->AttachChild(tower);
+    harbour->AttachChild(shadow);
+    harbour->AttachChild(pier_footing());
     // A dinghy rides at its mooring off the pier's side, bobbing and
     // swinging, clear of the tower's reflection.
-    root->AttachChild(show::moored_dinghy({-1.0f, 0.05f, 1.8f}));
+    harbour->AttachChild(show::moored_dinghy({-1.0f, 0.05f, 1.8f}));
+    auto* reflection = new TsgPlanarReflection(harbour, sea, 0.45f);
+    reflection->SetName("Sea Mirror");
+    reflection->AttachChild(harbour);
+    reflection->AttachChild(sea);
+    root->AttachChild(reflection);
 
-    // Ripples over all the water, the mirrored tower too: lit per pixel by
+    // Ripples over all the water, the mirrored harbour too: lit per pixel by
     // the sun, the light is multiplied twice onto the sea, so that water
     // facing the sun at its height keeps its colour and the slopes darken
     // or brighten it.
     TsgTriMesh* ripples =
-        over_the_sea("Ripples", 6.5f, TsgBlendingState::DST_COLOR, TsgBlendingState::SRC_COLOR);
+        over_the_sea("Ripples", 6.5f, TsgBlendingState::DST_COLOR, TsgBlendingState::SRC_COLOR, 1);
     auto* bump = new TsgBumpMap(ripples, picture_texture("ripples.png", ripple_images), sun, false);
     bump->SetName("Ripple Light");
     bump->AttachChild(ripples);
@@ -343,7 +348,7 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     // The sun's glint scattered over the water: the first pass's
     // highlights fall away (the water under it stays), the second adds the
     // flecks of the gloss texture lit by the sun.
-    TsgTriMesh* strip = over_the_sea("Glint Water", 3.0f, TsgBlendingState::ZERO, TsgBlendingState::ONE);
+    TsgTriMesh* strip = over_the_sea("Glint Water", 3.0f, TsgBlendingState::ZERO, TsgBlendingState::ONE, 2);
     strip->SetRenderState(show::material({0.9f, 0.75f, 0.55f}));
     TsgTexture* glint = picture_texture("glint_bands.png", glint_images);
     glint->m_iApplyMode = TsgTexture::MODULATE;

@@ -395,11 +395,21 @@ TsgNode* harbour()
     // The pier, lit smoothly across fine cells: the lamp's and the beam's
     // light change over its deck, and one colour a triangle would show
     // the deck's diagonal.
-    TsgTriMesh* pier = box("Pier", {-3.5f, 0.1f, 1}, {2.5f, 0.2f, 0.6f}, {0.45f, 0.32f, 0.22f}, {0, 0, 0}, 12);
+    TsgTriMesh* pier = box("Pier", {-3.5f, 0.22f, 1}, {2.5f, 0.08f, 0.6f}, {0.45f, 0.32f, 0.22f}, {0, 0, 0}, 12);
     auto* smooth = new TsgShadeState;
     smooth->SetMode(TsgShadeState::SMOOTH);
     pier->SetRenderState(smooth);
     root->AttachChild(pier);
+    // Its deck stands on two rows of posts, from under the water (its top
+    // at -0.1) up to the deck's underside.
+    auto* posts = named(new TsgNode, "Pier Posts");
+    for (int i = 0; i < 5; ++i) {
+        const float x = -5.8f + 1.15f * static_cast<float>(i);
+        for (const float z : {0.48f, 1.52f})
+            posts->AttachChild(show::lathe("Pier Post", {x, -0.5f, z}, {{0.07f, 0.0f}, {0.07f, 0.64f}}, 8,
+                                           {0.33f, 0.23f, 0.16f}));
+    }
+    root->AttachChild(posts);
     root->AttachChild(show::moored_dinghy({-3.2f, 0.05f, 2.6f}));
     // The keeper's house stands on the stone quay behind the lighthouse,
     // whole in the wide shot right of the tower, clear of the boat sailing
@@ -587,13 +597,53 @@ TsgNode* buoys()
         root->AttachChild(buoy);
     }
     // A lost fender drifting across the channel, bobbing as it goes, far
-    // enough down it to stay in the side camera's frame.
+    // enough down it to stay in the side camera's frame: a round float
+    // lying on its side with a rope eye at each end, riding low enough that
+    // the water always cuts it, in a ring of foam that drifts with it.
+    const show::FloatKeys drift = {{0.0f, -3.0f}, {14.0f, 6.0f}};
     auto* fender = named(new TsgNode, "Fender");
-    fender->AttachChild(box("Fender Float", {0, 0, 0}, {0.3f, 0.2f, 0.2f}, {0.95f, 0.55f, 0.1f}));
-    show::axis_track(fender, "Drifting", {{0.0f, -3.0f}, {14.0f, 6.0f}},
-                     {{0.0f, 0.0f}, {0.5f, 0.15f}, {1.0f, 0.0f}, {1.5f, 0.15f}, {2.0f, 0.0f}},
+    auto* lying = named(new TsgNode, "Fender Lying");
+    TsgQuaternionf on_its_side;
+    on_its_side.FromAxisAngle(HALF_PI, {0, 0, 1});
+    lying->SetLocalRotate(on_its_side);
+    constexpr float FENDER_RADIUS = 0.17f, FENDER_HALF = 0.35f;
+    std::vector<show::RingS> body;
+    for (int k = 0; k <= 12; ++k) {
+        // Half round at each end, straight between.
+        const float a = PI * static_cast<float>(k) / 12.0f;
+        const float end = FENDER_HALF - FENDER_RADIUS;
+        const float y = k <= 6 ? -end - FENDER_RADIUS * std::cos(a) : end - FENDER_RADIUS * std::cos(a);
+        body.push_back({FENDER_RADIUS * std::sin(a), y});
+        if (k == 6)
+            body.push_back({FENDER_RADIUS, end});
+    }
+    lying->AttachChild(show::lathe("Fender Float", {0, 0, 0}, body, 16, {0.95f, 0.55f, 0.1f}));
+    for (const float side : {-1.0f, 1.0f}) {
+        const float from = side * (FENDER_HALF - 0.02f), to = side * (FENDER_HALF + 0.06f);
+        lying->AttachChild(show::lathe("Fender Eye", {0, 0, 0},
+                                       {{0.0f, std::min(from, to)},
+                                        {0.035f, std::min(from, to) + 0.005f},
+                                        {0.035f, std::max(from, to) - 0.005f},
+                                        {0.0f, std::max(from, to)}},
+                                       8, {0.2f, 0.18f, 0.15f}));
+    }
+    fender->AttachChild(lying);
+    // Its middle between a little under the water's top (-0.1) and a
+    // little over it.
+    show::axis_track(fender, "Drifting", drift,
+                     {{0.0f, -0.13f}, {0.5f, -0.05f}, {1.0f, -0.13f}, {1.5f, -0.05f}, {2.0f, -0.13f}},
                      {{0.0f, -3.5f}, {14.0f, -3.5f}});
     root->AttachChild(fender);
+    std::vector<show::RingS> disc = {{0.26f, 0.0f}, {0.0f, 0.0001f}};
+    TsgTriMesh* foam = show::lathe("Fender Foam", {0, 0, 0}, disc, 20, {0.6f, 0.68f, 0.75f});
+    // Drawn out along the float.
+    for (TsgVector3f& v : foam->GetVertexContainer()->GetArray())
+        v.x *= 1.75f;
+    auto* foam_ring = named(new TsgNode, "Fender Waterline");
+    foam_ring->AttachChild(foam);
+    show::axis_track(foam_ring, "Foam Drifting", drift, {{0.0f, -0.095f}, {14.0f, -0.095f}},
+                     {{0.0f, -3.5f}, {14.0f, -3.5f}});
+    root->AttachChild(foam_ring);
     for (TsgCameraNode* eye : {camera("Front", {0, 2.5f, 8}, 0.0f, 0.12f, 60.0f),
                                camera("Side", {-10, 2.2f, 3}, -0.62f, 0.1f, 60.0f),
                                show::plain_camera("High", {6, 7.5f, 5}, 0.44f, 0.45f, 60.0f)}) {

@@ -16,6 +16,7 @@
 #include "player/document/layer.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
+#include "player/sdk/anim_key.h"
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/float_parameter.h"
@@ -295,8 +296,20 @@ void add_title(SceneC& main, FileHandleC* file)
     LayerC* layer = add_layer(&main, "Title", 0, TITLE_END);
     ExtImageEffectC* title = add_picture(layer, "Title", file, 400, 360, 0, TITLE_END);
     blend(title, DST_ONE_MINUS_SRC_ALPHA);
-    keys<Vector2ParameterC, Vec2fC>(transform(title, ExtImageEffectC::SCALE),
-                                    {{0, {1.6f, 1.6f}}, {seconds(2), {2.4f, 2.4f}}, {TITLE_END, {2.55f, 2.55f}}});
+    // It grows in at even paces, the slower one last, and then holds still:
+    // a card creeping in size moves its hard edges a pixel at a time, and
+    // its frame, a few pixels and a fraction wide, turns a pixel wider and
+    // back.
+    ParameterI* scale = transform(title, ExtImageEffectC::SCALE);
+    keys<Vector2ParameterC, Vec2fC>(scale, {{0, {1.6f, 1.6f}},
+                                            {seconds(1.25), {2.2f, 2.2f}},
+                                            {seconds(2), {2.4f, 2.4f}},
+                                            {TITLE_END, {2.4f, 2.4f}}});
+    if (AnimControllerC* track = scale->get_controller()) {
+        for (int k = 0; k < track->get_key_count(); ++k)
+            track->get_key(k)->set_flags(AnimKeyC::FLAG_LINEAR);
+        track->prepare();
+    }
     keys<ColorParameterC, ColorC>(fill(title), {{0, {1, 1, 1, 0}},
                                                 {seconds(1.5), {1, 0.95f, 0.85f, 0.9f}},
                                                 {seconds(4.5), {1, 0.95f, 0.85f, 0.9f}},

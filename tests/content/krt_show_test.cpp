@@ -144,12 +144,12 @@ TEST_F(KrtShowTest, TheShowsScenesCarryTheirTracksAndCameras)
     // rolling it in, the tower's stone on its shaft and band, the lamp's
     // fading glass and light, the three gulls' wingbeats and two gliders'
     // flights, the five buoys' swell, their lamps' flashing, the three axes
-    // each of the middle buoy's lean and the fender's drift, the water's
+    // each of the middle buoy's lean, the fender's drift and its foam's, the water's
     // colour and its tide's roll, the night stars' twinkle and the moon's rising, and the two
     // pictures those wear, and the sun, glow and haze pictures of the
     // harbour's own sky, came with the document.
     EXPECT_EQ(harbour->scene_params()->get_entry_count(), 16);
-    EXPECT_EQ(buoys->scene_params()->get_entry_count(), 18);
+    EXPECT_EQ(buoys->scene_params()->get_entry_count(), 21);
     auto* camera = dynamic_cast<IntParameterC*>(harbour->attributes_group()->get_param(KrtAttributesParamGroupC::CAMERA));
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(camera->get_controller(), nullptr);

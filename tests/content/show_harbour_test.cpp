@@ -431,6 +431,40 @@ TEST_F(ShowHarbourTest, TheHouseStandsOnTheQuayClearOfTheBoat)
     EXPECT_GE(shown, 8) << "the house shows in the wide shot and more";
 }
 
+// The pier stands on posts in the water, not on the sea as a slab: in the
+// wide shot, under its deck, posts show in columns apart from each other
+// all along it.
+TEST_F(ShowHarbourTest, ThePierStandsOnPostsInTheWater)
+{
+    for (const double moment : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << moment << " s into the harbour");
+        const int local = seconds(moment);
+        const auto [left, right] = columns_of(subject_mask(m_oPlayer, m_pHarbour, "Pier", local));
+        const Mask posts = subject_mask(m_oPlayer, m_pHarbour, "Pier Posts", local);
+        ASSERT_GT(right - left, 100) << "the pier in the wide shot";
+        ASSERT_EQ(posts.size(), static_cast<std::size_t>(SHOW_WIDTH) * SHOW_HEIGHT) << "the posts";
+        // Runs of neighbouring columns that show a post.
+        int runs = 0, first = -1, last = -1;
+        bool in_run = false;
+        for (int col = 0; col < SHOW_WIDTH; ++col) {
+            int shown = 0;
+            for (int row = 0; row < SHOW_HEIGHT; ++row)
+                shown += posts[at(col, row)] ? 1 : 0;
+            const bool post = shown >= 4;
+            if (post && !in_run) {
+                ++runs;
+                first = first < 0 ? col : first;
+            }
+            if (post)
+                last = col;
+            in_run = post;
+        }
+        EXPECT_GE(runs, 4) << "posts apart under the deck";
+        EXPECT_GT(last - first, (right - left) * 7 / 10)
+            << "posts from column " << first << " to " << last << " under a pier from " << left << " to " << right;
+    }
+}
+
 // The pier's deck, seen from above in the wide shot under the lamp's and
 // the beam's light, is lit smoothly: along a row across it (its long edges
 // run along the rows) no pixel steps from its neighbour as the seam

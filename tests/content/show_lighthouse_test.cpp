@@ -384,15 +384,23 @@ TEST_F(ShowLighthouseTest, TheMirrorSeaReadsAsWaterThatHoldsTheTower)
         Mask tower, image;
         ASSERT_NO_FATAL_FAILURE(reflection_of_tower(mirror, reflection, local, tower, image));
         // The sea is what the mirror draws but the tower, the glint's water
-        // and the ripples.
+        // and the ripples, less the pier, the boats and their images.
         Mask water = subject_mask(m_oPlayer, mirror, "Sea Mirror", local);
         const Mask glint = subject_mask(m_oPlayer, mirror, "Glint Water", local);
         const Mask ripples = subject_mask(m_oPlayer, mirror, "Ripple Light", local);
         ASSERT_EQ(water.size(), glint.size());
         ASSERT_EQ(water.size(), ripples.size());
         ASSERT_GT(count(ripples), SHOW_WIDTH * SHOW_HEIGHT / 20) << "the ripples at " << moment << " s";
+        std::vector<TsgSpatial*> moorings;
+        for (const char* name : {"Boat Shadow", "Pier Footing", "Dinghy"}) {
+            for (TsgSpatial* spatial : scene_objects<TsgSpatial>(mirror, name))
+                moorings.push_back(spatial);
+        }
+        ASSERT_EQ(moorings.size(), 3u);
+        const auto [with_moorings, without_moorings] = frames_with_and_without(m_oPlayer, mirror, moorings, local);
+        const Mask moored = differs(with_moorings, without_moorings);
         for (std::size_t i = 0; i < water.size(); ++i)
-            water[i] = (water[i] && !tower[i]) || glint[i] || ripples[i];
+            water[i] = ((water[i] && !tower[i]) || glint[i] || ripples[i]) && !moored[i];
         long sum[3] = {};
         int pixels = 0, black = 0, white = 0, warm = 0;
         for (int y = 0; y < SHOW_HEIGHT; ++y) {

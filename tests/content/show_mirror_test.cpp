@@ -14,6 +14,7 @@
 #include "content/lod_show.h"
 #include "engine/core/tsg_object.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/multipass/tsg_planar_shadow.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_spatial.h"
@@ -59,7 +60,7 @@ protected:
     }
 
     // The mirror's frame at `local` with the spatials of the names culled.
-    Frame without(std::initializer_list<const char*> names, int local)
+    Frame without(const std::vector<const char*>& names, int local)
     {
         auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(m_pMirror)->get_importable());
         std::vector<TsgSpatial*> culled;
@@ -88,6 +89,10 @@ protected:
 
     KrtPlayerEffectC* m_pMirror = nullptr;
 };
+
+// What stands over the sea: the tower, the boat on the pier with its
+// shadow, the pier's footing and the dinghy.
+const std::vector<const char*> HARBOUR = {"Mirrored Lighthouse", "Boat Shadow", "Pier Footing", "Dinghy"};
 
 // A mesh of the scene and the box its vertices fill in the world, or in
 // its own model space.
@@ -349,6 +354,74 @@ TEST_F(ShowMirrorTest, TheSeaShowsNoTiles)
     }
 }
 
+// The sea mirrors all that stands over it, not the tower alone. What a
+// subject's cull takes from the frame beyond what it takes with the sea's
+// reflectance at nothing is its image in the water.
+TEST_F(ShowMirrorTest, TheSeaMirrorsThePierAndTheBoatAsWellAsTheTower)
+{
+    auto* mirror = TsgObject::CastTo<TsgPlanarReflection>(root()->FindByName("Sea Mirror"));
+    ASSERT_NE(mirror, nullptr);
+    const float reflectance = mirror->GetReflectance();
+    ASSERT_GT(reflectance, 0.2f);
+    const struct {
+        const char* what;
+        std::vector<const char*> names;
+    } subjects[] = {
+        {"the tower", {"Stone", "Lamp"}},
+        {"the pier", {"Pier Planks", "Pier Pile"}},
+        {"the boat", {"Hull", "Sail"}},
+    };
+    for (const auto& subject : subjects) {
+        int least = SHOW_WIDTH * SHOW_HEIGHT;
+        double when = 0.0;
+        for (const double moment : {0.5, 2.0, 4.0, 7.5}) {
+            const int local = seconds(moment);
+            Mask with_image = frames_differ(m_oPlayer.effect_frame(m_pMirror, local), without(subject.names, local));
+            mirror->SetReflectance(0.0f);
+            const Mask bare = frames_differ(m_oPlayer.effect_frame(m_pMirror, local), without(subject.names, local));
+            mirror->SetReflectance(reflectance);
+            for (std::size_t i = 0; i < with_image.size(); ++i)
+                with_image[i] = with_image[i] && !bare[i];
+            if (count(with_image) < least) {
+                least = count(with_image);
+                when = moment;
+            }
+        }
+        EXPECT_GT(least, 100) << subject.what << ": pixels of its image at " << when << " s, the fewest";
+    }
+}
+
+// The near water changes alike from one frame to the next: the glint's
+// flecks lie over the ripples, so that neither flickers in patches as two
+// layers in one plane at one depth do, some frames all still and the next
+// a patch of flecks gone at once.
+TEST_F(ShowMirrorTest, TheNearWaterChangesAlikeFromFrameToFrame)
+{
+    const auto sixtieth = [](int n) { return static_cast<int>(std::lround(n * seconds(1) / 60.0)); };
+    // The frame's lowest rows, open water but for the tower's image.
+    constexpr int ROWS = 100;
+    int largest = 0;
+    double at = 0.0;
+    Frame previous = m_oPlayer.effect_frame(m_pMirror, sixtieth(30));
+    for (int n = 31; n <= 150; ++n) {
+        Frame next = m_oPlayer.effect_frame(m_pMirror, sixtieth(n));
+        int jumped = 0;
+        for (int y = 0; y < ROWS; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const unsigned char* p = device_test::pixel_at(previous, SHOW_WIDTH, x, y);
+                const unsigned char* q = device_test::pixel_at(next, SHOW_WIDTH, x, y);
+                jumped += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
+            }
+        }
+        if (jumped > largest) {
+            largest = jumped;
+            at = n / 60.0;
+        }
+        previous = std::move(next);
+    }
+    EXPECT_LE(largest, SHOW_WIDTH * ROWS / 400) << "pixels of the near water jumped at " << at << " s";
+}
+
 // The mean colour of the mask's pixels of the frame.
 void mean_colour(const Frame& frame, const Mask& mask, double (&mean)[3])
 {
@@ -379,11 +452,12 @@ TEST_F(ShowMirrorTest, TheSeaKeepsTheDusksColourAcrossTheCut)
     const int after = seconds(0.25);
     const Mask headland_sea = subject_mask(m_oPlayer, headland, "Sea", before);
     // The reflection draws its sea whatever the sea's own cull says: the
-    // sea is what the whole reflection draws but the tower and its image.
+    // sea is what the whole reflection draws but what stands over it and
+    // its image.
     Mask mirror_sea = subject_mask(m_oPlayer, m_pMirror, "Sea Mirror", after);
-    const Mask tower = frames_differ(m_oPlayer.effect_frame(m_pMirror, after), without({"Stone", "Lamp"}, after));
+    const Mask standing = frames_differ(m_oPlayer.effect_frame(m_pMirror, after), without(HARBOUR, after));
     for (std::size_t i = 0; i < mirror_sea.size(); ++i)
-        mirror_sea[i] = mirror_sea[i] && !tower[i];
+        mirror_sea[i] = mirror_sea[i] && !standing[i];
     ASSERT_GT(count(headland_sea), SHOW_WIDTH * SHOW_HEIGHT / 5);
     ASSERT_GT(count(mirror_sea), SHOW_WIDTH * SHOW_HEIGHT / 5);
     double was[3], is[3];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/show_pictures.h"
+#include "plugins/extimage/ext_image_effect.h"
 #include "tests/content/show_frame_player.h"
 
 namespace {
@@ -98,6 +99,34 @@ TEST_F(ShowSteadyTest, TheTitleComesInWithoutSteps)
         previous = std::move(next);
     }
     EXPECT_LE(largest, sliver) << "at " << at << " s";
+}
+
+// Once grown in, the title card holds still until it fades: over its hold
+// the card alone is the same picture from one frame to the next. A card
+// still creeping in size moves its frame's edges a pixel at a time, and
+// its frame, a few pixels and a fraction wide, turns a pixel wider and
+// back again.
+TEST_F(ShowSteadyTest, TheTitleCardHoldsStillOnceIn)
+{
+    auto* title = m_oPlayer.effect_in<ExtImageEffectC>("Title");
+    ASSERT_NE(title, nullptr);
+    int largest = 0;
+    double at = 0.0;
+    std::vector<unsigned char> previous = m_oPlayer.effect_frame(title, sixtieth(120));
+    for (int n = 121; n <= 270; ++n) {
+        std::vector<unsigned char> next = m_oPlayer.effect_frame(title, sixtieth(n));
+        int changed = 0;
+        for (std::size_t i = 0; i < next.size(); i += 4) {
+            changed += std::abs(next[i] - previous[i]) > 8 || std::abs(next[i + 1] - previous[i + 1]) > 8 ||
+                       std::abs(next[i + 2] - previous[i + 2]) > 8;
+        }
+        if (changed > largest) {
+            largest = changed;
+            at = n / 60.0;
+        }
+        previous = std::move(next);
+    }
+    EXPECT_EQ(largest, 0) << "pixels of the card changed at " << at << " s";
 }
 
 }  // namespace

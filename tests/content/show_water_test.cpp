@@ -62,7 +62,8 @@ TEST_F(ShowWaterTest, WhatLiesUnderTheWaterIsHiddenByIt)
     } cases[] = {
         {KRT_MIRROR, 3.0, "Lamp", 5.0f},
         {KRT_NIGHT_SKY, 1.0, "Rock", 1.5f},
-        {KRT_BUOYS, 1.0, "Fender Float", 1.5f},
+        // The float lies on its side in a node of its own.
+        {KRT_BUOYS, 1.0, "Fender Lying", 1.5f},
     };
     for (const auto& c : cases) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);

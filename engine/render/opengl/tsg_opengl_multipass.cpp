@@ -314,7 +314,10 @@ void TsgOpenGLRenderer::drawStencilPass(TsgPlanarShadow* pNode)
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;
     }
-    if (!m_bStencil || !CanOpenPass() || m_bShadowProjection) {
+    // Inside a reflected pass the stencil holds the mirror's marks: the
+    // shadow's own would draw the receiver outside the mirror and wipe the
+    // marks it covers, so there both are drawn plainly.
+    if (!m_bStencil || !CanOpenPass() || m_bShadowProjection || m_bReflectionPass) {
         TsgSpatial::DrawIfVisible(this, pReceiver);
         TsgSpatial::DrawIfVisible(this, pCaster);
         return;

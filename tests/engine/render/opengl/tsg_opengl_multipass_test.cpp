@@ -319,6 +319,43 @@ TEST_F(TsgOpenGLMultipassGL, ReflectionWithoutPlaneOrMirrorDrawsPlainly)
     }
 }
 
+// The reflected subtree is a shadow whose receiver is the red square, a
+// tile over its top casting onto it: the square's image still shows in
+// the mirror only, blended as a square alone is, for the shadow's own
+// marks would draw it past the mirror's and wipe those it covers.
+TEST_F(TsgOpenGLMultipassGL, AShadowInTheReflectedSubtreeShowsInTheMirrorOnly)
+{
+    const TsgColorRGB kRed(1, 0, 0);
+    const TsgColorRGB kGreen(0, 1, 0);
+    const TsgColorRGB kBlue(0, 0, 1);
+    TsgSmartPointer<TsgTriMesh> spSquare = Quad({TsgVector3f(-0.3f, -0.3f, -3), TsgVector3f(0.3f, -0.3f, -3),
+                                                 TsgVector3f(0.3f, 0.1f, -3), TsgVector3f(-0.3f, 0.1f, -3)},
+                                                &kRed);
+    TsgSmartPointer<TsgTriMesh> spTile = Quad({TsgVector3f(-0.3f, 0.04f, -2.8f), TsgVector3f(0.3f, 0.04f, -2.8f),
+                                               TsgVector3f(0.3f, 0.1f, -2.8f), TsgVector3f(-0.3f, 0.1f, -2.8f)},
+                                              &kGreen);
+    TsgSmartPointer<TsgDirectionalLight> spSun = Sun({0, 0, -1});
+    auto* pShadow = new TsgPlanarShadow(spTile.Get(), spSquare.Get(), spSun.Get());
+    pShadow->AttachChild(spTile.Get());
+    pShadow->AttachChild(spSquare.Get());
+    TsgSmartPointer<TsgTriMesh> spMirror = Floor(-0.5f, 0.0f, 2.0f, -1.2f, -2.5f, kBlue);
+    auto* pReflection = new TsgPlanarReflection(pShadow, spMirror.Get(), 0.5f);
+    pReflection->AttachChild(pShadow);
+    pReflection->AttachChild(spMirror.Get());
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    spRoot->AttachChild(pReflection);
+    Frame(spRoot.Get(), false);
+
+    EXPECT_TRUE(Near(Pixel(32, 30), {255, 0, 0})) << "the square itself";
+    EXPECT_TRUE(Near(Pixel(36, 12), {128, 0, 128}, 8)) << "its image blended into the mirror";
+    EXPECT_TRUE(Near(Pixel(28, 12), {0, 0, 0})) << "no image outside the mirror";
+    EXPECT_TRUE(Near(Pixel(55, 12), {0, 0, 255})) << "the mirror's own colour";
+    for (int iX : {28, 36, 55}) {
+        EXPECT_EQ(Stencil(iX, 12), 0) << "no mark left at x " << iX;
+    }
+    ExpectPassStateRestored("shadow in a reflection");
+}
+
 // Nodes of a kind made and dropped until the next one made marks its pixels
 // with reference r (8 stencil bits).
 template <class Make>
@@ -713,8 +750,9 @@ TEST_F(TsgOpenGLMultipassGL, NoPassLeavesAProgramBoundForTheNextMesh)
 // Multi-pass nodes nested deep, of one kind and of all four in turn: each
 // open pass draws its child twice (the reflection once reflected and once
 // plainly; the shadow once as it is and once flattened, every node in it
-// then plain), so the bound on open passes bounds the work, and no pass
-// pushes past GL's attribute stack.
+// then plain, and plain itself inside a reflected pass), so the bound on
+// open passes bounds the work, and no pass pushes past GL's attribute
+// stack.
 TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
 {
     const TsgColorRGB kGrey(0.5f, 0.5f, 0.5f);
@@ -742,9 +780,10 @@ TEST_F(TsgOpenGLMultipassGL, DeepNestingDrawsBoundedWithoutAStackOverflow)
         {"shadows", {SHADOW}, 20, 5},
         {"reflection and gloss in turn", {REFLECTION, GLOSS}, 8, 16},
         {"reflection and gloss in turn", {REFLECTION, GLOSS}, 20, 16},
-        // 2 x 2 x (2 + 1).
-        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 8, 12},
-        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 20, 12},
+        // Reflected, the shadow draws plainly and the next gloss map opens:
+        // 2 x 2 x 2; then plainly 2 x (2 + 1).
+        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 8, 14},
+        {"all four, the reflection outermost", {REFLECTION, GLOSS, SHADOW, BUMP}, 20, 14},
         // 2 x (2 x 2 + 1).
         {"all four, the reflection innermost of a cycle", {BUMP, SHADOW, GLOSS, REFLECTION}, 20, 10},
     };
