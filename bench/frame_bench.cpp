@@ -1,12 +1,17 @@
 // The device's part of every frame of the player (activate, begin frame,
 // clear, begin and end draw, end frame, flush) and whole frames of the
-// built show, against a bare clear and swap in the same window; one mesh
+// built show, against a bare clear and swap in the same window; the first
+// frame of each cut of a first play, with and without the player's
+// preparation; one mesh
 // drawn through the Model effect, which reads its drawn indices at each
 // draw, against the bare indexed draw of the same arrays. Needs a display
 // (run it under xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -19,6 +24,7 @@
 #include "platform/gl_context.h"
 #include "platform/message_queue.h"
 #include "player/sdk/box2f.h"
+#include "player/runtime/first_draw_times.h"
 #include "player/sdk/color.h"
 #include "tests/content/show_player.h"
 
@@ -100,6 +106,57 @@ void BM_ShowFrame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ShowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame at each time an effect of the built show is first drawn
+// (the cuts), each in a fresh window and context: drawn at once (0), or
+// after the player's preparation (1), which draws them unshown before its
+// clock starts. The largest of them is the longest the music runs on
+// between two frames of a first play. Run with MESA_SHADER_CACHE_DISABLE=true
+// for a first play on a fresh machine; "cache_off" says whether it was.
+void BM_FirstFrameAtEachCut(benchmark::State& state)
+{
+    std::ifstream in(DUSK_CONTENT_DIR "/demo.dmo", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* cache = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    double largest = 0.0;
+    double total = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto player = std::make_unique<ShowFramePlayerC>();
+        if (bytes.empty() || player->load_document_memory(bytes.data(), static_cast<int>(bytes.size())) != 0) {
+            state.SkipWithError("the built show did not load");
+            return;
+        }
+        if (!player->open()) {
+            state.SkipWithError("no GL window (no display?)");
+            return;
+        }
+        if (state.range(0) == 1) {
+            player->prepare();
+            glFinish();
+        }
+        pump();
+        state.ResumeTiming();
+        for (int time : first_draw_times(player->get_scene())) {
+            const auto start = std::chrono::steady_clock::now();
+            player->play(time);
+            glFinish();
+            pump();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            largest = std::max(largest, ms);
+            total += ms;
+        }
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["largest_ms"] = largest;
+    state.counters["mean_cuts_ms"] = total / runs;
+    state.counters["cache_off"] = cache != nullptr && std::string(cache) == "true" ? 1 : 0;
+}
+BENCHMARK(BM_FirstFrameAtEachCut)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reference: the same window's context made current once, then only a clear
 // and a swap per frame.

@@ -326,7 +326,8 @@ void TsgBezierMesh::RefreshWorldBound()
 
 void TsgBezierMesh::UpdateRenderStates(TsgRenderStateStacks& stacks)
 {
-    if (m_spOutput) {
-        m_spOutput->UpdateRenderStates(stacks);
-    }
+    // The output mesh is the geometry that draws, under this mesh as if it
+    // were its child: states it carries itself (a stream stores them with
+    // it) are the nearest to it and win.
+    TsgSpatial::PropagateRenderState(&stacks, m_spOutput.Get());
 }

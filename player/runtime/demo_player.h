@@ -70,7 +70,11 @@ protected:
     // Undoes the sound library's start-up: the stream, then the library.
     void close_sound();
     bool open_devices();
-    void draw_frame(GraphicsDriverC* driver, int frame_time);
+    // One frame of the loop at `frame_time`, swapped to the window when shown.
+    void draw_frame(GraphicsDriverC* driver, int frame_time, bool shown = true);
+    // Before the clock starts: draws, unshown, a frame at each time an effect
+    // is first drawn, then shows a cleared frame.
+    void prepare_frames(GraphicsDriverC* driver);
     static int64_t query_ms();
     static const char* fmod_error_text(int code);
     static void debug_print(const char* format, ...);

@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/device_caps.h"
@@ -13,6 +14,8 @@
 #include "player/document/scene.h"
 #include "player/runtime/demo_player.h"
 #include "player/runtime/device_registry.h"
+#include "player/runtime/first_draw_times.h"
+#include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_image_importer.h"
 #include "player/runtime/scene_importer.h"
@@ -282,27 +285,36 @@ bool DemoPlayerC::open_devices()
     return true;
 }
 
-void DemoPlayerC::draw_frame(GraphicsDriverC* driver, int frame_time)
+void DemoPlayerC::draw_frame(GraphicsDriverC* driver, int frame_time, bool shown)
 {
     m_pTimeContext->set_state(1);
     driver->activate();
     driver->begin_frame();
     driver->clear(kClearFlags, m_pScene->get_clear_color(), 1.0f, 0);
     driver->begin_draw();
-    for (int l = m_pScene->get_layer_count() - 1; l >= 0; --l) {
-        LayerC* layer = m_pScene->get_layer(l);
-        ActiveRangeC* range = layer ? layer->get_active_range() : nullptr;
-        if (!range || !range->is_active(frame_time))
-            continue;
-        const int local = frame_time - range->get_start();
-        for (int e = layer->get_effect_count() - 1; e >= 0; --e) {
-            EffectI* effect = layer->get_effect(e);
-            ActiveRangeC* effect_range = effect ? effect->get_active_range() : nullptr;
-            if (!effect_range || !effect_range->is_active(local))
-                continue;
-            effect->do_frame(local - effect_range->get_start(), m_pDeviceRegistry, m_pTimeContext);
-        }
-    }
+    draw_scene_layers(m_pScene, frame_time, m_pDeviceRegistry, m_pTimeContext);
+    driver->end_draw();
+    driver->end_frame();
+    if (shown)
+        driver->flush();
+}
+
+void DemoPlayerC::prepare_frames(GraphicsDriverC* driver)
+{
+    const std::vector<int> times = first_draw_times(m_pScene);
+    if (times.empty())
+        return;
+    // What an effect draws for the first time is made then (programs,
+    // textures, buffers, the driver's code for each state): drawn here,
+    // unshown, it costs the loading and not the music's first beats.
+    for (int time : times)
+        draw_frame(driver, time, false);
+    // A cleared frame shown: the drawing queued above is done before the
+    // clock starts, and the window holds the clear colour, not a late scene.
+    driver->activate();
+    driver->begin_frame();
+    driver->clear(kClearFlags, m_pScene->get_clear_color(), 1.0f, 0);
+    driver->begin_draw();
     driver->end_draw();
     driver->end_frame();
     driver->flush();
@@ -328,6 +340,7 @@ int DemoPlayerC::run_player()
         close_sound();
         return -1;
     }
+    prepare_frames(driver);
     start_clock();
     const int64_t length = m_pScene->get_length();
     const double rate = ticks_per_second(m_pScene);

@@ -402,19 +402,28 @@ TEST_F(ShowHarbourTest, TheHouseStandsOnTheQuayClearOfTheBoat)
         const Mask walls = subject_mask(m_oPlayer, m_pHarbour, "Walls", local);
         if (count(walls) < 300)
             continue;
-        ++shown;
         const Mask quay = subject_mask(m_oPlayer, m_pHarbour, "Quay", local);
         const Mask sea = subject_mask(m_oPlayer, m_pHarbour, "Sea", local);
-        int on_quay = 0, on_water = 0;
+        const Mask boat = subject_mask(m_oPlayer, m_pHarbour, "Boat", local);
+        int on_quay = 0, on_water = 0, behind_boat = 0;
         for (int col = 0; col < SHOW_WIDTH; ++col) {
             int foot = -1;
             for (int row = 0; row < SHOW_HEIGHT && foot < 0; ++row)
                 foot = walls[at(col, row)] ? row : -1;
             if (foot < 1 || walls[at(col, foot - 1)])
                 continue;
+            // Where the boat sails in front of the walls' foot, the column
+            // does not show what they stand on.
+            if (boat[at(col, foot - 1)]) {
+                ++behind_boat;
+                continue;
+            }
             on_quay += quay[at(col, foot - 1)] ? 1 : 0;
             on_water += sea[at(col, foot - 1)] && !quay[at(col, foot - 1)] ? 1 : 0;
         }
+        if (behind_boat > on_quay + on_water)
+            continue;  // the boat hides the foot of most of the walls
+        ++shown;
         EXPECT_GT(on_quay, 10) << "columns of the walls standing on the quay";
         // A wall's corner may end a pixel past the quay's edge.
         EXPECT_LE(on_water, std::max(2, on_quay / 20)) << "columns of the walls standing on the water, " << on_quay << " on the quay";

@@ -260,6 +260,11 @@ TEST_F(ShowLighthouseTest, TheBeamsPoolOfLightMovesOverTheSea)
         const Frame unlit = m_oPlayer.effect_frame(harbour, moments[m]);
         beam->SetOn(true);
         pools[m] = brighter(lit, unlit, 60);
+        // The boat sailing through the beam takes its light too; the pool is
+        // what it leaves on the water.
+        const Mask boat = differs(lit, without(harbour, "Boat", moments[m]));
+        for (std::size_t i = 0; i < pools[m].size(); ++i)
+            pools[m][i] = pools[m][i] && !boat[i];
         const Mask sea = differs(lit, without(harbour, "Sea", moments[m]));
         EXPECT_GT(count(pools[m]), 1500) << "the pool at " << m;
         EXPECT_GT(common(pools[m], sea), count(pools[m]) * 3 / 4) << "the pool lies on the sea";

@@ -45,6 +45,9 @@ public:
         return m_pDriver != nullptr;
     }
 
+    // The player's preparation before its clock starts.
+    void prepare() { prepare_frames(m_pDriver); }
+
     // One frame as the player's loop draws it, read back before the swap.
     std::vector<unsigned char> frame(int time)
     {

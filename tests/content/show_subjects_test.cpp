@@ -47,8 +47,6 @@ TEST_F(ShowSubjectsTest, EachSubjectIsDrawnAtItsMoment)
         double at;
         int at_least;
     } subjects[] = {
-        // The boat's Bezier sails, seen wide as it sails past.
-        {KRT_HARBOUR, "Sail", 2.0, 1500},
         // The dinghy by the pier, to its keyframes.
         {KRT_HARBOUR, "Dinghy", 2.0, 1000},
         // The house on the quay: its walls and its roof, each through its

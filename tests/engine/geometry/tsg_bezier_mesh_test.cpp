@@ -12,6 +12,11 @@
 #include "engine/geometry/tsg_bezier_cylinder.h"
 #include "engine/geometry/tsg_bezier_rectangle.h"
 #include "engine/geometry/tsg_bezier_triangle.h"
+#include "engine/render/tsg_cull_state.h"
+#include "engine/render/tsg_material_state.h"
+#include "engine/render/tsg_vertex_color_state.h"
+#include "engine/render/tsg_zbuffer_state.h"
+#include "engine/scene/tsg_node.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/geometry/bezier_test_helpers.h"
 #include "tests/engine/render/fake_renderer.h"
@@ -199,6 +204,64 @@ TEST(TsgBezierMesh, OutputMeshFollowsWorldTransformBoundAndDraw)
     FakeRenderer renderer;
     spMesh->Draw(&renderer);
     ASSERT_EQ(renderer.Count("DrawTriMesh"), 1);
+}
+
+// The output mesh draws with the states it carries itself over the Bezier
+// mesh's and its parents', whether they were set in code or came with it
+// from a stream; types it does not carry come from above, and a sibling
+// drawn after it sees the parent's states again.
+TEST(TsgBezierMesh, OutputMeshDrawsWithItsOwnStatesNearest)
+{
+    for (const bool bLoaded : {false, true}) {
+        SCOPED_TRACE(bLoaded ? "loaded" : "built");
+        TsgSmartPointer<TsgBezierMesh> spMesh = twoSquares();
+        TsgSmartPointer<TsgCullState> spBothSides = new TsgCullState;
+        spBothSides->SetEnabled(false);
+        TsgSmartPointer<TsgVertexColorState> spTint = new TsgVertexColorState;
+        spMesh->GetOutputMesh()->SetRenderState(spBothSides.Get());
+        spMesh->GetOutputMesh()->SetRenderState(spTint.Get());
+        if (bLoaded) {
+            auto spObject = roundTrip(spMesh.Get());
+            spMesh = TsgObject::CastTo<TsgBezierMesh>(spObject.Get());
+            ASSERT_TRUE(spMesh);
+        }
+        TsgTriMesh* pOut = spMesh->GetOutputMesh();
+        ASSERT_NE(pOut, nullptr);
+        TsgSmartPointer<TsgRenderState> spOwnCull = pOut->GetRenderState(TsgRenderState::CULL);
+        TsgSmartPointer<TsgRenderState> spOwnTint = pOut->GetRenderState(TsgRenderState::VERTEX_COLOR);
+        ASSERT_TRUE(spOwnCull);
+        ASSERT_TRUE(spOwnTint);
+
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgCullState> spRootCull = new TsgCullState;
+        TsgSmartPointer<TsgMaterialState> spRootMaterial = new TsgMaterialState;
+        spRoot->SetRenderState(spRootCull.Get());
+        spRoot->SetRenderState(spRootMaterial.Get());
+        TsgSmartPointer<TsgZBufferState> spMeshDepth = new TsgZBufferState;
+        spMesh->SetRenderState(spMeshDepth.Get());
+        TsgSmartPointer<TsgBezierMesh> spSibling = twoSquares();
+        spRoot->AttachChild(spMesh.Get());
+        spRoot->AttachChild(spSibling.Get());
+
+        TsgSpatial::PropagateRenderState(nullptr, spRoot.Get());
+        const TsgRenderStateSet& aOut = pOut->GetRenderStateSet();
+        EXPECT_EQ(aOut[TsgRenderState::CULL].Get(), spOwnCull.Get()) << "the output mesh's own cull state";
+        EXPECT_EQ(aOut[TsgRenderState::VERTEX_COLOR].Get(), spOwnTint.Get()) << "its own vertex-colour state";
+        EXPECT_EQ(aOut[TsgRenderState::ZBUFFER].Get(), spMeshDepth.Get()) << "the Bezier mesh's";
+        EXPECT_EQ(aOut[TsgRenderState::MATERIAL].Get(), spRootMaterial.Get()) << "the root's";
+        EXPECT_EQ(aOut[TsgRenderState::ALPHA].Get(), defaultStateTable[TsgRenderState::ALPHA]);
+        const TsgRenderStateSet& aSibling = spSibling->GetOutputMesh()->GetRenderStateSet();
+        EXPECT_EQ(aSibling[TsgRenderState::CULL].Get(), spRootCull.Get()) << "the sibling sees the root's";
+        EXPECT_EQ(aSibling[TsgRenderState::VERTEX_COLOR].Get(), defaultStateTable[TsgRenderState::VERTEX_COLOR]);
+        EXPECT_EQ(aSibling[TsgRenderState::ZBUFFER].Get(), defaultStateTable[TsgRenderState::ZBUFFER]);
+
+        // Propagated from the mesh itself, the root's states still reach it.
+        TsgSpatial::PropagateRenderState(nullptr, spMesh.Get());
+        EXPECT_EQ(aOut[TsgRenderState::CULL].Get(), spOwnCull.Get()) << "the output mesh's own cull state";
+        EXPECT_EQ(aOut[TsgRenderState::MATERIAL].Get(), spRootMaterial.Get()) << "the root's";
+        spRoot->DetachChild(spMesh.Get());
+        spRoot->DetachChild(spSibling.Get());
+    }
 }
 
 TEST(TsgBezierMesh, NamesAreFoundInPatchesThenOutput)

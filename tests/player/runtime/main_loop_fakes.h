@@ -15,10 +15,12 @@ public:
     void do_frame(int time, DeviceRegistryC*, TickClockC*) override
     {
         fake_log().push_back(std::string(get_name()) + " " + std::to_string(time));
-        if (m_bQuitOnFrame)
+        if (++m_iFrames == m_iQuitOnFrame)
             PostMessageA(nullptr, PLAYER_QUIT_MESSAGE_ID, 0, 0);
     }
-    bool m_bQuitOnFrame = false;
+    // The frame, counted from 1, that posts the quit message; 0 for none.
+    int m_iQuitOnFrame = 0;
+    int m_iFrames = 0;
 };
 
 // What the fake driver saw; it outlives the driver, which the run destroys.
@@ -51,7 +53,12 @@ public:
         return !m_bFail;
     }
     void destroy() override {}
-    void flush() override { ++m_pRecord->m_iFrames; }
+    // A frame reaches the window: counted, and "shown" in the log.
+    void flush() override
+    {
+        ++m_pRecord->m_iFrames;
+        fake_log().push_back("shown");
+    }
     void activate() override {}
     HWND get_hwnd() override { return nullptr; }
     bool configure() override { return true; }
@@ -73,6 +80,7 @@ private:
 
 // A sound library whose stream position follows a script, one entry per
 // query; after the script the last position repeats (a stalled stream).
+// Starting the stream leaves the line "play" in the log.
 class ScriptedSoundC : public SoundBindingI {
 public:
     int FSOUND_Init(int, int, int) override { return m_bInitFails ? 0 : 1; }
@@ -80,7 +88,12 @@ public:
     int FSOUND_SetOutput(int) override { return 1; }
     void* FSOUND_Stream_OpenFile(const void*, int, int) override { return this; }
     int FSOUND_Stream_SetTime(void*, int) override { return 1; }
-    int FSOUND_Stream_Play(int, void*) override { return 1; }
+    // The music, and with it the clock, starts here.
+    int FSOUND_Stream_Play(int, void*) override
+    {
+        fake_log().push_back("play");
+        return 1;
+    }
     int FSOUND_Stream_SetPan(int, int) override { return 1; }
     int FSOUND_Stream_GetTime(void*) override
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -50,13 +51,25 @@ LayerC* add_layer(SceneC* scene, int start, int end, const std::vector<EffectSpe
     return layer;
 }
 
-// Frame lines only: drops the other fakes' log lines.
+bool is_frame_line(const std::string& line)
+{
+    return line != "play" && line != "shown" && line.rfind("init ", 0) != 0 && line.rfind("effect ", 0) != 0 &&
+           line.rfind("image ", 0) != 0;
+}
+
+// Frame lines of the play only: those after the music started, when it did,
+// without the other fakes' lines.
 std::vector<std::string> frames_of(const std::vector<std::string>& log)
 {
+    auto from = log.begin();
+    for (auto it = log.begin(); it != log.end(); ++it) {
+        if (*it == "play")
+            from = it + 1;
+    }
     std::vector<std::string> frames;
-    for (const std::string& line : log) {
-        if (line.rfind("init ", 0) != 0 && line.rfind("effect ", 0) != 0 && line.rfind("image ", 0) != 0)
-            frames.push_back(line);
+    for (auto it = from; it != log.end(); ++it) {
+        if (is_frame_line(*it))
+            frames.push_back(*it);
     }
     return frames;
 }
@@ -102,7 +115,8 @@ TEST_F(MainLoopTest, DrawsLastLayerAndLastEffectFirstAtLocalTimes)
         "b1 1048", "b0 1048", "a2 48",   "a1 2048", "a0 2048",                 // a2 from its start
     };
     EXPECT_EQ(frames_of(fake_log()), expected);
-    EXPECT_EQ(m_oRecord.m_iFrames, 3);
+    // And the cleared frame shown before the clock starts.
+    EXPECT_EQ(m_oRecord.m_iFrames, 3 + 1);
     EXPECT_EQ(m_oRecord.m_iClearFlags, 15);
     EXPECT_TRUE(m_oRecord.m_bInitializerSet);
 }
@@ -124,6 +138,137 @@ TEST_F(MainLoopTest, InitialisesEveryEffectOnceBeforeTheFirstFrame)
     EXPECT_EQ(fake_log()[1], "init effect c0 1");
     EXPECT_EQ(fake_log()[2], "init image pics/a.png 1");
     EXPECT_EQ(fake_log()[3], "a0 0");
+}
+
+// Before the music starts, a frame at each time an effect is first drawn,
+// none of them shown; then one cleared frame is shown, and the play begins
+// at 0.
+TEST_F(MainLoopTest, PreparesEachEffectUnshownBeforeTheMusicStarts)
+{
+    LoopPlayerC player;
+    set_scene(player.scene(), 8192);
+    add_layer(player.scene(), 0, 8192, {{"a0", 0, 10000}, {"a1", 2000, 3000}});
+    add_layer(player.scene(), 1000, 8192, {{"b0", 500, 10000}});
+    add_layer(player.scene(), 9000, 9500, {{"c0", 0, 10000}});  // past the end
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    use_music(player, {0, 2000});
+
+    ASSERT_EQ(player.run_player(), 0);
+
+    std::vector<std::string> run;
+    for (const std::string& line : fake_log()) {
+        if (line.rfind("init ", 0) != 0 && line.rfind("effect ", 0) != 0)
+            run.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "a0 0",                            // a0 first, at 0
+        "b0 0",   "a0 1500",               // b0 from 1000 + 500
+        "b0 500", "a1 0",    "a0 2000",    // a1 from 2000
+        "shown",                           // the cleared frame
+        "play",   "a0 0",    "shown",      // the play from 0
+    };
+    EXPECT_EQ(run, expected);
+}
+
+// What a run costs when each effect's first draw takes long, as the first
+// draw of what a driver without a shader cache compiles does: every frame
+// 16 ms, an effect's first draw 700 ms more. The music plays on meanwhile:
+// its position is what the run has spent since the stream started.
+struct RunCostS {
+    int64_t m_iSpent = 0;
+    int64_t m_iStarted = -1;
+    std::vector<int> m_aSeen;
+};
+
+class CostlyEffectC : public CountingEffectC {
+public:
+    explicit CostlyEffectC(RunCostS* cost) : m_pCost(cost) {}
+    void do_frame(int time, DeviceRegistryC* devices, TickClockC* clock) override
+    {
+        CountingEffectC::do_frame(time, devices, clock);
+        if (!m_bDrawn)
+            m_pCost->m_iSpent += 700;
+        m_bDrawn = true;
+    }
+
+private:
+    RunCostS* m_pCost;
+    bool m_bDrawn = false;
+};
+
+class CostClockSoundC : public ScriptedSoundC {
+public:
+    explicit CostClockSoundC(RunCostS* cost) : m_pCost(cost) {}
+    int FSOUND_Stream_Play(int channel, void* stream) override
+    {
+        m_pCost->m_iStarted = m_pCost->m_iSpent;
+        return ScriptedSoundC::FSOUND_Stream_Play(channel, stream);
+    }
+    // Read at the start of each frame, which then costs its 16 ms.
+    int FSOUND_Stream_GetTime(void*) override
+    {
+        const int position = m_pCost->m_iStarted < 0 ? 0 : static_cast<int>(m_pCost->m_iSpent - m_pCost->m_iStarted);
+        m_pCost->m_aSeen.push_back(position);
+        m_pCost->m_iSpent += 16;
+        return position;
+    }
+
+private:
+    RunCostS* m_pCost;
+};
+
+// Three scenes cut one after the other, one with an effect of its own from
+// half its length: no step of the music's clock between two frames is
+// longer than a few frames, and each effect is seen from its first frame.
+TEST_F(MainLoopTest, AFirstPlayStepsTheClockByAFrameAtEveryCut)
+{
+    RunCostS cost;
+    LoopPlayerC player;
+    set_scene(player.scene(), 3 * 4096);
+    const struct {
+        const char* name;
+        int layer_start;
+        int start;  // in the layer
+    } effects[] = {{"s0", 0, 0}, {"s1", 4096, 0}, {"s1b", 4096, 2048}, {"s2", 8192, 0}};
+    for (const auto& e : effects) {
+        LayerC* layer = LayerC::create_layer(player.scene());
+        set_range(layer->get_active_range(), e.layer_start, e.layer_start + 4096);
+        auto* effect = new CostlyEffectC(&cost);
+        effect->set_name(e.name);
+        set_range(effect->get_active_range(), e.start, 4096);
+        layer->insert_effect(effect);
+        player.scene()->add_layer(layer);
+    }
+    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+    CostClockSoundC sound(&cost);
+    set_sound_binding(&sound);
+    player.set_music_data(m_aMusic, sizeof(m_aMusic));
+
+    ASSERT_EQ(player.run_player(), 0);
+    set_sound_binding(nullptr);
+
+    ASSERT_FALSE(cost.m_aSeen.empty());
+    EXPECT_EQ(cost.m_aSeen.front(), 0);
+    int largest = 0;
+    int at = 0;
+    for (size_t i = 1; i < cost.m_aSeen.size(); ++i) {
+        if (cost.m_aSeen[i] - cost.m_aSeen[i - 1] > largest) {
+            largest = cost.m_aSeen[i] - cost.m_aSeen[i - 1];
+            at = cost.m_aSeen[i - 1];
+        }
+    }
+    EXPECT_LE(largest, 3 * 16) << "ms, the clock's largest step, from " << at << " ms";
+    // 3000 ms at 16 ms a frame.
+    EXPECT_GT(cost.m_aSeen.size(), 150u);
+    // 16 ms is 65.5 ticks.
+    const std::vector<std::string> frames = frames_of(fake_log());
+    for (const auto& e : effects) {
+        const std::string name = std::string(e.name) + " ";
+        auto first = std::find_if(frames.begin(), frames.end(),
+                                  [&](const std::string& line) { return line.rfind(name, 0) == 0; });
+        ASSERT_NE(first, frames.end()) << e.name;
+        EXPECT_LT(std::stoi(first->substr(name.size())), 2 * 66) << e.name << " first seen at";
+    }
 }
 
 TEST_F(MainLoopTest, LengthZeroDrawsNothingAndStillTearsDown)
@@ -148,20 +293,32 @@ TEST_F(MainLoopTest, LengthZeroDrawsNothingAndStillTearsDown)
     EXPECT_EQ(m_oSound.m_iCloses, 1);
 }
 
+// A quit message taken from the queue ends the loop: one the first played
+// frame posts, after that frame; one posted while the frames are prepared
+// (the viewer leaving before the show began), before any frame plays.
 TEST_F(MainLoopTest, QuitMessageEndsTheLoopWithoutAnotherFrame)
 {
-    LoopPlayerC player;
-    set_scene(player.scene(), 4096);
-    CountingEffectC* effect = nullptr;
-    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}}, &effect);
-    effect->m_bQuitOnFrame = true;
-    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
-    use_music(player, {0, 100, 200, 300, 400, 500});
+    const struct {
+        int quit_on;  // the effect's frame that posts it, counted from 1
+        std::vector<std::string> played;
+    } cases[] = {{2, {"a0 0"}}, {1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quit_on);
+        fake_log().clear();
+        DriverRecordC record;
+        LoopPlayerC player;
+        set_scene(player.scene(), 4096);
+        CountingEffectC* effect = nullptr;
+        add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}}, &effect);
+        effect->m_iQuitOnFrame = c.quit_on;
+        player.get_device_registry()->add_device(new FakeDriverC(&record));
+        use_music(player, {0, 100, 200, 300, 400, 500});
 
-    ASSERT_EQ(player.run_player(), 0);
+        ASSERT_EQ(player.run_player(), 0);
 
-    EXPECT_EQ(frames_of(fake_log()), std::vector<std::string>{"a0 0"});
-    EXPECT_TRUE(m_oRecord.m_bDestroyed);
+        EXPECT_EQ(frames_of(fake_log()), c.played);
+        EXPECT_TRUE(record.m_bDestroyed);
+    }
 }
 
 TEST_F(MainLoopTest, StalledMusicHandsTheTimeToTheCounter)
@@ -196,10 +353,10 @@ TEST_F(MainLoopTest, StalledMusicHandsTheTimeToTheCounter)
 class StallingSoundC : public ScriptedSoundC {
 public:
     StallingSoundC(int stall_at, int stall_for) : m_iStallAt(stall_at), m_iStallFor(stall_for) {}
-    int FSOUND_Stream_Play(int, void*) override
+    int FSOUND_Stream_Play(int channel, void* stream) override
     {
         m_oStart = std::chrono::steady_clock::now();
-        return 1;
+        return ScriptedSoundC::FSOUND_Stream_Play(channel, stream);
     }
     int FSOUND_Stream_GetTime(void*) override
     {
