@@ -170,6 +170,40 @@ void BM_TrackFindKey(benchmark::State& state)
 }
 BENCHMARK(BM_TrackFindKey)->ArgNames({"moved", "keys"})->ArgsProduct({{0, 5}, {10000, 100000}});
 
+// Keys dragged as an editor drags them: a different key moved each step,
+// then find_key at its new time. The move keeps the key's place (one tick)
+// or takes it past its neighbour (a spacing and a tick; every key has moved
+// once before any moves again, and the next round moves them back). Its
+// floor is the bare search above at the same count.
+void BM_TrackDragKeys(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(1));
+    const int step = state.range(0) != 0 ? kKeySpacing + 1 : 1;
+    const Track track = make_track(keys, OBJECTS);
+    (void)track->find_key(0);
+    // A prime none of the counts shares a factor with: every key in turn.
+    constexpr int kStride = 7919;
+    int k = 0;
+    int moved = 0;
+    int direction = 1;
+    int64_t found = 0;
+    for (auto _ : state) {
+        AnimKeyC* key = track->get_key(k);
+        const int time = key->get_time() + direction * step;
+        key->set_time(time);
+        found += track->find_key(time) == key;
+        k = (k + kStride) % keys;
+        if (++moved == keys) {
+            moved = 0;
+            direction = -direction;
+        }
+    }
+    if (found != int64_t(state.iterations()))
+        state.SkipWithError("a dragged key was not found");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrackDragKeys)->ArgNames({"passes", "keys"})->ArgsProduct({{0, 1}, {1000, 10000, 100000}});
+
 // Playback at 60 frames a second, wrapping at the end: over dense keys, a
 // frame moves about four.
 void BM_TrackPlayback(benchmark::State& state)

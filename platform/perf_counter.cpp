@@ -8,6 +8,8 @@
 namespace {
 
 std::atomic<int64_t> g_iCounterOffset{0};
+std::atomic<bool> g_bCounterHeld{false};
+std::atomic<int64_t> g_iCounterHeldAt{0};
 
 int64_t monotonic_ns() {
     timespec ts{};
@@ -21,7 +23,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
     if (!lpPerformanceCount) {
         return FALSE;
     }
-    lpPerformanceCount->QuadPart = monotonic_ns() + g_iCounterOffset.load();
+    lpPerformanceCount->QuadPart = g_bCounterHeld.load() ? g_iCounterHeldAt.load() : monotonic_ns() + g_iCounterOffset.load();
     return TRUE;
 }
 
@@ -43,4 +45,12 @@ void Sleep(DWORD dwMilliseconds) {
     }
 }
 
-void platform::set_test_counter_offset(int64_t nanoseconds) { g_iCounterOffset.store(nanoseconds); }
+void platform::set_test_counter_offset(int64_t nanoseconds) {
+    g_bCounterHeld.store(false);
+    g_iCounterOffset.store(nanoseconds);
+}
+
+void platform::hold_test_counter(int64_t nanoseconds) {
+    g_iCounterHeldAt.store(nanoseconds);
+    g_bCounterHeld.store(true);
+}

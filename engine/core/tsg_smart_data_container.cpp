@@ -36,11 +36,16 @@ bool TsgSmartDataContainer::CreateBuffer()
     glBindBufferARB(eTarget, uHandle);
     glBufferDataARB(eTarget, static_cast<GLsizeiptrARB>(GetByteSize()), GetData(),
                     m_iBufferType == BUFFER_STATIC ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB);
-    if (glGetError() != GL_NO_ERROR) {
+    // Asked of the buffer rather than of glGetError, which would also take
+    // (and hide from its owner) an error an earlier call left pending: a
+    // store that could not be made has no size.
+    GLint iStored = 0;
+    glGetBufferParameterivARB(eTarget, GL_BUFFER_SIZE_ARB, &iStored);
+    glBindBufferARB(eTarget, 0);
+    if (uHandle == 0 || static_cast<std::size_t>(iStored) != GetByteSize()) {
         DeleteBuffer();
         return false;
     }
-    glBindBufferARB(eTarget, 0);
     if (m_iBufferType == BUFFER_STATIC) {
         m_aUploaded.resize(GetByteSize());
         CopyData(m_aUploaded.data());

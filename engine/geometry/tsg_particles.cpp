@@ -40,17 +40,18 @@ TsgSmartVector2fDataContainer* newCornerUvs(bool bUsed, std::int32_t n)
 }
 
 // Particle entries onto the four corners of their quads, or an empty
-// container when there are none; quads past a shorter array stay zero.
+// container when there is not one for every particle: the quads then have
+// none, as a mesh's draw reads an array too short for its vertices.
 template <class Container>
 Container* newPerCorner(const Container* pFrom, std::int32_t n)
 {
-    if (!TsgGeometry::IsFilled(pFrom)) {
+    if (!TsgGeometry::IsFilled(pFrom) || pFrom->GetArray().size() < static_cast<std::size_t>(n)) {
         return new Container;
     }
     auto* pTo = new Container(4 * n);
     const auto& aFrom = pFrom->GetArray();
     auto& aTo = pTo->GetArray();
-    for (std::size_t i = 0; i < std::min(static_cast<std::size_t>(n), aFrom.size()); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         std::fill_n(aTo.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, aFrom[i]);
     }
     return pTo;
@@ -112,8 +113,8 @@ TsgTriMesh* TsgParticles::GetQuadMesh() const
 void TsgParticles::BuildQuads() const
 {
     // The count CreateQuadMesh saw. Normals or colours replaced since by
-    // shorter ones leave the quads past them zero: the build may come
-    // during a draw, where nothing may throw.
+    // shorter ones give the quads none: the build may come during a draw,
+    // where nothing may throw.
     const std::int32_t n = m_iQuadCount;
     // Each held here until the mesh takes it, so none is lost to a failed allocation.
     const TsgSmartPointer<TsgSmartVector3fDataContainer> spPositions = new TsgSmartVector3fDataContainer(4 * n);

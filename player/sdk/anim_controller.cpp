@@ -220,9 +220,11 @@ void AnimControllerC::del_key(int index)
     AnimKeyC* key = get_key(index);
     if (!key)
         return;
-    // The key may go before the track: the record's list must not name it.
+    // The key may go before the track: no list may name it. The whole
+    // track is prepared next, as the ties are not known.
     key->untell_edits_to(&m_oEdits);
     m_oEdits.restart();
+    m_aUnprepared.clear();
     m_aKeys.erase(m_aKeys.begin() + index);
     if (m_oTimes.size() == m_aKeys.size() + 1)
         m_oTimes.erase(size_t(index));
@@ -245,20 +247,22 @@ void AnimControllerC::catch_up_times() const
     int count;
     if (!m_oEdits.edited_since(m_iMirrored, listed, count))
         return;
+    // So many that copying every time costs less than finding each.
+    if (size_t(count) * 16 > m_aKeys.size())
+        return;
     const uint64_t edits = m_oEdits.count();
-    int at[AnimKeyC::EditRecordC::LISTED];
-    for (int k = 0; k < count; ++k) {
-        at[k] = index_of(listed[k]);
-        if (at[k] < 0)
-            return;
-    }
     const bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;
     for (int k = 0; k < count; ++k) {
-        m_oTimes.set(size_t(at[k]), anim_track::key_time(m_aKeys[size_t(at[k])]));
-        if (records && !mirror_key(size_t(at[k])))
+        const int32_t time = anim_track::key_time(listed[k]);
+        const int at = m_oTimes.index_near(time, listed[k], m_aKeys);
+        if (at < 0)
+            return;
+        m_oTimes.set(size_t(at), time);
+        if (records && !mirror_key(size_t(at)))
             m_oMirror = MirrorKeysC{};
     }
     m_iMirrored = edits;
+    restart_record();
 }
 
 AnimKeyC* AnimControllerC::find_key(int time) const
@@ -396,6 +400,8 @@ void AnimControllerC::prepare()
     count_ties();
     m_iPreparedSpan = static_cast<int64_t>(time_at(n - 1)) - time_at(0);
     m_iPrepared = m_oEdits.count();
+    m_aUnprepared.clear();
+    m_bUnpreparedKnown = true;
 
     for (size_t i = 0; i < previous.size(); ++i)
         m_aKeys[i]->set_undo(previous[i]);
@@ -418,32 +424,45 @@ void AnimControllerC::prepare_around(int index)
     // last preparation: their neighbours are prepared too, so the track ends
     // as prepare() leaves it. Too many of them, or one a search does not
     // find, and the whole track is.
-    int changed[1 + AnimKeyC::EditRecordC::LISTED] = {index};
-    int changed_count = 1;
-    if (!packed()) {
-        const AnimKeyC* const* listed;
-        int count;
-        if (!m_oEdits.edited_since(m_iPrepared, listed, count)) {
+    std::vector<int>& changed = m_aChanged;
+    changed.assign(1, index);
+    if (!packed() && m_oEdits.count() != m_iPrepared) {
+        if (!m_bUnpreparedKnown) {
             prepare();
             return;
         }
-        for (int k = 0; k < count; ++k) {
-            if (listed[k] == m_aKeys[size_t(index)])
-                continue;
-            const int at = index_of(listed[k]);
-            if (at < 0) {
+        int count = 0;
+        const AnimKeyC* const* listed = m_oEdits.listed(count);
+        if (m_aUnprepared.size() + size_t(count) > size_t(n) / (2 * PREPARE_REACH + 2)) {
+            prepare();
+            return;
+        }
+        const auto add = [&](const AnimKeyC* key) {
+            if (key == m_aKeys[size_t(index)])
+                return true;
+            const int at = index_of(key);
+            changed.push_back(at);
+            return at >= 0;
+        };
+        for (const AnimKeyC* key : m_aUnprepared) {
+            if (!add(key)) {
                 prepare();
                 return;
             }
-            changed[changed_count++] = at;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (!add(listed[k])) {
+                prepare();
+                return;
+            }
         }
     }
     // A changed key not strictly between its neighbours' times (moved onto
     // or past one through its object) makes a tie with that neighbour, and
     // one moved away unmakes it.
-    for (int k = 0; k < changed_count; ++k) {
-        update_tie(changed[k]);
-        update_tie(changed[k] + 1);
+    for (int at : changed) {
+        update_tie(at);
+        update_tie(at + 1);
     }
     // The end keys are recomputed every time, since the rules there read
     // tangents that a later rule writes.
@@ -454,8 +473,8 @@ void AnimControllerC::prepare_around(int index)
     const auto around = [&](int first, int last) {
         ranges.push_back({std::max(first - PREPARE_REACH, 0), std::min(last + PREPARE_REACH, n - 1)});
     };
-    for (int k = 0; k < changed_count; ++k)
-        around(changed[k], changed[k]);
+    for (int at : changed)
+        around(at, at);
     // The two keys of a tie take the span into their tangents: a new span
     // reaches them wherever they are. So many ties that their keys are most
     // of the track, and the whole track is prepared.
@@ -483,6 +502,7 @@ void AnimControllerC::prepare_around(int index)
         // Every key the record listed was prepared and copied again.
         if (m_iMirrored == m_iPrepared)
             m_oEdits.restart();
+        m_aUnprepared.clear();
     }
 }
 

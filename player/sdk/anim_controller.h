@@ -182,20 +182,30 @@ private:
         bool sorted() const { return descents == 0; }
         // The index of the first key, in list order, at `time`, or -1.
         int first_at(int32_t time) const;
+        // The index of `key` among `keys`, whose times these are but for the
+        // keys moved since (`key` now at `time`): searched outward from where
+        // `time` lies, so a key that kept its place is found at once and one
+        // that moved past others after as many steps. -1 when not there.
+        int index_near(int32_t time, const AnimKeyC* key, const std::vector<AnimKeyC*>& keys) const;
         void clear();
         void assign(const std::vector<AnimKeyC*>& keys);
         void set(size_t index, int32_t time);
         // Into sorted times, where a search for `time` ends: they stay
-        // sorted, so there is no descent to count and no index to drop.
+        // sorted, so there is no descent to count.
         void insert_in_order(size_t index, int32_t time);
         void erase(size_t index);
 
     private:
-        // While the times are out of order: the indices sorted by time, then
-        // by index, made when a search asks and dropped when a time changes.
-        mutable std::vector<int32_t> by_time;
+        // The indices sorted by time, then by index, kept in step with every
+        // change (a shift over the keys a moved time passes); while the
+        // times are in order, 0, 1, 2, ...
+        std::vector<int32_t> by_time;
         // 1 when keys `index` and `index + 1` are out of order.
         size_t descent(size_t index) const { return index + 1 < at.size() && at[index] > at[index + 1] ? 1 : 0; }
+        // Where `time` goes among the times in order: the first place whose
+        // time is not earlier.
+        size_t place_of(int32_t time) const;
+        size_t index_at_place(size_t place) const { return sorted() ? place : size_t(by_time[place]); }
     };
 
     int key_count() const { return m_oPacked.used == 0 ? static_cast<int>(m_aKeys.size()) : m_oPacked.used; }
@@ -229,9 +239,12 @@ private:
     // The copied times hold what every key object holds now.
     bool times_current() const;
     // Copies again the times (and fields) of the keys changed through their
-    // objects since the copies, when the record names them all and a search
-    // finds each; the copies are then current.
+    // objects since the copies, when the record names them all; the copies
+    // are then current.
     void catch_up_times() const;
+    // Starts the record's list again, its keys kept for the next preparation
+    // when they changed since the last.
+    void restart_record() const;
     // The mirror holds what every key object holds now.
     bool mirror_current() const;
     // Key times a search takes as they are: packed, or copied and current.
@@ -287,6 +300,12 @@ private:
     mutable AnimKeyC::EditRecordC m_oEdits;
     mutable uint64_t m_iMirrored = 0;
     uint64_t m_iPrepared = 0;
+    // Keys changed through their objects since the last preparation that the
+    // record no longer lists (the copies caught up with them). While not
+    // known, some such key may be missing here, and the next preparation
+    // prepares the whole track.
+    mutable std::vector<const AnimKeyC*> m_aUnprepared;
+    mutable bool m_bUnpreparedKnown = true;
     // Where add_key makes its value keys: blocks, as a load makes them.
     FloatKeyBlockC* m_pKeyBlock = nullptr;
     mutable PackedKeysC m_oPacked;
@@ -303,6 +322,8 @@ private:
     std::vector<int> m_aTies;
     // prepare_around's ranges, kept for their room.
     std::vector<KeyRange> m_aRanges;
+    // prepare_around's changed keys, kept for their room.
+    std::vector<int> m_aChanged;
     int64_t m_iPreparedSpan = 0;
     // The segment of the last evaluation: playback asks for nearby times.
     mutable std::atomic<int> m_iSegment{0};

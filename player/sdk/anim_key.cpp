@@ -17,26 +17,21 @@ uint8_t stored_flags(int flags) { return static_cast<uint8_t>(flags & ~AnimKeyC:
 
 void AnimKeyC::EditRecordC::note(const AnimKeyC* key)
 {
-    m_iEdits.fetch_add(1, std::memory_order_relaxed);
-    if (m_bOverflow)
-        return;
-    for (int i = m_iListed; i-- > 0;) {
-        if (m_apListed[i] == key)
-            return;
+    // Listed before it is counted, so the list's start differs from any
+    // start the key saw before.
+    if (key->m_oEdits.listed_from != m_iListFrom) {
+        key->m_oEdits.listed_from = m_iListFrom;
+        m_aListed.push_back(key);
     }
-    if (m_iListed == LISTED)
-        m_bOverflow = true;
-    else
-        m_apListed[m_iListed++] = key;
+    m_iEdits.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AnimKeyC::tell_edits_to(EditRecordC* record)
 {
     if (m_oEdits.record == record)
         return;
-    if (m_oEdits.record)
-        m_oEdits.record->lose();
     m_oEdits.record = record;
+    m_oEdits.listed_from = EditsRef::UNLISTED;
 }
 
 // AnimKeyC

@@ -46,63 +46,54 @@ public:
     virtual int get_flags() const { return m_iFlags; }
 
     // What a track knows of the edits made through its keys' members
-    // (setters, copy, restore, load): their count, and the few keys edited
-    // since the track last caught up with them. A key tells the record of the
-    // one track it is in; keys of other tracks, and keys in none, leave it
-    // alone. The count is atomic, as a track may be evaluated on another
-    // thread than the one that edits it, and never goes back; the list is
-    // read and written only by the thread that edits the track.
+    // (setters, copy, restore, load): their count, and the keys edited
+    // since the track last caught up with them, each listed once however
+    // often it was edited. A key tells the record of the one track it is in;
+    // keys of other tracks, and keys in none, leave it alone. The count is
+    // atomic, as a track may be evaluated on another thread than the one
+    // that edits it, and never goes back; the list is read and written only
+    // by the thread that edits the track.
     class EditRecordC {
     public:
-        static constexpr int LISTED = 4;
-
         EditRecordC() = default;
         EditRecordC(const EditRecordC&) = delete;
         EditRecordC& operator=(const EditRecordC&) = delete;
 
         uint64_t count() const { return m_iEdits.load(std::memory_order_relaxed); }
         // The keys edited since `since` (and maybe some edited before it),
-        // `listed` of them; false when more were than the list holds, or when
-        // the list began after `since`.
+        // `listed` of them; false when the list began after `since`.
         bool edited_since(uint64_t since, const AnimKeyC* const*& keys, int& listed) const
         {
-            keys = m_apListed;
-            listed = count() == since ? 0 : m_iListed;
-            return count() == since || (!m_bOverflow && since >= m_iListFrom);
+            keys = m_aListed.data();
+            listed = count() == since ? 0 : static_cast<int>(m_aListed.size());
+            return count() == since || since >= m_iListFrom;
+        }
+        // Every key listed since the list began.
+        const AnimKeyC* const* listed(int& count) const
+        {
+            count = static_cast<int>(m_aListed.size());
+            return m_aListed.data();
         }
         void note(const AnimKeyC* key);
-        // A key left for another record: counted as an edit no list can
-        // answer for, so the track copies and prepares all its keys again.
-        // The key itself is not listed, as it may go before the track.
-        void lose()
-        {
-            m_iEdits.fetch_add(1, std::memory_order_relaxed);
-            m_bOverflow = true;
-        }
         // The track has caught up with every edit counted so far.
         void restart()
         {
             m_iListFrom = count();
-            m_iListed = 0;
-            m_bOverflow = false;
+            m_aListed.clear();
         }
 
     private:
         std::atomic<uint64_t> m_iEdits{0};
         uint64_t m_iListFrom = 0;
-        const AnimKeyC* m_apListed[LISTED] = {};
-        int m_iListed = 0;
-        bool m_bOverflow = false;
+        std::vector<const AnimKeyC*> m_aListed;
     };
-    // The record the key's edits go to from now on, or none. A record the key
-    // leaves for another counts that as an edit, so its track stops trusting
-    // its copies.
+    // The record the key's edits go to from now on, or none.
     void tell_edits_to(EditRecordC* record);
     // Lets go of `record` when the key's edits go there.
     void untell_edits_to(const EditRecordC* record)
     {
         if (m_oEdits.record == record)
-            m_oEdits.record = nullptr;
+            tell_edits_to(nullptr);
     }
     bool tells_edits_to(const EditRecordC* record) const { return m_oEdits.record == record; }
 
@@ -132,9 +123,13 @@ protected:
     Kind m_eKind = KIND_PLAIN;  // set by the constructors of the key classes
 
 private:
-    // The record of the key's track; a copy of the key is in no track.
+    // The record of the key's track; a copy of the key is in no track. The
+    // start of the record's list the key is in, if any: a list starts where
+    // the count stood, and the count moves on with each edit listed.
     struct EditsRef {
+        static constexpr uint64_t UNLISTED = ~uint64_t{0};
         EditRecordC* record = nullptr;
+        mutable uint64_t listed_from = UNLISTED;
         EditsRef() = default;
         EditsRef(const EditsRef&) {}
         EditsRef& operator=(const EditsRef&) { return *this; }

@@ -22,23 +22,39 @@ void AnimControllerC::MirrorKeysC::erase_slot(size_t index)
     --used;
 }
 
+size_t AnimControllerC::KeyTimesC::place_of(int32_t time) const
+{
+    if (sorted())
+        return size_t(std::lower_bound(at.begin(), at.end(), time) - at.begin());
+    return size_t(std::lower_bound(by_time.begin(), by_time.end(), time,
+                                   [this](int32_t i, int32_t t) { return at[size_t(i)] < t; }) -
+                  by_time.begin());
+}
+
 int AnimControllerC::KeyTimesC::first_at(int32_t time) const
 {
-    const int n = static_cast<int>(at.size());
-    if (sorted()) {
-        const int i = static_cast<int>(std::lower_bound(at.begin(), at.end(), time) - at.begin());
-        return i < n && at[size_t(i)] == time ? i : -1;
+    const size_t place = place_of(time);
+    if (place == at.size())
+        return -1;
+    const size_t i = index_at_place(place);
+    return at[i] == time ? static_cast<int>(i) : -1;
+}
+
+int AnimControllerC::KeyTimesC::index_near(int32_t time, const AnimKeyC* key, const std::vector<AnimKeyC*>& keys) const
+{
+    const size_t n = at.size();
+    const size_t place = place_of(time);
+    for (size_t d = 0; d < n; ++d) {
+        const bool after = place + d < n;
+        const bool before = d < place;
+        if (!after && !before)
+            break;
+        if (after && keys[index_at_place(place + d)] == key)
+            return static_cast<int>(index_at_place(place + d));
+        if (before && keys[index_at_place(place - 1 - d)] == key)
+            return static_cast<int>(index_at_place(place - 1 - d));
     }
-    if (by_time.size() != at.size()) {
-        by_time.resize(at.size());
-        for (int i = 0; i < n; ++i)
-            by_time[size_t(i)] = i;
-        std::sort(by_time.begin(), by_time.end(),
-                  [this](int32_t a, int32_t b) { return at[size_t(a)] != at[size_t(b)] ? at[size_t(a)] < at[size_t(b)] : a < b; });
-    }
-    const auto it = std::lower_bound(by_time.begin(), by_time.end(), time,
-                                     [this](int32_t i, int32_t t) { return at[size_t(i)] < t; });
-    return it != by_time.end() && at[size_t(*it)] == time ? *it : -1;
+    return -1;
 }
 
 void AnimControllerC::KeyTimesC::clear()
@@ -52,48 +68,61 @@ void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
 {
     const size_t n = keys.size();
     at.resize(n);
-    by_time.clear();
     descents = 0;
     for (size_t i = 0; i < n; ++i) {
         at[i] = anim_track::key_time(keys[i]);
         descents += i > 0 && at[i - 1] > at[i] ? 1 : 0;
     }
+    by_time.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        by_time[i] = static_cast<int32_t>(i);
+    if (!sorted()) {
+        std::stable_sort(by_time.begin(), by_time.end(),
+                         [this](int32_t a, int32_t b) { return at[size_t(a)] < at[size_t(b)]; });
+    }
 }
 
 void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
 {
-    if (at[index] != time && by_time.size() == at.size()) {
-        // The key moves within the indices by time: a shift, not a new sort.
-        const auto before = [this](int32_t a, std::pair<int32_t, int32_t> b) {
-            return at[size_t(a)] != b.first ? at[size_t(a)] < b.first : a < b.second;
-        };
-        const int32_t i = static_cast<int32_t>(index);
-        by_time.erase(std::lower_bound(by_time.begin(), by_time.end(), std::pair(at[index], i), before));
-        by_time.insert(std::lower_bound(by_time.begin(), by_time.end(), std::pair(time, i), before), i);
-    }
+    if (at[index] == time)
+        return;
+    // The key's place by time moves over the keys its time passes: a shift
+    // of those, not a new sort.
+    const int32_t i = static_cast<int32_t>(index);
+    const auto before = [this](int32_t a, std::pair<int32_t, int32_t> b) {
+        return at[size_t(a)] != b.first ? at[size_t(a)] < b.first : a < b.second;
+    };
+    const auto from = std::lower_bound(by_time.begin(), by_time.end(), std::pair(at[index], i), before);
+    const bool later = time > at[index];
     // Only the pairs on either side of the key change.
-    const size_t before = index > 0 ? index - 1 : index;
-    descents -= descent(before) + (before != index ? descent(index) : 0);
+    const size_t first = index > 0 ? index - 1 : index;
+    descents -= descent(first) + (first != index ? descent(index) : 0);
     at[index] = time;
-    descents += descent(before) + (before != index ? descent(index) : 0);
-    if (sorted())
-        by_time.clear();
+    descents += descent(first) + (first != index ? descent(index) : 0);
+    if (later)
+        std::rotate(from, from + 1, std::lower_bound(from + 1, by_time.end(), std::pair(time, i), before));
+    else
+        std::rotate(std::lower_bound(by_time.begin(), from, std::pair(time, i), before), from, from + 1);
 }
 
 void AnimControllerC::KeyTimesC::insert_in_order(size_t index, int32_t time)
 {
     at.insert(at.begin() + std::ptrdiff_t(index), time);
+    by_time.push_back(static_cast<int32_t>(by_time.size()));
 }
 
 void AnimControllerC::KeyTimesC::erase(size_t index)
 {
-    by_time.clear();
     if (index > 0)
         descents -= descent(index - 1);
     descents -= descent(index);
     at.erase(at.begin() + std::ptrdiff_t(index));
     if (index > 0)
         descents += descent(index - 1);
+    const int32_t gone = static_cast<int32_t>(index);
+    by_time.erase(std::find(by_time.begin(), by_time.end(), gone));
+    for (int32_t& i : by_time)
+        i -= i > gone ? 1 : 0;
 }
 
 bool AnimControllerC::mirror_key(size_t index) const
@@ -119,7 +148,29 @@ void AnimControllerC::untell_keys() const
 {
     for (AnimKeyC* key : m_aKeys)
         key->untell_edits_to(&m_oEdits);
-    // The list may name keys that go now.
+    // The lists may name keys that go now. The keys are dropped or all taken
+    // afresh, and keys taken afresh are prepared whole.
+    m_oEdits.restart();
+    m_aUnprepared.clear();
+    m_bUnpreparedKnown = true;
+}
+
+void AnimControllerC::restart_record() const
+{
+    int count = 0;
+    const AnimKeyC* const* listed = m_oEdits.listed(count);
+    if (m_oEdits.count() != m_iPrepared && m_bUnpreparedKnown) {
+        // Beyond this many the whole track is prepared anyway.
+        if (m_aUnprepared.size() + size_t(count) > m_aKeys.size() / 8 + 8) {
+            m_aUnprepared.clear();
+            m_bUnpreparedKnown = false;
+        } else {
+            for (int k = 0; k < count; ++k) {
+                if (m_aUnprepared.empty() || m_aUnprepared.back() != listed[k])
+                    m_aUnprepared.push_back(listed[k]);
+            }
+        }
+    }
     m_oEdits.restart();
 }
 
@@ -141,10 +192,8 @@ void AnimControllerC::mirror_keys() const
     const size_t n = m_aKeys.size();
     m_oTimes.assign(m_aKeys);
     m_iMirrored = edits;
-    // Edits before the copies need not be listed any more: a preparation
-    // that began before them finds its start lies before the list's, and
-    // prepares the whole track.
-    m_oEdits.restart();
+    // Edits before the copies need not be listed for the copies any more.
+    restart_record();
     if (n == 0 || m_iType == TYPE_FILE || m_iCount < 0 || m_iCount > MAX_COMPONENTS) {
         m_oMirror = MirrorKeysC{};
         return;

@@ -38,3 +38,22 @@ TEST(PerfCounter, NullArgumentsFail) {
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
     EXPECT_FALSE(QueryPerformanceFrequency(nullptr));
 }
+
+TEST(PerfCounter, AHeldCounterMovesOnlyWhenTheTestMovesIt) {
+    const int64_t held = int64_t{1} << 62;
+    platform::hold_test_counter(held);
+    LARGE_INTEGER a{};
+    LARGE_INTEGER b{};
+    QueryPerformanceCounter(&a);
+    Sleep(2);
+    QueryPerformanceCounter(&b);
+    EXPECT_EQ(a.QuadPart, held);
+    EXPECT_EQ(b.QuadPart, held);
+    platform::hold_test_counter(held + 5);
+    QueryPerformanceCounter(&b);
+    EXPECT_EQ(b.QuadPart, held + 5);
+    // Released: the monotonic clock again, far below the held time.
+    platform::set_test_counter_offset(0);
+    QueryPerformanceCounter(&b);
+    EXPECT_LT(b.QuadPart, held / 2);
+}

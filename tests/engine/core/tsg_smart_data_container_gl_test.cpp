@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/tsg_smart_data_container.h"
@@ -109,14 +110,26 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
     ASSERT_TRUE(points.UnbindBuffer());
     EXPECT_EQ(bound(), 0u);
 
-    aKept[0] = {9, 9, 9};
-    ASSERT_TRUE(points.BindBuffer());
-    ASSERT_NE(points.GetBufferHandle(), 0u);
-    EXPECT_EQ(bound(), points.GetBufferHandle());
-    EXPECT_EQ(points.GetDrawPointer(), nullptr);
-    ASSERT_TRUE(points.UnbindBuffer());
-    EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, points.GetBufferHandle(), points.GetByteSize()), arrayBytes(points))
-        << "written: the array as it stands";
+    const struct {
+        const char* m_sWhat;
+        std::function<void()> m_fnWrite;
+    } aWrites[] = {
+        {"the first element", [&] { aKept[0] = {9, 9, 9}; }},
+        // The array's last byte alone: the sign of the last vertex's z.
+        {"the last byte", [&] { aKept.back().z = -aKept.back().z; }},
+    };
+    for (const auto& write : aWrites) {
+        SCOPED_TRACE(write.m_sWhat);
+        write.m_fnWrite();
+        ASSERT_TRUE(points.BindBuffer());
+        ASSERT_NE(points.GetBufferHandle(), 0u);
+        EXPECT_EQ(bound(), points.GetBufferHandle());
+        EXPECT_EQ(points.GetDrawPointer(), nullptr);
+        ASSERT_TRUE(points.UnbindBuffer());
+        EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, points.GetBufferHandle(), points.GetByteSize()),
+                  arrayBytes(points))
+            << "written: the array as it stands";
+    }
 
     // Cut below a buffer's worth: drawn from the array itself.
     aKept.resize(10);
@@ -127,6 +140,42 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
     EXPECT_FALSE(glIsBufferARB(uWritten));
     EXPECT_EQ(points.GetDrawPointer(), points.GetData());
     ASSERT_TRUE(points.UnbindBuffer());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// An error an earlier call left pending is its owner's to read: a good
+// upload is kept (the draw reads the buffer), and the error is still there
+// afterwards, for a buffer made by hand and one made again at a bind.
+TEST_F(ContainerBuffersInGL, AnErrorLeftPendingEarlierStaysForItsOwner)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (const std::int32_t iType : {TsgSmartDataContainer::BUFFER_STATIC, TsgSmartDataContainer::BUFFER_DYNAMIC}) {
+        SCOPED_TRACE(iType);
+        TsgSmartVector3fDataContainer points(1365);
+        for (int i = 0; i < points.GetCount(); ++i) {
+            points.GetArray()[static_cast<std::size_t>(i)] = {float(i), 1.0f, -float(i)};
+        }
+        points.SetBufferType(iType);
+        glEnable(0xFFFF);  // not a capability
+        ASSERT_TRUE(points.CreateBuffer());
+        ASSERT_NE(points.GetBufferHandle(), 0u);
+        EXPECT_EQ(points.GetDrawPointer(), nullptr);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, points.GetBufferHandle(), points.GetByteSize()),
+                  arrayBytes(points));
+    }
+    TsgSmartVector3fDataContainer points(1365);
+    points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
+    ASSERT_TRUE(points.CreateBuffer());
+    points.GetArray()[5] = {5, 5, 5};
+    glEnable(0xFFFF);
+    ASSERT_TRUE(points.BindBuffer());
+    EXPECT_NE(points.GetBufferHandle(), 0u) << "made again at the bind";
+    EXPECT_EQ(points.GetDrawPointer(), nullptr);
+    ASSERT_TRUE(points.UnbindBuffer());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

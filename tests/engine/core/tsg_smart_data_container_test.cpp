@@ -31,9 +31,19 @@ void GLAPIENTRY fakeGenBuffers(GLsizei n, GLuint* pHandles)
     }
 }
 void GLAPIENTRY fakeBindBuffer(GLenum eTarget, GLuint uHandle) { g_aCalls.push_back({"bind", eTarget, uHandle, 0, 0}); }
+// What the next size query answers: the last upload's size, or a store the
+// driver could not make.
+bool g_bStoreFails = false;
+GLsizeiptrARB g_iStored = 0;
 void GLAPIENTRY fakeBufferData(GLenum eTarget, GLsizeiptrARB iSize, const void*, GLenum eUsage)
 {
     g_aCalls.push_back({"data", eTarget, 0, iSize, eUsage});
+    g_iStored = g_bStoreFails ? 0 : iSize;
+}
+// Not listed: only the store's size is asked for.
+void GLAPIENTRY fakeGetBufferParameter(GLenum, GLenum eName, GLint* pValue)
+{
+    *pValue = eName == GL_BUFFER_SIZE_ARB ? static_cast<GLint>(g_iStored) : 0;
 }
 void GLAPIENTRY fakeDeleteBuffers(GLsizei n, const GLuint* pHandles)
 {
@@ -51,7 +61,10 @@ protected:
         m_pBind = __glewBindBufferARB;
         m_pData = __glewBufferDataARB;
         m_pDelete = __glewDeleteBuffersARB;
+        m_pParameter = __glewGetBufferParameterivARB;
         __GLEW_ARB_vertex_buffer_object = GL_TRUE;
+        __glewGetBufferParameterivARB = fakeGetBufferParameter;
+        g_bStoreFails = false;
         __glewGenBuffersARB = fakeGenBuffers;
         __glewBindBufferARB = fakeBindBuffer;
         __glewBufferDataARB = fakeBufferData;
@@ -65,6 +78,7 @@ protected:
         __glewBindBufferARB = m_pBind;
         __glewBufferDataARB = m_pData;
         __glewDeleteBuffersARB = m_pDelete;
+        __glewGetBufferParameterivARB = m_pParameter;
     }
     static std::vector<std::string> names()
     {
@@ -80,6 +94,7 @@ protected:
     PFNGLBINDBUFFERARBPROC m_pBind = nullptr;
     PFNGLBUFFERDATAARBPROC m_pData = nullptr;
     PFNGLDELETEBUFFERSARBPROC m_pDelete = nullptr;
+    PFNGLGETBUFFERPARAMETERIVARBPROC m_pParameter = nullptr;
 };
 
 TEST_F(FakeBufferObjects, BuffersAreMadeFrom4096BytesOn)
@@ -131,6 +146,27 @@ TEST_F(FakeBufferObjects, DynamicBuffersUploadAtEveryBindAndIndicesUseTheElement
     ASSERT_FALSE(g_aCalls.empty());
     EXPECT_EQ(g_aCalls[0].sName, "delete");
     EXPECT_EQ(g_aCalls[0].uHandle, uOld);
+}
+
+// A store the driver could not make: the buffer goes, the creation answers
+// false and the container is drawn from its array, for either type.
+TEST_F(FakeBufferObjects, AStoreTheDriverCouldNotMakeLeavesTheArrayDrawn)
+{
+    for (const std::int32_t iType : {TsgSmartDataContainer::BUFFER_STATIC, TsgSmartDataContainer::BUFFER_DYNAMIC}) {
+        SCOPED_TRACE(iType);
+        TsgSmartVector3fDataContainer points(2000);
+        points.SetBufferType(iType);
+        g_aCalls.clear();
+        g_bStoreFails = true;
+        EXPECT_FALSE(points.CreateBuffer());
+        ASSERT_EQ(names(), (std::vector<std::string>{"gen", "bind", "data", "bind", "delete"}));
+        EXPECT_EQ(g_aCalls[4].uHandle, g_aCalls[0].uHandle);
+        EXPECT_EQ(points.GetBufferHandle(), 0u);
+        EXPECT_EQ(points.GetDrawPointer(), points.GetData());
+        g_bStoreFails = false;
+        EXPECT_TRUE(points.CreateBuffer());
+        EXPECT_NE(points.GetBufferHandle(), 0u);
+    }
 }
 
 TEST_F(FakeBufferObjects, TypeNoneNeverTouchesBuffers)

@@ -278,21 +278,27 @@ TEST(TsgParticlesQuadMesh, CreateQuadMeshRebuildsForTheQuantityOfNow)
     EXPECT_EQ(pMesh->GetTextureContainer(0)->GetCount(), 12);
 }
 
-// Normals or colours cut to fewer particles than the quads were asked for
-// give the quads past them nothing: cut in place (their old values still in
-// the array's memory) or replaced by a shorter container.
-TEST(TsgParticlesQuadMesh, QuadsPastShorterNormalsOrColoursStayZero)
+// Normals or colours without one entry for every particle the quads were
+// asked for give the quads none (a mesh's draw reads such an array as none,
+// and zero normals light nothing): emptied or cut in place (their old
+// values still in the array's memory) or replaced by a shorter container.
+// The other array's quads keep theirs.
+TEST(TsgParticlesQuadMesh, NormalsOrColoursShorterThanTheParticlesGiveTheQuadsNone)
 {
     struct Case {
         const char* sWhat;
         bool bColours;
         bool bReplaced;
+        std::size_t uLeft;
     };
     const Case aCases[] = {
-        {"normals cut in place", false, false},
-        {"normals replaced by fewer", false, true},
-        {"colours cut in place", true, false},
-        {"colours replaced by fewer", true, true},
+        {"normals emptied", false, false, 0},
+        {"normals cut in place", false, false, 2},
+        {"normals replaced by fewer", false, true, 2},
+        {"normals one short", false, false, 3},
+        {"colours emptied", true, false, 0},
+        {"colours cut in place", true, false, 2},
+        {"colours replaced by fewer", true, true, 2},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.sWhat);
@@ -308,28 +314,30 @@ TEST(TsgParticlesQuadMesh, QuadsPastShorterNormalsOrColoursStayZero)
             TsgSmartPointer<TsgSmartVector3fDataContainer> spNormals = pNormals;
             TsgSmartPointer<TsgSmartColorRGBDataContainer> spColors = pColors;
             if (c.bColours) {
-                spColors = new TsgSmartColorRGBDataContainer(2);
-                std::copy_n(pColors->GetArray().begin(), 2, spColors->GetArray().begin());
+                spColors = new TsgSmartColorRGBDataContainer(c.uLeft);
+                std::copy_n(pColors->GetArray().begin(), c.uLeft, spColors->GetArray().begin());
             } else {
-                spNormals = newPoints({aNormal[0], aNormal[1]});
+                spNormals = newPoints(Points(aNormal.begin(), aNormal.begin() + std::ptrdiff_t(c.uLeft)));
             }
             sp->SetData(4, sp->GetVertexContainer(), spNormals.Get(), spColors.Get(), sp->GetTextureContainer(0),
                         sp->GetTextureContainer(1), sp->GetTextureContainer(2), sp->GetTextureContainer(3),
                         sp->GetBumpTextureContainer());
         } else if (c.bColours) {
-            pColors->GetArray().resize(2);
+            pColors->GetArray().resize(c.uLeft);
         } else {
-            pNormals->GetArray().resize(2);
+            pNormals->GetArray().resize(c.uLeft);
         }
+        sp->CreateQuadMesh();
         TsgTriMesh* pMesh = sp->GetQuadMesh();
         const auto& aNormals = pMesh->GetNormalContainer()->GetArray();
         const auto& aColors = pMesh->GetColorContainer()->GetArray();
-        ASSERT_EQ(aNormals.size(), 16u);
-        ASSERT_EQ(aColors.size(), 16u);
-        for (std::size_t i = 0; i < 16; ++i) {
-            const bool bCut = i >= 8;
-            expectNear(aNormals[i], bCut && !c.bColours ? TsgVector3f{0, 0, 0} : aNormal[i / 4]);
-            EXPECT_FLOAT_EQ(aColors[i].r, bCut && c.bColours ? 0.0f : 0.25f * static_cast<float>(i / 4 + 1)) << i;
+        ASSERT_EQ(aNormals.size(), c.bColours ? 16u : 0u);
+        ASSERT_EQ(aColors.size(), c.bColours ? 0u : 16u);
+        for (std::size_t i = 0; i < aNormals.size(); ++i) {
+            expectNear(aNormals[i], aNormal[i / 4]);
+        }
+        for (std::size_t i = 0; i < aColors.size(); ++i) {
+            EXPECT_FLOAT_EQ(aColors[i].r, 0.25f * static_cast<float>(i / 4 + 1)) << i;
         }
     }
 }

@@ -467,9 +467,13 @@ TEST(TsgTriMeshDraw, EveryDrawnIndexIsReadWhereverItSits)
         }
     }
     EXPECT_TRUE(spMesh->DrawnIndicesFit());
-    spMesh->SetData(0, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 7, spMesh->GetIndexContainer(),
-                    nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(spMesh->DrawnIndicesFit()) << "no vertices";
+    // No vertices, or a count below zero (which unsigned would let any
+    // index through): nothing fits.
+    for (const std::int32_t iVertices : {0, -1, INT32_MIN}) {
+        spMesh->SetData(iVertices, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 7,
+                        spMesh->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_FALSE(spMesh->DrawnIndicesFit()) << iVertices << " vertices";
+    }
 }
 
 TEST(TsgTriMeshClone, SharesContainers)

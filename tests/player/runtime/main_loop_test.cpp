@@ -57,11 +57,13 @@ bool is_frame_line(const std::string& line)
            line.rfind("image ", 0) != 0;
 }
 
-// Frame lines of the play only: those after the music started, when it did,
-// without the other fakes' lines.
+// Frame lines of the play only: those after the music started, or without
+// music after the cleared frame shown before the clock starts, without the
+// other fakes' lines.
 std::vector<std::string> frames_of(const std::vector<std::string>& log)
 {
-    auto from = log.begin();
+    auto from = std::find(log.begin(), log.end(), "shown");
+    from = from == log.end() ? log.begin() : from + 1;
     for (auto it = log.begin(); it != log.end(); ++it) {
         if (*it == "play")
             from = it + 1;
@@ -321,127 +323,6 @@ TEST_F(MainLoopTest, QuitMessageEndsTheLoopWithoutAnotherFrame)
     }
 }
 
-TEST_F(MainLoopTest, StalledMusicHandsTheTimeToTheCounter)
-{
-    LoopPlayerC player;
-    set_scene(player.scene(), 4096);  // 1 s
-    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
-    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
-    // The stream stops at 100 ms, long before the scene's end.
-    use_music(player, {0, 25, 50, 75, 100});
-
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(player.run_player(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    const std::vector<std::string> frames = frames_of(fake_log());
-    ASSERT_FALSE(frames.empty());
-    int previous = -1;
-    for (const std::string& frame : frames) {
-        const int time = std::stoi(frame.substr(3));
-        EXPECT_GE(time, previous);
-        EXPECT_LT(time, 4096);
-        previous = time;
-    }
-    EXPECT_GT(previous, 2048);  // well past the stream's last position (409)
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
-}
-
-// A stream that plays in real time, stands still at `stall_at` ms for
-// `stall_for` ms and then plays on from where it stood; every position it
-// reports is kept.
-class StallingSoundC : public ScriptedSoundC {
-public:
-    StallingSoundC(int stall_at, int stall_for) : m_iStallAt(stall_at), m_iStallFor(stall_for) {}
-    int FSOUND_Stream_Play(int channel, void* stream) override
-    {
-        m_oStart = std::chrono::steady_clock::now();
-        return ScriptedSoundC::FSOUND_Stream_Play(channel, stream);
-    }
-    int FSOUND_Stream_GetTime(void*) override
-    {
-        const int played = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - m_oStart)
-                                                .count());
-        int position = played;
-        if (played >= m_iStallAt + m_iStallFor)
-            position = played - m_iStallFor;
-        else if (played >= m_iStallAt)
-            position = m_iStallAt;
-        m_aSeen.push_back(position);
-        return position;
-    }
-
-    std::vector<int> m_aSeen;
-
-private:
-    int m_iStallAt;
-    int m_iStallFor;
-    std::chrono::steady_clock::time_point m_oStart;
-};
-
-// One hiccup of the sound output: the frames follow the counter while the
-// stream stands still, then the stream again once it has caught up with the
-// time already shown; the time never runs backwards.
-TEST_F(MainLoopTest, MusicThatStallsAndMovesOnLeadsTheTimeAgain)
-{
-    const double kRate = 120 * 8 * 4.266666666666667;  // ticks per second
-    LoopPlayerC player;
-    set_scene(player.scene(), 4096);  // 1 s of music
-    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
-    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
-    StallingSoundC sound(100, 600);
-    set_sound_binding(&sound);
-    player.set_music_data(m_aMusic, sizeof(m_aMusic));
-
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(player.run_player(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    set_sound_binding(nullptr);
-
-    const std::vector<std::string> frames = frames_of(fake_log());
-    // One position per frame, and one more for the time that ended the run.
-    ASSERT_EQ(sound.m_aSeen.size(), frames.size() + 1);
-    int previous = 0;
-    int following = 0;
-    int held = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const int time = std::stoi(frames[i].substr(3));
-        ASSERT_GE(time, previous) << "frame " << i;
-        const int stream = static_cast<int>(static_cast<double>(sound.m_aSeen[i]) * kRate * 0.001);
-        // Past the point where the stream overtakes what the counter showed
-        // (with room for the scheduler).
-        if (sound.m_aSeen[i] > 100 + 600 + 20) {
-            EXPECT_EQ(time, stream) << "frame " << i << " at stream " << sound.m_aSeen[i] << " ms";
-            ++following;
-        }
-        if (time > stream)
-            ++held;
-        previous = time;
-    }
-    EXPECT_GT(following, 0);
-    EXPECT_GT(held, 0);  // the counter did carry the time through the stall
-    // The run ends on the stream's time, so it lasts the stall longer.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(1550));
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
-}
-
-TEST_F(MainLoopTest, CounterClockWithoutSoundReachesTheEnd)
-{
-    LoopPlayerC player;
-    set_scene(player.scene(), 819);  // 200 ms
-    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
-    player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
-
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(player.run_player(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    EXPECT_GT(m_oRecord.m_iFrames, 0);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(195));
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
-}
-
 // Posts the quit message to the thread that made it when a run goes on
 // for longer than it may, so a clock that never reaches the end fails the
 // test instead of hanging it.
@@ -475,53 +356,203 @@ private:
     std::atomic<bool> m_bFired{false};
 };
 
-// Sets the counter to read `ms` milliseconds now, for one test.
-class UptimeC {
+// The counter held at `start_ms` and moved on by `step_ms` after each frame
+// a SteppingDriverC shows: every frame lands at a time known beforehand,
+// however long the machine took to draw it. Released with the test.
+class SteppedCounterC {
 public:
-    explicit UptimeC(int64_t ms)
+    SteppedCounterC(int64_t start_ms, int64_t step_ms) : m_iAtMs(start_ms), m_iStepMs(step_ms) { hold(); }
+    ~SteppedCounterC() { platform::set_test_counter_offset(0); }
+    SteppedCounterC(const SteppedCounterC&) = delete;
+    SteppedCounterC& operator=(const SteppedCounterC&) = delete;
+    void step()
     {
-        LARGE_INTEGER now{};
-        QueryPerformanceCounter(&now);
-        platform::set_test_counter_offset(ms * 1000000 - now.QuadPart);
+        m_iAtMs += m_iStepMs;
+        hold();
     }
-    ~UptimeC() { platform::set_test_counter_offset(0); }
-    UptimeC(const UptimeC&) = delete;
-    UptimeC& operator=(const UptimeC&) = delete;
+    int64_t ms() const { return m_iAtMs; }
+
+private:
+    void hold() { platform::hold_test_counter(m_iAtMs * 1000000); }
+    int64_t m_iAtMs;
+    int64_t m_iStepMs;
 };
+
+class SteppingDriverC : public FakeDriverC {
+public:
+    SteppingDriverC(DriverRecordC* record, SteppedCounterC* counter) : FakeDriverC(record), m_pCounter(counter) {}
+    void flush() override
+    {
+        FakeDriverC::flush();
+        m_pCounter->step();
+    }
+
+private:
+    SteppedCounterC* m_pCounter;
+};
+
+std::vector<int> frame_times(const std::vector<std::string>& log)
+{
+    std::vector<int> times;
+    for (const std::string& frame : frames_of(log))
+        times.push_back(std::stoi(frame.substr(3)));
+    return times;
+}
+
+// 25 ms of counter time a frame: 102.4 ticks.
+constexpr int kStepMs = 25;
+constexpr int kStepTicks = 103;
+
+TEST_F(MainLoopTest, StalledMusicHandsTheTimeToTheCounter)
+{
+    SteppedCounterC counter(1000, kStepMs);
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);  // 1 s
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new SteppingDriverC(&m_oRecord, &counter));
+    // The stream stops at 100 ms, long before the scene's end.
+    use_music(player, {0, 25, 50, 75, 100});
+
+    WatchdogC watchdog(std::chrono::seconds(5));
+    ASSERT_EQ(player.run_player(), 0);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.fired()) << "the run did not reach its end";
+
+    const std::vector<int> times = frame_times(fake_log());
+    ASSERT_FALSE(times.empty());
+    int previous = -1;
+    for (int time : times) {
+        EXPECT_GE(time, previous);
+        EXPECT_LT(time, 4096);
+        previous = time;
+    }
+    // Carried on to the end, well past the stream's last position (409).
+    EXPECT_GE(previous + kStepTicks, 4096);
+}
+
+// A stream that plays on the counter's time, stands still at `stall_at` ms
+// for `stall_for` ms and then plays on from where it stood; every position
+// it reports is kept.
+class StallingSoundC : public ScriptedSoundC {
+public:
+    StallingSoundC(const SteppedCounterC& counter, int stall_at, int stall_for)
+        : m_oCounter(counter), m_iStallAt(stall_at), m_iStallFor(stall_for)
+    {
+    }
+    int FSOUND_Stream_Play(int channel, void* stream) override
+    {
+        m_iStartMs = m_oCounter.ms();
+        return ScriptedSoundC::FSOUND_Stream_Play(channel, stream);
+    }
+    int FSOUND_Stream_GetTime(void*) override
+    {
+        const int played = static_cast<int>(m_oCounter.ms() - m_iStartMs);
+        int position = played;
+        if (played >= m_iStallAt + m_iStallFor)
+            position = played - m_iStallFor;
+        else if (played >= m_iStallAt)
+            position = m_iStallAt;
+        m_aSeen.push_back(position);
+        return position;
+    }
+
+    std::vector<int> m_aSeen;
+    int64_t m_iStartMs = 0;
+
+private:
+    const SteppedCounterC& m_oCounter;
+    int m_iStallAt;
+    int m_iStallFor;
+};
+
+// One hiccup of the sound output: the frames follow the counter while the
+// stream stands still, then the stream again once it has caught up with the
+// time already shown; the time never runs backwards.
+TEST_F(MainLoopTest, MusicThatStallsAndMovesOnLeadsTheTimeAgain)
+{
+    const double kRate = 120 * 8 * 4.266666666666667;  // ticks per second
+    SteppedCounterC counter(1000, 10);
+    LoopPlayerC player;
+    set_scene(player.scene(), 4096);  // 1 s of music
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new SteppingDriverC(&m_oRecord, &counter));
+    StallingSoundC sound(counter, 100, 600);
+    set_sound_binding(&sound);
+    player.set_music_data(m_aMusic, sizeof(m_aMusic));
+
+    WatchdogC watchdog(std::chrono::seconds(5));
+    ASSERT_EQ(player.run_player(), 0);
+    watchdog.stop();
+    set_sound_binding(nullptr);
+    EXPECT_FALSE(watchdog.fired()) << "the run did not reach its end";
+
+    const std::vector<std::string> frames = frames_of(fake_log());
+    // One position per frame, and one more for the time that ended the run.
+    ASSERT_EQ(sound.m_aSeen.size(), frames.size() + 1);
+    int previous = 0;
+    int following = 0;
+    int held = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const int time = std::stoi(frames[i].substr(3));
+        ASSERT_GE(time, previous) << "frame " << i;
+        const int stream = static_cast<int>(static_cast<double>(sound.m_aSeen[i]) * kRate * 0.001);
+        // Past the point where the stream overtakes what the counter showed.
+        if (sound.m_aSeen[i] > 100 + 600) {
+            EXPECT_EQ(time, stream) << "frame " << i << " at stream " << sound.m_aSeen[i] << " ms";
+            ++following;
+        }
+        if (time > stream)
+            ++held;
+        previous = time;
+    }
+    EXPECT_GT(following, 0);
+    EXPECT_GT(held, 0);  // the counter did carry the time through the stall
+    // The run ends on the stream's time, so it lasts the stall longer.
+    EXPECT_GE(counter.ms() - sound.m_iStartMs, 1000 + 600);
+}
+
+TEST_F(MainLoopTest, CounterClockWithoutSoundReachesTheEnd)
+{
+    SteppedCounterC counter(1000, 20);
+    LoopPlayerC player;
+    set_scene(player.scene(), 819);  // 200 ms
+    add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
+    player.get_device_registry()->add_device(new SteppingDriverC(&m_oRecord, &counter));
+
+    WatchdogC watchdog(std::chrono::seconds(5));
+    ASSERT_EQ(player.run_player(), 0);
+    watchdog.stop();
+
+    EXPECT_FALSE(watchdog.fired()) << "the run did not reach its end";
+    // The cleared frame shown before the clock starts, then one frame each
+    // 20 ms from 0 to 180 ms; 200 ms ends the run.
+    EXPECT_EQ(m_oRecord.m_iFrames, 1 + 10);
+    EXPECT_EQ(counter.ms(), 1000 + 20 + 200);
+}
 
 // The counter clock on a machine that has been up long: its milliseconds
 // pass 2^31 and 2^32 during the run, or the counter x 1000 would not fit
-// in 64 bits. The frame time still runs from 0 to the scene's end.
+// in 64 bits. The frame time still runs from 0 to the scene's end, a frame
+// each 25 ms.
 TEST_F(MainLoopTest, CounterClockHoldsOnMachinesThatRanLong)
 {
     const int64_t kDay = int64_t{24} * 3600 * 1000;
+    const std::vector<int> expected = {0, 102, 204, 307, 409, 512, 614, 716, 819, 921, 1024, 1126, 1228};
     for (int64_t uptime : {(int64_t{1} << 31) - 100, (int64_t{1} << 32) - 100, 200 * kDay}) {
         SCOPED_TRACE(uptime);
         fake_log().clear();
+        SteppedCounterC counter(uptime, kStepMs);
         LoopPlayerC player;
         set_scene(player.scene(), 1229);  // 300 ms
         add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}});
-        player.get_device_registry()->add_device(new FakeDriverC(&m_oRecord));
+        player.get_device_registry()->add_device(new SteppingDriverC(&m_oRecord, &counter));
 
-        UptimeC machine(uptime);
         WatchdogC watchdog(std::chrono::seconds(5));
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(player.run_player(), 0);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
         watchdog.stop();
 
         EXPECT_FALSE(watchdog.fired()) << "the run did not reach its end";
-        EXPECT_GE(elapsed, std::chrono::milliseconds(295));
-        const std::vector<std::string> frames = frames_of(fake_log());
-        ASSERT_FALSE(frames.empty());
-        int previous = 0;
-        for (const std::string& frame : frames) {
-            const int time = std::stoi(frame.substr(3));
-            ASSERT_GE(time, previous);
-            ASSERT_LT(time, 1229);
-            previous = time;
-        }
-        EXPECT_GT(previous, 1000);
+        EXPECT_EQ(frame_times(fake_log()), expected);
     }
 }
 

@@ -318,7 +318,24 @@ private:
     bool copied_alike(int op, const std::string& what)
     {
         note_keys();
-        return same_values(*fresh_copy(), op, what);
+        return found_alike(op, what) && same_values(*fresh_copy(), op, what);
+    }
+    // find_key at a few keys' times and anywhere: the first key in list
+    // order at the time, as the objects hold it.
+    bool found_alike(int op, const std::string& what)
+    {
+        const int n = track()->get_key_count();
+        for (int k = 0; k < 4; ++k) {
+            const int time = k < 3 && n > 0 ? key(pick(n))->get_time() : any_time();
+            AnimKeyC* first = nullptr;
+            for (int i = 0; i < n && !first; ++i)
+                first = key(i)->get_time() == time ? key(i) : nullptr;
+            if (track()->find_key(time) != first) {
+                ADD_FAILURE() << "edit " << op << ": " << what << ": find_key at " << time;
+                return false;
+            }
+        }
+        return true;
     }
     // The edit made on a fresh copy of the keys as they were, which prepares
     // its whole track every time (as a track under a recorder does).

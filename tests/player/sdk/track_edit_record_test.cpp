@@ -198,10 +198,9 @@ TEST(TrackEditRecord, ATrackRestoredFromAnothersSnapshotEditsItsOwnKeys)
     EXPECT_EQ(value_at(*b, 50), 20.0f);
 }
 
-// More keys changed through their objects than the record lists (five, far
-// apart), then one set through the parameter: the fifth, which no list
-// names, is prepared with the rest.
-TEST(TrackEditRecord, MoreKeysChangedThanTheRecordListsPrepareTheWholeTrack)
+// Five keys changed through their objects far apart, then one set through
+// the parameter: each of them is prepared with it.
+TEST(TrackEditRecord, KeysChangedFarApartArePreparedWithTheKeySet)
 {
     Owned<FloatParameterC> p(FloatParameterC::create(nullptr, "f", 0.0f, 1, 1, true, 0.0f, 0.0f, 0.1f));
     p->add_flags(ParameterI::FLAG_ANIMATED);

@@ -132,6 +132,91 @@ TEST(TrackSearch, AddedKeysAreFound)
     EXPECT_NE(track->find_key(40), nullptr);
 }
 
+// The first key, in list order, at `time`, read from the objects themselves.
+AnimKeyC* first_object_at(const AnimControllerC& track, int time)
+{
+    for (int i = 0; i < track.get_key_count(); ++i) {
+        if (track.get_key(i)->get_time() == time)
+            return track.get_key(i);
+    }
+    return nullptr;
+}
+
+// Keys dragged through their objects, a different key each step as an editor
+// drags them, and looked up after each move: find_key gives the first key in
+// list order at the new time and at the old, whether the move kept the key's
+// place, took it onto or past its neighbours, or far away; and the track
+// evaluates what a copy of its keys does.
+TEST(TrackSearch, KeysDraggedOneAfterAnotherAreFoundWhereverTheyWent)
+{
+    constexpr int kKeys = 64;
+    struct Drag {
+        const char* name;
+        std::function<int(const AnimControllerC&, int)> to;
+    };
+    const auto time_of = [](const AnimControllerC& track, int i) { return track.get_key(i)->get_time(); };
+    const Drag drags[] = {
+        {"a tick on", [&](const AnimControllerC& t, int i) { return time_of(t, i) + 1; }},
+        {"a tick back", [&](const AnimControllerC& t, int i) { return time_of(t, i) - 1; }},
+        {"onto the next key", [&](const AnimControllerC& t, int i) { return time_of(t, (i + 1) % kKeys); }},
+        {"just past the next key", [&](const AnimControllerC& t, int i) { return time_of(t, (i + 1) % kKeys) + 1; }},
+        {"past three keys before it",
+         [&](const AnimControllerC& t, int i) { return time_of(t, (i + kKeys - 3) % kKeys) - 1; }},
+        {"anywhere", [](const AnimControllerC&, int i) { return (i * 7919) % (kKeys * 10); }},
+    };
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        std::vector<KeySpec> specs;
+        for (int i = 0; i < kKeys; ++i)
+            specs.push_back(linear_key(i * 10, static_cast<float>((i * 5) % 9)));
+        auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        ASSERT_EQ(track->find_key(0), track->get_key(0));
+        for (int step = 0; step < 150; ++step) {
+            const int i = (step * 37) % kKeys;
+            AnimKeyC* key = track->get_key(i);
+            const int old_time = key->get_time();
+            const int new_time = drag.to(*track, i);
+            key->set_time(new_time);
+            ASSERT_EQ(track->find_key(new_time), first_object_at(*track, new_time)) << "step " << step;
+            ASSERT_EQ(track->find_key(old_time), first_object_at(*track, old_time)) << "step " << step;
+        }
+        Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
+        copy->copy(track.get());
+        for (int t = -20; t <= kKeys * 10 + 20; t += 3)
+            ASSERT_EQ(bits(value_at(*track, t)), bits(value_at(*copy, t))) << "time " << t;
+    }
+}
+
+// Keys at one time: find_key answers the first in list order, from the live
+// track (over its copied times) and from a snapshot (over the objects it
+// shares), also once a later key or an earlier one was moved onto them.
+TEST(TrackSearch, TiedKeysAnswerTheFirstInTheTrackAndItsSnapshot)
+{
+    struct Case {
+        const char* name;
+        int moved;  // -1: none
+        int first;
+    };
+    const Case cases[] = {
+        {"two keys at 100", -1, 1},
+        {"the last key moved onto them", 3, 1},
+        {"the first key moved onto them", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto track = make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, 0.0f), linear_key(100, 1.0f),
+                                                              linear_key(100, 2.0f), linear_key(200, 3.0f)});
+        ASSERT_EQ(float_key(*track, 2)->value_at(0), 2.0f);
+        (void)value_at(*track, 150);
+        if (c.moved >= 0)
+            track->get_key(c.moved)->set_time(100);
+        Owned<AnimControllerC> snapshot(static_cast<AnimControllerC*>(track->clone()));
+        AnimKeyC* first = track->get_key(c.first);
+        EXPECT_EQ(track->find_key(100), first) << "live";
+        EXPECT_EQ(snapshot->find_key(100), first) << "snapshot";
+    }
+}
+
 // A key changed through its object, in any of the ways a caller can: the
 // track evaluates what the objects now hold (as a copy of it made after the
 // change does), not the fields it copied before. Evaluated before the change,
