@@ -33,12 +33,14 @@ struct NetS {
             indices[i] = static_cast<std::int32_t>(points.size()) + i;
         return indices;
     }
-    // Canvas warm at the foot (y 0.3) and pale towards the head (y 2.4).
+    // Canvas warm at the foot (y 0.3) and paler towards the head (y 2.4),
+    // still warm there: under the dusk's violet fill a near-white head
+    // reads lavender.
     void add(const TsgVector3f& p)
     {
         const float up = (p.y - 0.3f) / 2.1f;
         points.push_back(p);
-        colours.push_back({1.0f, 0.78f + 0.17f * up, 0.6f + 0.3f * up});
+        colours.push_back({1.0f, 0.74f + 0.1f * up, 0.52f + 0.13f * up});
     }
 };
 

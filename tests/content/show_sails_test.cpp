@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "content/krt_mirror_show.h"
@@ -15,6 +16,7 @@
 #include "engine/geometry/tsg_bezier_mesh.h"
 #include "engine/geometry/tsg_bezier_patch.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/content/show_frame_player.h"
@@ -121,6 +123,17 @@ TEST_F(ShowSailsTest, EverySailShowsInItsWarmCanvas)
         TsgBezierMesh* mesh = sails_of(effect);
         ASSERT_NE(mesh, nullptr) << m.place.layer;
         ASSERT_GE(mesh->GetPatchQuantity(), 4) << m.place.layer;
+        // The sails' image in the mirror's sea is not their own pixels.
+        std::vector<TsgObject*> mirrors;
+        auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+        scene->get_root()->Get()->CollectByName("Sea Mirror", mirrors);
+        std::vector<std::pair<TsgPlanarReflection*, float>> reflectances;
+        for (TsgObject* object : mirrors) {
+            if (auto* mirror = TsgObject::CastTo<TsgPlanarReflection>(object)) {
+                reflectances.emplace_back(mirror, mirror->GetReflectance());
+                mirror->SetReflectance(0.0f);
+            }
+        }
         for (const auto& s : sails) {
             SCOPED_TRACE(testing::Message() << m.place.layer << " at " << m.at << " s, the " << s.sail);
             Frame with;
@@ -132,6 +145,8 @@ TEST_F(ShowSailsTest, EverySailShowsInItsWarmCanvas)
             EXPECT_LE(canvas.blue, 0.85 * canvas.red) << canvas.red << ", " << canvas.green << ", " << canvas.blue;
             EXPECT_LE(canvas.green, 0.85 * canvas.red) << canvas.red << ", " << canvas.green << ", " << canvas.blue;
         }
+        for (const auto& [mirror, reflectance] : reflectances)
+            mirror->SetReflectance(reflectance);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
