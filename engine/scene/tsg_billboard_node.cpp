@@ -62,11 +62,11 @@ void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)
         const float c = p.z / fLength;
         const float s = p.x / fLength;
         m_mTurn = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
-        PlaceInWorld();
-    } else {
-        PlaceSelf();
     }
+    TsgNode::PlaceInWorld();
 }
+
+void TsgBillboardNode::PlaceInWorld() { PlaceSelf(); }
 
 void TsgBillboardNode::PlaceSelf()
 {

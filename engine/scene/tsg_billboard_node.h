@@ -20,10 +20,13 @@ public:
     void Draw(TsgRenderer* pRenderer) override;
     // Keeps the time, then the node's world update.
     void UpdateWorldTransform(float fTime) override;
+    // Itself alone: its own draw places its subtree, so a placement from
+    // above reaches each spatial of nested billboards once.
+    void PlaceInWorld() override;
 
-    // The turn and the subtree's placement with it; when the camera is
-    // straight above or below the model's origin, the last turn stays and
-    // nothing is placed again.
+    // The turn, then the node and its subtree placed with it; when the
+    // camera is straight above or below the model's origin, the last turn
+    // stays.
     void FaceCamera(const TsgCamera* pCamera);
     float GetStoredTime() const { return m_fStoredTime; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -89,7 +90,8 @@ TEST(TsgBillboardNode, TurnsTowardsTheCameraWhenDrawn)
 
     Scene scene;
     scene.m_spCamera->SetLocation({10, 0, 0});
-    EXPECT_EQ(scene.Draw(spBillboard.Get()), std::vector<std::string>{"child draw"}) << "the draw updates nothing";
+    EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"child place", "child draw"}))
+        << "the draw places and updates nothing";
     expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 0, 1), 1, 0, 0, "+z faces the camera");
     expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 1, 0), 0, 1, 0, "about y");
     expectVector(pChild->GetWorldTranslate(), 1, 0, 0, "child triple");
@@ -103,7 +105,7 @@ TEST(TsgBillboardNode, TurnsTowardsTheCameraWhenDrawn)
 
     // Straight above: the last turn stays, and so does the subtree.
     scene.m_spCamera->SetLocation({0, 10, 0});
-    EXPECT_EQ(scene.Draw(spBillboard.Get()), std::vector<std::string>{"child draw"});
+    EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"child place", "child draw"}));
     expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 0, 1), 1, 0, 0, "the last turn stays");
     expectVector(spBillboard->GetWorldMatrix().TransformPoint({0, 0, 1}), 1, 0, 0, "in the matrix too");
     expectVector(pChild->GetWorldTranslate(), 1, 0, 0, "the child stays where the update put it");
@@ -131,6 +133,7 @@ TEST(TsgBillboardNode, TheDrawsTurnPlacesWhatTheSubtreeCarries)
         {"light", [&] { return new TsgLightNode(spLight.Get()); }, [&](TsgNode*) { return spLight->GetLocation(); }},
         {"light target", [&] { return new TsgLightTargetNode(spAimedLight.Get()); },
          [&](TsgNode*) { return spAimedLight->GetTargetPoint(); }},
+        {"billboard", [] { return new TsgBillboardNode; }, [](TsgNode* p) { return p->GetWorldTranslate(); }},
         {"plane",
          [] {
              auto* p = new TsgBspNode;
@@ -153,11 +156,37 @@ TEST(TsgBillboardNode, TheDrawsTurnPlacesWhatTheSubtreeCarries)
         Scene scene;
         scene.m_spCamera->SetLocation({10, 0, 0});
         for (int iDraw = 0; iDraw < 2; ++iDraw) {
-            EXPECT_EQ(scene.Draw(spBillboard.Get()), std::vector<std::string>{"leaf draw"}) << "no update";
+            EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"leaf place", "leaf draw"}))
+                << "no update";
             expectVector(c.m_placed(pNode), 1, 0, 0, "turned towards the camera");
             expectVector(pNode->GetChild(0)->GetWorldTranslate(), 1, 0, 0, "the node's child too");
         }
     }
+}
+
+// Billboards nested in billboards: one draw places each leaf once, however
+// deep it hangs, and updates none.
+TEST(TsgBillboardNode, NestedBillboardsPlaceEachLeafOncePerDraw)
+{
+    constexpr int DEPTH = 40;
+    TsgSmartPointer<TsgBillboardNode> spTop = new TsgBillboardNode(2, 1);
+    TsgBillboardNode* pInner = spTop.Get();
+    for (int i = 0; i < DEPTH; ++i) {
+        pInner->SetChild(0, makeLeaf("leaf"));
+        if (i + 1 < DEPTH) {
+            auto* pNext = new TsgBillboardNode(2, 1);
+            pNext->SetLocalTranslate({0, 0, 1});
+            pInner->SetChild(1, pNext);
+            pInner = pNext;
+        }
+    }
+    spTop->UpdateWorldTransform(0.0f);
+    Scene scene;
+    scene.m_spCamera->SetLocation({100, 0, 0});
+    const std::vector<std::string> aLog = scene.Draw(spTop.Get());
+    EXPECT_EQ(std::count(aLog.begin(), aLog.end(), "leaf place"), DEPTH);
+    EXPECT_EQ(std::count(aLog.begin(), aLog.end(), "leaf draw"), DEPTH);
+    EXPECT_EQ(std::count(aLog.begin(), aLog.end(), "leaf world"), 0);
 }
 
 TEST(TsgBillboardNode, CameraInModelSpaceOfAPlacedBillboard)
