@@ -299,9 +299,9 @@ void TsgBezierMesh::Draw(TsgRenderer* pRenderer)
     }
 }
 
-void TsgBezierMesh::UpdateWorldTransform(float fTime)
+void TsgBezierMesh::PlaceSelf()
 {
-    TsgGeometry::UpdateWorldTransform(fTime);
+    TsgGeometry::PlaceSelf();
     if (!m_spOutput) {
         return;
     }

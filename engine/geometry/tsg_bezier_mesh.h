@@ -57,7 +57,6 @@ public:
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
     void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
     void Draw(TsgRenderer* pRenderer) override;
-    void UpdateWorldTransform(float fTime) override;
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
     bool RecomputeModelNormals() override { return true; }
@@ -77,6 +76,10 @@ public:
     TsgTriMesh* GetOutputMesh() const { return m_spOutput.Get(); }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+protected:
+    // Its own placement, which the output mesh takes too.
+    void PlaceSelf() override;
 
 private:
     // Whether the stored output mesh has exactly the layout of the level.

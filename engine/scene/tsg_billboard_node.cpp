@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_string_tree.h"
 
 const TsgTypeRecord* TsgBillboardNode::getTypeRecord() const { return &TsgTypeOf<TsgBillboardNode>; }
@@ -34,14 +33,11 @@ TsgStringTreePtr TsgBillboardNode::ExpandStringTree(TsgObject* pObject, bool bFu
 void TsgBillboardNode::UpdateWorldTransform(float fTime)
 {
     m_fStoredTime = fTime;
-    RefreshWorldBound();
+    TsgNode::UpdateWorldTransform(fTime);
 }
 
 void TsgBillboardNode::Draw(TsgRenderer* pRenderer)
 {
-    // What the world update left for the draw, before the turn reads the
-    // local transform.
-    UpdateForTime(m_fStoredTime);
     if (pRenderer != nullptr) {
         TsgSmartPointer<TsgCamera> spCamera = pRenderer->GetCamera();
         if (spCamera) {
@@ -56,23 +52,26 @@ void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)
     if (pCamera == nullptr) {
         return;
     }
+    // The camera in model space, from the frame without the turn.
     ComputeWorldTriple();
     const TsgVector3f p =
         m_mWorldRotate.TransposeTimes(pCamera->GetLocation() - m_vWorldTranslate) / m_fWorldScale;
     const float fLengthSquared = p.x * p.x + p.z * p.z;
-
-    // The turn in model space; the identity when the camera gives no
-    // direction in the model's xz plane.
-    TsgMatrix3f mTurn = TsgMatrix3f::Identity();
-    const bool bTurn = fLengthSquared >= FLT_EPSILON;
-    if (bTurn) {
+    if (fLengthSquared >= FLT_EPSILON) {
         const float fLength = std::sqrt(fLengthSquared);
         const float c = p.z / fLength;
         const float s = p.x / fLength;
-        mTurn = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
-        m_mWorldRotate = m_mWorldRotate * mTurn;
+        m_mTurn = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
     }
+    TsgNode::PlaceInWorld();
+}
 
+void TsgBillboardNode::PlaceInWorld() { PlaceSelf(); }
+
+void TsgBillboardNode::PlaceSelf()
+{
+    ComputeWorldTriple();
+    m_mWorldRotate = m_mWorldRotate * m_mTurn;
     // The children compose with the world matrix, so the turn goes in there
     // too, after the local rotation.
     TsgMatrix4f mLocal = TsgMatrix4f::Identity();
@@ -80,21 +79,10 @@ void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)
     mLocal(1, 3) = m_vLocalTranslate.y;
     mLocal(2, 3) = m_vLocalTranslate.z;
     TsgMatrix4f mRotate;
-    mRotate.FromMatrix3(m_qLocalRotate.ToRotationMatrix() * mTurn);
+    mRotate.FromMatrix3(m_qLocalRotate.ToRotationMatrix() * m_mTurn);
     mLocal = mLocal * mRotate;
     mLocal.ScaleAlongAxes(m_qLocalScaleRotate, m_vLocalScale);
     m_mWorld = GetParent() != nullptr ? GetParent()->GetWorldMatrix() * mLocal : mLocal;
     UpdateOffsetMatrix();
     m_uDerivedValid = 0;
-
-    const TsgPassDepth depth;
-    if (!bTurn || !depth) {
-        return;
-    }
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            spChild->UpdateWorldTransform(m_fStoredTime);
-            spChild->RefreshWorldBound();
-        }
-    }
 }

@@ -5,9 +5,10 @@
 #include "engine/scene/tsg_node.h"
 
 // A node that turns its model +z axis about its y axis towards the camera
-// when drawn. Its world update only keeps the time; its own time updates
-// and controllers, the turn and the children's world updates (with that
-// time) happen at draw time.
+// when drawn. Its update runs like any node's, once per frame time, placing
+// itself with the turn of its last draw; the draw turns it towards the
+// renderer's camera and places the subtree again, running no controller, so
+// a second draw of the frame changes nothing more.
 class TsgBillboardNode : public TsgNode {
 public:
     explicit TsgBillboardNode(std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1) : TsgNode(iQuantity, iGrowBy) {}
@@ -15,21 +16,30 @@ public:
     const TsgTypeRecord* getTypeRecord() const override;
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
-    // Runs its time updates and controllers at the kept time, turns towards
-    // the renderer's camera, then draws the children.
+    // Turns towards the renderer's camera, then draws the children.
     void Draw(TsgRenderer* pRenderer) override;
-    // Keeps the time and merges the children's bounds of the last draw.
+    // Keeps the time, then the node's world update.
     void UpdateWorldTransform(float fTime) override;
+    // Itself alone: its own draw places its subtree, so a placement from
+    // above reaches each spatial of nested billboards once.
+    void PlaceInWorld() override;
 
-    // The turn and the children's update; nothing of either when the
-    // camera is straight above or below the model's origin.
+    // The turn, then the node and its subtree placed with it; when the
+    // camera is straight above or below the model's origin, the last turn
+    // stays.
     void FaceCamera(const TsgCamera* pCamera);
     float GetStoredTime() const { return m_fStoredTime; }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
+protected:
+    // The world forms with the turn after the local rotation.
+    void PlaceSelf() override;
+
 private:
     float m_fStoredTime = -FLT_MAX;
+    // The last draw's turn in model space.
+    TsgMatrix3f m_mTurn = TsgMatrix3f::Identity();
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgBillboardNode)

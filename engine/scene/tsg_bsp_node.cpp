@@ -67,9 +67,8 @@ TsgStringTreePtr TsgBspNode::ExpandStringTree(TsgObject* pObject, bool bFull)
     return pNode == nullptr ? nullptr : pNode->TsgBspNode::BuildStringTree(bFull);
 }
 
-void TsgBspNode::UpdateWorldTransform(float fTime)
+void TsgBspNode::PlaceAttached()
 {
-    TsgNode::UpdateWorldTransform(fTime);
     m_kWorldPlane.m_vNormal = m_mWorldRotate * m_kModelPlane.m_vNormal;
     m_kWorldPlane.m_fConstant =
         m_kWorldPlane.m_vNormal.Dot(m_vWorldTranslate) + m_fWorldScale * m_kModelPlane.m_fConstant;

@@ -40,8 +40,6 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     void Draw(TsgRenderer* pRenderer) override;
-    // The node's world update, then the plane in world space.
-    void UpdateWorldTransform(float fTime) override;
 
     TsgSmartPointer<TsgSpatial> GetPositiveChild() const { return GetChild(POSITIVE); }
     TsgSmartPointer<TsgSpatial> GetNegativeChild() const { return GetChild(NEGATIVE); }
@@ -62,6 +60,8 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 protected:
+    // The plane in world space, once the node is placed.
+    void PlaceAttached() override;
     void LoadPlane(TsgStream& stream);
     void SavePlane(TsgStream& stream) const;
 

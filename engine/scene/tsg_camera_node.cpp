@@ -5,9 +5,8 @@ TsgMatrix4f TsgCameraNode::GetCameraMatrix() const
     return m_mWorld * ComposeTransform(m_vOffsetTranslate, m_qOffsetRotate, m_vOffsetScale, m_qOffsetScaleRotate);
 }
 
-void TsgCameraNode::UpdateWorldTransform(float fTime)
+void TsgCameraNode::PlaceAttached()
 {
-    TsgNode::UpdateWorldTransform(fTime);
     if (m_spLinked) {
         m_spLinked->SetFrameFromMatrix(GetCameraMatrix());
     }

@@ -12,12 +12,14 @@ public:
     {
     }
 
-    void UpdateWorldTransform(float fTime) override;
     // The world matrix composed with the offset transform, computed anew.
     TsgMatrix4f GetCameraMatrix() const;
 
     TsgCamera* GetCamera() const { return m_spLinked.Get(); }
     void SetCamera(TsgCamera* pCamera) { m_spLinked = pCamera; }
+
+protected:
+    void PlaceAttached() override;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgCameraNode)

@@ -1,8 +1,7 @@
 #include "engine/scene/tsg_camera_target_node.h"
 
-void TsgCameraTargetNode::UpdateWorldTransform(float fTime)
+void TsgCameraTargetNode::PlaceAttached()
 {
-    TsgNode::UpdateWorldTransform(fTime);
     if (m_spLinked) {
         m_spLinked->SetTargetFromMatrix(m_mWorld);
     }

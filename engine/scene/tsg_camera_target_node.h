@@ -12,10 +12,11 @@ public:
     {
     }
 
-    void UpdateWorldTransform(float fTime) override;
-
     TsgCamera* GetCamera() const { return m_spLinked.Get(); }
     void SetCamera(TsgCamera* pCamera) { m_spLinked = pCamera; }
+
+protected:
+    void PlaceAttached() override;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgCameraTargetNode)

@@ -129,9 +129,9 @@ void TsgConvexRegion::Draw(TsgRenderer* pRenderer)
     m_uBusy = 0;
 }
 
-void TsgConvexRegion::UpdateWorldTransform(float fTime)
+void TsgConvexRegion::PlaceAttached()
 {
-    TsgBspNode::UpdateWorldTransform(fTime);
+    TsgBspNode::PlaceAttached();
     for (auto& spPortal : m_aspPortals) {
         if (spPortal) {
             spPortal->UpdateWorldVertices(m_mWorldRotate, m_vWorldTranslate, m_fWorldScale);

@@ -27,7 +27,6 @@ public:
     // Through each portal, then every child; a second visit during the same
     // draw returns at once.
     void Draw(TsgRenderer* pRenderer) override;
-    void UpdateWorldTransform(float fTime) override;
 
     TsgSmartPointer<TsgSpatial> GetContents() const { return GetChild(MIDDLE); }
     TsgSmartPointer<TsgSpatial> AttachContents(TsgSpatial* pContents) { return SetChild(MIDDLE, pContents); }
@@ -41,6 +40,10 @@ public:
     bool IsBusy() const { return m_uBusy != 0; }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
+
+protected:
+    // The plane, then the portals' world vertices.
+    void PlaceAttached() override;
 
 private:
     // Counted: a portal another holder keeps is never deleted under it.

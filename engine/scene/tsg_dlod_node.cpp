@@ -81,7 +81,7 @@ TsgStringTreePtr TsgDlodNode::ExpandStringTree(TsgObject* pObject, bool bFull)
 void TsgDlodNode::UpdateWorldTransform(float fTime)
 {
     m_fStoredTime = fTime;
-    RefreshWorldBound();
+    TsgSwitchNode::UpdateWorldTransform(fTime);
 }
 
 void TsgDlodNode::Draw(TsgRenderer* pRenderer)
@@ -101,7 +101,6 @@ void TsgDlodNode::Draw(TsgRenderer* pRenderer)
 
 void TsgDlodNode::SelectLodChild(const TsgCamera* pCamera)
 {
-    TsgNode::UpdateWorldTransform(m_fStoredTime);
     m_vWorldCenter = m_vWorldTranslate + m_fWorldScale * (m_mWorldRotate * m_vModelCenter);
 
     const float fScaleSquared = m_fWorldScale * m_fWorldScale;

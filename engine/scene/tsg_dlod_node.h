@@ -9,8 +9,8 @@ class TsgCamera;
 
 // A switch whose active child is chosen when drawn, by the distance from
 // the camera to a centre: the first slot whose range [min, max) holds it.
-// Centre and ranges are in model space and scale with the world scale. The
-// world update of the node and its subtree waits for the draw.
+// Centre and ranges are in model space and scale with the world scale. Its
+// update runs like any node's, every child's included, drawn or not.
 class TsgDlodNode : public TsgSwitchNode {
 public:
     explicit TsgDlodNode(std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1);
@@ -23,9 +23,11 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     void Draw(TsgRenderer* pRenderer) override;
-    // Keeps the time and merges the children's bounds of the last draw.
+    // Keeps the time, then the node's world update.
     void UpdateWorldTransform(float fTime) override;
 
+    // The world centre and ranges from the node's world triple as the
+    // update placed it, then the slot the camera's distance falls in.
     void SelectLodChild(const TsgCamera* pCamera);
     // Beyond the array, the array grows by the step, and at least to the
     // index + 1.

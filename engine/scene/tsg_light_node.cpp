@@ -4,7 +4,13 @@ void TsgLightNode::UpdateWorldTransform(float fTime)
 {
     TsgNode::UpdateWorldTransform(fTime);
     if (m_spLinked) {
-        m_spLinked->SetFromMatrix(m_mOffsetWorld);
         m_spLinked->UpdateControllers(fTime);
+    }
+}
+
+void TsgLightNode::PlaceAttached()
+{
+    if (m_spLinked) {
+        m_spLinked->SetFromMatrix(m_mOffsetWorld);
     }
 }

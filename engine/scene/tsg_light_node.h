@@ -3,8 +3,8 @@
 #include "engine/core/tsg_light.h"
 #include "engine/scene/tsg_one_link_node.h"
 
-// Places its light with the node's offset world matrix and runs the light's
-// controllers.
+// Places its light with the node's offset world matrix; its update then
+// runs the light's controllers.
 class TsgLightNode : public TsgOneLinkNode<TsgLightNode, TsgLight, true> {
 public:
     explicit TsgLightNode(TsgLight* pLight = nullptr, std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1)
@@ -16,6 +16,9 @@ public:
 
     TsgLight* GetLight() const { return m_spLinked.Get(); }
     void SetLight(TsgLight* pLight) { m_spLinked = pLight; }
+
+protected:
+    void PlaceAttached() override;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgLightNode)

@@ -1,8 +1,7 @@
 #include "engine/scene/tsg_light_target_node.h"
 
-void TsgLightTargetNode::UpdateWorldTransform(float fTime)
+void TsgLightTargetNode::PlaceAttached()
 {
-    TsgNode::UpdateWorldTransform(fTime);
     if (m_spLinked) {
         m_spLinked->SetTargetFromMatrix(m_mWorld);
     }

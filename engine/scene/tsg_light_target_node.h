@@ -11,10 +11,11 @@ public:
     {
     }
 
-    void UpdateWorldTransform(float fTime) override;
-
     TsgLight* GetLight() const { return m_spLinked.Get(); }
     void SetLight(TsgLight* pLight) { m_spLinked = pLight; }
+
+protected:
+    void PlaceAttached() override;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgLightTargetNode)

@@ -231,15 +231,30 @@ void TsgNode::UpdateWorldTransform(float fTime)
 {
     TsgSpatial::UpdateWorldTransform(fTime);
     const TsgPassDepth depth;
-    if (!depth) {
-        return;
-    }
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            spChild->UpdateWorldTransform(fTime);
-            spChild->RefreshWorldBound();
+    if (depth) {
+        for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+            if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+                spChild->UpdateWorldTransform(fTime);
+                spChild->RefreshWorldBound();
+            }
         }
     }
+    PlaceAttached();
+}
+
+void TsgNode::PlaceInWorld()
+{
+    PlaceSelf();
+    const TsgPassDepth depth;
+    if (depth) {
+        for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
+            if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
+                spChild->PlaceInWorld();
+                spChild->RefreshWorldBound();
+            }
+        }
+    }
+    PlaceAttached();
 }
 
 void TsgNode::RefreshWorldBound()

@@ -35,7 +35,11 @@ public:
     // The children's picks, when the ray meets the world bound.
     void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
     void Draw(TsgRenderer* pRenderer) override;
+    // Its own world update, its children's with their bounds, then what
+    // follows its world data (PlaceAttached).
     void UpdateWorldTransform(float fTime) override;
+    // The same placement without the timed part.
+    void PlaceInWorld() override;
     // The children's bounds merged; unchanged without children.
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
@@ -60,6 +64,11 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 protected:
+    // What follows the node's world data once its subtree is placed (a
+    // linked camera or light, a plane, portals), in the update and in a
+    // placement alike; nothing here.
+    virtual void PlaceAttached() {}
+
     // Size of the array after growing to hold iIndex; 0 when it cannot.
     std::size_t GrownSize(std::int32_t iIndex) const;
     static void SetParentOf(TsgSpatial* pChild, TsgNode* pParent) { pChild->m_pParent = pParent; }

@@ -253,6 +253,13 @@ void TsgSpatial::DrawEffects()
 void TsgSpatial::UpdateWorldTransform(float fTime)
 {
     UpdateForTime(fTime);
+    PlaceSelf();
+}
+
+void TsgSpatial::PlaceInWorld() { PlaceSelf(); }
+
+void TsgSpatial::PlaceSelf()
+{
     const TsgMatrix4f mLocal = ComposeTransform(m_vLocalTranslate, m_qLocalRotate, m_vLocalScale, m_qLocalScaleRotate);
     m_mWorld = m_pParent != nullptr ? m_pParent->m_mWorld * mLocal : mLocal;
     ComputeWorldTriple();

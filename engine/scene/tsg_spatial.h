@@ -64,9 +64,14 @@ public:
     virtual void Draw(TsgRenderer* pRenderer) = 0;
     // The draw of every effect of the chain, in chain order.
     virtual void DrawEffects();
-    // Time updates of the states and effects, TRANSFORM controllers, both
-    // world forms and the offset matrix.
+    // The update pass's part, once per frame time: time updates of the
+    // states and effects, TRANSFORM controllers, then the placement.
     virtual void UpdateWorldTransform(float fTime);
+    // The placement alone, from the local transforms as they stand: both
+    // world forms and the offset matrix, and for a node its subtree's with
+    // their bounds. It runs no controller and no time update, so a draw may
+    // place a subtree again (a billboard turning) as often as it is drawn.
+    virtual void PlaceInWorld();
     virtual void RefreshWorldBound() = 0;
     virtual void UpdateRenderStates(TsgRenderStateStacks& stacks) = 0;
 
@@ -174,10 +179,12 @@ protected:
     // The world triple from the parent's (or alone) and the local
     // transform, without the scale rotation.
     void ComputeWorldTriple();
-    // The part of the world update that a node which defers it to its draw
-    // still owes at the time it kept: the time, the states' and effects'
-    // time updates, then the TRANSFORM controllers.
+    // The timed part of the world update: the time, the states' and
+    // effects' time updates, then the TRANSFORM controllers.
     void UpdateForTime(float fTime);
+    // This spatial's own world forms and offset matrix from its local
+    // transform and its parent's world data.
+    virtual void PlaceSelf();
 
     TsgQuaternionf m_qLocalRotate;
     TsgVector3f m_vLocalTranslate;

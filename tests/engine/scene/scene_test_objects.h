@@ -77,6 +77,11 @@ public:
         sceneLog().push_back(nameOf(this) + " world");
         TsgSpatial::UpdateWorldTransform(fTime);
     }
+    void PlaceInWorld() override
+    {
+        sceneLog().push_back(nameOf(this) + " place");
+        TsgSpatial::PlaceInWorld();
+    }
 
     TsgSphere m_kModelBound{{0, 0, 0}, 1.0f};
     TsgRenderStateSet m_aResolved;

@@ -114,22 +114,29 @@ TEST(TsgDlodNode, BeyondEveryRangeNothingIsDrawnOrPicked)
     EXPECT_TRUE(aResults.empty());
 }
 
-TEST(TsgDlodNode, WorldUpdateWaitsForTheDraw)
+TEST(TsgDlodNode, EveryChildIsUpdatedDrawnOrNot)
 {
     TsgSmartPointer<TsgDlodNode> spNode = twoLevels(0, 10, 10, 100);
+    spNode->SetLocalTranslate({0, 0, 3});
     TsgSceneTestLeaf* pNear = TsgObject::CastTo<TsgSceneTestLeaf>(spNode->GetChild(0).Get());
+    TsgSceneTestLeaf* pFar = TsgObject::CastTo<TsgSceneTestLeaf>(spNode->GetChild(1).Get());
     spNode->UpdateWorldTransform(4.0f);
     EXPECT_EQ(spNode->GetStoredTime(), 4.0f);
-    EXPECT_EQ(pNear->GetLastUpdateTime(), FLT_MAX) << "not drawn, not updated";
+    EXPECT_EQ(pNear->GetLastUpdateTime(), 4.0f) << "before any draw";
+    EXPECT_EQ(pFar->GetLastUpdateTime(), 4.0f);
+    EXPECT_EQ(pFar->GetWorldTranslate().z, 3.0f);
 
     Viewer viewer;
-    viewer.m_spCamera->SetLocation({0, 0, 1});
-    viewer.Draw(spNode.Get());
-    EXPECT_EQ(pNear->GetLastUpdateTime(), 4.0f);
+    viewer.m_spCamera->SetLocation({0, 0, 4});
+    EXPECT_EQ(viewer.Draw(spNode.Get()), std::vector<std::string>{"near"});
+    EXPECT_EQ(pNear->GetLastUpdateTime(), 4.0f) << "the draw updates nothing";
 
-    // A later update without a draw leaves the children's data alone.
+    // A later update without a draw reaches both levels.
+    spNode->SetLocalTranslate({0, 0, 6});
     spNode->UpdateWorldTransform(5.0f);
-    EXPECT_EQ(pNear->GetLastUpdateTime(), 4.0f);
+    EXPECT_EQ(pNear->GetLastUpdateTime(), 5.0f);
+    EXPECT_EQ(pFar->GetLastUpdateTime(), 5.0f);
+    EXPECT_EQ(pFar->GetWorldTranslate().z, 6.0f);
 }
 
 TEST(TsgDlodNode, SettingPastTheArraysGrowsToTheIndex)

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/scene/tsg_billboard_node.h"
+#include "engine/scene/tsg_bsp_node.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_camera_target_node.h"
 #include "engine/scene/tsg_light_node.h"
@@ -78,26 +81,112 @@ TEST(TsgBillboardNode, TurnsTowardsTheCameraWhenDrawn)
     pChild->SetLocalTranslate({0, 0, 1});
     spBillboard->AttachChild(pChild);
 
+    sceneLog().clear();
     spBillboard->UpdateWorldTransform(2.0f);
     EXPECT_EQ(spBillboard->GetStoredTime(), 2.0f);
-    EXPECT_EQ(pChild->GetLastUpdateTime(), FLT_MAX) << "children wait for the draw";
+    EXPECT_EQ(sceneLog(), std::vector<std::string>{"child world"}) << "the children update with the node";
+    EXPECT_EQ(pChild->GetLastUpdateTime(), 2.0f);
+    expectVector(pChild->GetWorldTranslate(), 0, 0, 1, "no turn before the first draw");
 
     Scene scene;
     scene.m_spCamera->SetLocation({10, 0, 0});
-    EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"child world", "child draw"}));
+    EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"child place", "child draw"}))
+        << "the draw places and updates nothing";
     expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 0, 1), 1, 0, 0, "+z faces the camera");
     expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 1, 0), 0, 1, 0, "about y");
-    EXPECT_EQ(pChild->GetLastUpdateTime(), 2.0f);
     expectVector(pChild->GetWorldTranslate(), 1, 0, 0, "child triple");
     expectVector(pChild->GetWorldMatrix().TransformPoint({0, 0, 0}), 1, 0, 0, "child matrix");
+    EXPECT_NEAR(pChild->GetWorldBound().m_vCenter.x, 1.0f, 1e-5f) << "child bound";
 
-    // Straight above: no turn and no update of the children this draw.
+    // The next update places with the last draw's turn.
     spBillboard->UpdateWorldTransform(3.0f);
+    EXPECT_EQ(pChild->GetLastUpdateTime(), 3.0f);
+    expectVector(pChild->GetWorldTranslate(), 1, 0, 0, "placed with the last turn");
+
+    // Straight above: the last turn stays, and so does the subtree.
     scene.m_spCamera->SetLocation({0, 10, 0});
-    EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"child draw"}));
-    expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 0, 1), 0, 0, 1, "recomputed without the turn");
-    EXPECT_EQ(pChild->GetLastUpdateTime(), 2.0f);
-    expectVector(pChild->GetWorldTranslate(), 1, 0, 0, "child keeps the previous draw's data");
+    EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"child place", "child draw"}));
+    expectVector(spBillboard->GetWorldRotate() * TsgVector3f(0, 0, 1), 1, 0, 0, "the last turn stays");
+    expectVector(spBillboard->GetWorldMatrix().TransformPoint({0, 0, 1}), 1, 0, 0, "in the matrix too");
+    expectVector(pChild->GetWorldTranslate(), 1, 0, 0, "the child stays where the update put it");
+}
+
+// What a node under a billboard places from its world data (a camera, a
+// target, a light, a plane) follows the turn of the draw, which runs no
+// update; a second draw of the frame leaves it where it is.
+TEST(TsgBillboardNode, TheDrawsTurnPlacesWhatTheSubtreeCarries)
+{
+    TsgSmartPointer<TsgCamera> spPlaced = new TsgCamera;
+    TsgSmartPointer<TsgCamera> spAimed = new TsgCamera;
+    TsgSmartPointer<TsgPointLight> spLight = new TsgPointLight;
+    TsgSmartPointer<TsgDirectionalLight> spAimedLight = new TsgDirectionalLight;
+    struct Case {
+        const char* m_sName;
+        std::function<TsgNode*()> m_make;
+        // Where the node put what it places.
+        std::function<TsgVector3f(TsgNode*)> m_placed;
+    };
+    const Case aCases[] = {
+        {"camera", [&] { return new TsgCameraNode(spPlaced.Get()); }, [&](TsgNode*) { return spPlaced->GetLocation(); }},
+        {"camera target", [&] { return new TsgCameraTargetNode(spAimed.Get()); },
+         [&](TsgNode*) { return spAimed->GetTargetPoint(); }},
+        {"light", [&] { return new TsgLightNode(spLight.Get()); }, [&](TsgNode*) { return spLight->GetLocation(); }},
+        {"light target", [&] { return new TsgLightTargetNode(spAimedLight.Get()); },
+         [&](TsgNode*) { return spAimedLight->GetTargetPoint(); }},
+        {"billboard", [] { return new TsgBillboardNode; }, [](TsgNode* p) { return p->GetWorldTranslate(); }},
+        {"plane",
+         [] {
+             auto* p = new TsgBspNode;
+             p->SetModelPlane({{0, 0, 1}, 0.0f});
+             return p;
+         },
+         // The world plane's normal, from the billboard's origin.
+         [](TsgNode* p) { return static_cast<TsgBspNode*>(p)->GetWorldPlane().m_vNormal; }},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.m_sName);
+        TsgSmartPointer<TsgBillboardNode> spBillboard = new TsgBillboardNode;
+        TsgNode* pNode = c.m_make();
+        pNode->SetLocalTranslate({0, 0, 1});
+        pNode->AttachChild(makeLeaf("leaf"));
+        spBillboard->AttachChild(pNode);
+        spBillboard->UpdateWorldTransform(0.0f);
+        expectVector(c.m_placed(pNode), 0, 0, 1, "placed by the update, no turn yet");
+
+        Scene scene;
+        scene.m_spCamera->SetLocation({10, 0, 0});
+        for (int iDraw = 0; iDraw < 2; ++iDraw) {
+            EXPECT_EQ(scene.Draw(spBillboard.Get()), (std::vector<std::string>{"leaf place", "leaf draw"}))
+                << "no update";
+            expectVector(c.m_placed(pNode), 1, 0, 0, "turned towards the camera");
+            expectVector(pNode->GetChild(0)->GetWorldTranslate(), 1, 0, 0, "the node's child too");
+        }
+    }
+}
+
+// Billboards nested in billboards: one draw places each leaf once, however
+// deep it hangs, and updates none.
+TEST(TsgBillboardNode, NestedBillboardsPlaceEachLeafOncePerDraw)
+{
+    constexpr int DEPTH = 40;
+    TsgSmartPointer<TsgBillboardNode> spTop = new TsgBillboardNode(2, 1);
+    TsgBillboardNode* pInner = spTop.Get();
+    for (int i = 0; i < DEPTH; ++i) {
+        pInner->SetChild(0, makeLeaf("leaf"));
+        if (i + 1 < DEPTH) {
+            auto* pNext = new TsgBillboardNode(2, 1);
+            pNext->SetLocalTranslate({0, 0, 1});
+            pInner->SetChild(1, pNext);
+            pInner = pNext;
+        }
+    }
+    spTop->UpdateWorldTransform(0.0f);
+    Scene scene;
+    scene.m_spCamera->SetLocation({100, 0, 0});
+    const std::vector<std::string> aLog = scene.Draw(spTop.Get());
+    EXPECT_EQ(std::count(aLog.begin(), aLog.end(), "leaf place"), DEPTH);
+    EXPECT_EQ(std::count(aLog.begin(), aLog.end(), "leaf draw"), DEPTH);
+    EXPECT_EQ(std::count(aLog.begin(), aLog.end(), "leaf world"), 0);
 }
 
 TEST(TsgBillboardNode, CameraInModelSpaceOfAPlacedBillboard)
