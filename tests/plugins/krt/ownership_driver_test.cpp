@@ -26,12 +26,27 @@ void add_exposed(KrtParamGroupC* group, Rng& rng)
     group->add_param(param);
 }
 
-// A group made by a name, with a parameter.
+// A group made by a name, with a parameter; a name the table has already
+// changes nothing.
 void add_group(KrtSceneParamsC* table, Rng& rng)
 {
+    const int before = table->get_group_count();
     const int32_t id = table->group_for_name(("g" + std::to_string(rng() % 6)).c_str());
-    if (KrtParamGroupC* group = table->find_group(id))
+    KrtParamGroupC* group = table->find_group(id);
+    if (group && table->get_group_count() > before)
         add_exposed(group, rng);
+}
+
+// What a table reads: its groups in the order of their IDs (its map's own
+// order may differ from a snapshot's).
+std::string table_reads(const KrtSceneParamsC* table)
+{
+    std::string out = std::to_string(table->get_group_counter()) + " " + std::to_string(table->get_entry_count());
+    for (int i = 0; i < table->get_group_count(); ++i) {
+        if (KrtParamGroupC* group = table->get_group_at(i))
+            out += "|" + ownership_driver::saved(group);
+    }
+    return out;
 }
 
 // One of the table's groups, or its parameters, changed in place.
@@ -74,7 +89,11 @@ TEST(KrtOwnershipDriver, RandomSequencesFreeEachPartOnceAndReadWhatTheyMust)
               change_table()(table, rng);
               table->set_undo(previous);
           }},
-         {}},
+         [](DocObjectI* o) {
+             auto* effect = static_cast<KrtPlayerEffectC*>(o);
+             return ownership_driver::saved(effect->transform_group()) + ownership_driver::saved(effect->attributes_group()) +
+                    ownership_driver::saved(effect->get_active_range()) + table_reads(effect->scene_params());
+         }},
         {"transform group",
          [](Rng& rng) -> DocObjectI* {
              auto* group = new KrtTransformParamGroupC();
@@ -102,7 +121,7 @@ TEST(KrtOwnershipDriver, RandomSequencesFreeEachPartOnceAndReadWhatTheyMust)
          },
          {[](DocObjectI* o, Rng& rng) { add_group(static_cast<KrtSceneParamsC*>(o), rng); }},
          {change_table()},
-         {}},
+         [](DocObjectI* o) { return table_reads(static_cast<KrtSceneParamsC*>(o)); }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
