@@ -38,13 +38,8 @@ FileListC::~FileListC() { drop_files(); }
 
 void FileListC::drop_files()
 {
-    // A snapshot shares the live list's files.
-    if (!m_pSource) {
-        for (FileHandleC* handle : m_aFiles) {
-            DataObjectI::release(handle->get_importable());
-            handle->release();
-        }
-    }
+    for (FileHandleC* handle : m_aFiles)
+        handle->release();
     m_aFiles.clear();
 }
 
@@ -54,11 +49,36 @@ DocObjectI* FileListC::create_from(DocObjectI* source) { return new FileListC(so
 
 namespace {
 
+// A handle of a list holds its importable, as every holder of the handle
+// (the list, its snapshots, a recorder) holds the handle: the importable goes
+// with the handle's last holder, and a handle snapshot holds the importable
+// it shares.
+class ListedFileHandleC : public FileHandleC {
+public:
+    ListedFileHandleC() = default;
+    explicit ListedFileHandleC(DocObjectI* source) : FileHandleC(source) {}
+    ~ListedFileHandleC() override { DataObjectI::release(get_importable()); }
+
+    ListedFileHandleC* create() override { return new ListedFileHandleC(); }
+    DocObjectI* create_from(DocObjectI* source) override { return new ListedFileHandleC(source); }
+    void copy(const DocObjectI* other) override { take(other); }
+    void restore(const DocObjectI* other) override { take(other); }
+
+private:
+    void take(const DocObjectI* other)
+    {
+        ImportableI* before = get_importable();
+        FileHandleC::copy(other);
+        set_importable(doc_ownership::take_part(doc_ownership::Take::SHARE, *this, before, get_importable()));
+    }
+};
+
 // A list's own copy of another's file: the handle and its importable.
 FileHandleC* copy_of(FileHandleC* source)
 {
-    auto* handle = new FileHandleC();
-    handle->copy(source);
+    auto* handle = new ListedFileHandleC();
+    // The fields only: the importable is the copy's own.
+    handle->FileHandleC::copy(source);
     handle->set_save_index(source->get_save_index());
     handle->set_file_id(source->get_file_id());
     ImportableI* importable = source->get_importable();
@@ -86,23 +106,11 @@ void FileListC::take_list(const FileListC& list, bool copying)
     if (take == doc_ownership::Take::NOTHING)
         return;
     std::vector<FileHandleC*> files = doc_ownership::take_parts(take, m_aFiles, list.m_aFiles, copy_of);
-    doc_ownership::let_go_of_dropped(*this, m_aFiles, files, [this](FileHandleC* handle) { let_go(handle); });
+    doc_ownership::let_go_of_dropped(m_aFiles, files, [this](FileHandleC* handle) { let_go(handle); });
     m_aFiles = std::move(files);
 }
 
-void FileListC::let_go(FileHandleC* handle)
-{
-    if (UndoRecorderI* recorder = get_undo()) {
-        if (ImportableI* importable = handle->get_importable())
-            recorder->record_event(importable, UndoRecorderI::EVENT_REMOVED);
-        recorder->record_event(handle, UndoRecorderI::EVENT_REMOVED);
-        return;
-    }
-    if (!m_pSource) {
-        DataObjectI::release(handle->get_importable());
-        handle->release();
-    }
-}
+void FileListC::let_go(FileHandleC* handle) { doc_ownership::let_go(*this, handle, handle->get_importable()); }
 
 int FileListC::save(ChunkWriterI*) { return CHUNK_OK; }
 
@@ -110,7 +118,7 @@ int FileListC::load(ChunkFileReaderC*) { return CHUNK_OK; }
 
 FileHandleC* FileListC::add_importable(ImportableI* importable, uint32_t parent)
 {
-    auto* handle = new FileHandleC();
+    auto* handle = new ListedFileHandleC();
     handle->set_importable(importable);
     handle->set_parent(parent);
     m_aFiles.push_back(handle);
@@ -124,7 +132,7 @@ FileHandleC* FileListC::add_importable(ImportableI* importable, uint32_t parent)
 
 FileHandleC* FileListC::add_folder(const char* name, uint32_t parent)
 {
-    auto* handle = new FileHandleC();
+    auto* handle = new ListedFileHandleC();
     handle->set_name(name);
     handle->set_flags(FileHandleC::FLAG_FOLDER);
     handle->set_parent(parent);

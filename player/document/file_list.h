@@ -11,23 +11,24 @@ class ImportableI;
 class TickClockC;
 
 // The document's files: an ordered list of handles, each a folder or the
-// holder of one importable. The list owns the handles and their importables.
+// holder of one importable. The list holds the handles, each handle its
+// importable.
 class FileListC : public DocObjectI {
 public:
     FileListC() = default;
-    // Snapshot shell of `source`: shares the live list's handles.
+    // Snapshot shell of `source`: shares the live list's handles, once filled.
     explicit FileListC(DocObjectI* source) { m_pSource = source; }
     FileListC(const FileListC&) = delete;
     FileListC& operator=(const FileListC&) = delete;
-    // Releases, handle by handle, first the importable, then the handle.
+    // Lets go of each handle, which lets go of its importable first.
     ~FileListC() override;
 
     FileListC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Releases this list's files, then holds duplicates of the other's
-    // handles and importables.
+    // Both take the other's files as the ownership rule says
+    // (doc_ownership.h): shared with the list's own snapshots, else copied
+    // with their importables.
     void copy(const DocObjectI* other) override;
-    // Takes over the pointers of the other's list.
     void restore(const DocObjectI* other) override;
     // Files are stored as file entries of the document: nothing here.
     int save(ChunkWriterI* writer) override;
@@ -60,8 +61,8 @@ private:
     void drop_files();
     // Takes the other's files as the ownership rule says.
     void take_list(const FileListC& list, bool copying);
-    // A file the list stops holding: to the undo recorder, else released
-    // with its importable.
+    // A file the list stops holding, as the ownership rule lets go of a
+    // part; a recorder is told of its importable first.
     void let_go(FileHandleC* handle);
 
     std::vector<FileHandleC*> m_aFiles;

@@ -20,18 +20,14 @@ LayerC::LayerC(DocObjectI* source) { m_pSource = source; }
 
 LayerC::~LayerC()
 {
-    if (!m_pSource)
-        DataObjectI::release(m_pActiveRange);
+    DataObjectI::release(m_pActiveRange);
     drop_effects();
 }
 
 void LayerC::drop_effects()
 {
-    // A snapshot shares the live layer's effects.
-    if (!m_pSource) {
-        for (EffectI* effect : m_aEffects)
-            DataObjectI::release(effect);
-    }
+    for (EffectI* effect : m_aEffects)
+        DataObjectI::release(effect);
     m_aEffects.clear();
 }
 
@@ -70,8 +66,7 @@ void LayerC::take_layer(const LayerC& layer, bool copying)
     std::vector<EffectI*> effects = doc_ownership::take_parts(take, m_aEffects, layer.m_aEffects, [this](EffectI* effect) {
         auto* duplicate = static_cast<EffectI*>(effect->duplicate());
         // The duplicates belong to this layer, not to the other.
-        if (duplicate)
-            duplicate->set_parent(this);
+        duplicate->set_parent(this);
         return duplicate;
     });
     doc_ownership::let_go_of_dropped(*this, m_aEffects, effects);

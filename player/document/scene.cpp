@@ -19,10 +19,8 @@ SceneC::~SceneC() { drop_layers(); }
 
 void SceneC::drop_layers()
 {
-    if (!m_pSource) {
-        for (LayerC* layer : m_aLayers)
-            DataObjectI::release(layer);
-    }
+    for (LayerC* layer : m_aLayers)
+        DataObjectI::release(layer);
     m_aLayers.clear();
 }
 
@@ -63,8 +61,7 @@ void SceneC::take_scene(const SceneC& scene, bool copying)
     take_fields(scene);
     std::vector<LayerC*> layers = doc_ownership::take_parts(take, m_aLayers, scene.m_aLayers, [this](LayerC* layer) {
         auto* duplicate = static_cast<LayerC*>(layer->duplicate());
-        if (duplicate)
-            duplicate->set_parent(this);
+        duplicate->set_parent(this);
         return duplicate;
     });
     doc_ownership::let_go_of_dropped(*this, m_aLayers, layers);

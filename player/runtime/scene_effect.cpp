@@ -52,11 +52,8 @@ SceneEffectC::SceneEffectC(DocObjectI* source) : EffectI(source) { m_oTransform.
 
 SceneEffectC::~SceneEffectC()
 {
-    // A snapshot shares the live effect's groups.
-    if (!m_pSource) {
-        DataObjectI::release(m_pTransform);
-        DataObjectI::release(m_pAttributes);
-    }
+    DataObjectI::release(m_pTransform);
+    DataObjectI::release(m_pAttributes);
 }
 
 SceneEffectC* SceneEffectC::create() { return new SceneEffectC(); }
@@ -78,8 +75,9 @@ void SceneEffectC::restore(const DocObjectI* other)
 void SceneEffectC::take_from(const SceneEffectC& effect, bool copying)
 {
     const doc_ownership::Take take = take_base(effect, copying);
-    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform);
-    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes);
+    const auto adopt = [this](ParamGroupI* group) { group->set_parent(this); };
+    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform, adopt);
+    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes, adopt);
 }
 
 int SceneEffectC::save(ChunkWriterI* writer)

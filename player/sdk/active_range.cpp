@@ -24,13 +24,10 @@ ActiveRangeC::ActiveRangeC(DocObjectI* source) { m_pSource = source; }
 
 ActiveRangeC::~ActiveRangeC() { drop_keys(); }
 
-// A snapshot shares the live range's keys and must not release them.
 void ActiveRangeC::drop_keys()
 {
-    if (!m_pSource) {
-        for (AnimKeyC* key : m_aKeys)
-            DataObjectI::release(key);
-    }
+    for (AnimKeyC* key : m_aKeys)
+        DataObjectI::release(key);
     m_aKeys.clear();
 }
 

@@ -84,14 +84,13 @@ AnimControllerC::~AnimControllerC()
         m_pKeyBlock->drop();
 }
 
-// A snapshot shares the live track's keys and must not release them.
+// A snapshot's keys tell the live track, and may outlive this track.
 void AnimControllerC::drop_keys()
 {
-    if (!m_pSource) {
+    if (!m_pSource)
         untell_keys();
-        for (AnimKeyC* key : m_aKeys)
-            DataObjectI::release(key);
-    }
+    for (AnimKeyC* key : m_aKeys)
+        DataObjectI::release(key);
     m_aKeys.clear();
     m_oTimes.clear();
     m_oPacked = PackedKeysC{};

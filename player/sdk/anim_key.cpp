@@ -93,6 +93,8 @@ FloatAnimKeyC* FloatAnimKeyC::create() { return new FloatAnimKeyC(0); }
 
 void FloatAnimKeyC::release()
 {
+    if (!let_go_of_hold())
+        return;
     FloatKeyBlockC* block = m_oBlock.block;
     if (!block) {
         delete this;

@@ -2,6 +2,12 @@
 
 #include "player/sdk/undo_recorder.h"
 
+void DocObjectI::release()
+{
+    if (let_go_of_hold())
+        delete this;
+}
+
 DocObjectI* DocObjectI::duplicate()
 {
     DocObjectI* object = static_cast<DocObjectI*>(create());

@@ -28,8 +28,29 @@ public:
     virtual int save(ChunkWriterI* writer) = 0;
     virtual int load(ChunkFileReaderC* reader) = 0;
 
+    // Lets go of one hold; the last frees the object.
+    void release() override;
+    // One hold more: each object that holds this one (its live owner, each
+    // snapshot sharing it, a recorder it was handed to) holds it once and
+    // lets go of it once with release().
+    void hold() { ++m_oHolds.count; }
+    int holds() const { return m_oHolds.count; }
+
 protected:
+    // Lets go of one hold: true when it was the last, and the object goes.
+    bool let_go_of_hold() { return --m_oHolds.count == 0; }
+
     DocObjectI* m_pSource = nullptr;
     UndoRecorderI* m_pUndo = nullptr;
     uint8_t m_bFlag2 = 1;
+
+private:
+    // Made with one hold, its maker's; a copy of the object is a new object.
+    struct HoldsC {
+        int count = 1;
+        HoldsC() = default;
+        HoldsC(const HoldsC&) {}
+        HoldsC& operator=(const HoldsC&) { return *this; }
+    };
+    HoldsC m_oHolds;
 };

@@ -14,14 +14,19 @@ Take how(const DocObjectI& self, const DocObjectI& other, bool copying)
     return !copying && other.get_source() == &self ? Take::SHARE : Take::COPY;
 }
 
-void let_go(const DocObjectI& self, DocObjectI* part)
+void let_go(const DocObjectI& self, DocObjectI* part, DocObjectI* reported_first)
 {
-    if (!part || self.get_source())
+    if (!part)
         return;
-    if (UndoRecorderI* recorder = self.get_undo())
+    if (UndoRecorderI* recorder = self.get_undo()) {
+        if (reported_first) {
+            reported_first->hold();
+            recorder->record_event(reported_first, UndoRecorderI::EVENT_REMOVED);
+        }
         recorder->record_event(part, UndoRecorderI::EVENT_REMOVED);
-    else
+    } else {
         part->release();
+    }
 }
 
 }  // namespace doc_ownership

@@ -4,11 +4,12 @@
 
 #include "player/sdk/doc_object.h"
 
-// Where every copy and restore decides who owns what it then holds.
+// Where every copy and restore decides who holds what it then holds.
 //
-// Every key, track, range and parameter group has one live owner; a snapshot
-// shares only with the object it was taken from, and nothing an undo history
-// holds is released.
+// Every object that holds a part (its live object, each snapshot sharing it,
+// the recorder it was handed to) holds it once and lets go of it once, and
+// the last to let go frees it; a live object writes into a part only while
+// it alone holds it.
 namespace doc_ownership {
 
 enum class Take {
@@ -20,58 +21,82 @@ enum class Take {
 // How `self` takes the parts of `other` in a copy (`copying`) or a restore:
 // - from itself, nothing;
 // - a snapshot shares with its own live object and that object's other
-//   snapshots, copy or restore alike, and takes nothing from anyone else: it
-//   owns nothing, so it could hold nothing of theirs;
+//   snapshots, copy or restore alike, and takes nothing from anyone else;
 // - a live object shares with its own snapshot when restored from it (the
 //   undo step) and copies in every other case.
 Take how(const DocObjectI& self, const DocObjectI& other, bool copying);
 
-// `part` leaves `self`: handed to self's undo recorder when one is attached
-// (it may hold a snapshot that shares the part), else released. A snapshot
-// lets go of nothing: it owns nothing.
-void let_go(const DocObjectI& self, DocObjectI* part);
+inline void hold(DocObjectI* part)
+{
+    if (part)
+        part->hold();
+}
+
+// `part` leaves `self`: self's hold goes to self's undo recorder when one is
+// attached, else it is let go of. `reported_first`, a part of `part` that
+// the recorder is told of too, is handed over before it, with a hold of its
+// own.
+void let_go(const DocObjectI& self, DocObjectI* part, DocObjectI* reported_first = nullptr);
 
 // The part `self` holds in place of `own` after taking `others` as `take`
-// says: the other's pointer, or `own` copied from it in place (under self's
-// recorder, so that the copy's dropped keys reach it), or a duplicate when
-// self holds none. A part `self` stops holding goes through let_go.
-template <typename T>
-T* take_part(Take take, const DocObjectI& self, T* own, T* others)
+// says: the other's pointer, held; or `own` copied from it in place (under
+// self's recorder, so that the copy's dropped parts reach it) while self
+// alone holds it, else a duplicate, which `adopt` makes self's (its parent);
+// or such a duplicate when self holds none. A part `self` stops holding goes
+// through let_go.
+template <typename T, typename Adopt>
+T* take_part(Take take, const DocObjectI& self, T* own, T* others, Adopt&& adopt)
 {
     if (take == Take::SHARE) {
-        if (own && own != others)
-            let_go(self, own);
+        if (own == others)
+            return own;
+        hold(others);
+        let_go(self, own);
         return others;
     }
     if (take == Take::NOTHING || !others || others == own)
         return own;
-    if (!own)
-        return static_cast<T*>(others->duplicate());
+    if (!own || own->holds() > 1) {
+        // What a snapshot shares stays as the snapshot took it.
+        let_go(self, own);
+        auto* made = static_cast<T*>(others->duplicate());
+        adopt(made);
+        return made;
+    }
     UndoRecorderI* previous = own->begin_edit(self.get_undo());
     own->copy(others);
     own->set_undo(previous);
     return own;
 }
 
+template <typename T>
+T* take_part(Take take, const DocObjectI& self, T* own, T* others)
+{
+    return take_part(take, self, own, others, [](T*) {});
+}
+
 // The list `self` holds after taking `others` as `take` says; `make_copy`
-// makes self's copy of one part. A part both lists hold is kept as it is:
-// the other may be a snapshot sharing it. Call let_go_of_dropped after.
+// makes self's copy of one part (null for none). A part both lists hold is
+// kept as it is: the other may be a snapshot sharing it; a shared part is
+// held. Call let_go_of_dropped after.
 template <typename T, typename MakeCopy>
 std::vector<T*> take_parts(Take take, const std::vector<T*>& own, const std::vector<T*>& others, MakeCopy&& make_copy)
 {
     if (take == Take::NOTHING)
         return own;
-    if (take == Take::SHARE)
-        return others;
     std::vector<T*> sorted(own);
     std::sort(sorted.begin(), sorted.end());
     std::vector<T*> parts;
     parts.reserve(others.size());
     for (T* part : others) {
-        if (std::binary_search(sorted.begin(), sorted.end(), part))
+        if (std::binary_search(sorted.begin(), sorted.end(), part)) {
             parts.push_back(part);
-        else if (T* made = make_copy(part))
+        } else if (take == Take::SHARE) {
+            hold(part);
+            parts.push_back(part);
+        } else if (T* made = make_copy(part)) {
             parts.push_back(made);
+        }
     }
     return parts;
 }
@@ -85,10 +110,8 @@ std::vector<T*> take_parts(Take take, const std::vector<T*>& own, const std::vec
 // Every part of `old` that `kept` does not hold leaves `self` through
 // `leave` (let_go unless a kind lets its parts go its own way).
 template <typename T, typename Leave>
-void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const std::vector<T*>& kept, Leave&& leave)
+void let_go_of_dropped(const std::vector<T*>& old, const std::vector<T*>& kept, Leave&& leave)
 {
-    if (self.get_source())
-        return;
     std::vector<T*> sorted(kept);
     std::sort(sorted.begin(), sorted.end());
     for (T* part : old) {
@@ -100,7 +123,7 @@ void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const
 template <typename T>
 void let_go_of_dropped(const DocObjectI& self, const std::vector<T*>& old, const std::vector<T*>& kept)
 {
-    let_go_of_dropped(self, old, kept, [&self](T* part) { let_go(self, part); });
+    let_go_of_dropped(old, kept, [&self](T* part) { let_go(self, part); });
 }
 
 }  // namespace doc_ownership

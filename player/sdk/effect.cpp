@@ -8,12 +8,7 @@ EffectI::EffectI() : m_pActiveRange(new ActiveRangeC()) {}
 
 EffectI::EffectI(DocObjectI* source) { m_pSource = source; }
 
-EffectI::~EffectI()
-{
-    // A snapshot shares the live effect's range.
-    if (!m_pSource)
-        DataObjectI::release(m_pActiveRange);
-}
+EffectI::~EffectI() { DataObjectI::release(m_pActiveRange); }
 
 void EffectI::copy(const DocObjectI* other)
 {

@@ -34,6 +34,8 @@ public:
     virtual int get_id() const { return m_iId; }
     virtual void set_id(int id) { m_iId = id; }
     virtual EffectI* get_parent() const { return m_pParent; }
+    // The effect whose group this is, for a group made apart from it.
+    void set_parent(EffectI* parent) { m_pParent = parent; }
     virtual void set_flags(int flags) { m_iFlags = flags; }
     virtual void add_flags(int flags) { m_iFlags |= flags; }
     virtual void del_flags(int flags) { m_iFlags &= ~flags; }

@@ -17,13 +17,10 @@ ParamListGroupC::ParamListGroupC(EffectI* parent, const char* name, int id) : Pa
 
 ParamListGroupC::~ParamListGroupC() { drop_params(); }
 
-// A snapshot shares the live group's parameters and must not release them.
 void ParamListGroupC::drop_params()
 {
-    if (!m_pSource) {
-        for (ParameterI* param : m_aParams)
-            DataObjectI::release(param);
-    }
+    for (ParameterI* param : m_aParams)
+        DataObjectI::release(param);
     m_aParams.clear();
 }
 

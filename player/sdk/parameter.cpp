@@ -22,12 +22,7 @@ ParameterI::ParameterI(ParamGroupI* parent, const char* name, int id, int style,
 
 ParameterI::ParameterI(DocObjectI* source) { m_pSource = source; }
 
-ParameterI::~ParameterI()
-{
-    // A snapshot shares the live parameter's track.
-    if (!m_pSource)
-        DataObjectI::release(m_pTrack);
-}
+ParameterI::~ParameterI() { DataObjectI::release(m_pTrack); }
 
 bool ParameterI::copy_base(const ParameterI& other) { return take_base(other, true, true); }
 

@@ -48,7 +48,8 @@ public:
     virtual int get_type() const = 0;
     virtual void set_name(const char* name) { m_sName = name ? name : ""; }
     virtual const char* get_name() const { return m_sName.c_str(); }
-    // Replaces the track pointer; the former track is not released.
+    // Replaces the track pointer: the parameter holds `track` in the caller's
+    // stead, and its hold on the former track is the caller's to let go.
     virtual void set_controller(AnimControllerC* track) { m_pTrack = track; }
     virtual AnimControllerC* get_controller() const { return m_pTrack; }
     virtual void set_increment(float increment) = 0;

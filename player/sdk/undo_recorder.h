@@ -2,7 +2,9 @@
 
 class DocObjectI;
 
-// Supplied by an editing host; the player never attaches one.
+// Supplied by an editing host; the player never attaches one. A recorder
+// holds what it takes over once and lets go of it once with release(), also
+// after an undo put a removed object back: its container holds it anew.
 class UndoRecorderI {
 public:
     enum Event { EVENT_REMOVED = 1, EVENT_ADDED = 2 };

@@ -103,12 +103,7 @@ BlurParamGroupC::BlurParamGroupC(EffectI* parent, int id) : ParamGroupI(parent, 
 
 BlurParamGroupC::BlurParamGroupC(DocObjectI* source) : ParamGroupI(source) {}
 
-BlurParamGroupC::~BlurParamGroupC()
-{
-    if (m_pSource)
-        return;
-    release_params(m_aParams);
-}
+BlurParamGroupC::~BlurParamGroupC() { release_params(m_aParams); }
 
 void BlurParamGroupC::create_params()
 {

@@ -33,8 +33,6 @@ BorderParamGroupC::BorderParamGroupC(DocObjectI* source) : ParamGroupI(source) {
 
 BorderParamGroupC::~BorderParamGroupC()
 {
-    if (m_pSource)
-        return;
     DataObjectI::release(m_pBorder);
     DataObjectI::release(m_pColor);
     DataObjectI::release(m_pSize);

@@ -96,9 +96,6 @@ ExtImageEffectC::ExtImageEffectC(DocObjectI* source) : EffectI(source) { m_oTran
 
 ExtImageEffectC::~ExtImageEffectC()
 {
-    // A snapshot shares the live effect's groups.
-    if (m_pSource)
-        return;
     DataObjectI::release(m_pTransform);
     DataObjectI::release(m_pAttributes);
     DataObjectI::release(m_pRender);
@@ -121,11 +118,12 @@ void ExtImageEffectC::restore(const DocObjectI* other)
 void ExtImageEffectC::take_from(const ExtImageEffectC& effect, bool copying)
 {
     const doc_ownership::Take take = take_base(effect, copying);
-    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform);
-    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes);
-    m_pRender = doc_ownership::take_part(take, *this, m_pRender, effect.m_pRender);
-    m_pBorder = doc_ownership::take_part(take, *this, m_pBorder, effect.m_pBorder);
-    m_pBlur = doc_ownership::take_part(take, *this, m_pBlur, effect.m_pBlur);
+    const auto adopt = [this](ParamGroupI* group) { group->set_parent(this); };
+    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform, adopt);
+    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes, adopt);
+    m_pRender = doc_ownership::take_part(take, *this, m_pRender, effect.m_pRender, adopt);
+    m_pBorder = doc_ownership::take_part(take, *this, m_pBorder, effect.m_pBorder, adopt);
+    m_pBlur = doc_ownership::take_part(take, *this, m_pBlur, effect.m_pBlur, adopt);
 }
 
 int ExtImageEffectC::save(ChunkWriterI* writer)

@@ -24,7 +24,7 @@ void take_params(doc_ownership::Take take, ParamGroupI& group, ParameterI* (&to)
         if (take == doc_ownership::Take::SHARE) {
             to[id] = doc_ownership::take_part(take, group, to[id], from[id]);
         } else if (to[id]) {
-            doc_ownership::take_part(take, group, to[id], from[id]);
+            to[id] = doc_ownership::take_part(take, group, to[id], from[id]);
             to[id]->set_parent(&group);
         }
     }

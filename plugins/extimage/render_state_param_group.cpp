@@ -157,12 +157,7 @@ RenderStateParamGroupC::RenderStateParamGroupC(EffectI* parent, int id) : ParamG
 
 RenderStateParamGroupC::RenderStateParamGroupC(DocObjectI* source) : ParamGroupI(source) {}
 
-RenderStateParamGroupC::~RenderStateParamGroupC()
-{
-    if (m_pSource)
-        return;
-    release_params(m_aParams);
-}
+RenderStateParamGroupC::~RenderStateParamGroupC() { release_params(m_aParams); }
 
 void RenderStateParamGroupC::create_params()
 {

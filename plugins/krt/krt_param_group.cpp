@@ -26,13 +26,10 @@ KrtParamGroupC::KrtParamGroupC(EffectI* parent, const char* name, int id) : Para
 
 KrtParamGroupC::~KrtParamGroupC() { drop_params(); }
 
-// A snapshot shares the live group's parameters and must not release them.
 void KrtParamGroupC::drop_params()
 {
-    if (!m_pSource) {
-        for (ParameterI* param : m_aParams)
-            DataObjectI::release(param);
-    }
+    for (ParameterI* param : m_aParams)
+        DataObjectI::release(param);
     m_aParams.clear();
 }
 

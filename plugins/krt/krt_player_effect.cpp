@@ -40,9 +40,6 @@ KrtPlayerEffectC::KrtPlayerEffectC(DocObjectI* source) : EffectI(source) { m_oTr
 KrtPlayerEffectC::~KrtPlayerEffectC()
 {
     m_oTerrain.collect(nullptr);
-    // A snapshot shares the live effect's groups and table.
-    if (m_pSource)
-        return;
     DataObjectI::release(m_pTransform);
     DataObjectI::release(m_pAttributes);
     DataObjectI::release(m_pSceneParams);
@@ -68,9 +65,18 @@ void KrtPlayerEffectC::restore(const DocObjectI* other)
 void KrtPlayerEffectC::take_from(const KrtPlayerEffectC& effect, bool copying)
 {
     const doc_ownership::Take take = take_base(effect, copying);
-    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform);
-    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes);
-    m_pSceneParams = doc_ownership::take_part(take, *this, m_pSceneParams, effect.m_pSceneParams);
+    m_pTransform = doc_ownership::take_part(take, *this, m_pTransform, effect.m_pTransform,
+                                            [this](ParamGroupI* group) { group->set_parent(this); });
+    m_pAttributes = doc_ownership::take_part(take, *this, m_pAttributes, effect.m_pAttributes,
+                                             [this](KrtAttributesParamGroupC* group) { group->set_effect(this); });
+    m_pSceneParams = doc_ownership::take_part(take, *this, m_pSceneParams, effect.m_pSceneParams,
+                                              [this](KrtSceneParamsC* table) {
+                                                  table->set_owner(this);
+                                                  for (int i = 0; i < table->get_group_count(); ++i) {
+                                                      if (KrtParamGroupC* group = table->get_group_at(i))
+                                                          group->set_parent(this);
+                                                  }
+                                              });
 }
 
 int KrtPlayerEffectC::save(ChunkWriterI* writer)

@@ -43,9 +43,6 @@ KrtFixedParamGroupC::KrtFixedParamGroupC(DocObjectI* source, const uint32_t (&aC
 
 KrtFixedParamGroupC::~KrtFixedParamGroupC()
 {
-    // A snapshot shares the live group's parameters.
-    if (m_pSource)
-        return;
     for (ParameterI*& param : m_apParams) {
         DataObjectI::release(param);
         param = nullptr;
@@ -80,7 +77,7 @@ void KrtFixedParamGroupC::take_from(const KrtFixedParamGroupC& group, bool copyi
         if (take == doc_ownership::Take::SHARE) {
             m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
         } else if (m_apParams[i]) {
-            doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
+            m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
             m_apParams[i]->set_parent(this);
         }
     }
@@ -163,6 +160,12 @@ void KrtAttributesParamGroupC::restore(const DocObjectI* other)
     const auto* group = dynamic_cast<const KrtAttributesParamGroupC*>(other);
     if (group && doc_ownership::how(*this, *group, false) == doc_ownership::Take::SHARE)
         m_pEffect = group->m_pEffect;
+}
+
+void KrtAttributesParamGroupC::set_effect(KrtPlayerEffectC* effect)
+{
+    m_pEffect = effect;
+    set_parent(effect);
 }
 
 ImportableI* KrtAttributesParamGroupC::get_scene(int time) const

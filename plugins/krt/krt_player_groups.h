@@ -81,6 +81,9 @@ public:
     // The importable "Scene" links at that time, or null.
     virtual ImportableI* get_scene(int time) const;
 
+    // The effect whose group this is, for a group made apart from it.
+    void set_effect(KrtPlayerEffectC* effect);
+
 private:
     // Camera labels and range from the scene's camera nodes, under the edit
     // of the "Scene" parameter's undo object.

@@ -22,11 +22,8 @@ DocObjectI* KrtSceneParamsC::create_from(DocObjectI* source) { return new KrtSce
 
 void KrtSceneParamsC::clear()
 {
-    // A snapshot shares the live table's groups and must not release them.
-    if (!m_pSource) {
-        for (auto& [id, group] : m_aGroups)
-            DataObjectI::release(group);
-    }
+    for (auto& [id, group] : m_aGroups)
+        DataObjectI::release(group);
     m_aGroups.clear();
     m_aEntries.clear();
     m_aSortedIds.clear();
@@ -63,18 +60,18 @@ void KrtSceneParamsC::take_from(const KrtSceneParamsC& table, bool copying)
     if (take == doc_ownership::Take::SHARE)
         m_pOwner = table.m_pOwner;
     const std::vector<KrtParamGroupC*> own = groups_of(m_aGroups);
-    std::vector<KrtParamGroupC*> sorted(own);
-    std::sort(sorted.begin(), sorted.end());
-    std::unordered_map<int32_t, KrtParamGroupC*> groups;
-    for (const auto& [id, source] : table.m_aGroups) {
-        KrtParamGroupC* group = source;
-        if (take == doc_ownership::Take::COPY && !std::binary_search(sorted.begin(), sorted.end(), source)) {
-            group = new KrtParamGroupC(m_pOwner, "", 0);
+    const std::vector<KrtParamGroupC*> taken =
+        doc_ownership::take_parts(take, own, groups_of(table.m_aGroups), [this](KrtParamGroupC* source) {
+            auto* group = new KrtParamGroupC(m_pOwner, "", 0);
             group->copy(source);
-        }
-        groups.emplace(id, group);
-    }
-    doc_ownership::let_go_of_dropped(*this, own, groups_of(groups));
+            return group;
+        });
+    // The same walk of the other's map: the IDs in the order of the groups.
+    std::unordered_map<int32_t, KrtParamGroupC*> groups;
+    size_t at = 0;
+    for (const auto& entry : table.m_aGroups)
+        groups.emplace(entry.first, taken[at++]);
+    doc_ownership::let_go_of_dropped(*this, own, taken);
     m_aGroups = std::move(groups);
     m_uCounter = table.m_uCounter;
     m_aSortedIds = table.m_aSortedIds;

@@ -146,23 +146,20 @@ public:
     ~FakeEffectC() override
     {
         fake_log().push_back(std::string("effect ") + get_name());
-        if (!m_pSource)
-            DataObjectI::release(m_pGroup);
+        DataObjectI::release(m_pGroup);
     }
 
     FakeEffectC* create() override { return new FakeEffectC(m_oClassId); }
     DocObjectI* create_from(DocObjectI* source) override { return new FakeEffectC(source); }
-    void copy(const DocObjectI* other) override
+    void copy(const DocObjectI* other) override { take_from(other, true); }
+    void restore(const DocObjectI* other) override { take_from(other, false); }
+    void take_from(const DocObjectI* other, bool copying)
     {
-        EffectI::copy(other);
-        if (const auto* effect = dynamic_cast<const FakeEffectC*>(other); effect && m_pGroup)
-            m_pGroup->copy(effect->m_pGroup);
-    }
-    void restore(const DocObjectI* other) override
-    {
-        EffectI::restore(other);
-        if (const auto* effect = dynamic_cast<const FakeEffectC*>(other))
-            m_pGroup = effect->m_pGroup;
+        if (const auto* effect = dynamic_cast<const FakeEffectC*>(other)) {
+            const doc_ownership::Take take = take_base(*effect, copying);
+            m_pGroup = doc_ownership::take_part(take, *this, m_pGroup, effect->m_pGroup,
+                                                [this](ParamGroupI* group) { group->set_parent(this); });
+        }
     }
     int save(ChunkWriterI* writer) override
     {

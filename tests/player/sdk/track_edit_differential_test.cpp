@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,19 +34,26 @@ namespace {
             return false;                                                                                          \
     } while (0)
 
-// Snapshots go at once; removed keys are the episode's to keep.
+// Snapshots go at once; removed keys are kept until the keeper goes.
 class KeyKeeperC : public UndoRecorderI {
 public:
-    explicit KeyKeeperC(std::set<AnimKeyC*>& loose) : m_loose(loose) {}
+    KeyKeeperC() = default;
+    KeyKeeperC(const KeyKeeperC&) = delete;
+    KeyKeeperC& operator=(const KeyKeeperC&) = delete;
+    ~KeyKeeperC() override
+    {
+        for (DocObjectI* object : m_aKept)
+            object->release();
+    }
     void record_snapshot(DocObjectI* snapshot) override { snapshot->release(); }
     void record_event(DocObjectI* object, int event) override
     {
         if (event == EVENT_REMOVED)
-            m_loose.insert(static_cast<AnimKeyC*>(object));
+            m_aKept.push_back(object);
     }
 
 private:
-    std::set<AnimKeyC*>& m_loose;
+    std::vector<DocObjectI*> m_aKept;
 };
 
 // A keyed parameter of 1, 2 or 3 components over a track it owns.
@@ -97,7 +103,7 @@ KeyedC keyed(int components)
 // One episode: the track under test, in a parameter, and what it must give.
 class EpisodeC {
 public:
-    EpisodeC(unsigned seed) : m_rng(seed), m_keeper(m_loose)
+    explicit EpisodeC(unsigned seed) : m_rng(seed)
     {
         m_iComponents = 1 + int(m_rng() % 3);
         m_tested = keyed(m_iComponents);
@@ -113,7 +119,6 @@ public:
             set_shape(*key(i));
         track()->prepare();
     }
-    ~EpisodeC() { forget_snapshots(); release_loose(); }
 
     // Runs one random edit and compares; false at the first difference.
     bool step(int op)
@@ -317,7 +322,6 @@ private:
     }
     bool copied_alike(int op, const std::string& what)
     {
-        note_keys();
         return found_alike(op, what) && same_values(*fresh_copy(), op, what);
     }
     // find_key at a few keys' times and anywhere: the first key in list
@@ -343,15 +347,13 @@ private:
     {
         KeyedC reference = keyed(m_iComponents);
         reference.take(fresh_copy().release());
-        std::set<AnimKeyC*> dropped;
-        KeyKeeperC keeper(dropped);
+        KeyKeeperC keeper;
         reference.parameter->set_undo(&keeper);
         reference.track()->set_undo(&keeper);
         edit(m_tested);
         edit(reference);
         reference.track()->set_undo(nullptr);
         reference.parameter->set_undo(nullptr);
-        note_keys();
         return same_values(*reference.track(), op, what);
     }
     // Saved and loaded again (its value keys packed), as a document does.
@@ -359,16 +361,14 @@ private:
     {
         const std::vector<uint8_t> stored = save_document(track());
         Owned<AnimControllerC> reference(AnimControllerC::create(track()->get_type()));
-        std::set<AnimKeyC*> dropped;
-        KeyKeeperC keeper(dropped);
+        KeyKeeperC keeper;
         reference->set_undo(&keeper);
         EXPECT_EQ(load_document(stored, reference.get()), CHUNK_OK);
         reference->set_undo(nullptr);
         auto* loaded = new AnimControllerC();
         EXPECT_EQ(load_document(stored, loaded), CHUNK_OK);
-        // The snapshots and loose keys were the old track's.
-        forget_snapshots();
-        release_loose();
+        // The snapshots were the old track's.
+        m_aSnapshots.clear();
         m_tested.take(loaded);
         return same_values(*reference, op, "reloaded");
     }
@@ -380,30 +380,10 @@ private:
         track()->restore(&snapshot);
         track()->set_undo(nullptr);
     }
-    // Every key object made so far, so that those no track holds at the end
-    // are released once.
-    void note_keys()
-    {
-        for (int i = 0; i < track()->get_key_count(); ++i)
-            m_loose.insert(track()->get_key(i));
-    }
-    void forget_snapshots() { m_aSnapshots.clear(); }
-    void release_loose()
-    {
-        std::set<AnimKeyC*> held;
-        for (int i = 0; i < track()->get_key_count(); ++i)
-            held.insert(track()->get_key(i));
-        for (AnimKeyC* k : m_loose) {
-            if (!held.count(k))
-                k->release();
-        }
-        m_loose.clear();
-    }
 
     std::mt19937 m_rng;
     int m_iComponents = 1;
     KeyedC m_tested;
-    std::set<AnimKeyC*> m_loose;
     KeyKeeperC m_keeper;
     std::vector<Owned<AnimControllerC>> m_aSnapshots;
 };

@@ -269,8 +269,8 @@ TEST(TrackKeyBlocks, AnUndoneDeleteGivesTheLoadedKeyBack)
     track->del_key(200);
     track->set_undo(nullptr);
     ASSERT_EQ(undo.m_aKept.size(), 1u);
-    // Undo: the host takes the key back and restores the track.
-    undo.m_aKept.clear();
+    // Undo: the track takes the key back from the snapshot; the recorder
+    // still lets go of its own hold on it when it goes.
     track->restore(snapshot.get());
     snapshot.reset();
     ASSERT_EQ(track->get_key_count(), 400);

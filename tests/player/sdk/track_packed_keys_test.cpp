@@ -311,8 +311,7 @@ TEST_F(LoadedTrackF, ADeleteUnderARecorderHandsItTheLoadedKeyAndAnUndoBringsItBa
     // Undo: the snapshot's keys, the removed one among them, come back.
     for (int i = 0; i < 2; ++i) {
         auto* snapshot = static_cast<AnimControllerC*>(recorders[i].m_aKept[0]);
-        // The removed key belongs to the track again.
-        recorders[i].m_aKept.pop_back();
+        // The track holds the removed key again, besides the recorder.
         tracks[i]->restore(snapshot);
         ASSERT_EQ(tracks[i]->get_key_count(), 600);
     }
