@@ -202,11 +202,10 @@ void expectChainBroughtWhole()
 {
     // The first link of a chain kept past its spatial brings the chain to
     // the next spatial, each link taking it; the chain's second link is
-    // then on a chain, and refused.
+    // then on a chain, and refused, and a further link goes after it.
     Shape<K> s;
     ASSERT_TRUE(K::Attach(s.S(1), s.L(1)));
     ASSERT_TRUE(K::Attach(s.S(1), s.L(2)));
-    ASSERT_TRUE(K::Attach(s.S(2), s.L(3)));
     s.aspHolders[0].Reset();
     s.aspLinks[1].Reset();
     ASSERT_EQ(K::Owner(s.L(1)), nullptr);
@@ -217,15 +216,16 @@ void expectChainBroughtWhole()
     EXPECT_EQ(K::Owner(s.L(1)), s.S(2)) << K::NAME;
     EXPECT_EQ(K::Owner(pSecond), s.S(2)) << K::NAME;
     EXPECT_FALSE(K::Attach(s.S(2), pSecond)) << K::NAME;
+    EXPECT_TRUE(K::Attach(s.S(2), s.L(3))) << K::NAME;
     std::vector<std::string> aChain;
     for (typename K::Link* p = K::First(s.S(2)); p != nullptr && aChain.size() < 8; p = p->GetNext()) {
         aChain.push_back(nameOf(p));
     }
-    EXPECT_EQ(aChain, (std::vector<std::string>{"l3", "l1", "l2"})) << K::NAME;
+    EXPECT_EQ(aChain, (std::vector<std::string>{"l1", "l2", "l3"})) << K::NAME;
     sceneLog().clear();
     s.S(2)->UpdateWorldTransform(0.5f);
-    EXPECT_EQ(sceneLog(), (std::vector<std::string>{"s2 world", K::Event(s.L(3)), K::Event(s.L(1)),
-                                                    K::Event(pSecond)}))
+    EXPECT_EQ(sceneLog(), (std::vector<std::string>{"s2 world", K::Event(s.L(1)), K::Event(pSecond),
+                                                    K::Event(s.L(3))}))
         << K::NAME;
 }
 
