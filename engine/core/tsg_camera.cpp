@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
@@ -174,7 +175,7 @@ TsgStringTreePtr TsgCamera::ExpandStringTree(TsgObject* pObject, bool bFull)
 
 void TsgCamera::Update(float fTime)
 {
-    for (TsgController* p = GetFirstController(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
         p->Update(fTime);
     }
     UpdateFrustumPlanes();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/tsg_chain_search.h"
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -65,6 +66,29 @@ void TsgController::Save(TsgStream& stream) const
     stream.WriteI32(m_iMode);
     stream.WriteLink(m_pObject);
     stream.WriteLink(m_spNext.Get());
+}
+
+bool TsgController::SetNext(TsgController* pNext)
+{
+    if (!TsgChainMayFollow(this, pNext, m_pObject.Get(), [](TsgController* p) { return p->GetObject(); })) {
+        return false;
+    }
+    TsgSmartPointer<TsgController> spOld = m_spNext;
+    m_spNext = pNext;
+    if (m_pObject != nullptr) {
+        // What this one leads to is on its object's chain, and only that.
+        TsgForEachLetGo(spOld.Get(), pNext, [this](TsgController* p) {
+            if (p->GetObject() == m_pObject) {
+                p->SetObject(nullptr);
+            }
+        });
+        for (TsgController* p : TsgLinksFrom(pNext)) {
+            if (p->GetObject() != m_pObject) {
+                p->SetObject(m_pObject);
+            }
+        }
+    }
+    return true;
 }
 
 std::size_t TsgController::GetHeapSize() const

@@ -46,7 +46,10 @@ public:
 
     TsgObject* GetObject() const { return m_pObject; }
     TsgController* GetNext() const { return m_spNext.Get(); }
-    void SetNext(TsgController* pNext) { m_spNext = pNext; }
+    // Leads on to pNext and its chain, which take this one's object; false,
+    // and nothing changed, when that chain would come back here or round on
+    // itself, or holds a controller of another object's chain.
+    bool SetNext(TsgController* pNext);
 
     std::int32_t GetRepeatType() const { return m_iRepeatType; }
     void SetRepeatType(std::int32_t iType) { m_iRepeatType = iType; }

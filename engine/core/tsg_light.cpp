@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_quaternionf.h"
@@ -129,7 +130,7 @@ void TsgLight::AddSpecular(const TsgMatrix3f&, const TsgVector3f&, float, const 
 
 void TsgLight::UpdateControllers(float fTime)
 {
-    for (TsgController* p = GetFirstController(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
         p->Update(fTime);
     }
 }

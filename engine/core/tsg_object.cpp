@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_object_ids.h"
 #include "engine/core/tsg_stream.h"
@@ -178,25 +179,27 @@ TsgObject* TsgObject::CastTo(TsgObject* pObject, const TsgTypeRecord* pRecord)
 
 bool TsgObject::AttachController(TsgController* pController)
 {
-    // A controller that still leads on to others could join this chain to
-    // another one, or to itself; only a controller that ends its chain is
-    // appended.
-    if (pController == nullptr || pController->GetObject() != nullptr || pController->GetNext() != nullptr) {
+    // The controller brings the rest of its chain along, each taking this
+    // object; refused when it is on a chain already, when its chain would
+    // reach this one's or comes round, or when this one's comes round.
+    if (pController == nullptr || pController->GetObject() != nullptr) {
         return false;
     }
-    if (!m_spFirstController) {
-        m_spFirstController = pController;
-    } else {
-        TsgController* pLast = m_spFirstController.Get();
-        while (pLast->GetNext() != nullptr) {
-            pLast = pLast->GetNext();
-        }
-        if (pLast == pController) {
-            return false;
-        }
-        pLast->SetNext(pController);
+    TsgController* pLast = TsgChainLast(m_spFirstController.Get(), TsgNextLink{});
+    if (m_spFirstController && pLast == nullptr) {
+        return false;
     }
-    pController->SetObject(this);
+    if (!TsgChainMayFollow(pLast, pController, this, [](TsgController* p) { return p->GetObject(); })) {
+        return false;
+    }
+    if (pLast == nullptr) {
+        m_spFirstController = pController;
+    } else if (!pLast->SetNext(pController)) {
+        return false;
+    }
+    for (TsgController* p : TsgLinksFrom(pController)) {
+        p->SetObject(this);
+    }
     return true;
 }
 
@@ -206,21 +209,24 @@ bool TsgObject::DetachController(TsgController* pController)
         return false;
     }
     TsgController* pPrevious = nullptr;
-    TsgController* pCurrent = m_spFirstController.Get();
-    while (pCurrent != nullptr && pCurrent != pController) {
-        pPrevious = pCurrent;
-        pCurrent = pCurrent->GetNext();
+    bool bFound = false;
+    for (TsgController* p : TsgLinksFrom(m_spFirstController.Get())) {
+        if (p == pController) {
+            bFound = true;
+            break;
+        }
+        pPrevious = p;
     }
-    if (pCurrent == nullptr) {
+    if (!bFound) {
         return false;
     }
-    pController->SetObject(nullptr);
     TsgSmartPointer<TsgController> spKeep(pController);
     if (pPrevious == nullptr) {
         m_spFirstController = pController->GetNext();
-    } else {
-        pPrevious->SetNext(pController->GetNext());
+    } else if (!pPrevious->SetNext(pController->GetNext())) {
+        return false;
     }
+    pController->SetObject(nullptr);
     pController->SetNext(nullptr);
     return true;  // spKeep drops the chain's last hold, if it was the last
 }
@@ -230,7 +236,7 @@ TsgController* TsgObject::FindKiroController(std::uint32_t uParamId) const
     if (g_pKiroParamIdReader == nullptr) {
         return nullptr;
     }
-    for (TsgController* p = m_spFirstController.Get(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(m_spFirstController.Get())) {
         if (IsDerived(p, &TsgTypeOf<TsgKiroController>) && g_pKiroParamIdReader(p) == uParamId) {
             return p;
         }

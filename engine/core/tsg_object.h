@@ -94,8 +94,9 @@ public:
         return static_cast<T*>(data.m_pAddress);
     }
 
-    // Appends the controller to the chain; refused for none or a controller
-    // that already has a target.
+    // Appends the controller and the controllers it leads to, each taking
+    // this object; refused (nothing changed) for none, a controller on a
+    // chain already, or a chain that would hold one twice.
     bool AttachController(TsgController* pController);
     // Unlinks the controller; refused when it is not in the chain.
     bool DetachController(TsgController* pController);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_string_tree.h"
@@ -20,13 +21,13 @@ TsgStringTreePtr TsgObject::BuildStringTree(bool bFull)
     pTree->SetString(3, TsgFormatUInt(static_cast<unsigned int>(m_iReferences), "refs ="));
     if (bControllers) {
         int iCount = 0;
-        for (TsgController* p = m_spFirstController.Get(); p != nullptr; p = p->GetNext()) {
+        for ([[maybe_unused]] TsgController* p : TsgLinksFrom(m_spFirstController.Get())) {
             ++iCount;
         }
         auto pList = std::make_unique<TsgStringTree>(1, 0, iCount, 0);
         pList->SetString(0, TsgCopyString("Controllers"));
         int i = 0;
-        for (TsgController* p = m_spFirstController.Get(); p != nullptr; p = p->GetNext()) {
+        for (TsgController* p : TsgLinksFrom(m_spFirstController.Get())) {
             pList->SetChild(i++, p->BuildStringTree(false));
         }
         pTree->SetChild(0, std::move(pList));

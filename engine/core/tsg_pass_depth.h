@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // How deep the recursive passes over a hierarchy (update, draw, states,
 // pick, name search) have gone on this thread; the stream's own walks are
 // loops and reach every object. A
@@ -17,10 +19,27 @@ public:
             ++s_iDepth;
         }
     }
+    // The same scope for one object in one pass (a bit of its marks): also
+    // refused while that pass is inside the object already, which only
+    // children that lead back to it bring about, so each pass goes down a
+    // path that holds every object once.
+    TsgPassDepth(std::uint16_t& uMarks, std::uint16_t uPass)
+        : m_bEntered(s_iDepth < MAX_DEPTH && (uMarks & uPass) == 0)
+    {
+        if (m_bEntered) {
+            ++s_iDepth;
+            uMarks = static_cast<std::uint16_t>(uMarks | uPass);
+            m_puMarks = &uMarks;
+            m_uPass = uPass;
+        }
+    }
     ~TsgPassDepth()
     {
         if (m_bEntered) {
             --s_iDepth;
+        }
+        if (m_puMarks != nullptr) {
+            *m_puMarks = static_cast<std::uint16_t>(*m_puMarks & ~m_uPass);
         }
     }
     TsgPassDepth(const TsgPassDepth&) = delete;
@@ -32,4 +51,6 @@ public:
 private:
     static inline thread_local int s_iDepth = 0;
     bool m_bEntered;
+    std::uint16_t* m_puMarks = nullptr;
+    std::uint16_t m_uPass = 0;
 };

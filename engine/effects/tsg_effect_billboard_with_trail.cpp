@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_billboard.h"
@@ -16,17 +18,18 @@
 namespace {
 
 constexpr std::uint32_t TRAIL_IDS[3] = {10249, 10250, 10251};
-// Deeper than any scene of ours; ends a parent chain that loops.
-constexpr int MAX_DEPTH = 1024;
-
-void evaluateAncestors(TsgSpatial* pSpatial, float fTime, int iDepth)
+// Root first, each ancestor once, in a loop (no call per level), even
+// where the parents come round.
+void evaluateAncestors(TsgSpatial* pSpatial, float fTime)
 {
-    if (pSpatial == nullptr || iDepth > MAX_DEPTH) {
-        return;
+    std::vector<TsgSpatial*> apPath;
+    for (TsgSpatial* p : TsgChainLinks<TsgSpatial, TsgParentLink>(pSpatial, TsgParentLink{})) {
+        apPath.push_back(p);
     }
-    evaluateAncestors(pSpatial->GetParent(), fTime, iDepth + 1);
-    // Only this spatial: a node's own update would run its whole subtree.
-    pSpatial->TsgSpatial::UpdateWorldTransform(fTime);
+    for (auto it = apPath.rbegin(); it != apPath.rend(); ++it) {
+        // Only this spatial: a node's own update would run its whole subtree.
+        (*it)->TsgSpatial::UpdateWorldTransform(fTime);
+    }
 }
 
 }  // namespace
@@ -137,7 +140,7 @@ void TsgEffectBillboardWithTrail::EvaluateChain(float fTime)
 {
     auto* pMesh = TsgEffectMeshTarget(*this);
     if (pMesh->GetParent() != nullptr) {
-        evaluateAncestors(pMesh->GetParent(), fTime, 0);
+        evaluateAncestors(pMesh->GetParent(), fTime);
     }
     pMesh->UpdateWorldTransform(fTime);
     pMesh->RefreshWorldBound();

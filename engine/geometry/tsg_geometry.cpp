@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
@@ -172,7 +173,7 @@ void TsgGeometry::UpdateWorldTransform(float fTime)
         if (pConstants == nullptr) {
             continue;
         }
-        for (TsgController* p = pConstants->GetFirstController(); p != nullptr; p = p->GetNext()) {
+        for (TsgController* p : TsgLinksFrom(pConstants->GetFirstController())) {
             p->Update(fTime);
         }
     }
@@ -204,7 +205,7 @@ bool TsgGeometry::FitsInStream(const TsgStream& stream, std::int64_t iCount, std
 void TsgGeometry::SetBufferUsage()
 {
     bool bDynamic = false;
-    for (TsgController* p = GetFirstController(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
         if (IsDerived(p, &TsgTypeOf<TsgMorphKiroController>) || IsDerived(p, &TsgTypeOf<TsgSkinController>)) {
             bDynamic = true;
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/tsg_chain_search.h"
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state.h"
@@ -46,9 +47,30 @@ void TsgEffectState::ShareTargetAlongChain()
     if (m_pTarget == nullptr) {
         return;
     }
-    for (TsgEffectState* p = m_spNext.Get(); p != nullptr && p != this; p = p->GetNext()) {
-        p->SetTarget(m_pTarget);
+    for (TsgEffectState* p : TsgLinksFrom(m_spNext.Get())) {
+        if (p != this) {
+            p->SetTarget(m_pTarget);
+        }
     }
+}
+
+bool TsgEffectState::SetNext(TsgEffectState* pNext)
+{
+    if (!TsgChainMayFollow(this, pNext, m_pTarget.Get(), [](TsgEffectState* p) { return p->GetTargetObject(); })) {
+        return false;
+    }
+    TsgSmartPointer<TsgEffectState> spOld = m_spNext;
+    m_spNext = pNext;
+    if (m_pTarget != nullptr) {
+        // What this one leads to is on its target's chain, and only that.
+        TsgForEachLetGo(spOld.Get(), pNext, [this](TsgEffectState* p) {
+            if (p->GetTargetObject() == m_pTarget) {
+                p->SetTarget(nullptr);
+            }
+        });
+    }
+    ShareTargetAlongChain();
+    return true;
 }
 
 bool TsgEffectState::CollectForSave(TsgStream& stream)

@@ -63,7 +63,10 @@ public:
         return TsgObject::CastTo<S>(m_pTarget.Get());
     }
     TsgEffectState* GetNext() const { return m_spNext.Get(); }
-    void SetNext(TsgEffectState* pNext) { m_spNext = pNext; }
+    // Leads on to pNext and its chain, which take this effect's target;
+    // false, and nothing changed, when that chain would come back here or
+    // round on itself, or holds an effect of another spatial's chain.
+    bool SetNext(TsgEffectState* pNext);
     // Gives every effect after this one in its chain this one's target.
     void ShareTargetAlongChain();
 
@@ -72,10 +75,11 @@ public:
 protected:
     TsgEffectState() = default;
 
+    TsgSmartPointer<TsgEffectState> m_spNext;
+
 private:
     // Plain: an effect kept past its target reads none.
     TsgPlainPointer<TsgObject> m_pTarget;
-    TsgSmartPointer<TsgEffectState> m_spNext;
     // Set while a name search runs through this effect, so that a chain that
     // leads back here ends the search instead of the stack.
     bool m_bSearching = false;

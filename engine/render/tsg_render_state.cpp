@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -24,7 +25,7 @@ void TsgUpdateControllers(TsgObject* pObject, float fTime)
     if (pObject == nullptr) {
         return;
     }
-    for (TsgController* p = pObject->GetFirstController(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(pObject->GetFirstController())) {
         p->Update(fTime);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/render/tsg_binary_file.h"
@@ -141,7 +142,7 @@ void TsgShaderConstants::ReleaseAll()
 
 bool TsgShaderConstants::UpdateControllers(float fTime)
 {
-    for (TsgController* p = GetFirstController(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
         p->Update(fTime);
     }
     return true;

@@ -118,9 +118,9 @@ void TsgBspNode::Draw(TsgRenderer* pRenderer)
     TsgSmartPointer<TsgSpatial> spNear = GetChild(bPositiveSide ? POSITIVE : NEGATIVE);
     TsgSmartPointer<TsgSpatial> spFar = GetChild(bPositiveSide ? NEGATIVE : POSITIVE);
     if (spFar && !bFarHidden) {
-        spFar->Draw(pRenderer);
+        DrawDirectly(pRenderer, spFar.Get());
     }
     if (spNear) {
-        spNear->Draw(pRenderer);
+        DrawDirectly(pRenderer, spNear.Get());
     }
 }

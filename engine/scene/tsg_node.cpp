@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
@@ -132,7 +133,7 @@ TsgObject* TsgNode::FindByName(const char* sName)
     if (TsgObject* pFound = TsgSpatial::FindByName(sName)) {
         return pFound;
     }
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_FIND);
     if (!depth) {
         return nullptr;
     }
@@ -149,7 +150,7 @@ TsgObject* TsgNode::FindByName(const char* sName)
 void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
     TsgSpatial::CollectByName(sName, aFound);
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_COLLECT);
     if (!depth) {
         return;
     }
@@ -163,7 +164,7 @@ void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 void TsgNode::UpdatePreprocessControllers(float fTime)
 {
     TsgSpatial::UpdatePreprocessControllers(fTime);
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_PREPROCESS);
     if (!depth) {
         return;
     }
@@ -185,7 +186,7 @@ bool sameSphere(const TsgSphere& a, const TsgSphere& b)
 void TsgNode::UpdatePostprocessControllers(float fTime)
 {
     TsgSpatial::UpdatePostprocessControllers(fTime);
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_POSTPROCESS);
     if (!depth) {
         return;
     }
@@ -207,7 +208,7 @@ void TsgNode::UpdatePostprocessControllers(float fTime)
 
 void TsgNode::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
 {
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_PICK);
     if (!depth || !sphereTestRay(m_kWorldBound, vOrigin, vDirection)) {
         return;
     }
@@ -230,7 +231,7 @@ void TsgNode::Draw(TsgRenderer* pRenderer)
 void TsgNode::UpdateWorldTransform(float fTime)
 {
     TsgSpatial::UpdateWorldTransform(fTime);
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_UPDATE);
     if (depth) {
         for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
             if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
@@ -245,7 +246,7 @@ void TsgNode::UpdateWorldTransform(float fTime)
 void TsgNode::PlaceInWorld()
 {
     PlaceSelf();
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(m_uPassMarks, MARK_PLACE);
     if (depth) {
         for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
             if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
@@ -305,9 +306,20 @@ std::size_t TsgNode::GrownSize(std::int32_t iIndex) const
     return static_cast<std::size_t>(iSize);
 }
 
+bool TsgNode::WouldCloseLoop(const TsgSpatial* pChild)
+{
+    // Only a node holding children is named as a parent, so a tree built
+    // from the root down is never walked up.
+    if (pChild == this) {
+        return true;
+    }
+    const auto* pNode = TsgObject::CastTo<TsgNode>(const_cast<TsgSpatial*>(pChild));
+    return pNode != nullptr && pNode->m_iUsed > 0 && TsgChainHolds<TsgSpatial>(this, pChild, TsgParentLink{});
+}
+
 std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
 {
-    if (pChild == nullptr) {
+    if (pChild == nullptr || WouldCloseLoop(pChild)) {
         return -1;
     }
     std::size_t uSlot = 0;
@@ -329,7 +341,7 @@ std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
 
 TsgSmartPointer<TsgSpatial> TsgNode::SetChild(std::int32_t iIndex, TsgSpatial* pChild)
 {
-    if (iIndex < 0) {
+    if (iIndex < 0 || (pChild != nullptr && WouldCloseLoop(pChild))) {
         return {};
     }
     if (iIndex < GetQuantity()) {

@@ -52,10 +52,12 @@ public:
     // None for an empty slot or an index outside the array.
     TsgSmartPointer<TsgSpatial> GetChild(std::int32_t iIndex) const;
     // The first empty slot takes the child, or a new slot past the end; its
-    // index, or -1 for none. A child already elsewhere stays there too.
+    // index, or -1 for none, this node or one of its ancestors. A child
+    // already elsewhere stays there too.
     std::int32_t AttachChild(TsgSpatial* pChild);
     // Puts the child (or none) in the slot, growing the array past its end
-    // when needed; hands back the slot's previous child.
+    // when needed; hands back the slot's previous child. This node or one
+    // of its ancestors is refused: none, and nothing changed.
     TsgSmartPointer<TsgSpatial> SetChild(std::int32_t iIndex, TsgSpatial* pChild);
     // The slot the child left, or -1 when it is none or not a child.
     std::int32_t DetachChild(TsgSpatial* pChild);
@@ -69,6 +71,8 @@ protected:
     // placement alike; nothing here.
     virtual void PlaceAttached() {}
 
+    // Whether the child is this node or one of its ancestors.
+    bool WouldCloseLoop(const TsgSpatial* pChild);
     // Size of the array after growing to hold iIndex; 0 when it cannot.
     std::size_t GrownSize(std::int32_t iIndex) const;
     static void SetParentOf(TsgSpatial* pChild, TsgNode* pParent) { pChild->m_pParent = pParent; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/tsg_affine_decomposition.h"
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_pass_depth.h"
@@ -17,18 +18,21 @@ namespace {
 
 void runControllers(TsgObject* pObject, std::int32_t iMode, float fTime)
 {
-    for (TsgController* p = pObject->GetFirstController(); p != nullptr; p = p->GetNext()) {
+    for (TsgController* p : TsgLinksFrom(pObject->GetFirstController())) {
         if (p->GetMode() == iMode) {
             p->Update(fTime);
         }
     }
 }
 
+// A spatial and its ancestors, each once even where parents come round.
+TsgChainLinks<TsgSpatial, TsgParentLink> upToRoot(TsgSpatial* pSpatial) { return {pSpatial, TsgParentLink{}}; }
+
 // The spatial and its ancestors, root first.
 std::vector<TsgSpatial*> pathFromRoot(TsgSpatial* pSpatial)
 {
     std::vector<TsgSpatial*> aPath;
-    for (TsgSpatial* p = pSpatial; p != nullptr; p = p->GetParent()) {
+    for (TsgSpatial* p : upToRoot(pSpatial)) {
         aPath.push_back(p);
     }
     return {aPath.rbegin(), aPath.rend()};
@@ -50,7 +54,7 @@ TsgSpatial::TsgSpatial() : m_fLastUpdateTime(FLT_MAX)
 TsgSpatial::~TsgSpatial()
 {
     // Effects kept alive elsewhere must not point at a spatial that is gone.
-    for (TsgEffectState* p = m_spFirstEffect.Get(); p != nullptr; p = p->GetNext()) {
+    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
         if (p->GetTargetObject() == this) {
             p->SetTarget(nullptr);
         }
@@ -157,7 +161,7 @@ TsgStringTreePtr TsgSpatial::BuildStringTree(bool bFull)
         iStates += spState ? 1 : 0;
     }
     int iEffects = 0;
-    for (TsgEffectState* p = m_spFirstEffect.Get(); p != nullptr; p = p->GetNext()) {
+    for ([[maybe_unused]] TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
         ++iEffects;
     }
     auto pTree = std::make_unique<TsgStringTree>(12, 0, 1 + (iEffects > 0 ? 1 : 0) + (iStates > 0 ? 1 : 0), 0);
@@ -179,7 +183,7 @@ TsgStringTreePtr TsgSpatial::BuildStringTree(bool bFull)
         auto pList = std::make_unique<TsgStringTree>(1, 0, iEffects, 0);
         pList->SetString(0, TsgCopyString("Effect States"));
         int i = 0;
-        for (TsgEffectState* p = m_spFirstEffect.Get(); p != nullptr; p = p->GetNext()) {
+        for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
             pList->SetChild(i++, p->BuildStringTree(false));
         }
         pTree->SetChild(iChild++, std::move(pList));
@@ -206,7 +210,7 @@ TsgStringTreePtr TsgSpatial::ExpandStringTree(TsgObject* pObject, bool bFull)
 
 int TsgSpatial::BindToHost(TsgHostContext*)
 {
-    for (TsgEffectState* p = m_spFirstEffect.Get(); p != nullptr; p = p->GetNext()) {
+    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
         p->Prepare();
     }
     return 0;
@@ -245,7 +249,7 @@ void TsgSpatial::Pick(const TsgVector3f&, const TsgVector3f&, PickArray&) {}
 
 void TsgSpatial::DrawEffects()
 {
-    for (TsgEffectState* p = m_spFirstEffect.Get(); p != nullptr; p = p->GetNext()) {
+    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
         p->drawEffect();
     }
 }
@@ -275,7 +279,7 @@ void TsgSpatial::UpdateForTime(float fTime)
             spState->UpdateForTime(fTime);
         }
     }
-    for (TsgEffectState* p = m_spFirstEffect.Get(); p != nullptr; p = p->GetNext()) {
+    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
         p->UpdateForTime(fTime);
     }
     runControllers(this, TsgController::TRANSFORM, fTime);
@@ -409,19 +413,28 @@ std::size_t TsgSpatial::GetRenderStateCount() const
 
 bool TsgSpatial::AttachEffect(TsgEffectState* pEffect)
 {
+    // The effect brings the rest of its chain along, each taking this
+    // spatial as its target; refused when it has a target, when its chain
+    // would reach this one's or comes round, or when this one's comes round.
     if (pEffect == nullptr || pEffect->GetTargetObject() != nullptr) {
         return false;
     }
-    if (!m_spFirstEffect) {
-        m_spFirstEffect = pEffect;
-    } else {
-        TsgEffectState* pLast = m_spFirstEffect.Get();
-        while (pLast->GetNext() != nullptr) {
-            pLast = pLast->GetNext();
-        }
-        pLast->SetNext(pEffect);
+    TsgEffectState* pLast = TsgChainLast(m_spFirstEffect.Get(), TsgNextLink{});
+    if (m_spFirstEffect && pLast == nullptr) {
+        return false;
     }
-    pEffect->SetTarget(this);
+    if (!TsgChainMayFollow(pLast, pEffect, static_cast<TsgObject*>(this),
+                           [](TsgEffectState* p) { return p->GetTargetObject(); })) {
+        return false;
+    }
+    if (pLast == nullptr) {
+        m_spFirstEffect = pEffect;
+    } else if (!pLast->SetNext(pEffect)) {
+        return false;
+    }
+    for (TsgEffectState* p : TsgLinksFrom(pEffect)) {
+        p->SetTarget(this);
+    }
     return true;
 }
 
@@ -431,21 +444,24 @@ bool TsgSpatial::DetachEffect(TsgEffectState* pEffect)
         return false;
     }
     TsgEffectState* pPrevious = nullptr;
-    TsgEffectState* pCurrent = m_spFirstEffect.Get();
-    while (pCurrent != nullptr && pCurrent != pEffect) {
-        pPrevious = pCurrent;
-        pCurrent = pCurrent->GetNext();
+    bool bFound = false;
+    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+        if (p == pEffect) {
+            bFound = true;
+            break;
+        }
+        pPrevious = p;
     }
-    if (pCurrent == nullptr) {
+    if (!bFound) {
         return false;
     }
     TsgSmartPointer<TsgEffectState> spKeep(pEffect);
-    pEffect->SetTarget(nullptr);
     if (pPrevious == nullptr) {
         m_spFirstEffect = pEffect->GetNext();
-    } else {
-        pPrevious->SetNext(pEffect->GetNext());
+    } else if (!pPrevious->SetNext(pEffect->GetNext())) {
+        return false;
     }
+    pEffect->SetTarget(nullptr);
     pEffect->SetNext(nullptr);
     return true;
 }
@@ -459,7 +475,7 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     if (!spCamera) {
         return false;
     }
-    const TsgPassDepth depth;
+    const TsgPassDepth depth(pSpatial->m_uPassMarks, MARK_DRAW);
     if (!depth) {
         return false;
     }
@@ -470,6 +486,17 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     }
     spCamera->SetActivePlaneMask(uMask);
     return bDrawn;
+}
+
+void TsgSpatial::DrawDirectly(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
+{
+    if (pSpatial == nullptr) {
+        return;
+    }
+    const TsgPassDepth depth(pSpatial->m_uPassMarks, MARK_DRAW);
+    if (depth) {
+        pSpatial->Draw(pRenderer);
+    }
 }
 
 namespace {
@@ -494,8 +521,11 @@ void TsgSpatial::PopOwnRenderStates(TsgRenderStateStacks& stacks) const
 
 void TsgSpatial::PropagateRenderState(TsgRenderStateStacks* pStacks, TsgSpatial* pSpatial)
 {
-    const TsgPassDepth depth;
-    if (pSpatial == nullptr || !depth) {
+    if (pSpatial == nullptr) {
+        return;
+    }
+    const TsgPassDepth depth(pSpatial->m_uPassMarks, MARK_STATES);
+    if (!depth) {
         return;
     }
     if (pStacks != nullptr) {
@@ -520,7 +550,7 @@ void TsgSpatial::PushRenderStatesFromRoot(TsgRenderStateStacks& stacks)
 
 void TsgSpatial::PopRenderStatesToRoot(TsgRenderStateStacks& stacks, TsgSpatial* pSpatial)
 {
-    for (TsgSpatial* p = pSpatial; p != nullptr; p = p->GetParent()) {
+    for (TsgSpatial* p : upToRoot(pSpatial)) {
         p->PopOwnRenderStates(stacks);
     }
 }
@@ -538,7 +568,7 @@ void TsgSpatial::UpdateAncestorBounds(TsgSpatial* pSpatial)
     if (pSpatial == nullptr) {
         return;
     }
-    for (TsgSpatial* p = pSpatial->GetParent(); p != nullptr; p = p->GetParent()) {
+    for (TsgSpatial* p : upToRoot(pSpatial->GetParent())) {
         p->RefreshWorldBound();
     }
 }

@@ -87,7 +87,9 @@ public:
     std::size_t GetRenderStateCount() const;
 
     // --- Effects.
-    // False for none or an effect that already has a target.
+    // Appends the effect and the effects it leads to, each taking this
+    // spatial as its target. False, and nothing changed, for none, an
+    // effect on a chain already, or a chain that would hold one twice.
     bool AttachEffect(TsgEffectState* pEffect);
     bool DetachEffect(TsgEffectState* pEffect);
     TsgEffectState* GetFirstEffect() const { return m_spFirstEffect.Get(); }
@@ -98,6 +100,9 @@ public:
     // the same afterwards.
     // True when the spatial's draw ran.
     static bool DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
+    // The draw of a child that its parent draws itself, past the flags,
+    // under the same guard as DrawIfVisible against a way back.
+    static void DrawDirectly(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
     // Pushes the spatial's states, lets it hand the stacks on, pops them.
     // Without stacks, a set is made for this pass, holding the states of
     // every ancestor from the root down.
@@ -213,8 +218,23 @@ protected:
 private:
     friend class TsgNode;
 
+    // One bit per pass down the hierarchy, set while that pass is inside
+    // this spatial (TsgPassDepth), so children that lead back here end it.
+    enum PassMark : std::uint16_t {
+        MARK_DRAW = 1,
+        MARK_STATES = 2,
+        MARK_UPDATE = 4,
+        MARK_PREPROCESS = 8,
+        MARK_POSTPROCESS = 16,
+        MARK_PICK = 32,
+        MARK_FIND = 64,
+        MARK_COLLECT = 128,
+        MARK_PLACE = 256
+    };
+
     // Set and cleared only by the child operations of TsgNode; not counted.
     TsgNode* m_pParent = nullptr;
+    std::uint16_t m_uPassMarks = 0;
     std::forward_list<TsgSmartPointer<TsgRenderState>> m_aspRenderStates;
     TsgSmartPointer<TsgEffectState> m_spFirstEffect;
 };

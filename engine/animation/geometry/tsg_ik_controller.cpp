@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
@@ -66,7 +67,8 @@ std::int64_t TsgIKController::RefreshChain()
         // again, so all walks together are linear in the scene.
         m_apPath.clear();
         const TsgSpatial* p = pSpatial->GetParent();
-        while (p != nullptr && !m_kUnderJoint.Contains(p) && !m_kFree.Contains(p)) {
+        TsgLoopWatch watch;
+        while (p != nullptr && watch.Fresh(p) && !m_kUnderJoint.Contains(p) && !m_kFree.Contains(p)) {
             m_apPath.push_back(p);
             p = p->GetParent();
         }

@@ -3,6 +3,7 @@
 // other geometry kinds (which draw nothing) and the picture draw.
 #include <GL/glew.h>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_screen_polygon.h"
@@ -108,7 +109,7 @@ void TsgOpenGLRenderer::DrawMeshEffects(TsgTriMesh* pMesh)
 {
     // An effect may point the client arrays at its own data; every effect
     // and every pass starts again from the mesh's arrays.
-    for (TsgEffectState* pEffect = pMesh->GetFirstEffect(); pEffect != nullptr; pEffect = pEffect->GetNext()) {
+    for (TsgEffectState* pEffect : TsgLinksFrom(pMesh->GetFirstEffect())) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         pEffect->drawEffect();
         glPopClientAttrib();

@@ -89,11 +89,15 @@ TEST(TsgController, AttachRefusesControllersThatBelongSomewhere)
     EXPECT_EQ(chainOf(second), (std::vector<TsgController*>{pOther}));
     EXPECT_EQ(pTaken->GetObject(), &first);
 
-    // A controller that still leads on to another would join two chains.
+    // A controller that leads on to others brings them along, each taking
+    // the object; one of them is then on a chain, and refused.
     TsgSmartPointer<TsgTestController> spLead(new TsgTestController);
-    spLead->SetNext(new TsgTestController);
-    EXPECT_FALSE(first.AttachController(spLead.Get()));
-    EXPECT_EQ(chainOf(first).size(), 1u);
+    auto* pFollower = new TsgTestController;
+    ASSERT_TRUE(spLead->SetNext(pFollower));
+    EXPECT_TRUE(first.AttachController(spLead.Get()));
+    EXPECT_EQ(chainOf(first), (std::vector<TsgController*>{pTaken, spLead.Get(), pFollower}));
+    EXPECT_EQ(pFollower->GetObject(), &first);
+    EXPECT_FALSE(second.AttachController(pFollower));
 }
 
 TEST(TsgController, ReleasingTheObjectReleasesTheWholeChain)

@@ -25,6 +25,7 @@
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/core/tsg_record_orders.h"
+#include "tests/engine/scene/raw_links.h"
 
 // The effect kinds live above these libraries: a bare one streams as the
 // base record.
@@ -67,7 +68,7 @@ TsgTriMesh* meshWithEffectLoop(std::vector<TsgSmartPointer<TsgObject>>& aHolders
     auto* pSecond = new TsgLoopTestEffect;
     pMesh->AttachEffect(pFirst);
     pMesh->AttachEffect(pSecond);
-    pSecond->SetNext(pFirst);
+    raw_links::setNext(pSecond, pFirst);
     aHolders = {pMesh, pSecond};
     return pMesh;
 }
@@ -186,7 +187,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              auto* pLast = new TsgMorphKiroController;
              pMesh->AttachController(pFirst);
              pMesh->AttachController(pLast);
-             pLast->SetNext(pFirst);
+             raw_links::setNext(pLast, pFirst);
              aHolders = {pMesh, pLast};
              return pMesh;
          },
@@ -195,7 +196,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              TsgTriMesh* pMesh = triangle();
              auto* pEffect = new TsgLoopTestEffect;
              pMesh->AttachEffect(pEffect);
-             pEffect->SetNext(pEffect);
+             raw_links::setNext(pEffect, pEffect);
              aHolders = {pMesh, pEffect};
              return pMesh;
          },
@@ -242,7 +243,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              auto* pFirst = new TsgNode;
              auto* pSecond = new TsgNode;
              pFirst->AttachChild(pSecond);
-             pSecond->AttachChild(pFirst);
+             raw_links::addChild(pSecond, pFirst);
              aHolders = {pFirst, pSecond};
              return pFirst;
          },
