@@ -19,7 +19,11 @@
 namespace {
 
 // Parents before children, with a stack of its own rather than one call
-// per level, so that a chain of any depth below a joint is refreshed.
+// per level, so that a chain of any depth below a joint is refreshed. A
+// child is refreshed from the node it names as its parent, the one its
+// world data follows; so a child held twice is refreshed once, and
+// children that lead back round (only fields written past the calls that
+// link make them) end the walk where it started.
 std::int64_t refreshBelow(TsgSpatial* pTop)
 {
     thread_local std::vector<TsgSpatial*> apPending;
@@ -33,7 +37,8 @@ std::int64_t refreshBelow(TsgSpatial* pTop)
         ++iCount;
         if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
             for (std::int32_t i = pNode->GetQuantity() - 1; i >= 0; --i) {
-                if (TsgSpatial* pChild = pNode->GetChild(i).Get()) {
+                TsgSpatial* pChild = pNode->GetChild(i).Get();
+                if (pChild != nullptr && pChild != pTop && pChild->GetParent() == pNode) {
                     apPending.push_back(pChild);
                 }
             }

@@ -13,6 +13,8 @@
 #include "platform/debug_output.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
+#include "tests/engine/scene/ends_in_child.h"
+#include "tests/engine/scene/raw_links.h"
 
 namespace {
 
@@ -251,6 +253,29 @@ TEST(TsgIKJoint, TranslationIsAWorldDistanceUnderAScaledParent)
     EXPECT_FLOAT_EQ(pJ->GetLocalTranslate().x, 2.0f);
     joint.RefreshSubtree();
     EXPECT_FLOAT_EQ(pJ->GetWorldTranslate().x, 4.0f);
+}
+
+// The refresh below a joint reaches each spatial once, from the node its
+// world data follows: a child held a second time is not refreshed again,
+// and children that lead back round to the joint's object end the walk.
+TEST(TsgIKJoint, TheRefreshBelowReachesEachSpatialOnce)
+{
+    TsgSmartPointer<TsgNode> spRoot = child(nullptr, {0, 0, 0}, "P");
+    TsgNode* pJ = child(spRoot.Get(), {1, 0, 0}, "J");
+    TsgNode* pA = child(pJ, {1, 0, 0}, "A");
+    TsgNode* pB = child(pA, {1, 0, 0}, "B");
+    spRoot->UpdateWorldTransform(0.0f);
+    TsgIKJoint joint(pJ);
+    EXPECT_EQ(joint.RefreshSubtree(), 3);
+    // B held by J too, and naming it now.
+    pJ->AttachChild(pB);
+    ASSERT_EQ(pB->GetParent(), pJ);
+    EXPECT_EQ(joint.RefreshSubtree(), 3);
+    EXPECT_FLOAT_EQ(pB->GetWorldTranslate().x, 2.0f);
+    expectEndsInChild("a child that leads back to the joint's object", [&] {
+        raw_links::addChild(pB, pJ);  // J under B, naming it
+        EXPECT_EQ(joint.RefreshSubtree(), 3);
+    });
 }
 
 TEST(TsgIKJoint, AZeroWeightGoalCountsInTheErrorButDoesNotPull)
