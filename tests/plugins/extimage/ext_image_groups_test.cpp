@@ -664,3 +664,34 @@ TEST(ExtImageGroups, OwnWhatTheyHoldWhateverTheyAreHanded)
         EXPECT_EQ(a.get_param(i)->get_parent(), &a);
     }
 }
+
+// A snapshot handed itself or another's group takes nothing, an undo shares
+// back, a copy writes in place: through all of them a live parameter's
+// parent stays the live group that holds it, never a snapshot.
+template <typename Group>
+void expect_live_parents_stay()
+{
+    Group live;
+    Group other;
+    DocObjectI* snapshot = live.clone();
+    snapshot->copy(snapshot);
+    snapshot->copy(&other);
+    snapshot->restore(&other);
+    live.restore(snapshot);
+    live.copy(&other);
+    auto* param = live.get_param(0);
+    DocObjectI* param_snapshot = param->clone();
+    static_cast<ParameterI*>(param_snapshot)->set_parent(&other);
+    param->restore(param_snapshot);
+    param_snapshot->release();
+    snapshot->release();
+    for (int i = 0; i < live.get_param_count(); ++i)
+        EXPECT_EQ(live.get_param(i)->get_parent(), &live) << i;
+}
+
+TEST(ExtImageGroups, LiveParametersKeepTheirGroupAsParentThroughSnapshotsCopiesAndRestores)
+{
+    expect_live_parents_stay<BlurParamGroupC>();
+    expect_live_parents_stay<RenderStateParamGroupC>();
+    expect_live_parents_stay<BorderParamGroupC>();
+}

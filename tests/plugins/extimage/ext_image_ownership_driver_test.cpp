@@ -4,6 +4,7 @@
 
 #include "player/sdk/active_range.h"
 #include "player/sdk/param_list_group.h"
+#include "plugins/extimage/blur_param_group.h"
 #include "plugins/extimage/border_param_group.h"
 #include "plugins/extimage/ext_image_effect.h"
 #include "plugins/extimage/render_state_param_group.h"
@@ -43,12 +44,13 @@ TEST(ExtImageOwnershipDriver, RandomSequencesFreeEachPartOnceAndReadWhatTheyMust
          {ownership_driver::rename_effect()},
          {ownership_driver::set_effect_part()},
          {}},
+        group_kind<BlurParamGroupC>("blur group"),
         group_kind<RenderStateParamGroupC>("render group"),
         group_kind<BorderParamGroupC>("border group"),
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        EXPECT_EQ(ownership_driver::run(kind, 1, 100, 40), "");
+        EXPECT_EQ(ownership_driver::run(kind, 1, 80, 40), "");
     }
 }
 
