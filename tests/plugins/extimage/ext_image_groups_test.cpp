@@ -673,20 +673,26 @@ void expect_live_parents_stay()
 {
     Group live;
     Group other;
+    const auto expect_parents = [&live](const char* step) {
+        for (int i = 0; i < live.get_param_count(); ++i)
+            EXPECT_EQ(live.get_param(i)->get_parent(), &live) << step << ", parameter " << i;
+    };
     DocObjectI* snapshot = live.clone();
     snapshot->copy(snapshot);
     snapshot->copy(&other);
     snapshot->restore(&other);
+    expect_parents("a snapshot handed itself or another group");
     live.restore(snapshot);
+    expect_parents("an undo");
     live.copy(&other);
+    expect_parents("a copy");
     auto* param = live.get_param(0);
     DocObjectI* param_snapshot = param->clone();
     static_cast<ParameterI*>(param_snapshot)->set_parent(&other);
     param->restore(param_snapshot);
+    expect_parents("a parameter's undo");
     param_snapshot->release();
     snapshot->release();
-    for (int i = 0; i < live.get_param_count(); ++i)
-        EXPECT_EQ(live.get_param(i)->get_parent(), &live) << i;
 }
 
 TEST(ExtImageGroups, LiveParametersKeepTheirGroupAsParentThroughSnapshotsCopiesAndRestores)
