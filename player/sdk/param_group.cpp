@@ -14,10 +14,8 @@ void ParamGroupI::copy(const DocObjectI* other)
 
 void ParamGroupI::restore(const DocObjectI* other)
 {
-    if (const auto* group = dynamic_cast<const ParamGroupI*>(other)) {
-        ParamGroupI::copy(group);
-        m_pParent = group->m_pParent;
-    }
+    // The parent stays: only the effect that holds a group sets it.
+    ParamGroupI::copy(other);
 }
 
 int ParamGroupI::save(ChunkWriterI* writer)

@@ -37,7 +37,6 @@ bool ParameterI::take_base(const ParameterI& other, bool copying, bool with_trac
     m_iStyle = other.m_iStyle;
     m_iFlags = other.m_iFlags;
     m_iPrecision = other.m_iPrecision;
-    m_pParent = other.m_pParent;
     m_sName = other.m_sName;
     if (with_track)
         m_pTrack = doc_ownership::take_part(take, *this, m_pTrack, other.m_pTrack);

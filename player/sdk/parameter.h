@@ -61,6 +61,8 @@ public:
     virtual int get_id() const { return m_iId; }
     virtual void set_style(int style) { m_iStyle = style; }
     virtual int get_style() const { return m_iStyle; }
+    // Set only by the group that holds the parameter; a copy or restore
+    // keeps it, so a live parameter never points at a snapshot.
     virtual void set_parent(ParamGroupI* parent) { m_pParent = parent; }
     virtual ParamGroupI* get_parent() const { return m_pParent; }
 

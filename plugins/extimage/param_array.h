@@ -20,13 +20,12 @@ void release_params(ParameterI* (&params)[N])
 template <std::size_t N>
 void take_params(doc_ownership::Take take, ParamGroupI& group, ParameterI* (&to)[N], ParameterI* const (&from)[N])
 {
+    if (take == doc_ownership::Take::NOTHING)
+        return;
+    const auto adopt = [&group](ParameterI* param) { param->set_parent(&group); };
     for (std::size_t id = 0; id < N; ++id) {
-        if (take == doc_ownership::Take::SHARE) {
-            to[id] = doc_ownership::take_part(take, group, to[id], from[id]);
-        } else if (to[id]) {
-            to[id] = doc_ownership::take_part(take, group, to[id], from[id]);
-            to[id]->set_parent(&group);
-        }
+        if (take == doc_ownership::Take::SHARE || to[id])
+            to[id] = doc_ownership::take_part(take, group, to[id], from[id], adopt);
     }
 }
 

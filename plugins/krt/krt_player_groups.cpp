@@ -73,13 +73,10 @@ void KrtFixedParamGroupC::take_from(const KrtFixedParamGroupC& group, bool copyi
         ParamGroupI::copy(&group);
     // A copy takes each parameter into the one of the same index, which
     // stays this group's.
+    const auto adopt = [this](ParameterI* param) { param->set_parent(this); };
     for (int i = 0; i < PARAM_COUNT; ++i) {
-        if (take == doc_ownership::Take::SHARE) {
-            m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
-        } else if (m_apParams[i]) {
-            m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i]);
-            m_apParams[i]->set_parent(this);
-        }
+        if (take == doc_ownership::Take::SHARE || m_apParams[i])
+            m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i], adopt);
     }
 }
 

@@ -664,3 +664,40 @@ TEST(ExtImageGroups, OwnWhatTheyHoldWhateverTheyAreHanded)
         EXPECT_EQ(a.get_param(i)->get_parent(), &a);
     }
 }
+
+// A snapshot handed itself or another's group takes nothing, an undo shares
+// back, a copy writes in place: through all of them a live parameter's
+// parent stays the live group that holds it, never a snapshot.
+template <typename Group>
+void expect_live_parents_stay()
+{
+    Group live;
+    Group other;
+    const auto expect_parents = [&live](const char* step) {
+        for (int i = 0; i < live.get_param_count(); ++i)
+            EXPECT_EQ(live.get_param(i)->get_parent(), &live) << step << ", parameter " << i;
+    };
+    DocObjectI* snapshot = live.clone();
+    snapshot->copy(snapshot);
+    snapshot->copy(&other);
+    snapshot->restore(&other);
+    expect_parents("a snapshot handed itself or another group");
+    live.restore(snapshot);
+    expect_parents("an undo");
+    live.copy(&other);
+    expect_parents("a copy");
+    auto* param = live.get_param(0);
+    DocObjectI* param_snapshot = param->clone();
+    static_cast<ParameterI*>(param_snapshot)->set_parent(&other);
+    param->restore(param_snapshot);
+    expect_parents("a parameter's undo");
+    param_snapshot->release();
+    snapshot->release();
+}
+
+TEST(ExtImageGroups, LiveParametersKeepTheirGroupAsParentThroughSnapshotsCopiesAndRestores)
+{
+    expect_live_parents_stay<BlurParamGroupC>();
+    expect_live_parents_stay<RenderStateParamGroupC>();
+    expect_live_parents_stay<BorderParamGroupC>();
+}
