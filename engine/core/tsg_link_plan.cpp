@@ -3,8 +3,9 @@
 // 1. The walk: from the roots in their order, each object is entered
 //    through the firmest link that reaches it from what is entered so far:
 //    plain links first (they bind nothing), then DATA, PART and ONWARD;
-//    among links of one kind the last met goes first, so the walk runs
-//    depth first in field order. A counted link that enters an object is
+//    among links of one kind the first met goes first, in field order. Fallback links wait until every root is
+//    entered and nothing else is left, so an object another link reaches
+//    never hangs on one its holder may give up. A counted link that enters an object is
 //    kept: nothing kept leaves the new object yet, so it closes no loop, and
 //    the object has no holder yet. The links that entered the objects reach
 //    everything the roots reach, whatever else is refused.
@@ -66,12 +67,13 @@ Adjacency groupBy(std::size_t uObjects, std::size_t uLinks, Key key)
 }
 
 // The walk's kinds of link, the first taken first.
-constexpr std::size_t KINDS = 4;
+constexpr std::size_t KINDS = 5;
+constexpr std::size_t FALLBACK = KINDS - 1;
 
 std::size_t kindOf(const TsgPlannedLink& link)
 {
     if (!link.m_bCounted) {
-        return 0;
+        return link.m_bFallback ? FALLBACK : 0;
     }
     switch (link.m_eRole) {
     case TsgLinkRole::DATA:
@@ -102,31 +104,28 @@ Walk walk(std::size_t uObjects, const std::vector<std::size_t>& aRoots, const st
     w.m_aOrder.reserve(uObjects);
     w.m_aEntry.assign(uObjects, NONE);
     std::vector<bool> abEntered(uObjects, false);
+    // Per kind, the links met and not yet taken, from aFirst[kind] on.
     std::vector<std::size_t> aPending[KINDS];
+    std::size_t aFirst[KINDS] = {};
     auto enter = [&](std::size_t v, std::size_t uLink) {
         abEntered[v] = true;
         w.m_aEntry[v] = uLink;
         w.m_aOrder.push_back(v);
-        for (std::size_t i = out.End(v); i-- > out.Begin(v);) {
+        for (std::size_t i = out.Begin(v); i < out.End(v); ++i) {
             const std::size_t l = out.m_aLink[i];
             aPending[kindOf(aLinks[l])].push_back(l);
         }
     };
-    auto walkFrom = [&](std::size_t uStart) {
-        if (uStart >= uObjects || abEntered[uStart]) {
-            return;
-        }
-        enter(uStart, NONE);
+    auto run = [&](std::size_t uKinds) {
         for (;;) {
             std::size_t k = 0;
-            while (k < KINDS && aPending[k].empty()) {
+            while (k < uKinds && aFirst[k] == aPending[k].size()) {
                 ++k;
             }
-            if (k == KINDS) {
+            if (k == uKinds) {
                 return;
             }
-            const std::size_t l = aPending[k].back();
-            aPending[k].pop_back();
+            const std::size_t l = aPending[k][aFirst[k]++];
             if (!abEntered[aLinks[l].m_uTo]) {
                 enter(aLinks[l].m_uTo, l);
             } else if (aLinks[l].m_bCounted) {
@@ -134,13 +133,20 @@ Walk walk(std::size_t uObjects, const std::vector<std::size_t>& aRoots, const st
             }
         }
     };
+    auto walkFrom = [&](std::size_t uStart, std::size_t uKinds) {
+        if (uStart < uObjects && !abEntered[uStart]) {
+            enter(uStart, NONE);
+        }
+        run(uKinds);
+    };
     for (const std::size_t uRoot : aRoots) {
-        walkFrom(uRoot);
+        walkFrom(uRoot, FALLBACK);
     }
+    run(KINDS);
     w.m_uReached = w.m_aOrder.size();
     w.m_uMetReached = w.m_aMet.size();
     for (std::size_t v = 0; v < uObjects; ++v) {
-        walkFrom(v);
+        walkFrom(v, KINDS);
     }
     return w;
 }

@@ -29,6 +29,10 @@ struct TsgPlannedLink {
     // Plain links reach and steer the walk: never kept, never refused.
     bool m_bCounted;
     bool m_bSole;
+    // A plain link its holder gives up when something else takes its place
+    // (an effect's stored target, when a chain's spatial is its target):
+    // walked only once nothing else reaches.
+    bool m_bFallback = false;
 };
 
 // Per link, whether the load keeps it (false for every plain one). No step

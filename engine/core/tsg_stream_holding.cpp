@@ -78,6 +78,7 @@ void TsgStream::PlanCountedLinks()
             TsgObject* pTo = itTo->second->GetObject();
             TsgPlannedLink link{uFrom, aIndexOf.at(pTo), TsgLinkRole::PART, false, false};
             const std::int32_t iNote = pLink->GetNoteAt(i);
+            link.m_bFallback = iNote == TsgStreamLink::FALLBACK;
             if (iNote >= 0) {
                 const CountedNote& note = m_aCountedNotes[static_cast<std::size_t>(iNote)];
                 if (!TsgObject::IsDerived(pTo, note.m_pRecord)) {

@@ -24,6 +24,7 @@ TsgPlannedLink counted(std::size_t uFrom, std::size_t uTo, TsgLinkRole eRole, bo
 }
 TsgPlannedLink sole(std::size_t uFrom, std::size_t uTo, TsgLinkRole eRole) { return counted(uFrom, uTo, eRole, true); }
 TsgPlannedLink plain(std::size_t uFrom, std::size_t uTo) { return {uFrom, uTo, PART, false, false}; }
+TsgPlannedLink fallback(std::size_t uFrom, std::size_t uTo) { return {uFrom, uTo, PART, false, false, true}; }
 
 std::string shown(const std::vector<bool>& abKept)
 {
@@ -105,6 +106,11 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
         {"objects no root reaches keep no sole link into the scene and no loop", 4, {0},
          {plain(0, 1), sole(2, 3, PART), sole(3, 2, PART), sole(2, 1, PART)},
          "0100"},
+        // Root 0's fallback link and its child 1 both reach 2; 1 and 2 list
+        // each other as children.
+        {"an object another link reaches is not entered through a fallback link", 3, {0},
+         {fallback(0, 2), sole(0, 1, PART), sole(1, 2, PART), sole(2, 1, PART)},
+         "0110"},
         {"a link to an object that is not there", 2, {0}, {sole(0, 1, PART), counted(1, 2, DATA)}, "00"},
     };
     for (const Case& c : aCases) {
@@ -131,7 +137,7 @@ TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
             const auto uTo = static_cast<std::size_t>(random() % uObjects);
             const unsigned uKind = random() % 8;
             if (uKind < 2) {
-                aLinks.push_back(plain(uFrom, uTo));
+                aLinks.push_back(uKind == 0 ? plain(uFrom, uTo) : fallback(uFrom, uTo));
             } else {
                 const TsgLinkRole eRole = uKind < 4 ? DATA : uKind < 6 ? PART : ONWARD;
                 aLinks.push_back(counted(uFrom, uTo, eRole, random() % 2 == 0));
