@@ -8,7 +8,10 @@
 //    never hangs on one its holder may give up. A counted link that enters an object is
 //    kept: nothing kept leaves the new object yet, so it closes no loop, and
 //    the object has no holder yet. The links that entered the objects reach
-//    everything the roots reach, whatever else is refused.
+//    everything the roots reach, whatever else is refused. An ONWARD link
+//    whose target's data leads back up its holder's entry path is not
+//    taken (see the header): it is settled in step 2 if its target is
+//    entered another way, else refused.
 // 2. Every other counted link held by an object the roots reach, by role
 //    (DATA, PART, ONWARD) and then in the order the walk met it, is kept
 //    unless it would give a sole target a second holder or close a loop of
@@ -116,6 +119,36 @@ Walk walk(std::size_t uObjects, const std::vector<std::size_t>& aRoots, const st
             aPending[kindOf(aLinks[l])].push_back(l);
         }
     };
+    // Whether entering v from u through an onward link would leave one of
+    // v's data links closing a loop of entry links: v's data goes to u or
+    // to an object u was entered from through counted links. The onward
+    // link goes then, not the data. Costs u's entry path per such link.
+    std::vector<std::size_t> aMark(uObjects, NONE);
+    // Onward links not taken for a data link, in the order met.
+    std::vector<std::size_t> aBarred;
+    auto starvesData = [&](std::size_t l) {
+        const std::size_t v = aLinks[l].m_uTo;
+        bool bData = false;
+        for (std::size_t i = out.Begin(v); i < out.End(v) && !bData; ++i) {
+            const TsgPlannedLink& data = aLinks[out.m_aLink[i]];
+            bData = data.m_bCounted && !data.m_bSole && data.m_eRole == TsgLinkRole::DATA;
+        }
+        if (!bData) {
+            return false;
+        }
+        for (std::size_t u = aLinks[l].m_uFrom; u != NONE;) {
+            aMark[u] = l;
+            const std::size_t e = w.m_aEntry[u];
+            u = e != NONE && aLinks[e].m_bCounted ? aLinks[e].m_uFrom : NONE;
+        }
+        for (std::size_t i = out.Begin(v); i < out.End(v); ++i) {
+            const TsgPlannedLink& data = aLinks[out.m_aLink[i]];
+            if (data.m_bCounted && !data.m_bSole && data.m_eRole == TsgLinkRole::DATA && aMark[data.m_uTo] == l) {
+                return true;
+            }
+        }
+        return false;
+    };
     auto run = [&](std::size_t uKinds) {
         for (;;) {
             std::size_t k = 0;
@@ -126,6 +159,12 @@ Walk walk(std::size_t uObjects, const std::vector<std::size_t>& aRoots, const st
                 return;
             }
             const std::size_t l = aPending[k][aFirst[k]++];
+            const bool bStarves = aLinks[l].m_bCounted && aLinks[l].m_eRole == TsgLinkRole::ONWARD &&
+                                  !abEntered[aLinks[l].m_uTo] && starvesData(l);
+            if (bStarves) {
+                aBarred.push_back(l);
+                continue;
+            }
             if (!abEntered[aLinks[l].m_uTo]) {
                 enter(aLinks[l].m_uTo, l);
             } else if (aLinks[l].m_bCounted) {
@@ -143,11 +182,20 @@ Walk walk(std::size_t uObjects, const std::vector<std::size_t>& aRoots, const st
         walkFrom(uRoot, FALLBACK);
     }
     run(KINDS);
+    // One whose target was entered another way is settled as any other;
+    // the rest go, and the data they would starve is kept.
+    for (const std::size_t l : aBarred) {
+        if (abEntered[aLinks[l].m_uTo]) {
+            w.m_aMet.push_back(l);
+        }
+    }
+    aBarred.clear();
     w.m_uReached = w.m_aOrder.size();
     w.m_uMetReached = w.m_aMet.size();
     for (std::size_t v = 0; v < uObjects; ++v) {
         walkFrom(v, KINDS);
     }
+    w.m_aMet.insert(w.m_aMet.end(), aBarred.begin(), aBarred.end());
     return w;
 }
 

@@ -17,6 +17,15 @@
 // most losable role goes where reaching allows it (ONWARD before PART before
 // DATA), so a geometry keeps its data while a controller's link could go.
 //
+// One exception to reaching: an ONWARD link into an object one of whose
+// (not sole) DATA links leads to the ONWARD link's holder, or to an object
+// that holder was entered from through kept counted links, is refused, and
+// the DATA link kept: an object without its data is no object. What only
+// such links reach (a mesh that a morph in its own container's controller
+// chain names, say) is no longer reached and is released with what only it
+// holds. Such a link reaching an object the walk enters another way is
+// settled as any other.
+//
 // Nothing depends on the numbering, only on the roots' order and the
 // fields' order: a document whose records come in another order, at other
 // addresses, keeps the same links. Objects no root reaches are taken last,

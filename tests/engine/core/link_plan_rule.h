@@ -1,9 +1,12 @@
 #pragma once
 // The rule a link plan keeps, checked from the outside: what the roots reach
 // through any link stays reached through plain links and the counted links
-// kept; no loop of kept counted links; a counted link goes only when keeping
-// it would close such a loop or give its sole target a second holder; a
-// sole target has at most one holder, and one the roots reach.
+// kept, but for what only onward links reach that go for a data link (an
+// onward link into an object one of whose kept data links leads back,
+// through kept links, to the onward link's holder); no loop of kept counted links;
+// a counted link goes only when keeping it would close such a loop or give
+// its sole target a second holder; a sole target has at most one holder,
+// and one the roots reach.
 
 #include <cstddef>
 #include <string>
@@ -57,14 +60,6 @@ inline std::string broken(std::size_t uObjects, const std::vector<std::size_t>& 
             return "plain link " + std::to_string(l) + " kept";
         }
     }
-    const std::vector<bool> abBefore = reached(uObjects, aRoots, aLinks, [](std::size_t) { return true; });
-    const std::vector<bool> abAfter = reached(uObjects, aRoots, aLinks,
-                                              [&](std::size_t l) { return !aLinks[l].m_bCounted || abKept[l]; });
-    for (std::size_t v = 0; v < uObjects; ++v) {
-        if (abBefore[v] && !abAfter[v]) {
-            return "object " + std::to_string(v) + " no longer reached";
-        }
-    }
     // Whether w reaches u through kept counted links.
     std::vector<std::vector<std::size_t>> aKeptOut(uObjects);
     for (std::size_t l = 0; l < aLinks.size(); ++l) {
@@ -91,6 +86,30 @@ inline std::string broken(std::size_t uObjects, const std::vector<std::size_t>& 
         }
         return false;
     };
+    // The onward links that go for a data link of their target.
+    std::vector<bool> abForData(aLinks.size(), false);
+    for (std::size_t l = 0; l < aLinks.size(); ++l) {
+        const TsgPlannedLink& link = aLinks[l];
+        if (!link.m_bCounted || abKept[l] || link.m_eRole != TsgLinkRole::ONWARD) {
+            continue;
+        }
+        for (std::size_t d = 0; d < aLinks.size(); ++d) {
+            const TsgPlannedLink& data = aLinks[d];
+            if (abKept[d] && data.m_uFrom == link.m_uTo && data.m_eRole == TsgLinkRole::DATA &&
+                reaches(data.m_uTo, link.m_uFrom)) {
+                abForData[l] = true;
+            }
+        }
+    }
+    const std::vector<bool> abBefore =
+        reached(uObjects, aRoots, aLinks, [&](std::size_t l) { return !abForData[l]; });
+    const std::vector<bool> abAfter = reached(uObjects, aRoots, aLinks,
+                                              [&](std::size_t l) { return !aLinks[l].m_bCounted || abKept[l]; });
+    for (std::size_t v = 0; v < uObjects; ++v) {
+        if (abBefore[v] && !abAfter[v]) {
+            return "object " + std::to_string(v) + " no longer reached";
+        }
+    }
     std::vector<int> aiHolders(uObjects, 0);
     for (std::size_t l = 0; l < aLinks.size(); ++l) {
         const TsgPlannedLink& link = aLinks[l];

@@ -84,6 +84,16 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
          {sole(0, 3, PART), plain(3, 2), sole(0, 1, PART), counted(1, 4, DATA), sole(4, 2, PART),
           counted(2, 1, ONWARD)},
          "101110"},
+        // node 0's mesh 1 has positions 2, whose controller 3 morphs into
+        // mesh 4 on the same positions: 4 is reached only through the morph.
+        {"a mesh reached only through a morph in its own data's chain keeps its data and goes", 5, {0},
+         {sole(0, 1, PART), counted(1, 2, DATA), sole(2, 3, PART), counted(3, 4, ONWARD), counted(4, 2, DATA)},
+         "11101"},
+        // The same, with the mesh also a child of the node: entered there.
+        {"a mesh the morph in its data's chain names, also a child", 5, {0},
+         {sole(0, 1, PART), counted(1, 2, DATA), sole(2, 3, PART), counted(3, 4, ONWARD), counted(4, 2, DATA),
+          sole(0, 4, PART)},
+         "111011"},
         // 0 reaches 1 only onward; 1 and 2 hold each other as data.
         {"an object reached only onward keeps that link, and its data loop loses a data link", 3, {0},
          {counted(0, 1, ONWARD), counted(1, 2, DATA), counted(2, 1, DATA)},
@@ -124,7 +134,7 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
 
 // Random graphs of up to 12 objects: every plan keeps the rule, and the
 // same graph numbered otherwise, its holders' links listed in another
-// interleaving, keeps the same links of every holder the roots reach.
+// interleaving, keeps the same links of every holder the load keeps reached.
 TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
 {
     std::mt19937 random(20261217u);
@@ -178,8 +188,10 @@ TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
             aRenumberedRoots.push_back(aNumber[r]);
         }
         const std::vector<bool> abOther = TsgPlanLinks(uObjects, aRenumberedRoots, aRenumbered);
-        const std::vector<bool> abReached =
-            link_plan_rule::reached(uObjects, aRoots, aLinks, [](std::size_t) { return true; });
+        // What the load releases (all a root reaches but for what only an
+        // onward link given up for data reaches) is settled in number order.
+        const std::vector<bool> abReached = link_plan_rule::reached(
+            uObjects, aRoots, aLinks, [&](std::size_t l) { return !aLinks[l].m_bCounted || abKept[l]; });
         for (std::size_t i = 0; i < uLinks; ++i) {
             if (abReached[aLinks[aOrder[i]].m_uFrom]) {
                 ASSERT_EQ(abOther[i], abKept[aOrder[i]]) << "graph " << iGraph << ", link " << aOrder[i];

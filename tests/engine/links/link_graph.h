@@ -22,6 +22,7 @@
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/core/tsg_smart_data_container.h"
+#include "engine/core/tsg_stream_link.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_gloss_map.h"
 #include "engine/render/opengl/tsg_effect_model.h"
@@ -61,21 +62,26 @@ struct Link {
     // An effect's stored target: a load makes the spatial whose chain holds
     // the effect its target, whatever was stored.
     bool m_bTarget = false;
+    // What the holder is without a counted one.
+    TsgLinkRole m_eRole = TsgLinkRole::PART;
 };
 
 // Every link the object holds now, in no promised order; none left out.
 inline std::vector<Link> linksOf(TsgObject* p)
 {
     std::vector<Link> aLinks;
-    auto add = [&](TsgObject* pTo, bool bCounted, bool bSole, bool bTarget = false) {
+    constexpr TsgLinkRole ONWARD = TsgLinkRole::ONWARD;
+    constexpr TsgLinkRole DATA = TsgLinkRole::DATA;
+    auto add = [&](TsgObject* pTo, bool bCounted, bool bSole, bool bTarget = false,
+                   TsgLinkRole eRole = TsgLinkRole::PART) {
         if (pTo != nullptr) {
-            aLinks.push_back({pTo, bCounted, bSole, bTarget});
+            aLinks.push_back({pTo, bCounted, bSole, bTarget, eRole});
         }
     };
     add(p->GetFirstController(), true, true);
     if (auto* pController = TsgObject::CastTo<TsgController>(p)) {
         add(pController->GetObject(), false, false);
-        add(pController->GetNext(), true, true);
+        add(pController->GetNext(), true, true, false, ONWARD);
     }
     if (auto* pKiro = TsgObject::CastTo<TsgKiroController>(p)) {
         for (const auto& pPart : pKiro->GetParts()) {
@@ -84,15 +90,15 @@ inline std::vector<Link> linksOf(TsgObject* p)
     }
     if (auto* pMorph = TsgObject::CastTo<TsgMorphKiroController>(p)) {
         for (const auto& spTarget : pMorph->GetMorphTargets()) {
-            add(spTarget.Get(), true, false);
+            add(spTarget.Get(), true, false, false, ONWARD);
         }
     }
     if (auto* pIK = TsgObject::CastTo<TsgIKController>(p)) {
         for (const auto& spJoint : pIK->GetJoints()) {
-            add(spJoint.Get(), true, false);
+            add(spJoint.Get(), true, false, false, ONWARD);
         }
         for (const auto& spGoal : pIK->GetGoals()) {
-            add(spGoal.Get(), true, false);
+            add(spGoal.Get(), true, false, false, ONWARD);
         }
     }
     if (auto* pJoint = TsgObject::CastTo<TsgIKJoint>(p)) {
@@ -104,7 +110,7 @@ inline std::vector<Link> linksOf(TsgObject* p)
     }
     if (auto* pEffect = TsgObject::CastTo<TsgEffectState>(p)) {
         add(pEffect->GetTargetObject(), false, false, true);
-        add(pEffect->GetNext(), true, true);
+        add(pEffect->GetNext(), true, true, false, ONWARD);
     }
     if (auto* pSpatial = TsgObject::CastTo<TsgSpatial>(p)) {
         add(pSpatial->GetFirstEffect(), true, true);
@@ -123,10 +129,10 @@ inline std::vector<Link> linksOf(TsgObject* p)
         add(pGloss->GetBlendingState(), true, false);
     }
     if (auto* pMesh = TsgObject::CastTo<TsgTriMesh>(p)) {
-        add(pMesh->GetVertexContainer(), true, false);
-        add(pMesh->GetNormalContainer(), true, false);
-        add(pMesh->GetColorContainer(), true, false);
-        add(pMesh->GetIndexContainer(), true, false);
+        add(pMesh->GetVertexContainer(), true, false, false, DATA);
+        add(pMesh->GetNormalContainer(), true, false, false, DATA);
+        add(pMesh->GetColorContainer(), true, false, false, DATA);
+        add(pMesh->GetIndexContainer(), true, false, false, DATA);
     }
     if (auto* pTextures = TsgObject::CastTo<TsgTextureState>(p)) {
         for (std::int32_t i = 0; i < TsgTextureState::MAX_UNITS; ++i) {
@@ -134,7 +140,7 @@ inline std::vector<Link> linksOf(TsgObject* p)
         }
     }
     if (auto* pTexture = TsgObject::CastTo<TsgTexture>(p)) {
-        add(pTexture->GetImage(), true, false);
+        add(pTexture->GetImage(), true, false, false, DATA);
     }
     return aLinks;
 }

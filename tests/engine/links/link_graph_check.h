@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/tsg_stream.h"
@@ -28,10 +29,11 @@ struct Edge {
     std::uint32_t m_uTo;
     bool m_bCounted;
     bool m_bSole;
+    TsgLinkRole m_eRole;
     bool operator<(const Edge& other) const
     {
-        return std::tie(m_uFrom, m_uTo, m_bCounted, m_bSole) <
-               std::tie(other.m_uFrom, other.m_uTo, other.m_bCounted, other.m_bSole);
+        return std::tie(m_uFrom, m_uTo, m_bCounted, m_bSole, m_eRole) <
+               std::tie(other.m_uFrom, other.m_uTo, other.m_bCounted, other.m_bSole, other.m_eRole);
     }
 };
 
@@ -41,8 +43,12 @@ struct Reach {
     std::multiset<Edge> m_aLinks;
 };
 
-// bTargets: through effects' stored targets too.
-inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets)
+// Links by their ends' IDs.
+using Pairs = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+
+// bTargets: through effects' stored targets too; never through the
+// counted links aSkipped names.
+inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets, const Pairs& aSkipped = {})
 {
     Reach reach;
     std::vector<TsgObject*> aPending;
@@ -55,10 +61,11 @@ inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets)
         TsgObject* p = aPending.back();
         aPending.pop_back();
         for (const Link& link : linksOf(p)) {
-            if (link.m_bTarget && !bTargets) {
+            if ((link.m_bTarget && !bTargets) ||
+                (link.m_bCounted && aSkipped.count({p->GetId(), link.m_pTo->GetId()}) != 0)) {
                 continue;
             }
-            reach.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole});
+            reach.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole});
             if (reach.m_aObjects.insert(link.m_pTo->GetId()).second) {
                 aPending.push_back(link.m_pTo);
             }
@@ -76,13 +83,21 @@ public:
     {
         TsgStream::RegisterTopLevel();
         std::vector<TsgObject*> aOrder = GetRegistration();
+        // The records set the loaded top-level list's order, the writer's
+        // (which is not always the list's: one top-level object may reach
+        // another): that stays.
+        std::vector<TsgObject*> aTop;
+        for (TsgObject* p : aOrder) {
+            if (IsTopLevel(p)) {
+                aTop.push_back(p);
+            }
+        }
         std::mt19937 random(m_uSeed);
         std::shuffle(aOrder.begin(), aOrder.end(), random);
-        // The records set the top-level list's order: that stays.
         std::size_t uNextTop = 0;
         for (TsgObject*& p : aOrder) {
             if (IsTopLevel(p)) {
-                p = GetObjectAt(static_cast<int>(uNextTop++));
+                p = aTop[uNextTop++];
             }
         }
         ClearRegistration();
@@ -112,66 +127,40 @@ inline bool loadBytes(TsgStream& stream, const std::vector<std::uint8_t>& aBytes
 // Empty when the loaded scene keeps the rule against the graph it came from.
 // The scene holds what the roots reach through any link (stored targets
 // too, as they were read); its links reach the same but for what only a
-// stored target reached, as the chain's spatial takes its place.
+// stored target reached, as the chain's spatial takes its place. One thing
+// may go besides: a geometry entered only through onward links each of
+// which, kept, would close a loop through one of the geometry's own data
+// links and the links kept back to that onward link's holder. The onward
+// link goes, not the data, and the geometry with what only it holds is
+// released.
 inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, const TsgStream& loaded,
                                       const TsgLoadedScene& scene)
 {
-    const Reach whole = reachOf(aRoots, true);
-    const Reach source = reachOf(aRoots, false);
-    std::set<std::uint32_t> aHeld;
+    const Reach all = reachOf(aRoots, true);
+    // The links of everything the scene holds, of what the stored targets
+    // alone reached as read too: they hold what they keep as firmly.
+    Reach held;
     for (const TsgSceneHold& hold : scene) {
-        aHeld.insert(hold.Get()->GetId());
-    }
-    if (aHeld != whole.m_aObjects) {
-        return "the loaded scene holds other objects than the roots reach";
-    }
-    const Reach after = reachOf(topLevelOf(loaded), false);
-    for (const std::uint32_t uId : source.m_aObjects) {
-        if (after.m_aObjects.count(uId) == 0) {
-            return "an object the roots reached is lost";
+        TsgObject* p = hold.Get();
+        held.m_aObjects.insert(p->GetId());
+        for (const Link& link : linksOf(p)) {
+            held.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole});
         }
     }
     std::multiset<Edge> aKept;
     std::map<std::uint32_t, std::vector<std::uint32_t>> aCountedOut;
     std::map<std::uint32_t, int> aiSoleHolders;
-    for (const Edge& e : after.m_aLinks) {
+    for (const Edge& e : held.m_aLinks) {
         if (!e.m_bCounted) {
             continue;
         }
-        if (aKept.count(e) == source.m_aLinks.count(e)) {
+        if (aKept.count(e) == all.m_aLinks.count(e)) {
             return "a counted link the graph does not hold";
         }
         aKept.insert(e);
         aCountedOut[e.m_uFrom].push_back(e.m_uTo);
         if (e.m_bSole && ++aiSoleHolders[e.m_uTo] > 1) {
             return "a sole target with two holders";
-        }
-    }
-    // No loop: each object is taken once all that links to it is.
-    {
-        std::map<std::uint32_t, int> aiIn;
-        for (const Edge& e : aKept) {
-            ++aiIn[e.m_uTo];
-        }
-        std::vector<std::uint32_t> aFree;
-        for (const std::uint32_t uId : after.m_aObjects) {
-            if (aiIn[uId] == 0) {
-                aFree.push_back(uId);
-            }
-        }
-        std::size_t uTaken = 0;
-        while (!aFree.empty()) {
-            const std::uint32_t uId = aFree.back();
-            aFree.pop_back();
-            ++uTaken;
-            for (const std::uint32_t uTo : aCountedOut[uId]) {
-                if (--aiIn[uTo] == 0) {
-                    aFree.push_back(uTo);
-                }
-            }
-        }
-        if (uTaken != after.m_aObjects.size()) {
-            return "a loop of kept counted links";
         }
     }
     auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) {
@@ -191,6 +180,62 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         }
         return false;
     };
+    // The onward links that go for a geometry's data.
+    Pairs aForData;
+    for (const Edge& e : all.m_aLinks) {
+        if (!e.m_bCounted || e.m_eRole != TsgLinkRole::ONWARD || aKept.count(e) == all.m_aLinks.count(e)) {
+            continue;
+        }
+        for (auto it = all.m_aLinks.lower_bound({e.m_uTo, 0, false, false, TsgLinkRole::ONWARD});
+             it != all.m_aLinks.end() && it->m_uFrom == e.m_uTo; ++it) {
+            if (it->m_bCounted && it->m_eRole == TsgLinkRole::DATA && reaches(it->m_uTo, e.m_uFrom)) {
+                aForData.insert({e.m_uFrom, e.m_uTo});
+                break;
+            }
+        }
+    }
+    const Reach whole = reachOf(aRoots, true, aForData);
+    const Reach source = reachOf(aRoots, false, aForData);
+    std::set<std::uint32_t> aHeld;
+    for (const TsgSceneHold& hold : scene) {
+        aHeld.insert(hold.Get()->GetId());
+    }
+    if (aHeld != whole.m_aObjects) {
+        return "the loaded scene holds other objects than the roots reach";
+    }
+    const Reach after = reachOf(topLevelOf(loaded), false);
+    for (const std::uint32_t uId : source.m_aObjects) {
+        if (after.m_aObjects.count(uId) == 0) {
+            return "an object the roots reached is lost";
+        }
+    }
+    // No loop: each object is taken once all that links to it is.
+    {
+        std::map<std::uint32_t, int> aiIn;
+        for (const Edge& e : aKept) {
+            ++aiIn[e.m_uTo];
+        }
+        std::vector<std::uint32_t> aFree;
+        for (const std::uint32_t uId : held.m_aObjects) {
+            if (aiIn[uId] == 0) {
+                aFree.push_back(uId);
+            }
+        }
+        std::size_t uTaken = 0;
+        while (!aFree.empty()) {
+            const std::uint32_t uId = aFree.back();
+            aFree.pop_back();
+            ++uTaken;
+            for (const std::uint32_t uTo : aCountedOut[uId]) {
+                if (--aiIn[uTo] == 0) {
+                    aFree.push_back(uTo);
+                }
+            }
+        }
+        if (uTaken != held.m_aObjects.size()) {
+            return "a loop of kept counted links";
+        }
+    }
     for (auto it = source.m_aLinks.begin(); it != source.m_aLinks.end(); it = source.m_aLinks.upper_bound(*it)) {
         const Edge& e = *it;
         if (!e.m_bCounted || aKept.count(e) == source.m_aLinks.count(e)) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(TsgLinkGraphs, DISABLED_EveryRandomGraphLoadsWithWhatItsRootsReach)
+TEST(TsgLinkGraphs, EveryRandomGraphLoadsWithWhatItsRootsReach)
 {
     for (std::uint32_t uSeed = 1; uSeed <= 3000; ++uSeed) {
         const int iLive = TsgObject::GetLiveCount();
