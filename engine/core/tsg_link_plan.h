@@ -6,32 +6,45 @@
 #include "engine/core/tsg_stream_link.h"
 
 // The loop check's choice over the links a load read, apart from the stream:
-// which counted links are kept, so that none closes a loop and a sole target
-// has one holder. Objects are numbered 0 .. n - 1 in any order; each holder's
-// links are listed in the order of its fields.
+// which counted links are kept. Objects are numbered 0 .. n - 1 in any
+// order; each holder's links are listed in the order of its fields.
 //
-// Nothing here depends on the numbering: every choice follows one walk, depth
-// first from the roots in their order and through each holder's links (plain
-// ones too) in field order, so a document whose records come in another
-// order, at other addresses, keeps the same links. Only objects no root
-// reaches are met in number order, after the rest.
+// The rule it keeps: every object a root reaches through any link is
+// reached through the links kept (plain ones and the counted links kept);
+// a counted link is refused only when keeping it would close a loop of kept
+// counted links or give a sole target a second holder; a sole target has
+// at most one holder, and that holder is reached. Of a loop the link of the
+// most losable role goes where reaching allows it (ONWARD before PART before
+// DATA), so a geometry keeps its data while a controller's link could go.
 //
-// A sole target goes to the holder of the least losable link (by role),
-// the first the walk meets among those. Of a loop, the links of the most
-// losable role are refused, as few as one walk's back links among them;
-// a link of a firmer role is refused only when every link of its loop is
-// as firm, so a geometry never loses its data while a controller's link
-// could go instead.
+// One exception to reaching: an ONWARD link into an object one of whose
+// (not sole) DATA links leads to the ONWARD link's holder, or to an object
+// that holder was entered from through kept counted links, is refused, and
+// the DATA link kept: an object without its data is no object. What only
+// such links reach (a mesh that a morph in its own container's controller
+// chain names, say) is no longer reached and is released with what only it
+// holds. Such a link reaching an object the walk enters another way is
+// settled as any other.
+//
+// Nothing depends on the numbering, only on the roots' order and the
+// fields' order: a document whose records come in another order, at other
+// addresses, keeps the same links. Objects no root reaches are taken last,
+// in number order; their sole links into what the roots reach are refused,
+// since the load releases them.
 struct TsgPlannedLink {
     std::size_t m_uFrom;
     std::size_t m_uTo;
     TsgLinkRole m_eRole;
-    // Plain links steer the walk only: never kept, never refused.
+    // Plain links reach and steer the walk: never kept, never refused.
     bool m_bCounted;
     bool m_bSole;
+    // A plain link its holder gives up when something else takes its place
+    // (an effect's stored target, when a chain's spatial is its target):
+    // walked only once nothing else reaches.
+    bool m_bFallback = false;
 };
 
-// Per link, whether the load keeps it (false for every plain one). Linear in
-// objects and links; no step recurses.
+// Per link, whether the load keeps it (false for every plain one). No step
+// recurses; see the source for the cost.
 std::vector<bool> TsgPlanLinks(std::size_t uObjects, const std::vector<std::size_t>& aRoots,
                                const std::vector<TsgPlannedLink>& aLinks);

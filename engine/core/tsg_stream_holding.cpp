@@ -60,8 +60,9 @@ void TsgStream::PlanCountedLinks()
             aRoots.push_back(it->second);
         }
     }
-    // Every queued address of each holder, in field order; a counted one
-    // counts only when its target is of the type the holder declared.
+    // Every queued address of each holder, in field order. A counted one to
+    // an object of another type than the holder declared resolves none, so
+    // it reaches nothing.
     std::vector<TsgPlannedLink> aLinks;
     std::vector<std::size_t> aNoteOf;
     aLinks.reserve(m_aCountedNotes.size());
@@ -77,11 +78,15 @@ void TsgStream::PlanCountedLinks()
             TsgObject* pTo = itTo->second->GetObject();
             TsgPlannedLink link{uFrom, aIndexOf.at(pTo), TsgLinkRole::PART, false, false};
             const std::int32_t iNote = pLink->GetNoteAt(i);
+            link.m_bFallback = iNote == TsgStreamLink::FALLBACK;
             if (iNote >= 0) {
                 const CountedNote& note = m_aCountedNotes[static_cast<std::size_t>(iNote)];
+                if (!TsgObject::IsDerived(pTo, note.m_pRecord)) {
+                    continue;
+                }
                 link.m_eRole = note.m_eRole;
                 link.m_bSole = note.m_bSole;
-                link.m_bCounted = TsgObject::IsDerived(pTo, note.m_pRecord);
+                link.m_bCounted = true;
             }
             aLinks.push_back(link);
             aNoteOf.push_back(iNote < 0 ? m_aCountedNotes.size() : static_cast<std::size_t>(iNote));

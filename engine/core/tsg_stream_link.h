@@ -19,6 +19,11 @@ enum class TsgLinkRole : std::uint8_t {
 // answer for that very link.
 class TsgStreamLink {
 public:
+    // The note of a plain link the holder gives up when something else takes
+    // its place (an effect's stored target): the loop check's walk takes it
+    // last.
+    static constexpr std::int32_t FALLBACK = -2;
+
     explicit TsgStreamLink(TsgObject* pObject) : m_pObject(pObject) {}
 
     TsgObject* GetObject() const { return m_pObject; }
@@ -34,10 +39,10 @@ public:
         m_iLastNote = id.m_iNote;
         return id.m_uAddress;
     }
-    // The note of the address GetNextId gave last; -1 for a plain one.
+    // The note of the address GetNextId gave last; below 0 for a plain one.
     std::int32_t GetLastNote() const { return m_iLastNote; }
     std::size_t GetIdCount() const { return m_aIds.size(); }
-    // The queued addresses in order, and each one's note (-1 for a plain one).
+    // The queued addresses in order, and each one's note (below 0 for a plain one).
     std::uint32_t GetAddressAt(std::size_t i) const { return m_aIds[i].m_uAddress; }
     std::int32_t GetNoteAt(std::size_t i) const { return m_aIds[i].m_iNote; }
 

@@ -15,7 +15,8 @@ const TsgTypeRecord* TsgEffectState::getTypeRecord() const { return &TsgTypeOf<T
 void TsgEffectState::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
-    pLink->AddId(stream.ReadU32());  // target
+    // The target: a chain's spatial takes its place.
+    pLink->AddId(stream.ReadU32(), TsgStreamLink::FALLBACK);
     stream.AddCountedLink<TsgEffectState>(pLink, stream.ReadU32(), TsgLinkRole::ONWARD, true);  // next effect
 }
 

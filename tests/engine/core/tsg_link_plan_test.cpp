@@ -1,0 +1,203 @@
+// The loop check's plan on its own: a table of shapes with the links each
+// must keep, and random graphs checked against the rule and renumbered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/tsg_link_plan.h"
+#include "tests/engine/core/link_plan_rule.h"
+
+namespace {
+
+constexpr TsgLinkRole ONWARD = TsgLinkRole::ONWARD;
+constexpr TsgLinkRole PART = TsgLinkRole::PART;
+constexpr TsgLinkRole DATA = TsgLinkRole::DATA;
+
+TsgPlannedLink counted(std::size_t uFrom, std::size_t uTo, TsgLinkRole eRole, bool bSole = false)
+{
+    return {uFrom, uTo, eRole, true, bSole};
+}
+TsgPlannedLink sole(std::size_t uFrom, std::size_t uTo, TsgLinkRole eRole) { return counted(uFrom, uTo, eRole, true); }
+TsgPlannedLink plain(std::size_t uFrom, std::size_t uTo) { return {uFrom, uTo, PART, false, false}; }
+TsgPlannedLink fallback(std::size_t uFrom, std::size_t uTo) { return {uFrom, uTo, PART, false, false, true}; }
+
+std::string shown(const std::vector<bool>& abKept)
+{
+    std::string s;
+    for (const bool b : abKept) {
+        s += b ? '1' : '0';
+    }
+    return s;
+}
+
+TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
+{
+    struct Case {
+        const char* sName;
+        std::size_t uObjects;
+        std::vector<std::size_t> aRoots;
+        std::vector<TsgPlannedLink> aLinks;
+        const char* sKept;  // per link, 1 when kept
+    };
+    const Case aCases[] = {
+        // root 0, its controller 1 naming 4 as its object; 0 -> 2 -> 3 -> 4
+        // as children, 4 its own child too, and 4 -> 5.
+        {"a child met first through a controller's object, also its own child", 6, {0},
+         {sole(0, 1, PART), plain(1, 4), sole(0, 2, PART), sole(2, 3, PART), sole(3, 4, PART), sole(4, 4, PART),
+          sole(4, 5, PART)},
+         "1011101"},
+        // node 0: controller 1 listing effect 4 as a part, child mesh 2; the
+        // mesh's effects 3 -> 4, and 4's next is 4 itself.
+        {"an effect whose next is itself, met first through a controller's part", 5, {0},
+         {sole(0, 1, PART), plain(1, 4), sole(0, 2, PART), sole(2, 3, PART), sole(3, 4, ONWARD), sole(4, 4, ONWARD)},
+         "101110"},
+        // node 0: controller 1 naming gloss map 4; children 2 and 3, both
+        // listing 4 as a child; 4 holds 2.
+        {"a gloss map holding one of the two nodes that list it as a child", 5, {0},
+         {sole(0, 1, PART), plain(1, 4), sole(0, 2, PART), sole(0, 3, PART), sole(2, 4, PART), sole(3, 4, PART),
+          counted(4, 2, PART)},
+         "1011011"},
+        // root 0's controller 1 runs on into 2, the first controller of mesh
+        // 3; 2 runs on into morph 4, whose target is 3.
+        {"a chain running on into the chain of a mesh only that chain reaches", 5, {0},
+         {sole(0, 1, PART), plain(1, 0), sole(1, 2, ONWARD), sole(2, 4, ONWARD), sole(3, 2, PART),
+          counted(4, 3, ONWARD)},
+         "101101"},
+        // The pinned order of claims: spatial 0's effects 1 -> 3, 1's stored
+        // target 2, spatial 2's effect 4; 3 and 4 both run on into 5.
+        {"plain links steer which of two equal holders keeps a sole target", 6, {0},
+         {sole(0, 1, PART), plain(1, 2), sole(1, 3, ONWARD), sole(2, 4, PART), plain(3, 0), sole(3, 5, ONWARD),
+          plain(4, 2), sole(4, 5, ONWARD)},
+         "10110001"},
+        // mesh 0's positions 1, whose controller 2 morphs into 0.
+        {"a loop of data, part and onward links loses the onward one", 3, {0},
+         {counted(0, 1, DATA), sole(1, 2, PART), counted(2, 0, ONWARD)},
+         "110"},
+        // node 0: controller 3 naming the morph 2 met first, child mesh 1;
+        // 1's positions 4, whose controller is 2, morphing into 1.
+        {"the same loop met first at its onward link", 5, {0},
+         {sole(0, 3, PART), plain(3, 2), sole(0, 1, PART), counted(1, 4, DATA), sole(4, 2, PART),
+          counted(2, 1, ONWARD)},
+         "101110"},
+        // node 0's mesh 1 has positions 2, whose controller 3 morphs into
+        // mesh 4 on the same positions: 4 is reached only through the morph.
+        {"a mesh reached only through a morph in its own data's chain keeps its data and goes", 5, {0},
+         {sole(0, 1, PART), counted(1, 2, DATA), sole(2, 3, PART), counted(3, 4, ONWARD), counted(4, 2, DATA)},
+         "11101"},
+        // The same, with the mesh also a child of the node: entered there.
+        {"a mesh the morph in its data's chain names, also a child", 5, {0},
+         {sole(0, 1, PART), counted(1, 2, DATA), sole(2, 3, PART), counted(3, 4, ONWARD), counted(4, 2, DATA),
+          sole(0, 4, PART)},
+         "111011"},
+        // 0 reaches 1 only onward; 1 and 2 hold each other as data.
+        {"an object reached only onward keeps that link, and its data loop loses a data link", 3, {0},
+         {counted(0, 1, ONWARD), counted(1, 2, DATA), counted(2, 1, DATA)},
+         "110"},
+        {"a second parent that closes no loop: the first met keeps the child", 4, {0},
+         {sole(0, 1, PART), sole(0, 2, PART), sole(1, 3, PART), sole(2, 3, PART)},
+         "1110"},
+        {"one node holding a child in two slots", 2, {0}, {sole(0, 1, PART), sole(0, 1, PART)}, "10"},
+        {"a root holding itself", 1, {0}, {sole(0, 0, PART), counted(0, 0, DATA)}, "00"},
+        // Two roots that each lead into the loop 2 <-> 3 at another point:
+        // their order alone decides which link of the loop goes.
+        {"two roots into one loop, first order", 4, {0, 1},
+         {counted(0, 2, PART), counted(1, 3, PART), counted(2, 3, ONWARD), counted(3, 2, ONWARD)},
+         "1110"},
+        {"two roots into one loop, other order", 4, {1, 0},
+         {counted(0, 2, PART), counted(1, 3, PART), counted(2, 3, ONWARD), counted(3, 2, ONWARD)},
+         "1101"},
+        // 0 reaches 1 through a plain link only; 2 and 3, which no root
+        // reaches, hold each other, and 2 lists 1 as a child.
+        {"objects no root reaches keep no sole link into the scene and no loop", 4, {0},
+         {plain(0, 1), sole(2, 3, PART), sole(3, 2, PART), sole(2, 1, PART)},
+         "0100"},
+        // Root 0's fallback link and its child 1 both reach 2; 1 and 2 list
+        // each other as children.
+        {"an object another link reaches is not entered through a fallback link", 3, {0},
+         {fallback(0, 2), sole(0, 1, PART), sole(1, 2, PART), sole(2, 1, PART)},
+         "0110"},
+        {"a link to an object that is not there", 2, {0}, {sole(0, 1, PART), counted(1, 2, DATA)}, "00"},
+    };
+    for (const Case& c : aCases) {
+        const std::vector<bool> abKept = TsgPlanLinks(c.uObjects, c.aRoots, c.aLinks);
+        EXPECT_EQ(shown(abKept), c.sKept) << c.sName;
+        if (std::string(c.sName) != "a link to an object that is not there") {
+            EXPECT_EQ(link_plan_rule::broken(c.uObjects, c.aRoots, c.aLinks, abKept), "") << c.sName;
+        }
+    }
+}
+
+// Random graphs of up to 12 objects: every plan keeps the rule, and the
+// same graph numbered otherwise, its holders' links listed in another
+// interleaving, keeps the same links of every holder the load keeps reached.
+TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
+{
+    std::mt19937 random(20261217u);
+    for (int iGraph = 0; iGraph < 4000; ++iGraph) {
+        const std::size_t uObjects = 1 + random() % 12;
+        const std::size_t uLinks = random() % (3 * uObjects + 1);
+        std::vector<TsgPlannedLink> aLinks;
+        for (std::size_t l = 0; l < uLinks; ++l) {
+            const auto uFrom = static_cast<std::size_t>(random() % uObjects);
+            const auto uTo = static_cast<std::size_t>(random() % uObjects);
+            const unsigned uKind = random() % 8;
+            if (uKind < 2) {
+                aLinks.push_back(uKind == 0 ? plain(uFrom, uTo) : fallback(uFrom, uTo));
+            } else {
+                const TsgLinkRole eRole = uKind < 4 ? DATA : uKind < 6 ? PART : ONWARD;
+                aLinks.push_back(counted(uFrom, uTo, eRole, random() % 2 == 0));
+            }
+        }
+        std::vector<std::size_t> aRoots;
+        const std::size_t uRoots = 1 + random() % 3;
+        for (std::size_t i = 0; i < uRoots; ++i) {
+            aRoots.push_back(random() % uObjects);
+        }
+        const std::vector<bool> abKept = TsgPlanLinks(uObjects, aRoots, aLinks);
+        const std::string sBroken = link_plan_rule::broken(uObjects, aRoots, aLinks, abKept);
+        ASSERT_EQ(sBroken, "") << "graph " << iGraph;
+
+        std::vector<std::size_t> aNumber(uObjects);
+        std::iota(aNumber.begin(), aNumber.end(), std::size_t{0});
+        std::shuffle(aNumber.begin(), aNumber.end(), random);
+        // Another interleaving: links sorted by a random key per holder,
+        // each holder's own links kept in their order.
+        std::vector<std::size_t> aKey(uObjects);
+        for (auto& k : aKey) {
+            k = random();
+        }
+        std::vector<std::size_t> aOrder(uLinks);
+        std::iota(aOrder.begin(), aOrder.end(), std::size_t{0});
+        std::stable_sort(aOrder.begin(), aOrder.end(), [&](std::size_t a, std::size_t b) {
+            return aKey[aLinks[a].m_uFrom] < aKey[aLinks[b].m_uFrom];
+        });
+        std::vector<TsgPlannedLink> aRenumbered;
+        for (const std::size_t l : aOrder) {
+            TsgPlannedLink link = aLinks[l];
+            link.m_uFrom = aNumber[link.m_uFrom];
+            link.m_uTo = aNumber[link.m_uTo];
+            aRenumbered.push_back(link);
+        }
+        std::vector<std::size_t> aRenumberedRoots;
+        for (const std::size_t r : aRoots) {
+            aRenumberedRoots.push_back(aNumber[r]);
+        }
+        const std::vector<bool> abOther = TsgPlanLinks(uObjects, aRenumberedRoots, aRenumbered);
+        // What the load releases (all a root reaches but for what only an
+        // onward link given up for data reaches) is settled in number order.
+        const std::vector<bool> abReached = link_plan_rule::reached(
+            uObjects, aRoots, aLinks, [&](std::size_t l) { return !aLinks[l].m_bCounted || abKept[l]; });
+        for (std::size_t i = 0; i < uLinks; ++i) {
+            if (abReached[aLinks[aOrder[i]].m_uFrom]) {
+                ASSERT_EQ(abOther[i], abKept[aOrder[i]]) << "graph " << iGraph << ", link " << aOrder[i];
+            }
+        }
+    }
+}
+
+}  // namespace
