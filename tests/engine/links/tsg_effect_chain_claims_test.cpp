@@ -10,6 +10,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/scene/tsg_node.h"
+#include "tests/engine/scene/raw_links.h"
 #include "tests/engine/core/tsg_record_orders.h"
 
 namespace {
@@ -51,8 +52,10 @@ TEST(TsgEffectChainClaims, TheWalkMeetsTheHoldersOfASharedEffectThroughPlainLink
             spS1->AttachEffect(pC);
             spS1->AttachEffect(pA);
             spS2->AttachEffect(pB);
-            pA->SetNext(pE);
-            pB->SetNext(pE);
+            // Past SetNext, which refuses a link into another's chain: a
+            // stream can still hold one.
+            raw_links::setNext(pA, pE);
+            raw_links::setNext(pB, pE);
             pC->SetTarget(spS2.Get());
             if (bThroughPart) {
                 auto* pController = new TsgFloatKiroController;
@@ -63,8 +66,8 @@ TEST(TsgEffectChainClaims, TheWalkMeetsTheHoldersOfASharedEffectThroughPlainLink
             TsgStream save;
             save.Insert(spS1.Get());
             ASSERT_TRUE(save.SaveToBuffer(aKept));
-            pA->SetNext(nullptr);
-            pB->SetNext(nullptr);
+            raw_links::setNext(pA, nullptr);
+            raw_links::setNext(pB, nullptr);
         }
         TsgStream stream;
         ASSERT_TRUE(record_orders::load(stream, aKept));

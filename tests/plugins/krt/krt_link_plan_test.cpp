@@ -18,6 +18,8 @@
 #include "player/sdk/tick_clock.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/player/sdk/chunk_fixture.h"
+#include "tests/engine/scene/raw_links.h"
+#include "tests/plugins/krt/krt_scene_entry.h"
 
 namespace {
 
@@ -28,18 +30,7 @@ T* named(T* pObject, const char* sName)
     return pObject;
 }
 
-std::vector<uint8_t> scene_entry(const std::vector<uint8_t>& aStream)
-{
-    ChunkFixtureC fixture;
-    fixture.begin(0x1000, 104).text("scene");
-    for (int i = 0; i < 4; ++i)
-        fixture.i32(0);
-    fixture.end();
-    fixture.begin(0x2000, 104).put(static_cast<uint32_t>(aStream.size()));
-    fixture.writer()->write(aStream.data(), static_cast<uint32_t>(aStream.size()));
-    fixture.end();
-    return fixture.finish();
-}
+std::vector<uint8_t> scene_entry(const std::vector<uint8_t>& aStream) { return krt_scene_entry(aStream); }
 
 TsgTriMesh* new_triangle(const char* sName)
 {
@@ -190,13 +181,15 @@ TEST(KrtLinkPlan, AChainRunningOnIntoAMeshsChainKeepsTheMeshItReaches)
         spM->AttachController(pC);
         spM->AttachController(pMorph);
         pMorph->GetMorphTargets().emplace_back(spM.Get());
-        pK1->SetNext(pC);
+        // Past SetNext, which refuses a link into another's chain: a stream
+        // can still hold one.
+        raw_links::setNext(pK1, pC);
         TsgStream stream;
         stream.Insert(spRoot.Get());
         ASSERT_TRUE(stream.SaveToBuffer(aStream));
         // Let go of the loop by hand.
         pMorph->GetMorphTargets().clear();
-        pK1->SetNext(nullptr);
+        raw_links::setNext(pK1, nullptr);
     }
     const int iLive = TsgObject::GetLiveCount();
     {

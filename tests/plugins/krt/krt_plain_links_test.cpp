@@ -28,6 +28,7 @@
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/engine/animation/tsg_kiro_fixture.h"
 #include "tests/player/sdk/chunk_fixture.h"
+#include "tests/plugins/krt/krt_scene_entry.h"
 
 namespace {
 
@@ -48,18 +49,7 @@ std::vector<uint8_t> saved(const std::vector<TsgObject*>& apTop)
     return aBytes;
 }
 
-std::vector<uint8_t> scene_entry(const std::vector<uint8_t>& aStream)
-{
-    ChunkFixtureC fixture;
-    fixture.begin(0x1000, 104).text("scene");
-    for (int i = 0; i < 4; ++i)
-        fixture.i32(0);
-    fixture.end();
-    fixture.begin(0x2000, 104).put(static_cast<uint32_t>(aStream.size()));
-    fixture.writer()->write(aStream.data(), static_cast<uint32_t>(aStream.size()));
-    fixture.end();
-    return fixture.finish();
-}
+std::vector<uint8_t> scene_entry(const std::vector<uint8_t>& aStream) { return krt_scene_entry(aStream); }
 
 TsgConvexRegion* new_room(const char* sName, TsgConvexRegion* pBehindDoor)
 {
