@@ -1,35 +1,36 @@
-// The choice in three steps:
+// The choice is one depth-first walk over the counted links, the shape in
+// which a link is decided the moment it is met:
 //
-// 1. The walk: from the roots in their order, each object is entered
-//    through the firmest link that reaches it from what is entered so far:
-//    plain links first (they bind nothing), then DATA, PART and ONWARD;
-//    among links of one kind the first met goes first, in field order. Fallback links wait until every root is
-//    entered and nothing else is left, so an object another link reaches
-//    never hangs on one its holder may give up. A counted link that enters an object is
-//    kept: nothing kept leaves the new object yet, so it closes no loop, and
-//    the object has no holder yet. The links that entered the objects reach
-//    everything the roots reach, whatever else is refused. An ONWARD link
-//    whose target's data leads back up its holder's entry path is not
-//    taken (see the header): it is settled in step 2 if its target is
-//    entered another way, else refused.
-// 2. Every other counted link held by an object the roots reach, by role
-//    (DATA, PART, ONWARD) and then in the order the walk met it, is kept
-//    unless it would give a sole target a second holder or close a loop of
-//    the links kept so far. One link at a time: a link is refused for what
-//    was kept, never for a link that was itself refused.
-// 3. The same for the objects no root reaches, each reached object counted
-//    as held already: they are released, and hold nothing the scene keeps.
+// - The roots are taken in their order. From each, the walk follows counted
+//   links depth first, an object's data links first, then its parts, then
+//   its links onward, each kind in field order. Plain links are queued and
+//   walked from once the counted walk they were met in is done, so a
+//   counted walk never pauses for another: every object on the walk's path
+//   was entered from the one before it through a counted link kept.
+//   Fallback links are queued apart and taken only when nothing else is
+//   left, after the last root.
+// - A counted link to an object not yet entered enters it and is kept; one
+//   to an object on the walk's path closes a loop with the path and goes;
+//   one to an object whose walk is done is kept, unless its sole target has
+//   a holder. Every kept link runs from an object whose walk ends later to
+//   one whose walk ended earlier, so the kept links make no loop. What the
+//   roots reach is entered through kept links, plain links and the roots.
+// - A link other than data into an object not yet entered goes when that
+//   object's data, through data of objects not yet entered, leads to an
+//   object on the path: entered now, that data link would be the link back
+//   that goes. Data links make no loop of their own and are never sole, so
+//   every data link is kept, and the link that went closes a loop through
+//   them and the path, wherever its target is entered after.
+// - Objects no root reaches are walked last, in number order, each one the
+//   roots reach counted as held: they are released and hold nothing of the
+//   scene.
 //
-// Loops are found against an order of the objects in which every kept link
-// runs forward, starting from the walk's order: a link that runs forward
-// closes none; one that runs back searches only the objects placed between
-// its two ends, and the order is mended over what the search met. A link
-// back to an object that entered its holder's walk path through counted
-// links is refused without a search. The walk and the sorting are linear;
-// the searches are bounded by the stretches of the order the links span.
+// The walk is linear in objects and links, but for the look at a target's
+// data not yet entered, made once per link other than data into an object
+// not yet entered: a geometry's shaders and their constants, a screen
+// polygon's or a patch mesh's mesh, a handful by their types.
 #include "engine/core/tsg_link_plan.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -46,8 +47,10 @@ struct Adjacency {
     std::size_t End(std::size_t v) const { return m_aStart[v + 1]; }
 };
 
-template <class Key>
-Adjacency groupBy(std::size_t uObjects, std::size_t uLinks, Key key)
+// Groups the links `key` gives a group for; within a group, those `rank`
+// puts first come first, then field order.
+template <class Key, class Rank>
+Adjacency groupBy(std::size_t uObjects, std::size_t uLinks, Key key, Rank rank, std::size_t uRanks)
 {
     Adjacency adj;
     adj.m_aStart.assign(uObjects + 1, 0);
@@ -61,283 +64,223 @@ Adjacency groupBy(std::size_t uObjects, std::size_t uLinks, Key key)
     }
     adj.m_aLink.resize(adj.m_aStart[uObjects]);
     std::vector<std::size_t> aNext(adj.m_aStart.begin(), adj.m_aStart.end() - 1);
-    for (std::size_t l = 0; l < uLinks; ++l) {
-        if (key(l) != NONE) {
-            adj.m_aLink[aNext[key(l)]++] = l;
+    for (std::size_t r = 0; r < uRanks; ++r) {
+        for (std::size_t l = 0; l < uLinks; ++l) {
+            if (key(l) != NONE && rank(l) == r) {
+                adj.m_aLink[aNext[key(l)]++] = l;
+            }
         }
     }
     return adj;
 }
 
-// The walk's kinds of link, the first taken first.
-constexpr std::size_t KINDS = 5;
-constexpr std::size_t FALLBACK = KINDS - 1;
-
-std::size_t kindOf(const TsgPlannedLink& link)
+template <class Key>
+Adjacency groupBy(std::size_t uObjects, std::size_t uLinks, Key key)
 {
-    if (!link.m_bCounted) {
-        return link.m_bFallback ? FALLBACK : 0;
-    }
-    switch (link.m_eRole) {
-    case TsgLinkRole::DATA:
-        return 1;
-    case TsgLinkRole::PART:
-        return 2;
-    case TsgLinkRole::ONWARD:
-        break;
-    }
-    return 3;
+    return groupBy(uObjects, uLinks, key, [](std::size_t) { return std::size_t{0}; }, 1);
 }
 
-struct Walk {
-    // Objects in the order entered: those the roots reach first.
-    std::vector<std::size_t> m_aOrder;
-    std::size_t m_uReached = 0;
-    // Per object, the link that entered it; NONE for a start.
-    std::vector<std::size_t> m_aEntry;
-    // The other counted links, in the order met: those of reached holders first.
-    std::vector<std::size_t> m_aMet;
-    std::size_t m_uMetReached = 0;
-};
-
-Walk walk(std::size_t uObjects, const std::vector<std::size_t>& aRoots, const std::vector<TsgPlannedLink>& aLinks,
-          const Adjacency& out)
+// A data link that binds its holder to its target's content.
+bool isData(const TsgPlannedLink& link)
 {
-    Walk w;
-    w.m_aOrder.reserve(uObjects);
-    w.m_aEntry.assign(uObjects, NONE);
-    std::vector<bool> abEntered(uObjects, false);
-    // Per kind, the links met and not yet taken, from aFirst[kind] on.
-    std::vector<std::size_t> aPending[KINDS];
-    std::size_t aFirst[KINDS] = {};
-    auto enter = [&](std::size_t v, std::size_t uLink) {
-        abEntered[v] = true;
-        w.m_aEntry[v] = uLink;
-        w.m_aOrder.push_back(v);
-        for (std::size_t i = out.Begin(v); i < out.End(v); ++i) {
-            const std::size_t l = out.m_aLink[i];
-            aPending[kindOf(aLinks[l])].push_back(l);
+    return link.m_bCounted && !link.m_bSole && link.m_eRole == TsgLinkRole::DATA;
+}
+
+class Planner {
+public:
+    Planner(std::size_t uObjects, const std::vector<TsgPlannedLink>& aLinks)
+        : m_uObjects(uObjects), m_aLinks(aLinks), m_abKept(aLinks.size(), false)
+    {
+        const std::size_t uLinks = aLinks.size();
+        m_out = groupBy(uObjects, uLinks, [&](std::size_t l) { return aLinks[l].m_uFrom; });
+        // The counted links in the order the walk follows them.
+        m_walked = groupBy(
+            uObjects, uLinks, [&](std::size_t l) { return aLinks[l].m_bCounted ? aLinks[l].m_uFrom : NONE; },
+            [&](std::size_t l) {
+                switch (aLinks[l].m_eRole) {
+                case TsgLinkRole::DATA:
+                    return std::size_t{0};
+                case TsgLinkRole::PART:
+                    return std::size_t{1};
+                case TsgLinkRole::ONWARD:
+                    break;
+                }
+                return std::size_t{2};
+            },
+            3);
+        m_dataInto = groupBy(uObjects, uLinks, [&](std::size_t l) { return isData(aLinks[l]) ? aLinks[l].m_uTo : NONE; });
+        // Data links whose target has data of its own: the ways the look
+        // at an object's data goes past its own data links.
+        std::vector<bool> abHasData(uObjects, false);
+        for (const TsgPlannedLink& link : aLinks) {
+            if (isData(link)) {
+                abHasData[link.m_uFrom] = true;
+            }
         }
-    };
-    // Whether entering v from u through an onward link would leave one of
-    // v's data links closing a loop of entry links: v's data goes to u or
-    // to an object u was entered from through counted links. The onward
-    // link goes then, not the data. Costs u's entry path per such link.
-    std::vector<std::size_t> aMark(uObjects, NONE);
-    // Onward links not taken for a data link, in the order met.
-    std::vector<std::size_t> aBarred;
-    auto starvesData = [&](std::size_t l) {
-        const std::size_t v = aLinks[l].m_uTo;
-        bool bData = false;
-        for (std::size_t i = out.Begin(v); i < out.End(v) && !bData; ++i) {
-            const TsgPlannedLink& data = aLinks[out.m_aLink[i]];
-            bData = data.m_bCounted && !data.m_bSole && data.m_eRole == TsgLinkRole::DATA;
+        m_deepData = groupBy(uObjects, uLinks, [&](std::size_t l) {
+            return isData(aLinks[l]) && abHasData[aLinks[l].m_uTo] ? aLinks[l].m_uFrom : NONE;
+        });
+        m_aeState.assign(uObjects, State::UNSEEN);
+        m_abHeld.assign(uObjects, false);
+        m_abReached.assign(uObjects, false);
+        m_aOpenData.assign(uObjects, 0);
+        m_aLooked.assign(uObjects, 0);
+    }
+
+    std::vector<bool> Plan(const std::vector<std::size_t>& aRoots)
+    {
+        for (const std::size_t uRoot : aRoots) {
+            WalkFrom(uRoot);
+            Drain(false);
         }
-        if (!bData) {
-            return false;
+        Drain(true);
+        for (std::size_t v = 0; v < m_uObjects; ++v) {
+            m_abReached[v] = m_aeState[v] != State::UNSEEN;
         }
-        for (std::size_t u = aLinks[l].m_uFrom; u != NONE;) {
-            aMark[u] = l;
-            const std::size_t e = w.m_aEntry[u];
-            u = e != NONE && aLinks[e].m_bCounted ? aLinks[e].m_uFrom : NONE;
+        m_bUnreached = true;
+        for (std::size_t v = 0; v < m_uObjects; ++v) {
+            WalkFrom(v);
+            Drain(true);
         }
-        for (std::size_t i = out.Begin(v); i < out.End(v); ++i) {
-            const TsgPlannedLink& data = aLinks[out.m_aLink[i]];
-            if (data.m_bCounted && !data.m_bSole && data.m_eRole == TsgLinkRole::DATA && aMark[data.m_uTo] == l) {
-                return true;
+        return std::move(m_abKept);
+    }
+
+private:
+    enum class State : std::uint8_t { UNSEEN, OPEN, DONE };
+
+    // Walks plain links queued so far, the fallback ones only when asked
+    // and nothing else is left.
+    void Drain(bool bFallback)
+    {
+        for (;;) {
+            std::size_t v = NONE;
+            if (m_uPlainAt < m_aPlain.size()) {
+                v = m_aPlain[m_uPlainAt++];
+            } else if (bFallback && m_uFallbackAt < m_aFallback.size()) {
+                v = m_aFallback[m_uFallbackAt++];
+            } else {
+                return;
+            }
+            WalkFrom(v);
+        }
+    }
+
+    void Open(std::size_t v)
+    {
+        m_aeState[v] = State::OPEN;
+        for (std::size_t i = m_dataInto.Begin(v); i < m_dataInto.End(v); ++i) {
+            ++m_aOpenData[m_aLinks[m_dataInto.m_aLink[i]].m_uFrom];
+        }
+        for (std::size_t i = m_out.Begin(v); i < m_out.End(v); ++i) {
+            const TsgPlannedLink& link = m_aLinks[m_out.m_aLink[i]];
+            if (!link.m_bCounted) {
+                (link.m_bFallback ? m_aFallback : m_aPlain).push_back(link.m_uTo);
+            }
+        }
+        m_aPath.emplace_back(v, m_walked.Begin(v));
+    }
+
+    void Close(std::size_t v)
+    {
+        m_aeState[v] = State::DONE;
+        for (std::size_t i = m_dataInto.Begin(v); i < m_dataInto.End(v); ++i) {
+            --m_aOpenData[m_aLinks[m_dataInto.m_aLink[i]].m_uFrom];
+        }
+    }
+
+    bool HasHolder(std::size_t v) const { return m_abHeld[v] || (m_bUnreached && m_abReached[v]); }
+
+    void Keep(std::size_t l)
+    {
+        m_abKept[l] = true;
+        if (m_aLinks[l].m_bSole) {
+            m_abHeld[m_aLinks[l].m_uTo] = true;
+        }
+    }
+
+    // Whether v's data, through data of objects not yet entered, reaches an
+    // object on the path.
+    bool DataLeadsBack(std::size_t v)
+    {
+        if (m_aOpenData[v] > 0) {
+            return true;
+        }
+        ++m_uLook;
+        m_aLooking.assign(1, v);
+        m_aLooked[v] = m_uLook;
+        while (!m_aLooking.empty()) {
+            const std::size_t x = m_aLooking.back();
+            m_aLooking.pop_back();
+            for (std::size_t i = m_deepData.Begin(x); i < m_deepData.End(x); ++i) {
+                const std::size_t y = m_aLinks[m_deepData.m_aLink[i]].m_uTo;
+                if (m_aeState[y] != State::UNSEEN || m_aLooked[y] == m_uLook) {
+                    continue;
+                }
+                if (m_aOpenData[y] > 0) {
+                    return true;
+                }
+                m_aLooked[y] = m_uLook;
+                m_aLooking.push_back(y);
             }
         }
         return false;
-    };
-    auto run = [&](std::size_t uKinds) {
-        for (;;) {
-            std::size_t k = 0;
-            while (k < uKinds && aFirst[k] == aPending[k].size()) {
-                ++k;
-            }
-            if (k == uKinds) {
-                return;
-            }
-            const std::size_t l = aPending[k][aFirst[k]++];
-            const bool bStarves = aLinks[l].m_bCounted && aLinks[l].m_eRole == TsgLinkRole::ONWARD &&
-                                  !abEntered[aLinks[l].m_uTo] && starvesData(l);
-            if (bStarves) {
-                aBarred.push_back(l);
+    }
+
+    void WalkFrom(std::size_t uStart)
+    {
+        if (uStart >= m_uObjects || m_aeState[uStart] != State::UNSEEN) {
+            return;
+        }
+        Open(uStart);
+        while (!m_aPath.empty()) {
+            auto& [x, i] = m_aPath.back();
+            if (i == m_walked.End(x)) {
+                Close(x);
+                m_aPath.pop_back();
                 continue;
             }
-            if (!abEntered[aLinks[l].m_uTo]) {
-                enter(aLinks[l].m_uTo, l);
-            } else if (aLinks[l].m_bCounted) {
-                w.m_aMet.push_back(l);
-            }
-        }
-    };
-    auto walkFrom = [&](std::size_t uStart, std::size_t uKinds) {
-        if (uStart < uObjects && !abEntered[uStart]) {
-            enter(uStart, NONE);
-        }
-        run(uKinds);
-    };
-    for (const std::size_t uRoot : aRoots) {
-        walkFrom(uRoot, FALLBACK);
-    }
-    run(KINDS);
-    // One whose target was entered another way is settled as any other;
-    // the rest go, and the data they would starve is kept.
-    for (const std::size_t l : aBarred) {
-        if (abEntered[aLinks[l].m_uTo]) {
-            w.m_aMet.push_back(l);
-        }
-    }
-    aBarred.clear();
-    w.m_uReached = w.m_aOrder.size();
-    w.m_uMetReached = w.m_aMet.size();
-    for (std::size_t v = 0; v < uObjects; ++v) {
-        walkFrom(v, KINDS);
-    }
-    w.m_aMet.insert(w.m_aMet.end(), aBarred.begin(), aBarred.end());
-    return w;
-}
-
-// Whether an object entered another's walk path through counted links
-// only: then a link from the second to the first closes a loop of links
-// that are kept whatever happens.
-class EntryForest {
-public:
-    EntryForest(const Walk& w, const std::vector<TsgPlannedLink>& aLinks)
-    {
-        const std::size_t uObjects = w.m_aEntry.size();
-        auto parentOf = [&](std::size_t v) {
-            const std::size_t l = w.m_aEntry[v];
-            return l != NONE && aLinks[l].m_bCounted ? aLinks[l].m_uFrom : NONE;
-        };
-        const Adjacency children = groupBy(uObjects, uObjects, parentOf);
-        m_aFirst.assign(uObjects, 0);
-        m_aLast.assign(uObjects, 0);
-        std::size_t uNext = 0;
-        std::vector<std::pair<std::size_t, std::size_t>> aPath;
-        for (std::size_t uTop = 0; uTop < uObjects; ++uTop) {
-            if (parentOf(uTop) != NONE) {
-                continue;
-            }
-            m_aFirst[uTop] = uNext++;
-            aPath.emplace_back(uTop, children.Begin(uTop));
-            while (!aPath.empty()) {
-                auto& [v, i] = aPath.back();
-                if (i == children.End(v)) {
-                    m_aLast[v] = uNext;
-                    aPath.pop_back();
-                    continue;
+            const std::size_t l = m_walked.m_aLink[i++];
+            const TsgPlannedLink& link = m_aLinks[l];
+            const std::size_t v = link.m_uTo;
+            switch (m_aeState[v]) {
+            case State::UNSEEN:
+                if (link.m_eRole == TsgLinkRole::DATA || !DataLeadsBack(v)) {
+                    Keep(l);
+                    Open(v);
                 }
-                const std::size_t c = children.m_aLink[i++];
-                m_aFirst[c] = uNext++;
-                aPath.emplace_back(c, children.Begin(c));
+                break;
+            case State::OPEN:
+                break;
+            case State::DONE:
+                if (!(link.m_bSole && HasHolder(v))) {
+                    Keep(l);
+                }
+                break;
             }
         }
     }
-    // Whether a is b or on b's path.
-    bool Contains(std::size_t a, std::size_t b) const
-    {
-        return m_aFirst[a] <= m_aFirst[b] && m_aLast[b] <= m_aLast[a];
-    }
 
-private:
-    std::vector<std::size_t> m_aFirst;
-    std::vector<std::size_t> m_aLast;
-};
-
-// An order of the objects in which every kept link runs forward.
-class LoopFreeOrder {
-public:
-    LoopFreeOrder(std::vector<std::size_t> aPlace, const std::vector<TsgPlannedLink>& aLinks, const Adjacency& out,
-                  const Adjacency& into, const std::vector<bool>& abKept)
-        : m_aPlace(std::move(aPlace)), m_aLinks(aLinks), m_out(out), m_into(into), m_abKept(abKept),
-          m_aSeenAhead(m_aPlace.size(), 0), m_aSeenBehind(m_aPlace.size(), 0)
-    {
-    }
-
-    // Whether a kept link from u to w would close no loop; if so the order
-    // is mended to let it run forward, and the caller keeps it.
-    bool Admits(std::size_t u, std::size_t w)
-    {
-        if (m_aPlace[u] < m_aPlace[w]) {
-            return true;
-        }
-        if (u == w) {
-            return false;
-        }
-        ++m_uSearch;
-        // Ahead of w, up to u's place: reaching u closes the loop.
-        m_aAhead.assign(1, w);
-        m_aSeenAhead[w] = m_uSearch;
-        for (std::size_t i = 0; i < m_aAhead.size(); ++i) {
-            const std::size_t x = m_aAhead[i];
-            for (std::size_t k = m_out.Begin(x); k < m_out.End(x); ++k) {
-                const std::size_t l = m_out.m_aLink[k];
-                if (!m_abKept[l]) {
-                    continue;
-                }
-                const std::size_t y = m_aLinks[l].m_uTo;
-                if (y == u) {
-                    return false;
-                }
-                if (m_aPlace[y] < m_aPlace[u] && m_aSeenAhead[y] != m_uSearch) {
-                    m_aSeenAhead[y] = m_uSearch;
-                    m_aAhead.push_back(y);
-                }
-            }
-        }
-        // Behind u, down to w's place.
-        m_aBehind.assign(1, u);
-        m_aSeenBehind[u] = m_uSearch;
-        for (std::size_t i = 0; i < m_aBehind.size(); ++i) {
-            const std::size_t x = m_aBehind[i];
-            for (std::size_t k = m_into.Begin(x); k < m_into.End(x); ++k) {
-                const std::size_t l = m_into.m_aLink[k];
-                if (!m_abKept[l]) {
-                    continue;
-                }
-                const std::size_t y = m_aLinks[l].m_uFrom;
-                if (m_aPlace[y] > m_aPlace[w] && m_aSeenBehind[y] != m_uSearch) {
-                    m_aSeenBehind[y] = m_uSearch;
-                    m_aBehind.push_back(y);
-                }
-            }
-        }
-        // The same places, those behind u first, each side in its own order.
-        auto byPlace = [&](std::size_t a, std::size_t b) { return m_aPlace[a] < m_aPlace[b]; };
-        std::sort(m_aAhead.begin(), m_aAhead.end(), byPlace);
-        std::sort(m_aBehind.begin(), m_aBehind.end(), byPlace);
-        m_aPlaces.clear();
-        for (const std::size_t v : m_aBehind) {
-            m_aPlaces.push_back(m_aPlace[v]);
-        }
-        for (const std::size_t v : m_aAhead) {
-            m_aPlaces.push_back(m_aPlace[v]);
-        }
-        std::sort(m_aPlaces.begin(), m_aPlaces.end());
-        std::size_t i = 0;
-        for (const std::size_t v : m_aBehind) {
-            m_aPlace[v] = m_aPlaces[i++];
-        }
-        for (const std::size_t v : m_aAhead) {
-            m_aPlace[v] = m_aPlaces[i++];
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::size_t> m_aPlace;
+    std::size_t m_uObjects;
     const std::vector<TsgPlannedLink>& m_aLinks;
-    const Adjacency& m_out;
-    const Adjacency& m_into;
-    const std::vector<bool>& m_abKept;
-    std::uint64_t m_uSearch = 0;
-    std::vector<std::uint64_t> m_aSeenAhead;
-    std::vector<std::uint64_t> m_aSeenBehind;
-    std::vector<std::size_t> m_aAhead;
-    std::vector<std::size_t> m_aBehind;
-    std::vector<std::size_t> m_aPlaces;
+    std::vector<bool> m_abKept;
+    Adjacency m_out;
+    Adjacency m_walked;
+    Adjacency m_dataInto;
+    Adjacency m_deepData;
+    std::vector<State> m_aeState;
+    std::vector<bool> m_abHeld;
+    std::vector<bool> m_abReached;
+    bool m_bUnreached = false;
+    // Per object, how many of its data links lead to an object on the path.
+    std::vector<std::size_t> m_aOpenData;
+    std::vector<std::pair<std::size_t, std::size_t>> m_aPath;
+    std::vector<std::size_t> m_aPlain;
+    std::size_t m_uPlainAt = 0;
+    std::vector<std::size_t> m_aFallback;
+    std::size_t m_uFallbackAt = 0;
+    std::vector<std::uint64_t> m_aLooked;
+    std::uint64_t m_uLook = 0;
+    std::vector<std::size_t> m_aLooking;
 };
 
 }  // namespace
@@ -345,57 +288,10 @@ private:
 std::vector<bool> TsgPlanLinks(std::size_t uObjects, const std::vector<std::size_t>& aRoots,
                                const std::vector<TsgPlannedLink>& aLinks)
 {
-    std::vector<bool> abKept(aLinks.size(), false);
     for (const TsgPlannedLink& link : aLinks) {
         if (link.m_uFrom >= uObjects || link.m_uTo >= uObjects) {
-            return abKept;
+            return std::vector<bool>(aLinks.size(), false);
         }
     }
-    const Adjacency out = groupBy(uObjects, aLinks.size(), [&](std::size_t l) { return aLinks[l].m_uFrom; });
-    const Adjacency into = groupBy(uObjects, aLinks.size(), [&](std::size_t l) { return aLinks[l].m_uTo; });
-    const Walk w = walk(uObjects, aRoots, aLinks, out);
-
-    std::vector<bool> abHeld(uObjects, false);
-    for (const std::size_t l : w.m_aEntry) {
-        if (l != NONE && aLinks[l].m_bCounted) {
-            abKept[l] = true;
-            if (aLinks[l].m_bSole) {
-                abHeld[aLinks[l].m_uTo] = true;
-            }
-        }
-    }
-
-    // The objects no root reaches come first: they may link to the rest,
-    // never the other way, so such links run forward from the start.
-    std::vector<std::size_t> aPlace(uObjects, 0);
-    const std::size_t uUnreached = uObjects - w.m_uReached;
-    for (std::size_t i = 0; i < uObjects; ++i) {
-        aPlace[w.m_aOrder[i]] = i < w.m_uReached ? uUnreached + i : i - w.m_uReached;
-    }
-    LoopFreeOrder order(std::move(aPlace), aLinks, out, into, abKept);
-    const EntryForest entries(w, aLinks);
-
-    constexpr TsgLinkRole ROLES[] = {TsgLinkRole::DATA, TsgLinkRole::PART, TsgLinkRole::ONWARD};
-    auto settle = [&](std::size_t uBegin, std::size_t uEnd) {
-        for (const TsgLinkRole eRole : ROLES) {
-            for (std::size_t i = uBegin; i < uEnd; ++i) {
-                const std::size_t l = w.m_aMet[i];
-                const TsgPlannedLink& link = aLinks[l];
-                if (link.m_eRole != eRole || (link.m_bSole && abHeld[link.m_uTo]) ||
-                    entries.Contains(link.m_uTo, link.m_uFrom) || !order.Admits(link.m_uFrom, link.m_uTo)) {
-                    continue;
-                }
-                abKept[l] = true;
-                if (link.m_bSole) {
-                    abHeld[link.m_uTo] = true;
-                }
-            }
-        }
-    };
-    settle(0, w.m_uMetReached);
-    for (std::size_t i = 0; i < w.m_uReached; ++i) {
-        abHeld[w.m_aOrder[i]] = true;
-    }
-    settle(w.m_uMetReached, w.m_aMet.size());
-    return abKept;
+    return Planner(uObjects, aLinks).Plan(aRoots);
 }

@@ -13,18 +13,26 @@
 // reached through the links kept (plain ones and the counted links kept);
 // a counted link is refused only when keeping it would close a loop of kept
 // counted links or give a sole target a second holder; a sole target has
-// at most one holder, and that holder is reached. Of a loop the link of the
-// most losable role goes where reaching allows it (ONWARD before PART before
-// DATA), so a geometry keeps its data while a controller's link could go.
+// at most one holder, and that holder is reached. Of a loop a data link goes
+// only when every link of it is one, so a geometry keeps its data while a
+// controller's link or a child could go; of the others, the one that closes
+// the loop on the walk goes (see the source).
 //
-// One exception to reaching: an ONWARD link into an object one of whose
-// (not sole) DATA links leads to the ONWARD link's holder, or to an object
-// that holder was entered from through kept counted links, is refused, and
-// the DATA link kept: an object without its data is no object. What only
-// such links reach (a mesh that a morph in its own container's controller
-// chain names, say) is no longer reached and is released with what only it
-// holds. Such a link reaching an object the walk enters another way is
-// settled as any other.
+// One exception to reaching: a link other than data into an object one of
+// whose (not sole) data links leads, through data of objects not yet
+// entered, back to the link's holder or to an object that holder was
+// entered from through counted links, is refused, and the data kept: an
+// object without its data is no object. What only such links reach (a mesh
+// that a morph in its own container's controller chain names, say, or a
+// screen polygon on that mesh) is no longer reached and is released with
+// what only it holds.
+//
+// Data links, by the types of their holders and targets, are never sole
+// and make no loop among themselves (data runs from geometry to its
+// containers, shaders and constants, from a texture to its image). Where a
+// caller's links break that, the plan still keeps no loop and gives no sole
+// target a second holder, but an object whose data such a loop cut may be
+// released though a link to it closed no loop.
 //
 // Nothing depends on the numbering, only on the roots' order and the
 // fields' order: a document whose records come in another order, at other
@@ -45,6 +53,6 @@ struct TsgPlannedLink {
 };
 
 // Per link, whether the load keeps it (false for every plain one). No step
-// recurses; see the source for the cost.
+// recurses; linear but for what the source states.
 std::vector<bool> TsgPlanLinks(std::size_t uObjects, const std::vector<std::size_t>& aRoots,
                                const std::vector<TsgPlannedLink>& aLinks);

@@ -48,17 +48,66 @@ std::vector<bool> reached(std::size_t uObjects, const std::vector<std::size_t>& 
     return abReached;
 }
 
-// Empty when the plan keeps the rule, else what it breaks first.
-inline std::string broken(std::size_t uObjects, const std::vector<std::size_t>& aRoots,
-                          const std::vector<TsgPlannedLink>& aLinks, const std::vector<bool>& abKept)
+// Empty when the kept links make a shape a load can hold: one answer per
+// link, no plain link kept, no loop of kept links, no sole target with two
+// holders. Any graph's plan keeps this, whatever its data links do.
+inline std::string shapeBroken(std::size_t uObjects, const std::vector<TsgPlannedLink>& aLinks,
+                               const std::vector<bool>& abKept)
 {
     if (abKept.size() != aLinks.size()) {
         return "one answer per link";
     }
+    std::vector<std::vector<std::size_t>> aKeptOut(uObjects);
+    std::vector<int> aiHolders(uObjects, 0);
     for (std::size_t l = 0; l < aLinks.size(); ++l) {
-        if (abKept[l] && !aLinks[l].m_bCounted) {
+        const TsgPlannedLink& link = aLinks[l];
+        if (!abKept[l]) {
+            continue;
+        }
+        if (!link.m_bCounted) {
             return "plain link " + std::to_string(l) + " kept";
         }
+        if (link.m_uFrom == link.m_uTo) {
+            return "link " + std::to_string(l) + " kept, a loop on its own";
+        }
+        if (link.m_bSole && ++aiHolders[link.m_uTo] > 1) {
+            return "object " + std::to_string(link.m_uTo) + " has a second holder (link " + std::to_string(l) + ")";
+        }
+        aKeptOut[link.m_uFrom].push_back(link.m_uTo);
+    }
+    // No loop: every object can be taken once all that links to it is.
+    std::vector<int> aiIn(uObjects, 0);
+    for (std::size_t v = 0; v < uObjects; ++v) {
+        for (const std::size_t w : aKeptOut[v]) {
+            ++aiIn[w];
+        }
+    }
+    std::vector<std::size_t> aFree;
+    for (std::size_t v = 0; v < uObjects; ++v) {
+        if (aiIn[v] == 0) {
+            aFree.push_back(v);
+        }
+    }
+    std::size_t uTaken = 0;
+    while (!aFree.empty()) {
+        const std::size_t v = aFree.back();
+        aFree.pop_back();
+        ++uTaken;
+        for (const std::size_t w : aKeptOut[v]) {
+            if (--aiIn[w] == 0) {
+                aFree.push_back(w);
+            }
+        }
+    }
+    return uTaken == uObjects ? std::string() : "a loop of kept links";
+}
+
+// Empty when the plan keeps the rule, else what it breaks first.
+inline std::string broken(std::size_t uObjects, const std::vector<std::size_t>& aRoots,
+                          const std::vector<TsgPlannedLink>& aLinks, const std::vector<bool>& abKept)
+{
+    if (std::string sShape = shapeBroken(uObjects, aLinks, abKept); !sShape.empty()) {
+        return sShape;
     }
     // Whether w reaches u through kept counted links.
     std::vector<std::vector<std::size_t>> aKeptOut(uObjects);
@@ -86,11 +135,11 @@ inline std::string broken(std::size_t uObjects, const std::vector<std::size_t>& 
         }
         return false;
     };
-    // The onward links that go for a data link of their target.
+    // The links other than data that go for a data link of their target.
     std::vector<bool> abForData(aLinks.size(), false);
     for (std::size_t l = 0; l < aLinks.size(); ++l) {
         const TsgPlannedLink& link = aLinks[l];
-        if (!link.m_bCounted || abKept[l] || link.m_eRole != TsgLinkRole::ONWARD) {
+        if (!link.m_bCounted || abKept[l] || link.m_eRole == TsgLinkRole::DATA) {
             continue;
         }
         for (std::size_t d = 0; d < aLinks.size(); ++d) {
@@ -113,48 +162,12 @@ inline std::string broken(std::size_t uObjects, const std::vector<std::size_t>& 
     std::vector<int> aiHolders(uObjects, 0);
     for (std::size_t l = 0; l < aLinks.size(); ++l) {
         const TsgPlannedLink& link = aLinks[l];
-        if (!abKept[l]) {
+        if (!abKept[l] || !link.m_bSole) {
             continue;
         }
-        // A kept link from u to w closes a loop when w reaches u without it:
-        // through it alone, u reaches w, so check every other way back.
-        if (link.m_uFrom == link.m_uTo) {
-            return "link " + std::to_string(l) + " kept, a loop on its own";
-        }
-        if (link.m_bSole && ++aiHolders[link.m_uTo] > 1) {
-            return "object " + std::to_string(link.m_uTo) + " has a second holder (link " + std::to_string(l) + ")";
-        }
-        if (link.m_bSole && abBefore[link.m_uTo] && !abAfter[link.m_uFrom]) {
+        ++aiHolders[link.m_uTo];
+        if (abBefore[link.m_uTo] && !abAfter[link.m_uFrom]) {
             return "object " + std::to_string(link.m_uTo) + " held by one no root reaches";
-        }
-    }
-    // No loop: every object can be taken once all that links to it is.
-    {
-        std::vector<int> aiIn(uObjects, 0);
-        for (std::size_t v = 0; v < uObjects; ++v) {
-            for (const std::size_t w : aKeptOut[v]) {
-                ++aiIn[w];
-            }
-        }
-        std::vector<std::size_t> aFree;
-        for (std::size_t v = 0; v < uObjects; ++v) {
-            if (aiIn[v] == 0) {
-                aFree.push_back(v);
-            }
-        }
-        std::size_t uTaken = 0;
-        while (!aFree.empty()) {
-            const std::size_t v = aFree.back();
-            aFree.pop_back();
-            ++uTaken;
-            for (const std::size_t w : aKeptOut[v]) {
-                if (--aiIn[w] == 0) {
-                    aFree.push_back(w);
-                }
-            }
-        }
-        if (uTaken != uObjects) {
-            return "a loop of kept links";
         }
     }
     for (std::size_t l = 0; l < aLinks.size(); ++l) {

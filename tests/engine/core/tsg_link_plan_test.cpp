@@ -57,23 +57,25 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
          {sole(0, 1, PART), plain(1, 4), sole(0, 2, PART), sole(2, 3, PART), sole(3, 4, ONWARD), sole(4, 4, ONWARD)},
          "101110"},
         // node 0: controller 1 naming gloss map 4; children 2 and 3, both
-        // listing 4 as a child; 4 holds 2.
+        // listing 4 as a child; 4 holds 2. The first child keeps the map,
+        // whose link back to it goes.
         {"a gloss map holding one of the two nodes that list it as a child", 5, {0},
          {sole(0, 1, PART), plain(1, 4), sole(0, 2, PART), sole(0, 3, PART), sole(2, 4, PART), sole(3, 4, PART),
           counted(4, 2, PART)},
-         "1011011"},
+         "1011100"},
         // root 0's controller 1 runs on into 2, the first controller of mesh
         // 3; 2 runs on into morph 4, whose target is 3.
         {"a chain running on into the chain of a mesh only that chain reaches", 5, {0},
          {sole(0, 1, PART), plain(1, 0), sole(1, 2, ONWARD), sole(2, 4, ONWARD), sole(3, 2, PART),
           counted(4, 3, ONWARD)},
          "101101"},
-        // The pinned order of claims: spatial 0's effects 1 -> 3, 1's stored
-        // target 2, spatial 2's effect 4; 3 and 4 both run on into 5.
-        {"plain links steer which of two equal holders keeps a sole target", 6, {0},
+        // spatial 0's effects 1 -> 3, 1 naming spatial 2, whose effect is 4;
+        // 3 and 4 both run on into 5. The counted chain is followed before
+        // what the plain link reaches.
+        {"a chain keeps a sole target before an object met through a plain link", 6, {0},
          {sole(0, 1, PART), plain(1, 2), sole(1, 3, ONWARD), sole(2, 4, PART), plain(3, 0), sole(3, 5, ONWARD),
           plain(4, 2), sole(4, 5, ONWARD)},
-         "10110001"},
+         "10110100"},
         // mesh 0's positions 1, whose controller 2 morphs into 0.
         {"a loop of data, part and onward links loses the onward one", 3, {0},
          {counted(0, 1, DATA), sole(1, 2, PART), counted(2, 0, ONWARD)},
@@ -94,6 +96,18 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
          {sole(0, 1, PART), counted(1, 2, DATA), sole(2, 3, PART), counted(3, 4, ONWARD), counted(4, 2, DATA),
           sole(0, 4, PART)},
          "111011"},
+        // node 0's mesh 1 on container 2, whose controller 3 morphs into
+        // screen polygon 4 on mesh 5, itself on container 2: the polygon's
+        // data leads back two steps away.
+        {"a screen polygon a morph in its mesh's data's chain names keeps its data and goes", 6, {0},
+         {sole(0, 1, PART), counted(1, 2, DATA), sole(2, 3, PART), counted(3, 4, ONWARD), counted(4, 5, DATA),
+          counted(5, 2, DATA)},
+         "111011"},
+        // root mesh 0 on container 1, whose IK controller 2 has node 3 as a
+        // joint; 3's child is mesh 4, on container 1 too.
+        {"a child whose data leads back to its parent's holder goes, not the data", 5, {0},
+         {counted(0, 1, DATA), sole(1, 2, PART), counted(2, 3, ONWARD), sole(3, 4, PART), counted(4, 1, DATA)},
+         "11101"},
         // 0 reaches 1 only onward; 1 and 2 hold each other as data.
         {"an object reached only onward keeps that link, and its data loop loses a data link", 3, {0},
          {counted(0, 1, ONWARD), counted(1, 2, DATA), counted(2, 1, DATA)},
@@ -132,71 +146,113 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
     }
 }
 
-// Random graphs of up to 12 objects: every plan keeps the rule, and the
-// same graph numbered otherwise, its holders' links listed in another
-// interleaving, keeps the same links of every holder the load keeps reached.
+struct Graph {
+    std::size_t uObjects;
+    std::vector<std::size_t> aRoots;
+    std::vector<TsgPlannedLink> aLinks;
+};
+
+// Up to 12 objects and 36 links of every kind. As a stream's types make
+// them, data links are never sole and run down a level of their own (mesh,
+// container), so they make no loop among themselves; else anything goes.
+Graph randomGraph(std::mt19937& random, bool bAsTyped)
+{
+    Graph g;
+    g.uObjects = 1 + random() % 12;
+    std::vector<unsigned> aLevel(g.uObjects);
+    for (unsigned& u : aLevel) {
+        u = random() % 4;
+    }
+    const std::size_t uLinks = random() % (3 * g.uObjects + 1);
+    for (std::size_t l = 0; l < uLinks; ++l) {
+        auto uFrom = static_cast<std::size_t>(random() % g.uObjects);
+        auto uTo = static_cast<std::size_t>(random() % g.uObjects);
+        const unsigned uKind = random() % 8;
+        if (uKind < 2) {
+            g.aLinks.push_back(uKind == 0 ? plain(uFrom, uTo) : fallback(uFrom, uTo));
+            continue;
+        }
+        TsgLinkRole eRole = uKind < 4 ? DATA : uKind < 6 ? PART : ONWARD;
+        bool bSole = random() % 2 == 0;
+        if (bAsTyped && eRole == DATA) {
+            bSole = false;
+            if (aLevel[uFrom] < aLevel[uTo]) {
+                std::swap(uFrom, uTo);
+            } else if (aLevel[uFrom] == aLevel[uTo]) {
+                eRole = PART;
+            }
+        }
+        g.aLinks.push_back(counted(uFrom, uTo, eRole, bSole));
+    }
+    const std::size_t uRoots = 1 + random() % 3;
+    for (std::size_t i = 0; i < uRoots; ++i) {
+        g.aRoots.push_back(random() % g.uObjects);
+    }
+    return g;
+}
+
+// Empty when the same graph numbered otherwise, its holders' links listed
+// in another interleaving, keeps the same links of every holder the load
+// keeps reached. What the load releases is settled in number order.
+std::string renumberingChanges(std::mt19937& random, const Graph& g, const std::vector<bool>& abKept)
+{
+    std::vector<std::size_t> aNumber(g.uObjects);
+    std::iota(aNumber.begin(), aNumber.end(), std::size_t{0});
+    std::shuffle(aNumber.begin(), aNumber.end(), random);
+    // Links sorted by a random key per holder, each holder's own links kept
+    // in their order.
+    std::vector<std::size_t> aKey(g.uObjects);
+    for (auto& k : aKey) {
+        k = random();
+    }
+    std::vector<std::size_t> aOrder(g.aLinks.size());
+    std::iota(aOrder.begin(), aOrder.end(), std::size_t{0});
+    std::stable_sort(aOrder.begin(), aOrder.end(), [&](std::size_t a, std::size_t b) {
+        return aKey[g.aLinks[a].m_uFrom] < aKey[g.aLinks[b].m_uFrom];
+    });
+    std::vector<TsgPlannedLink> aRenumbered;
+    for (const std::size_t l : aOrder) {
+        TsgPlannedLink link = g.aLinks[l];
+        link.m_uFrom = aNumber[link.m_uFrom];
+        link.m_uTo = aNumber[link.m_uTo];
+        aRenumbered.push_back(link);
+    }
+    std::vector<std::size_t> aRenumberedRoots;
+    for (const std::size_t r : g.aRoots) {
+        aRenumberedRoots.push_back(aNumber[r]);
+    }
+    const std::vector<bool> abOther = TsgPlanLinks(g.uObjects, aRenumberedRoots, aRenumbered);
+    const std::vector<bool> abReached = link_plan_rule::reached(
+        g.uObjects, g.aRoots, g.aLinks, [&](std::size_t l) { return !g.aLinks[l].m_bCounted || abKept[l]; });
+    for (std::size_t i = 0; i < aOrder.size(); ++i) {
+        if (abReached[g.aLinks[aOrder[i]].m_uFrom] && abOther[i] != abKept[aOrder[i]]) {
+            return "link " + std::to_string(aOrder[i]) + " decided otherwise";
+        }
+    }
+    return {};
+}
+
 TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
 {
     std::mt19937 random(20261217u);
     for (int iGraph = 0; iGraph < 4000; ++iGraph) {
-        const std::size_t uObjects = 1 + random() % 12;
-        const std::size_t uLinks = random() % (3 * uObjects + 1);
-        std::vector<TsgPlannedLink> aLinks;
-        for (std::size_t l = 0; l < uLinks; ++l) {
-            const auto uFrom = static_cast<std::size_t>(random() % uObjects);
-            const auto uTo = static_cast<std::size_t>(random() % uObjects);
-            const unsigned uKind = random() % 8;
-            if (uKind < 2) {
-                aLinks.push_back(uKind == 0 ? plain(uFrom, uTo) : fallback(uFrom, uTo));
-            } else {
-                const TsgLinkRole eRole = uKind < 4 ? DATA : uKind < 6 ? PART : ONWARD;
-                aLinks.push_back(counted(uFrom, uTo, eRole, random() % 2 == 0));
-            }
-        }
-        std::vector<std::size_t> aRoots;
-        const std::size_t uRoots = 1 + random() % 3;
-        for (std::size_t i = 0; i < uRoots; ++i) {
-            aRoots.push_back(random() % uObjects);
-        }
-        const std::vector<bool> abKept = TsgPlanLinks(uObjects, aRoots, aLinks);
-        const std::string sBroken = link_plan_rule::broken(uObjects, aRoots, aLinks, abKept);
-        ASSERT_EQ(sBroken, "") << "graph " << iGraph;
+        const Graph g = randomGraph(random, true);
+        const std::vector<bool> abKept = TsgPlanLinks(g.uObjects, g.aRoots, g.aLinks);
+        ASSERT_EQ(link_plan_rule::broken(g.uObjects, g.aRoots, g.aLinks, abKept), "") << "graph " << iGraph;
+        ASSERT_EQ(renumberingChanges(random, g, abKept), "") << "graph " << iGraph;
+    }
+}
 
-        std::vector<std::size_t> aNumber(uObjects);
-        std::iota(aNumber.begin(), aNumber.end(), std::size_t{0});
-        std::shuffle(aNumber.begin(), aNumber.end(), random);
-        // Another interleaving: links sorted by a random key per holder,
-        // each holder's own links kept in their order.
-        std::vector<std::size_t> aKey(uObjects);
-        for (auto& k : aKey) {
-            k = random();
-        }
-        std::vector<std::size_t> aOrder(uLinks);
-        std::iota(aOrder.begin(), aOrder.end(), std::size_t{0});
-        std::stable_sort(aOrder.begin(), aOrder.end(), [&](std::size_t a, std::size_t b) {
-            return aKey[aLinks[a].m_uFrom] < aKey[aLinks[b].m_uFrom];
-        });
-        std::vector<TsgPlannedLink> aRenumbered;
-        for (const std::size_t l : aOrder) {
-            TsgPlannedLink link = aLinks[l];
-            link.m_uFrom = aNumber[link.m_uFrom];
-            link.m_uTo = aNumber[link.m_uTo];
-            aRenumbered.push_back(link);
-        }
-        std::vector<std::size_t> aRenumberedRoots;
-        for (const std::size_t r : aRoots) {
-            aRenumberedRoots.push_back(aNumber[r]);
-        }
-        const std::vector<bool> abOther = TsgPlanLinks(uObjects, aRenumberedRoots, aRenumbered);
-        // What the load releases (all a root reaches but for what only an
-        // onward link given up for data reaches) is settled in number order.
-        const std::vector<bool> abReached = link_plan_rule::reached(
-            uObjects, aRoots, aLinks, [&](std::size_t l) { return !aLinks[l].m_bCounted || abKept[l]; });
-        for (std::size_t i = 0; i < uLinks; ++i) {
-            if (abReached[aLinks[aOrder[i]].m_uFrom]) {
-                ASSERT_EQ(abOther[i], abKept[aOrder[i]]) << "graph " << iGraph << ", link " << aOrder[i];
-            }
-        }
+// Data links that loop or are sole break what the rule leans on; the plan
+// still keeps a shape a load can hold, the same under any numbering.
+TEST(TsgLinkPlan, AnyGraphKeepsNoLoopAndOneHolderUnderAnyNumbering)
+{
+    std::mt19937 random(20261218u);
+    for (int iGraph = 0; iGraph < 4000; ++iGraph) {
+        const Graph g = randomGraph(random, false);
+        const std::vector<bool> abKept = TsgPlanLinks(g.uObjects, g.aRoots, g.aLinks);
+        ASSERT_EQ(link_plan_rule::shapeBroken(g.uObjects, g.aLinks, abKept), "") << "graph " << iGraph;
+        ASSERT_EQ(renumberingChanges(random, g, abKept), "") << "graph " << iGraph;
     }
 }
 

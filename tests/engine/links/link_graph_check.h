@@ -128,11 +128,10 @@ inline bool loadBytes(TsgStream& stream, const std::vector<std::uint8_t>& aBytes
 // The scene holds what the roots reach through any link (stored targets
 // too, as they were read); its links reach the same but for what only a
 // stored target reached, as the chain's spatial takes its place. One thing
-// may go besides: a geometry entered only through onward links each of
-// which, kept, would close a loop through one of the geometry's own data
-// links and the links kept back to that onward link's holder. The onward
-// link goes, not the data, and the geometry with what only it holds is
-// released.
+// may go besides: an object entered only through links other than data each
+// of which, kept, would close a loop through one of the object's own data
+// links and the links kept back to that link's holder. That link goes, not
+// the data, and the object with what only it holds is released.
 inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, const TsgStream& loaded,
                                       const TsgLoadedScene& scene)
 {
@@ -180,10 +179,10 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         }
         return false;
     };
-    // The onward links that go for a geometry's data.
+    // The links other than data that go for an object's data.
     Pairs aForData;
     for (const Edge& e : all.m_aLinks) {
-        if (!e.m_bCounted || e.m_eRole != TsgLinkRole::ONWARD || aKept.count(e) == all.m_aLinks.count(e)) {
+        if (!e.m_bCounted || e.m_eRole == TsgLinkRole::DATA || aKept.count(e) == all.m_aLinks.count(e)) {
             continue;
         }
         for (auto it = all.m_aLinks.lower_bound({e.m_uTo, 0, false, false, TsgLinkRole::ONWARD});

@@ -35,9 +35,10 @@ TsgObject* loadedNamed(const TsgLoadedScene& scene, const char* sName)
 const char* nameOf(const TsgObject* p) { return p == nullptr ? "none" : p->GetName(); }
 
 // Spatial s1 holds effects c -> a, s2 holds b, and a and b both run on into
-// e. The walk meets s2 first through a plain link of s1's (a controller's
-// part) or only through c's stored target, which the load gives up for s1.
-TEST(TsgEffectChainClaims, TheWalkMeetsTheHoldersOfASharedEffectThroughPlainLinksOnly)
+// e. s2 is met only through plain links of s1's: a controller's part, or
+// c's stored target, which the load gives up for s1. Either way s1's chain
+// is followed first and keeps e.
+TEST(TsgEffectChainClaims, AChainKeepsASharedEffectBeforeWhatItsPlainLinksMeet)
 {
     for (const bool bThroughPart : {true, false}) {
         SCOPED_TRACE(bThroughPart ? "s2 a part of s1's controller" : "s2 c's stored target only");
@@ -82,10 +83,8 @@ TEST(TsgEffectChainClaims, TheWalkMeetsTheHoldersOfASharedEffectThroughPlainLink
         ASSERT_NE(pA, nullptr);
         TsgEffectState* pB = pS2->GetFirstEffect();
         ASSERT_NE(pB, nullptr);
-        // Met first through s1's controller, s2's chain keeps e; met only
-        // through the target c gives up, s2 comes last and e stays with s1.
-        EXPECT_STREQ(nameOf(pA->GetNext()), bThroughPart ? "none" : "e");
-        EXPECT_STREQ(nameOf(pB->GetNext()), bThroughPart ? "e" : "none");
+        EXPECT_STREQ(nameOf(pA->GetNext()), "e");
+        EXPECT_STREQ(nameOf(pB->GetNext()), "none");
         EXPECT_EQ(pC->GetTargetObject(), pS1);
     }
 }
