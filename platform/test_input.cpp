@@ -43,12 +43,12 @@ bool test_send_key(HWND hwnd, WORD vk, bool press) {
     e.xkey.time = CurrentTime;
     e.xkey.keycode = code;
     e.xkey.same_screen = True;
+    // The window may be gone by now (a box that closed at the press).
+    x11::ErrorTrap trap;
     fill_position(dpy, win, 1, 1, &e.xkey.x_root, &e.xkey.y_root);
     e.xkey.x = 1;
     e.xkey.y = 1;
-    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, press ? KeyPressMask : KeyReleaseMask, &e);
-    // The window may be gone by now (a box that closed at the press).
     return ok != 0 && trap.sync_and_check() == 0;
 }
 
@@ -87,15 +87,15 @@ bool test_send_button(HWND hwnd, int button, int x, int y, bool press) {
     e.xbutton.time = CurrentTime;
     e.xbutton.x = x;
     e.xbutton.y = y;
+    // The window may be gone by now (a box that closed at the press).
+    x11::ErrorTrap trap;
     fill_position(dpy, win, x, y, &e.xbutton.x_root, &e.xbutton.y_root);
     e.xbutton.button = static_cast<unsigned>(button);
     e.xbutton.same_screen = True;
     if (!press) {
         e.xbutton.state = Button1Mask << (button - 1);
     }
-    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, press ? ButtonPressMask : ButtonReleaseMask, &e);
-    // The window may be gone by now (a box that closed at the press).
     return ok != 0 && trap.sync_and_check() == 0;
 }
 
@@ -113,11 +113,11 @@ bool test_send_motion(HWND hwnd, int x, int y) {
     e.xmotion.time = CurrentTime;
     e.xmotion.x = x;
     e.xmotion.y = y;
+    // The window may be gone by now (a box that closed at the press).
+    x11::ErrorTrap trap;
     fill_position(dpy, win, x, y, &e.xmotion.x_root, &e.xmotion.y_root);
     e.xmotion.same_screen = True;
-    x11::ErrorTrap trap;
     Status ok = XSendEvent(dpy, win, False, PointerMotionMask, &e);
-    // The window may be gone by now (a box that closed at the press).
     return ok != 0 && trap.sync_and_check() == 0;
 }
 
