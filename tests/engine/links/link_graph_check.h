@@ -41,6 +41,8 @@ struct Edge {
 struct Reach {
     std::set<std::uint32_t> m_aObjects;
     std::multiset<Edge> m_aLinks;
+    // Each object's class, for the messages.
+    std::map<std::uint32_t, std::string> m_asClasses;
 };
 
 // Links by their ends' IDs.
@@ -60,6 +62,7 @@ inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets, const
     while (!aPending.empty()) {
         TsgObject* p = aPending.back();
         aPending.pop_back();
+        reach.m_asClasses[p->GetId()] = p->getTypeRecord()->GetName();
         for (const Link& link : linksOf(p)) {
             if ((link.m_bTarget && !bTargets) ||
                 (link.m_bCounted && aSkipped.count({p->GetId(), link.m_pTo->GetId()}) != 0)) {
@@ -147,6 +150,11 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
             held.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole});
         }
     }
+    auto named = [&](std::uint32_t uId) {
+        const auto it = all.m_asClasses.find(uId);
+        return (it != all.m_asClasses.end() ? it->second : std::string("?")) + " " + std::to_string(uId);
+    };
+    auto between = [&](const Edge& e) { return ": " + named(e.m_uFrom) + " -> " + named(e.m_uTo); };
     std::multiset<Edge> aKept;
     std::map<std::uint32_t, std::vector<std::uint32_t>> aCountedOut;
     std::map<std::uint32_t, int> aiSoleHolders;
@@ -155,12 +163,12 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
             continue;
         }
         if (aKept.count(e) == all.m_aLinks.count(e)) {
-            return "a counted link the graph does not hold";
+            return "a counted link the graph does not hold" + between(e);
         }
         aKept.insert(e);
         aCountedOut[e.m_uFrom].push_back(e.m_uTo);
         if (e.m_bSole && ++aiSoleHolders[e.m_uTo] > 1) {
-            return "a sole target with two holders";
+            return "a sole target with two holders" + between(e);
         }
     }
     auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) {
@@ -206,7 +214,7 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
     const Reach after = reachOf(topLevelOf(loaded), false);
     for (const std::uint32_t uId : source.m_aObjects) {
         if (after.m_aObjects.count(uId) == 0) {
-            return "an object the roots reached is lost";
+            return "an object the roots reached is lost: " + named(uId);
         }
     }
     // No loop: each object is taken once all that links to it is.
@@ -243,7 +251,7 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         }
         const bool bSecondHolder = e.m_bSole && aiSoleHolders[e.m_uTo] > 0;
         if (!bSecondHolder && !reaches(e.m_uTo, e.m_uFrom)) {
-            return "a counted link refused that closes no loop and gives no second holder";
+            return "a counted link refused that closes no loop and gives no second holder" + between(e);
         }
     }
     return {};
