@@ -157,6 +157,8 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
     auto between = [&](const Edge& e) { return ": " + named(e.m_uFrom) + " -> " + named(e.m_uTo); };
     std::multiset<Edge> aKept;
     std::map<std::uint32_t, std::vector<std::uint32_t>> aCountedOut;
+    // The same without onward links.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> aFirmOut;
     std::map<std::uint32_t, int> aiSoleHolders;
     for (const Edge& e : held.m_aLinks) {
         if (!e.m_bCounted) {
@@ -167,11 +169,15 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         }
         aKept.insert(e);
         aCountedOut[e.m_uFrom].push_back(e.m_uTo);
+        if (e.m_eRole != TsgLinkRole::ONWARD) {
+            aFirmOut[e.m_uFrom].push_back(e.m_uTo);
+        }
         if (e.m_bSole && ++aiSoleHolders[e.m_uTo] > 1) {
             return "a sole target with two holders" + between(e);
         }
     }
-    auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) {
+    auto reachesThrough = [](std::map<std::uint32_t, std::vector<std::uint32_t>>& aOut, std::uint32_t uFrom,
+                             std::uint32_t uTo) {
         std::set<std::uint32_t> aSeen{uFrom};
         std::vector<std::uint32_t> aPending{uFrom};
         while (!aPending.empty()) {
@@ -180,7 +186,7 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
             if (uId == uTo) {
                 return true;
             }
-            for (const std::uint32_t uNext : aCountedOut[uId]) {
+            for (const std::uint32_t uNext : aOut[uId]) {
                 if (aSeen.insert(uNext).second) {
                     aPending.push_back(uNext);
                 }
@@ -188,6 +194,7 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         }
         return false;
     };
+    auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) { return reachesThrough(aCountedOut, uFrom, uTo); };
     // The onward links that go for a geometry's data.
     Pairs aForData;
     for (const Edge& e : all.m_aLinks) {
@@ -252,6 +259,11 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         const bool bSecondHolder = e.m_bSole && aiSoleHolders[e.m_uTo] > 0;
         if (!bSecondHolder && !reaches(e.m_uTo, e.m_uFrom)) {
             return "a counted link refused that closes no loop and gives no second holder" + between(e);
+        }
+        // Of a loop through a kept holder's own data, an onward link goes.
+        if (e.m_eRole == TsgLinkRole::DATA && aHeld.count(e.m_uFrom) != 0 &&
+            !reachesThrough(aFirmOut, e.m_uTo, e.m_uFrom)) {
+            return "a data link refused where an onward link could go" + between(e);
         }
     }
     return {};
