@@ -223,7 +223,8 @@ private:
     // Kept unless already made (shared) or none.
     void Keep(TsgObject* p)
     {
-        if (p != nullptr && std::none_of(m_aspMade.begin(), m_aspMade.end(), [p](const auto& sp) { return sp.Get() == p; })) {
+        auto isP = [p](const TsgSmartPointer<TsgObject>& sp) { return sp.Get() == p; };
+        if (p != nullptr && std::none_of(m_aspMade.begin(), m_aspMade.end(), isP)) {
             m_aspMade.emplace_back(p);
         }
     }
