@@ -2,7 +2,7 @@
 //
 // BM_RandomLinkGraphs runs the suite's random graphs past its seeds, each
 // saved, loaded in four orders and checked; its "broken" counter must stay
-// 0 (a long run: --benchmark_min_time=600s). BM_PlanLinks times the plan
+// 0 (a long run: --benchmark_min_time=600). BM_PlanLinks times the plan
 // alone on large graphs: random links of every kind, and a chain whose
 // every object also links back to the first, the shape a search per link
 // would walk once per link.

@@ -41,6 +41,8 @@ struct Edge {
 struct Reach {
     std::set<std::uint32_t> m_aObjects;
     std::multiset<Edge> m_aLinks;
+    // Each object's class, for the messages.
+    std::map<std::uint32_t, std::string> m_asClasses;
 };
 
 // Links by their ends' IDs.
@@ -60,6 +62,7 @@ inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets, const
     while (!aPending.empty()) {
         TsgObject* p = aPending.back();
         aPending.pop_back();
+        reach.m_asClasses[p->GetId()] = p->getTypeRecord()->GetName();
         for (const Link& link : linksOf(p)) {
             if ((link.m_bTarget && !bTargets) ||
                 (link.m_bCounted && aSkipped.count({p->GetId(), link.m_pTo->GetId()}) != 0)) {
@@ -146,23 +149,34 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
             held.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole});
         }
     }
+    auto named = [&](std::uint32_t uId) {
+        const auto it = all.m_asClasses.find(uId);
+        return (it != all.m_asClasses.end() ? it->second : std::string("?")) + " " + std::to_string(uId);
+    };
+    auto between = [&](const Edge& e) { return ": " + named(e.m_uFrom) + " -> " + named(e.m_uTo); };
     std::multiset<Edge> aKept;
     std::map<std::uint32_t, std::vector<std::uint32_t>> aCountedOut;
+    // The same without onward links.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> aFirmOut;
     std::map<std::uint32_t, int> aiSoleHolders;
     for (const Edge& e : held.m_aLinks) {
         if (!e.m_bCounted) {
             continue;
         }
         if (aKept.count(e) == all.m_aLinks.count(e)) {
-            return "a counted link the graph does not hold";
+            return "a counted link the graph does not hold" + between(e);
         }
         aKept.insert(e);
         aCountedOut[e.m_uFrom].push_back(e.m_uTo);
+        if (e.m_eRole != TsgLinkRole::ONWARD) {
+            aFirmOut[e.m_uFrom].push_back(e.m_uTo);
+        }
         if (e.m_bSole && ++aiSoleHolders[e.m_uTo] > 1) {
-            return "a sole target with two holders";
+            return "a sole target with two holders" + between(e);
         }
     }
-    auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) {
+    auto reachesThrough = [](std::map<std::uint32_t, std::vector<std::uint32_t>>& aOut, std::uint32_t uFrom,
+                             std::uint32_t uTo) {
         std::set<std::uint32_t> aSeen{uFrom};
         std::vector<std::uint32_t> aPending{uFrom};
         while (!aPending.empty()) {
@@ -171,9 +185,32 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
             if (uId == uTo) {
                 return true;
             }
-            for (const std::uint32_t uNext : aCountedOut[uId]) {
+            for (const std::uint32_t uNext : aOut[uId]) {
                 if (aSeen.insert(uNext).second) {
                     aPending.push_back(uNext);
+                }
+            }
+        }
+        return false;
+    };
+    auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) { return reachesThrough(aCountedOut, uFrom, uTo); };
+    // Whether an object's data, through the data of objects the load let
+    // go, leads to one it holds that reaches uTo through kept links.
+    auto dataLeadsBack = [&](std::uint32_t uFrom, std::uint32_t uTo) {
+        std::set<std::uint32_t> aSeen{uFrom};
+        std::vector<std::uint32_t> aPending{uFrom};
+        while (!aPending.empty()) {
+            const std::uint32_t uId = aPending.back();
+            aPending.pop_back();
+            for (auto it = all.m_aLinks.lower_bound({uId, 0, false, false, TsgLinkRole::ONWARD});
+                 it != all.m_aLinks.end() && it->m_uFrom == uId; ++it) {
+                if (!it->m_bCounted || it->m_eRole != TsgLinkRole::DATA || !aSeen.insert(it->m_uTo).second) {
+                    continue;
+                }
+                if (held.m_aObjects.count(it->m_uTo) == 0) {
+                    aPending.push_back(it->m_uTo);
+                } else if (reaches(it->m_uTo, uTo)) {
+                    return true;
                 }
             }
         }
@@ -185,12 +222,8 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         if (!e.m_bCounted || e.m_eRole == TsgLinkRole::DATA || aKept.count(e) == all.m_aLinks.count(e)) {
             continue;
         }
-        for (auto it = all.m_aLinks.lower_bound({e.m_uTo, 0, false, false, TsgLinkRole::ONWARD});
-             it != all.m_aLinks.end() && it->m_uFrom == e.m_uTo; ++it) {
-            if (it->m_bCounted && it->m_eRole == TsgLinkRole::DATA && reaches(it->m_uTo, e.m_uFrom)) {
-                aForData.insert({e.m_uFrom, e.m_uTo});
-                break;
-            }
+        if (dataLeadsBack(e.m_uTo, e.m_uFrom)) {
+            aForData.insert({e.m_uFrom, e.m_uTo});
         }
     }
     const Reach whole = reachOf(aRoots, true, aForData);
@@ -205,7 +238,7 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
     const Reach after = reachOf(topLevelOf(loaded), false);
     for (const std::uint32_t uId : source.m_aObjects) {
         if (after.m_aObjects.count(uId) == 0) {
-            return "an object the roots reached is lost";
+            return "an object the roots reached is lost: " + named(uId);
         }
     }
     // No loop: each object is taken once all that links to it is.
@@ -242,7 +275,12 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         }
         const bool bSecondHolder = e.m_bSole && aiSoleHolders[e.m_uTo] > 0;
         if (!bSecondHolder && !reaches(e.m_uTo, e.m_uFrom)) {
-            return "a counted link refused that closes no loop and gives no second holder";
+            return "a counted link refused that closes no loop and gives no second holder" + between(e);
+        }
+        // Of a loop through a kept holder's own data, an onward link goes.
+        if (e.m_eRole == TsgLinkRole::DATA && aHeld.count(e.m_uFrom) != 0 &&
+            !reachesThrough(aFirmOut, e.m_uTo, e.m_uFrom)) {
+            return "a data link refused where an onward link could go" + between(e);
         }
     }
     return {};
