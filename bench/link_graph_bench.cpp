@@ -3,9 +3,11 @@
 // BM_RandomLinkGraphs runs the suite's random graphs past its seeds, each
 // saved, loaded in four orders and checked; its "broken" counter must stay
 // 0 (a long run: --benchmark_min_time=600). BM_PlanLinks times the plan
-// alone on large graphs: random links of every kind, and a chain whose
-// every object also links back to the first, the shape a search per link
-// would walk once per link.
+// alone on large graphs: random links of every kind; a chain whose every
+// object also links back to the first, the shape a search per link would
+// walk once per link; and a container's controller chain whose every
+// morph names one screen polygon on a mesh on that container, each link of
+// which looks at the polygon's data.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +67,26 @@ std::vector<TsgPlannedLink> chainLinkingBack(std::size_t uObjects)
     return aLinks;
 }
 
+// Node 0's mesh 1 on container 2, whose controllers 3 .. n - 3 run on into
+// each other and each morph into polygon n - 2, on mesh n - 1, on 2.
+std::vector<TsgPlannedLink> morphsIntoAPolygonOnTheirData(std::size_t uObjects)
+{
+    const std::size_t uPolygon = uObjects - 2;
+    const std::size_t uMesh = uObjects - 1;
+    std::vector<TsgPlannedLink> aLinks{{0, 1, TsgLinkRole::PART, true, true},
+                                       {1, 2, TsgLinkRole::DATA, true, false},
+                                       {2, 3, TsgLinkRole::PART, true, true},
+                                       {uPolygon, uMesh, TsgLinkRole::DATA, true, false},
+                                       {uMesh, 2, TsgLinkRole::DATA, true, false}};
+    for (std::size_t c = 3; c < uPolygon; ++c) {
+        if (c + 1 < uPolygon) {
+            aLinks.push_back({c, c + 1, TsgLinkRole::ONWARD, true, true});
+        }
+        aLinks.push_back({c, uPolygon, TsgLinkRole::ONWARD, true, false});
+    }
+    return aLinks;
+}
+
 void planLinks(benchmark::State& state, std::vector<TsgPlannedLink> (*make)(std::size_t))
 {
     const auto uObjects = static_cast<std::size_t>(state.range(0));
@@ -82,7 +104,15 @@ void planLinks(benchmark::State& state, std::vector<TsgPlannedLink> (*make)(std:
 
 void BM_PlanLinksRandom(benchmark::State& state) { planLinks(state, randomLinks); }
 void BM_PlanLinksChainLinkingBack(benchmark::State& state) { planLinks(state, chainLinkingBack); }
+void BM_PlanLinksMorphsIntoAPolygonOnTheirData(benchmark::State& state)
+{
+    planLinks(state, morphsIntoAPolygonOnTheirData);
+}
 BENCHMARK(BM_PlanLinksRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanLinksChainLinkingBack)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanLinksMorphsIntoAPolygonOnTheirData)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
