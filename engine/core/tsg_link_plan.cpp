@@ -92,7 +92,8 @@ public:
         : m_uObjects(uObjects), m_aLinks(aLinks), m_abKept(aLinks.size(), false)
     {
         const std::size_t uLinks = aLinks.size();
-        m_out = groupBy(uObjects, uLinks, [&](std::size_t l) { return aLinks[l].m_uFrom; });
+        m_plain = groupBy(uObjects, uLinks,
+                          [&](std::size_t l) { return aLinks[l].m_bCounted ? NONE : aLinks[l].m_uFrom; });
         // The counted links in the order the walk follows them.
         m_walked = groupBy(
             uObjects, uLinks, [&](std::size_t l) { return aLinks[l].m_bCounted ? aLinks[l].m_uFrom : NONE; },
@@ -108,7 +109,8 @@ public:
                 return std::size_t{2};
             },
             3);
-        m_dataInto = groupBy(uObjects, uLinks, [&](std::size_t l) { return isData(aLinks[l]) ? aLinks[l].m_uTo : NONE; });
+        m_dataInto =
+            groupBy(uObjects, uLinks, [&](std::size_t l) { return isData(aLinks[l]) ? aLinks[l].m_uTo : NONE; });
         // Data links whose target has data of its own: the ways the look
         // at an object's data goes past its own data links.
         std::vector<bool> abHasData(uObjects, false);
@@ -171,11 +173,9 @@ private:
         for (std::size_t i = m_dataInto.Begin(v); i < m_dataInto.End(v); ++i) {
             ++m_aOpenData[m_aLinks[m_dataInto.m_aLink[i]].m_uFrom];
         }
-        for (std::size_t i = m_out.Begin(v); i < m_out.End(v); ++i) {
-            const TsgPlannedLink& link = m_aLinks[m_out.m_aLink[i]];
-            if (!link.m_bCounted) {
-                (link.m_bFallback ? m_aFallback : m_aPlain).push_back(link.m_uTo);
-            }
+        for (std::size_t i = m_plain.Begin(v); i < m_plain.End(v); ++i) {
+            const TsgPlannedLink& link = m_aLinks[m_plain.m_aLink[i]];
+            (link.m_bFallback ? m_aFallback : m_aPlain).push_back(link.m_uTo);
         }
         m_aPath.emplace_back(v, m_walked.Begin(v));
     }
@@ -263,7 +263,7 @@ private:
     std::size_t m_uObjects;
     const std::vector<TsgPlannedLink>& m_aLinks;
     std::vector<bool> m_abKept;
-    Adjacency m_out;
+    Adjacency m_plain;
     Adjacency m_walked;
     Adjacency m_dataInto;
     Adjacency m_deepData;

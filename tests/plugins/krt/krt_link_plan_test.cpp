@@ -108,6 +108,23 @@ std::vector<uint8_t> saved_again(KrtSceneImporterC& importer)
     return scene_entry(aBytes);
 }
 
+// Loads the scene entry, then what a save of that load writes, checking
+// each; everything goes with the importers.
+template <class Check>
+void load_and_reload(const std::vector<uint8_t>& aStream, Check check)
+{
+    const int iLive = TsgObject::GetLiveCount();
+    {
+        KrtSceneImporterC importer;
+        ASSERT_EQ(load_document(scene_entry(aStream), &importer), 0);
+        check(importer, "loaded");
+        KrtSceneImporterC reloaded;
+        ASSERT_EQ(load_document(saved_again(importer), &reloaded), 0);
+        check(reloaded, "saved and loaded again");
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "released with the scene";
+}
+
 TEST(KrtLinkPlan, ANodeThatIsItsOwnChildKeepsItsParentWhenAControllerNamesItFirst)
 {
     // root -> R2 -> N -> G -> cube, G also its own child, and the root's
@@ -137,32 +154,22 @@ TEST(KrtLinkPlan, ANodeThatIsItsOwnChildKeepsItsParentWhenAControllerNamesItFirs
         // G's second child becomes G itself, as the stream allows.
         rewrite_words(aStream, {uCube, uStandIn}, {uCube, uG});
     }
-    const int iLive = TsgObject::GetLiveCount();
-    {
-        auto check = [](KrtSceneImporterC& importer, const char* sWhen) {
-            SCOPED_TRACE(sWhen);
-            ASSERT_TRUE(*importer.get_root());
-            play(importer);
-            TsgNode* pRoot = importer.get_root()->Get();
-            TsgNode* pN = child_node(child_node(pRoot, 0), 0);
-            TsgNode* pG = child_node(pN, 0);
-            ASSERT_NE(pG, nullptr) << "N lost its child";
-            EXPECT_STREQ(pG->GetName(), "G");
-            EXPECT_EQ(pG->GetParent(), pN);
-            ASSERT_NE(pG->GetChild(0), nullptr);
-            EXPECT_STREQ(pG->GetChild(0)->GetName(), "cube");
-            EXPECT_EQ(pG->GetChild(1), nullptr) << "G kept itself";
-            ASSERT_NE(pRoot->GetFirstController(), nullptr);
-            EXPECT_EQ(pRoot->GetFirstController()->GetObject(), pG);
-        };
-        KrtSceneImporterC importer;
-        ASSERT_EQ(load_document(scene_entry(aStream), &importer), 0);
-        check(importer, "loaded");
-        KrtSceneImporterC reloaded;
-        ASSERT_EQ(load_document(saved_again(importer), &reloaded), 0);
-        check(reloaded, "saved and loaded again");
-    }
-    EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "released with the scene";
+    load_and_reload(aStream, [](KrtSceneImporterC& importer, const char* sWhen) {
+        SCOPED_TRACE(sWhen);
+        ASSERT_TRUE(*importer.get_root());
+        play(importer);
+        TsgNode* pRoot = importer.get_root()->Get();
+        TsgNode* pN = child_node(child_node(pRoot, 0), 0);
+        TsgNode* pG = child_node(pN, 0);
+        ASSERT_NE(pG, nullptr) << "N lost its child";
+        EXPECT_STREQ(pG->GetName(), "G");
+        EXPECT_EQ(pG->GetParent(), pN);
+        ASSERT_NE(pG->GetChild(0), nullptr);
+        EXPECT_STREQ(pG->GetChild(0)->GetName(), "cube");
+        EXPECT_EQ(pG->GetChild(1), nullptr) << "G kept itself";
+        ASSERT_NE(pRoot->GetFirstController(), nullptr);
+        EXPECT_EQ(pRoot->GetFirstController()->GetObject(), pG);
+    });
 }
 
 TEST(KrtLinkPlan, AChainRunningOnIntoAMeshsChainKeepsTheMeshItReaches)
@@ -191,34 +198,24 @@ TEST(KrtLinkPlan, AChainRunningOnIntoAMeshsChainKeepsTheMeshItReaches)
         pMorph->GetMorphTargets().clear();
         raw_links::setNext(pK1, nullptr);
     }
-    const int iLive = TsgObject::GetLiveCount();
-    {
-        auto check = [](KrtSceneImporterC& importer, const char* sWhen) {
-            SCOPED_TRACE(sWhen);
-            ASSERT_TRUE(*importer.get_root());
-            play(importer);
-            TsgController* pK1 = importer.get_root()->Get()->GetFirstController();
-            ASSERT_NE(pK1, nullptr);
-            TsgController* pC = pK1->GetNext();
-            ASSERT_NE(pC, nullptr) << "K1 lost its next";
-            EXPECT_STREQ(pC->GetName(), "C");
-            auto* pMorph = TsgObject::CastTo<TsgMorphKiroController>(pC->GetNext());
-            ASSERT_NE(pMorph, nullptr);
-            ASSERT_EQ(pMorph->GetMorphTargets().size(), 1u);
-            TsgGeometry* pM = pMorph->GetMorphTargets()[0].Get();
-            ASSERT_NE(pM, nullptr) << "the mesh is lost";
-            EXPECT_STREQ(pM->GetName(), "M");
-            EXPECT_EQ(pM->GetFirstController(), nullptr) << "C has two holders";
-            EXPECT_NE(pM->GetVertexContainer(), nullptr);
-        };
-        KrtSceneImporterC importer;
-        ASSERT_EQ(load_document(scene_entry(aStream), &importer), 0);
-        check(importer, "loaded");
-        KrtSceneImporterC reloaded;
-        ASSERT_EQ(load_document(saved_again(importer), &reloaded), 0);
-        check(reloaded, "saved and loaded again");
-    }
-    EXPECT_EQ(TsgObject::GetLiveCount(), iLive) << "released with the scene";
+    load_and_reload(aStream, [](KrtSceneImporterC& importer, const char* sWhen) {
+        SCOPED_TRACE(sWhen);
+        ASSERT_TRUE(*importer.get_root());
+        play(importer);
+        TsgController* pK1 = importer.get_root()->Get()->GetFirstController();
+        ASSERT_NE(pK1, nullptr);
+        TsgController* pC = pK1->GetNext();
+        ASSERT_NE(pC, nullptr) << "K1 lost its next";
+        EXPECT_STREQ(pC->GetName(), "C");
+        auto* pMorph = TsgObject::CastTo<TsgMorphKiroController>(pC->GetNext());
+        ASSERT_NE(pMorph, nullptr);
+        ASSERT_EQ(pMorph->GetMorphTargets().size(), 1u);
+        TsgGeometry* pM = pMorph->GetMorphTargets()[0].Get();
+        ASSERT_NE(pM, nullptr) << "the mesh is lost";
+        EXPECT_STREQ(pM->GetName(), "M");
+        EXPECT_EQ(pM->GetFirstController(), nullptr) << "C has two holders";
+        EXPECT_NE(pM->GetVertexContainer(), nullptr);
+    });
 }
 
 }  // namespace
