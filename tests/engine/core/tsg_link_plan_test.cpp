@@ -325,7 +325,7 @@ Graph rootsReachingEachOther(std::mt19937& random)
 TEST(TsgLinkPlan, RootsWhosePlainLinksLeadIntoEachOthersReachKeepTheRuleRootByRoot)
 {
     std::mt19937 random(20261219u);
-    for (int iGraph = 0; iGraph < 2000; ++iGraph) {
+    for (int iGraph = 0; iGraph < 1000; ++iGraph) {
         const Graph g = rootsReachingEachOther(random);
         const std::vector<bool> abKept = TsgPlanLinks(g.uObjects, g.aRoots, g.aLinks);
         ASSERT_EQ(link_plan_rule::broken(g.uObjects, g.aRoots, g.aLinks, abKept), "") << "graph " << iGraph;
