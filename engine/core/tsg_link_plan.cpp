@@ -6,7 +6,9 @@
 //   its links onward, each kind in field order. Plain links are queued and
 //   walked from once the counted walk they were met in is done, so a
 //   counted walk never pauses for another: every object on the walk's path
-//   was entered from the one before it through a counted link kept.
+//   was entered from the one before it through a counted link kept. The
+//   queue is empty before the next root is taken, so a root's scene is
+//   settled before the next root is walked.
 //   Fallback links are queued apart and taken only when nothing else is
 //   left, after the last root.
 // - A counted link to an object not yet entered enters it and is kept; one

@@ -36,8 +36,11 @@
 //
 // Nothing depends on the numbering, only on the roots' order and the
 // fields' order: a document whose records come in another order, at other
-// addresses, keeps the same links. Objects no root reaches are taken last,
-// in number order; their sole links into what the roots reach are refused,
+// addresses, keeps the same links. A root changes nothing the roots before
+// it decide: every link held by what they reach through the links kept and
+// plain links (fallback ones aside, walked after the last root) is decided
+// as it is without that root. Objects no root reaches are taken last, in
+// number order; their sole links into what the roots reach are refused,
 // since the load releases them.
 struct TsgPlannedLink {
     std::size_t m_uFrom;

@@ -99,6 +99,11 @@ public:
     // Also sets the component count, unless the type is unknown.
     virtual void set_type(int type);
     virtual int get_component_count() const { return m_iCount; }
+    // How often every key's time was copied again (after a sort, a
+    // preparation, a copy, or more edits through the objects than the
+    // record names): each is a pass over the keys, which a drag that moves
+    // one key at a time never needs.
+    uint64_t times_copied() const { return m_iTimesCopied; }
 
 private:
     class LoadRulesC;
@@ -299,6 +304,7 @@ private:
     // copies were last made and the tangents last all computed.
     mutable AnimKeyC::EditRecordC m_oEdits;
     mutable uint64_t m_iMirrored = 0;
+    mutable uint64_t m_iTimesCopied = 0;
     uint64_t m_iPrepared = 0;
     // Keys changed through their objects since the last preparation that the
     // record no longer lists (the copies caught up with them). While not

@@ -191,6 +191,7 @@ void AnimControllerC::mirror_keys() const
     const uint64_t edits = m_oEdits.count();
     const size_t n = m_aKeys.size();
     m_oTimes.assign(m_aKeys);
+    ++m_iTimesCopied;
     m_iMirrored = edits;
     // Edits before the copies need not be listed for the copies any more.
     restart_record();

@@ -125,6 +125,12 @@ TEST(TsgLinkPlan, KeepsWhatEachShapeNeeds)
         {"two roots into one loop, other order", 4, {1, 0},
          {counted(0, 2, PART), counted(1, 3, PART), counted(2, 3, ONWARD), counted(3, 2, ONWARD)},
          "1101"},
+        // Root 0's plain link names 2; the second root 1 and 2 run on into
+        // each other. What the first root reaches is settled before the
+        // second is walked: 2 keeps its link to 1, and 1's back to 2 goes.
+        {"what a root reaches through a plain link is walked before the next root", 3, {0, 1},
+         {plain(0, 2), counted(1, 2, ONWARD), counted(2, 1, ONWARD)},
+         "001"},
         // 0 reaches 1 through a plain link only; 2 and 3, which no root
         // reaches, hold each other, and 2 lists 1 as a child.
         {"objects no root reaches keep no sole link into the scene and no loop", 4, {0},
@@ -152,9 +158,31 @@ struct Graph {
     std::vector<TsgPlannedLink> aLinks;
 };
 
-// Up to 12 objects and 36 links of every kind. As a stream's types make
-// them, data links are never sole and run down a level of their own (mesh,
-// container), so they make no loop among themselves; else anything goes.
+// A link of any kind from uFrom to uTo. As a stream's types make them, data
+// links are never sole and run down a level of their own (mesh, container),
+// so they make no loop among themselves.
+TsgPlannedLink randomLink(std::mt19937& random, const std::vector<unsigned>& aLevel, std::size_t uFrom,
+                          std::size_t uTo, bool bAsTyped)
+{
+    const unsigned uKind = random() % 8;
+    if (uKind < 2) {
+        return uKind == 0 ? plain(uFrom, uTo) : fallback(uFrom, uTo);
+    }
+    TsgLinkRole eRole = uKind < 4 ? DATA : uKind < 6 ? PART : ONWARD;
+    bool bSole = random() % 2 == 0;
+    if (bAsTyped && eRole == DATA) {
+        bSole = false;
+        if (aLevel[uFrom] < aLevel[uTo]) {
+            std::swap(uFrom, uTo);
+        } else if (aLevel[uFrom] == aLevel[uTo]) {
+            eRole = PART;
+        }
+    }
+    return counted(uFrom, uTo, eRole, bSole);
+}
+
+// Up to 12 objects and 36 links of every kind, data links as typed when
+// asked; else anything goes.
 Graph randomGraph(std::mt19937& random, bool bAsTyped)
 {
     Graph g;
@@ -165,24 +193,9 @@ Graph randomGraph(std::mt19937& random, bool bAsTyped)
     }
     const std::size_t uLinks = random() % (3 * g.uObjects + 1);
     for (std::size_t l = 0; l < uLinks; ++l) {
-        auto uFrom = static_cast<std::size_t>(random() % g.uObjects);
-        auto uTo = static_cast<std::size_t>(random() % g.uObjects);
-        const unsigned uKind = random() % 8;
-        if (uKind < 2) {
-            g.aLinks.push_back(uKind == 0 ? plain(uFrom, uTo) : fallback(uFrom, uTo));
-            continue;
-        }
-        TsgLinkRole eRole = uKind < 4 ? DATA : uKind < 6 ? PART : ONWARD;
-        bool bSole = random() % 2 == 0;
-        if (bAsTyped && eRole == DATA) {
-            bSole = false;
-            if (aLevel[uFrom] < aLevel[uTo]) {
-                std::swap(uFrom, uTo);
-            } else if (aLevel[uFrom] == aLevel[uTo]) {
-                eRole = PART;
-            }
-        }
-        g.aLinks.push_back(counted(uFrom, uTo, eRole, bSole));
+        const auto uFrom = static_cast<std::size_t>(random() % g.uObjects);
+        const auto uTo = static_cast<std::size_t>(random() % g.uObjects);
+        g.aLinks.push_back(randomLink(random, aLevel, uFrom, uTo, bAsTyped));
     }
     const std::size_t uRoots = 1 + random() % 3;
     for (std::size_t i = 0; i < uRoots; ++i) {
@@ -232,6 +245,27 @@ std::string renumberingChanges(std::mt19937& random, const Graph& g, const std::
     return {};
 }
 
+// Empty when every link held by what the first roots reach (through the
+// links kept and plain links other than fallback ones, as the plan of those
+// roots alone keeps them) is decided as that plan decides it: a later root
+// changes nothing of what an earlier one's scene keeps.
+std::string laterRootsChange(const Graph& g, const std::vector<bool>& abKept)
+{
+    for (std::size_t p = 1; p < g.aRoots.size(); ++p) {
+        const std::vector<std::size_t> aFirst(g.aRoots.begin(), g.aRoots.begin() + std::ptrdiff_t(p));
+        const std::vector<bool> abAlone = TsgPlanLinks(g.uObjects, aFirst, g.aLinks);
+        const std::vector<bool> abReached = link_plan_rule::reached(g.uObjects, aFirst, g.aLinks, [&](std::size_t l) {
+            return g.aLinks[l].m_bCounted ? abAlone[l] : !g.aLinks[l].m_bFallback;
+        });
+        for (std::size_t l = 0; l < g.aLinks.size(); ++l) {
+            if (abReached[g.aLinks[l].m_uFrom] && abAlone[l] != abKept[l]) {
+                return "link " + std::to_string(l) + " decided otherwise once root " + std::to_string(p) + " is walked";
+            }
+        }
+    }
+    return {};
+}
+
 TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
 {
     std::mt19937 random(20261217u);
@@ -239,6 +273,63 @@ TEST(TsgLinkPlan, RandomGraphsKeepTheRuleUnderAnyNumbering)
         const Graph g = randomGraph(random, true);
         const std::vector<bool> abKept = TsgPlanLinks(g.uObjects, g.aRoots, g.aLinks);
         ASSERT_EQ(link_plan_rule::broken(g.uObjects, g.aRoots, g.aLinks, abKept), "") << "graph " << iGraph;
+        ASSERT_EQ(laterRootsChange(g, abKept), "") << "graph " << iGraph;
+        ASSERT_EQ(renumberingChanges(random, g, abKept), "") << "graph " << iGraph;
+    }
+}
+
+// Two to four roots, each over objects of its own linked at random, and
+// plain links from each one's objects into the others' (a controller's or
+// an effect's object held elsewhere), beside a few counted links across.
+Graph rootsReachingEachOther(std::mt19937& random)
+{
+    Graph g{0, {}, {}};
+    const std::size_t uRoots = 2 + random() % 3;
+    std::vector<std::size_t> aFirst;
+    std::vector<std::size_t> aSize;
+    for (std::size_t r = 0; r < uRoots; ++r) {
+        aFirst.push_back(g.uObjects);
+        aSize.push_back(1 + random() % 4);
+        g.uObjects += aSize.back();
+    }
+    std::vector<unsigned> aLevel(g.uObjects);
+    for (unsigned& u : aLevel) {
+        u = random() % 4;
+    }
+    const auto anyOf = [&](std::size_t r) { return aFirst[r] + random() % aSize[r]; };
+    for (std::size_t r = 0; r < uRoots; ++r) {
+        for (std::size_t l = 0; l < 3 * aSize[r]; ++l) {
+            const std::size_t uFrom = anyOf(r);
+            const std::size_t uTo = anyOf(r);
+            g.aLinks.push_back(randomLink(random, aLevel, uFrom, uTo, true));
+        }
+        for (std::size_t l = 1 + random() % 3; l > 0; --l) {
+            const std::size_t uOther = (r + 1 + random() % (uRoots - 1)) % uRoots;
+            const std::size_t uFrom = anyOf(r);
+            g.aLinks.push_back(plain(uFrom, anyOf(uOther)));
+        }
+        if (random() % 2 == 0) {
+            const std::size_t uOther = (r + 1 + random() % (uRoots - 1)) % uRoots;
+            const std::size_t uFrom = anyOf(r);
+            g.aLinks.push_back(randomLink(random, aLevel, uFrom, anyOf(uOther), true));
+        }
+    }
+    // The roots' order is not the objects' order.
+    for (std::size_t r = 0; r < uRoots; ++r) {
+        g.aRoots.push_back(aFirst[r]);
+    }
+    std::shuffle(g.aRoots.begin(), g.aRoots.end(), random);
+    return g;
+}
+
+TEST(TsgLinkPlan, RootsWhosePlainLinksLeadIntoEachOthersReachKeepTheRuleRootByRoot)
+{
+    std::mt19937 random(20261219u);
+    for (int iGraph = 0; iGraph < 1000; ++iGraph) {
+        const Graph g = rootsReachingEachOther(random);
+        const std::vector<bool> abKept = TsgPlanLinks(g.uObjects, g.aRoots, g.aLinks);
+        ASSERT_EQ(link_plan_rule::broken(g.uObjects, g.aRoots, g.aLinks, abKept), "") << "graph " << iGraph;
+        ASSERT_EQ(laterRootsChange(g, abKept), "") << "graph " << iGraph;
         ASSERT_EQ(renumberingChanges(random, g, abKept), "") << "graph " << iGraph;
     }
 }
@@ -252,6 +343,7 @@ TEST(TsgLinkPlan, AnyGraphKeepsNoLoopAndOneHolderUnderAnyNumbering)
         const Graph g = randomGraph(random, false);
         const std::vector<bool> abKept = TsgPlanLinks(g.uObjects, g.aRoots, g.aLinks);
         ASSERT_EQ(link_plan_rule::shapeBroken(g.uObjects, g.aLinks, abKept), "") << "graph " << iGraph;
+        ASSERT_EQ(laterRootsChange(g, abKept), "") << "graph " << iGraph;
         ASSERT_EQ(renumberingChanges(random, g, abKept), "") << "graph " << iGraph;
     }
 }

@@ -315,4 +315,55 @@ TEST(TrackEditRecord, KeysTheTrackLetGoOfReachNothingOfItOnceItIsGone)
     EXPECT_EQ(std::memcmp(storage, after_destructor, sizeof storage), 0);
 }
 
+// A key told another record (after its own, or after none) is listed there
+// at its next edit, once however often it is edited, and its old record
+// hears no more of it, whatever count either record's list began at.
+TEST(TrackEditRecord, AKeyToldAnotherRecordIsListedThereAtItsNextEdit)
+{
+    struct Case {
+        const char* name;
+        int before_first;   // edits of other keys the first record counts before its list starts
+        int before_second;  // and the second
+        bool through_none;  // the key is told no record between the two
+    };
+    const Case cases[] = {
+        {"both lists begin at no edit", 0, 0, false},
+        {"both lists begin at three edits", 3, 3, false},
+        {"the lists begin at different counts", 3, 1, false},
+        {"told no record between them", 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimKeyC::EditRecordC first;
+        AnimKeyC::EditRecordC second;
+        const auto start = [](AnimKeyC::EditRecordC& record, int edits) {
+            AnimKeyC other;
+            other.tell_edits_to(&record);
+            for (int e = 0; e < edits; ++e)
+                other.set_time(e);
+            other.untell_edits_to(&record);
+            record.restart();
+            return record.count();
+        };
+        start(first, c.before_first);
+        const uint64_t since = start(second, c.before_second);
+        AnimKeyC key;
+        key.tell_edits_to(&first);
+        key.set_time(10);
+        const uint64_t first_count = first.count();
+        if (c.through_none)
+            key.tell_edits_to(nullptr);
+        key.tell_edits_to(&second);
+        key.set_time(20);
+        key.set_flags(AnimKeyC::FLAG_STEP);
+        const AnimKeyC* const* keys = nullptr;
+        int listed = -1;
+        EXPECT_TRUE(second.edited_since(since, keys, listed));
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(listed > 0 ? keys[0] : nullptr, &key);
+        EXPECT_EQ(second.count(), since + 2);
+        EXPECT_EQ(first.count(), first_count);
+    }
+}
+
 }  // namespace

@@ -171,6 +171,7 @@ TEST(TrackSearch, KeysDraggedOneAfterAnotherAreFoundWhereverTheyWent)
             specs.push_back(linear_key(i * 10, static_cast<float>((i * 5) % 9)));
         auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
         ASSERT_EQ(track->find_key(0), track->get_key(0));
+        const uint64_t copied = track->times_copied();
         for (int step = 0; step < 150; ++step) {
             const int i = (step * 37) % kKeys;
             AnimKeyC* key = track->get_key(i);
@@ -180,10 +181,55 @@ TEST(TrackSearch, KeysDraggedOneAfterAnotherAreFoundWhereverTheyWent)
             ASSERT_EQ(track->find_key(new_time), first_object_at(*track, new_time)) << "step " << step;
             ASSERT_EQ(track->find_key(old_time), first_object_at(*track, old_time)) << "step " << step;
         }
+        // Each search caught up with the one key moved: no pass over them all.
+        EXPECT_EQ(track->times_copied(), copied);
         Owned<AnimControllerC> copy(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
         copy->copy(track.get());
         for (int t = -20; t <= kKeys * 10 + 20; t += 3)
             ASSERT_EQ(bits(value_at(*track, t)), bits(value_at(*copy, t))) << "time " << t;
+    }
+}
+
+// Keys moved through their objects between two searches: a few are caught
+// up with one by one, however often each moved; past what that is worth,
+// the first search copies every time again, once, and the next copies none.
+TEST(TrackSearch, ASearchCopiesAllTheTimesOnlyAfterManyKeysMoved)
+{
+    constexpr int kKeys = 256;
+    struct Case {
+        const char* name;
+        int moved;        // keys moved, every `kKeys / moved`-th
+        int times;        // moves of each
+        uint64_t copies;  // whole copies the first search makes
+    };
+    const Case cases[] = {
+        {"one key", 1, 1, 0},
+        {"one key many times", 1, 40, 0},
+        {"a few keys", 3, 2, 0},
+        {"half the keys", 128, 1, 1},
+        {"every key", 256, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeySpec> specs;
+        for (int i = 0; i < kKeys; ++i)
+            specs.push_back(linear_key(i * 10, static_cast<float>(i % 7)));
+        auto track = make_track(AnimControllerC::TYPE_FLOAT, specs);
+        ASSERT_EQ(track->find_key(10), track->get_key(1));
+        const uint64_t copied = track->times_copied();
+        // Each moved key ends a few ticks later, still in its place.
+        for (int k = 0; k < c.moved; ++k) {
+            AnimKeyC* key = track->get_key(k * (kKeys / c.moved));
+            for (int t = 0; t < c.times; ++t)
+                key->set_time(key->get_time() + 1);
+        }
+        const int last = kKeys / c.moved * (c.moved - 1);
+        ASSERT_EQ(track->find_key(last * 10 + c.times), track->get_key(last));
+        EXPECT_EQ(track->times_copied() - copied, c.copies) << "first search";
+        ASSERT_EQ(track->find_key(0), nullptr);
+        ASSERT_EQ(track->find_key(c.times), track->get_key(0));
+        ASSERT_EQ(track->find_key(last * 10), nullptr);
+        EXPECT_EQ(track->times_copied() - copied, c.copies) << "later searches";
     }
 }
 
