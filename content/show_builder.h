@@ -4,7 +4,7 @@
 
 #include "player/document/file_list.h"
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/color.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "content/tiny_font.h"
-#include "content/title_bitmap_format.h"
+#include "platform/title_bitmap_format.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ struct TitleBitmapS {
 // sun's width above it) and the title on top.
 TitleBitmapS draw_title_bitmap(int width, int height, float sun_height);
 
-// Writes the picture in the format of content/title_bitmap_format.h, through
+// Writes the picture in the format of platform/title_bitmap_format.h, through
 // a file beside `path` moved into place when complete. Empty on success,
 // else what failed.
 std::string write_title_bitmap(const TitleBitmapS& bitmap, const std::string& path);

@@ -1,7 +1,7 @@
 #include "launcher/builtin_classes.h"
 
 #include "player/runtime/demo_player.h"
-#include "player/runtime/exe_exports.h"
+#include "device/opengl/opengl_driver_desc.h"
 #include "plugins/extimage/ext_image_effect.h"
 #include "plugins/images/jpg_importer.h"
 #include "plugins/images/png_importer.h"

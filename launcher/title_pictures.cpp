@@ -1,6 +1,6 @@
 #include "launcher/title_pictures.h"
 
-#include "content/title_bitmap_format.h"
+#include "platform/title_bitmap_format.h"
 #include "platform/resources.h"
 
 bool title_picture_source(WORD id, platform::BitmapPixels* out)

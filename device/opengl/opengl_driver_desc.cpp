@@ -1,7 +1,6 @@
 #include "device/opengl/opengl_driver_desc.h"
 
 #include "device/opengl/opengl_driver.h"
-#include "player/runtime/exe_exports.h"
 
 DataObjectI* OpenGLDriverDescC::create() { return new OpenGLDriverC(); }
 

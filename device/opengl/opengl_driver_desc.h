@@ -16,3 +16,6 @@ public:
     const char* get_web_address() const override { return ""; }
     const char* get_help_file() const override { return "res://OpenGLDeviceHelp.html"; }
 };
+
+// The one static descriptor of the driver.
+PluginClass::ClassDescC* opengl_driver_class_desc();

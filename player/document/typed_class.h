@@ -2,7 +2,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "player/runtime/class_registry.h"
+#include "player/sdk/class_registry.h"
 #include "player/sdk/class_desc.h"
 #include "player/sdk/data_object.h"
 

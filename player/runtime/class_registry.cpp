@@ -1,4 +1,4 @@
-#include "player/runtime/class_registry.h"
+#include "player/sdk/class_registry.h"
 
 #include <cstdarg>
 #include <cstdio>

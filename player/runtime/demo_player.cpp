@@ -2,7 +2,7 @@
 
 #include "player/document/file_list.h"
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/load_error_box.h"
 #include "player/sdk/chunk_reader.h"
 #include "player/sdk/tick_clock.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/win_types.h"
-#include "player/runtime/class_registry.h"
+#include "player/sdk/class_registry.h"
 #include "player/runtime/document_reader.h"
 #include "player/runtime/scene_initializer.h"
 #include "player/sdk/class_id.h"

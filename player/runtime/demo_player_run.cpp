@@ -13,7 +13,7 @@
 #include "player/document/layer.h"
 #include "player/document/scene.h"
 #include "player/runtime/demo_player.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/first_draw_times.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_effect.h"

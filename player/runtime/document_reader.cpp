@@ -6,7 +6,7 @@
 #include "player/document/file_list.h"
 #include "player/document/scene.h"
 #include "player/document/typed_class.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/load_error_box.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_reader.h"

@@ -7,7 +7,7 @@
 
 #include "platform/gl_context.h"
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_image_importer.h"
 #include "player/sdk/graphics_driver.h"

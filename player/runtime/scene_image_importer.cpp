@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_image_buffers.h"
 #include "player/sdk/chunk_fields.h"

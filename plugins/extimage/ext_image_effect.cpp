@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "platform/gl_context.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/device_part.h"

@@ -9,7 +9,7 @@
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/graphics_driver.h"
 #include "player/sdk/int_parameter.h"

@@ -7,7 +7,7 @@
 #include "platform/bitmaps.h"
 #include "platform/dialogs.h"
 #include "platform/message_queue.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/graphics_driver.h"
 #include "player/sdk/tick_clock.h"
 

@@ -25,7 +25,7 @@
 #include "player/document/layer.h"
 #include "player/document/scene.h"
 #include "player/runtime/demo_player.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"

@@ -7,7 +7,7 @@
 #include "content/show.h"
 #include "content/show_builder.h"
 #include "player/document/layer.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/nested_scene.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_importer.h"

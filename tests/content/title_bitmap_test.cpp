@@ -7,7 +7,7 @@
 #include "content/content_files.h"
 #include "content/tiny_font.h"
 #include "content/title_bitmap.h"
-#include "content/title_bitmap_format.h"
+#include "platform/title_bitmap_format.h"
 #include "tests/content/content_output.h"
 
 namespace {

@@ -3,8 +3,6 @@
 #include "device/opengl/opengl_driver_desc.h"
 #include "device_test_support.h"
 #include "platform/x11_display.h"
-#include "player/runtime/exe_exports.h"
-#include "player/sdk/plugin_exports.h"
 
 using namespace device_test;
 
@@ -171,16 +169,6 @@ TEST(DriverDescriptor, DescribesTheDriverAndCreatesIt)
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->get_hwnd(), nullptr);
     object->release();
-}
-
-TEST(DriverDescriptor, ExecutableExportsAnswerIt)
-{
-    EXPECT_EQ(get_api_version(), 7);
-    EXPECT_EQ(get_classdesc_count(), 1);
-    EXPECT_EQ(get_classdesc(0), opengl_driver_class_desc());
-    EXPECT_EQ(get_classdesc(1), nullptr);
-    EXPECT_EQ(get_classdesc(-1), nullptr);
-    EXPECT_EQ(std::string(get_dll_name()).rfind("opengldevice.dll - OpenGL Device Driver", 0), 0u);
 }
 
 TEST(DriverInfo, TextListsTheContextAndOneExtensionPerLine)

@@ -1,6 +1,6 @@
 #pragma once
 // A class registry holding the fakes: an importer, an effect and a device.
-#include "player/runtime/class_registry.h"
+#include "player/sdk/class_registry.h"
 #include "tests/player/document/document_fakes.h"
 
 struct FakeClassesC {

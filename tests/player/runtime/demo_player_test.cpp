@@ -10,7 +10,7 @@
 #include "player/document/mem_chunk_writer.h"
 #include "player/document/scene.h"
 #include "player/runtime/demo_player.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/document_writer.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"

@@ -7,7 +7,7 @@
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/document_reader.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/file_handle.h"

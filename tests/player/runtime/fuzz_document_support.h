@@ -11,7 +11,7 @@
 #include "player/document/file_list.h"
 #include "player/document/mem_chunk_writer.h"
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/document_reader.h"
 #include "player/runtime/document_writer.h"
 

@@ -10,7 +10,7 @@
 #include "player/document/file_list.h"
 #include "player/document/layer.h"
 #include "player/document/scene.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/tick_clock.h"
 #include "tests/player/document/fake_classes.h"

@@ -4,7 +4,7 @@
 
 #include "platform/message_queue.h"
 #include "player/runtime/demo_player.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/sound_binding.h"
 #include "player/sdk/graphics_driver.h"
 #include "tests/player/document/document_fakes.h"

@@ -8,7 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/win_types.h"
-#include "player/runtime/class_registry.h"
+#include "player/sdk/class_registry.h"
 #include "player/sdk/data_object.h"
 #include "fake_class_desc.h"
 #include "tests/platform/temp_folder.h"

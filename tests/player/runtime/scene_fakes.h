@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/graphics_driver.h"
 #include "player/sdk/gui_painter.h"
 #include "player/sdk/render_target.h"

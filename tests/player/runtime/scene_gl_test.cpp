@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "device/opengl/opengl_driver.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/runtime/scene_effect.h"
 #include "player/runtime/scene_image_buffers.h"
 #include "player/runtime/scene_image_importer.h"

@@ -5,7 +5,7 @@
 #include <GL/glext.h>
 
 #include "platform/gl_context.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "plugins/images/jpg_importer.h"
 #include "plugins/images/png_importer.h"
 #include "tests/device/opengl/device_test_support.h"

@@ -18,7 +18,7 @@
 #include "engine/render/tsg_shader.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/int_parameter.h"

@@ -16,7 +16,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 #include "player/sdk/tick_clock.h"
 #include "plugins/krt/krt_scene_importer.h"
 #include "plugins/krt/krt_scene_tree_dialog.h"

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/mapped_file.h"
-#include "player/document/chunk_rules.h"
+#include "player/sdk/chunk_rules.h"
 #include "player/sdk/chunk_reader.h"
 
 ChunkFileReaderC::ChunkFileReaderC(ClassRegistryC* registry) : m_pRegistry(registry) {}

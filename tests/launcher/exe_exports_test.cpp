@@ -1,18 +1,11 @@
-#include "player/runtime/exe_exports.h"
+#include "launcher/exe_exports.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "fake_class_desc.h"
+#include "device/opengl/opengl_driver_desc.h"
 #include "player/sdk/plugin_exports.h"
-
-namespace {
-FakeDescC g_driverDesc(CLASS_ID_OPENGL_DRIVER);
-}  // namespace
-
-// Stands in for the OpenGL device's descriptor.
-PluginClass::ClassDescC* opengl_driver_class_desc() { return &g_driverDesc; }
 
 namespace {
 
@@ -20,7 +13,9 @@ TEST(ExecutableExports, PublishTheOpenGLDeviceOnly)
 {
     EXPECT_EQ(get_api_version(), 7);
     EXPECT_EQ(get_classdesc_count(), 1);
-    EXPECT_EQ(get_classdesc(0), &g_driverDesc);
+    ASSERT_NE(get_classdesc(0), nullptr);
+    EXPECT_EQ(get_classdesc(0), opengl_driver_class_desc());
+    EXPECT_EQ(get_classdesc(0)->get_class_id(), CLASS_ID_OPENGL_DRIVER);
     for (int outside : {1, -1, 2})
         EXPECT_EQ(get_classdesc(outside), nullptr) << outside;
     const char prefix[] = "opengldevice.dll - OpenGL Device Driver";

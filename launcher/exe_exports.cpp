@@ -1,4 +1,6 @@
-#include "player/runtime/exe_exports.h"
+#include "launcher/exe_exports.h"
+
+#include "device/opengl/opengl_driver_desc.h"
 
 #include "player/sdk/plugin_exports.h"
 

@@ -1,4 +1,4 @@
-#include "player/runtime/device_registry.h"
+#include "player/sdk/device_registry.h"
 
 DeviceRegistryC::DeviceRegistryC() = default;
 
