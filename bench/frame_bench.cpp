@@ -79,8 +79,10 @@ void BM_PlayerFrameOnDevice(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFrameOnDevice)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The built show as the player plays it, each frame swapped. Each frame
-// moves on by the golden fraction of the show's length, so any run of
+// The built show as the player plays it, each frame swapped, after the
+// player's preparation has drawn each scene once (its first draws, which
+// compile the driver's code, belong to the start-up, not to a frame). Each
+// frame moves on by the golden fraction of the show's length, so any run of
 // frames, however few a repetition takes, lands evenly over every scene.
 void BM_ShowFrame(benchmark::State& state)
 {
@@ -95,6 +97,9 @@ void BM_ShowFrame(benchmark::State& state)
         state.SkipWithError("no GL window (no display?)");
         return;
     }
+    player.prepare();
+    glFinish();
+    pump();
     const int step = static_cast<int>(SHOW_LENGTH * 0.6180339887);
     int time = 0;
     for (auto _ : state) {

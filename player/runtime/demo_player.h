@@ -13,6 +13,7 @@ class GraphicsDriverC;
 class FileListC;
 class SceneC;
 class TickClockC;
+struct MSG;
 
 // The player the launcher drives for a whole run: its class registry with
 // the plugin modules, its devices, the document, the time context, the
@@ -73,8 +74,12 @@ protected:
     // One frame of the loop at `frame_time`, swapped to the window when shown.
     void draw_frame(GraphicsDriverC* driver, int frame_time, bool shown = true);
     // Before the clock starts: draws, unshown, a frame at each time an effect
-    // is first drawn, then shows a cleared frame.
-    void prepare_frames(GraphicsDriverC* driver);
+    // is first drawn, showing the wait's bar before and after each. Messages
+    // for the window are dispatched between the frames; false when the quit
+    // message was taken, which is left in `message`.
+    bool prepare_frames(GraphicsDriverC* driver, MSG* message);
+    // A frame of the clear colour and the wait's bar, shown.
+    void show_wait(GraphicsDriverC* driver, int done, int total);
     static int64_t query_ms();
     static const char* fmod_error_text(int code);
     static void debug_print(const char* format, ...);

@@ -20,6 +20,7 @@
 #include "player/runtime/scene_image_importer.h"
 #include "player/runtime/scene_importer.h"
 #include "player/runtime/sound_binding.h"
+#include "player/runtime/wait_bar.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/box2f.h"
 #include "player/sdk/effect.h"
@@ -299,25 +300,44 @@ void DemoPlayerC::draw_frame(GraphicsDriverC* driver, int frame_time, bool shown
         driver->flush();
 }
 
-void DemoPlayerC::prepare_frames(GraphicsDriverC* driver)
+void DemoPlayerC::show_wait(GraphicsDriverC* driver, int done, int total)
 {
-    const std::vector<int> times = first_draw_times(m_pScene);
-    if (times.empty())
-        return;
-    // What an effect draws for the first time is made then (programs,
-    // textures, buffers, the driver's code for each state): drawn here,
-    // unshown, it costs the loading and not the music's first beats.
-    for (int time : times)
-        draw_frame(driver, time, false);
-    // A cleared frame shown: the drawing queued above is done before the
-    // clock starts, and the window holds the clear colour, not a late scene.
     driver->activate();
     driver->begin_frame();
     driver->clear(kClearFlags, m_pScene->get_clear_color(), 1.0f, 0);
     driver->begin_draw();
+    draw_wait_bar(driver, done, total);
     driver->end_draw();
     driver->end_frame();
     driver->flush();
+}
+
+bool DemoPlayerC::prepare_frames(GraphicsDriverC* driver, MSG* message)
+{
+    const std::vector<int> times = first_draw_times(m_pScene);
+    if (times.empty())
+        return true;
+    // What an effect draws for the first time is made then (programs,
+    // textures, buffers, the driver's code for each state): drawn here,
+    // unshown, it costs the loading and not the music's first beats. It
+    // can take seconds, so the window shows a bar that moves on after
+    // each frame, and the window's messages are taken between them: a
+    // viewer who leaves before the show began is not kept waiting.
+    const int total = static_cast<int>(times.size());
+    show_wait(driver, 0, total);
+    for (int i = 0; i < total; ++i) {
+        while (PeekMessageA(message, driver->get_hwnd(), 0, 0, PM_REMOVE)) {
+            TranslateMessage(message);
+            DispatchMessageA(message);
+            if (message->message == PLAYER_QUIT_MESSAGE_ID)
+                return false;
+        }
+        draw_frame(driver, times[static_cast<size_t>(i)], false);
+        // Shown, the bar also waits for the drawing queued above, which is
+        // then done before the clock starts.
+        show_wait(driver, i + 1, total);
+    }
+    return true;
 }
 
 int DemoPlayerC::run_player()
@@ -340,11 +360,11 @@ int DemoPlayerC::run_player()
         close_sound();
         return -1;
     }
-    prepare_frames(driver);
+    MSG message{};
+    prepare_frames(driver, &message);
     start_clock();
     const int64_t length = m_pScene->get_length();
     const double rate = ticks_per_second(m_pScene);
-    MSG message{};
     while (message.message != PLAYER_QUIT_MESSAGE_ID) {
         if (PeekMessageA(&message, driver->get_hwnd(), 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);

@@ -45,8 +45,13 @@ public:
         return m_pDriver != nullptr;
     }
 
-    // The player's preparation before its clock starts.
-    void prepare() { prepare_frames(m_pDriver); }
+    // The player's preparation before its clock starts; false when a quit
+    // message was taken meanwhile.
+    bool prepare()
+    {
+        MSG message{};
+        return prepare_frames(m_pDriver, &message);
+    }
 
     // One frame as the player's loop draws it, read back before the swap.
     std::vector<unsigned char> frame(int time)

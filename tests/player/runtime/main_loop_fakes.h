@@ -8,6 +8,7 @@
 #include "player/runtime/sound_binding.h"
 #include "player/sdk/graphics_driver.h"
 #include "tests/player/document/document_fakes.h"
+#include "tests/player/runtime/scene_fakes.h"
 
 // An effect that logs its initialisation and every frame it draws.
 class CountingEffectC : public FakeEffectC {
@@ -34,6 +35,21 @@ struct DriverRecordC {
     bool m_bInitializerSet = false;
 };
 
+// A painter that logs, at each end of its drawing, "bar" and how many
+// rectangles it filled since its begin: the wait's bar, which fills more
+// of them the further it stands.
+class CountingPainterC : public RecordingPainterC {
+public:
+    explicit CountingPainterC(RecordingViewC** view) : RecordingPainterC(&m_oLog, view) {}
+    void fill_rect(const ColorC*) override { ++m_iFills; }
+    void begin_draw() override { m_iFills = 0; }
+    void end_draw() override { fake_log().push_back("bar " + std::to_string(m_iFills)); }
+
+private:
+    SceneDeviceLogC m_oLog;
+    int m_iFills = 0;
+};
+
 class FakeDriverC : public GraphicsDriverC {
 public:
     explicit FakeDriverC(DriverRecordC* record, bool fail = false) : m_pRecord(record), m_bFail(fail) {}
@@ -51,6 +67,14 @@ public:
         m_pRecord->m_iHeight = height;
         m_pRecord->m_bInitializerSet = initializer != nullptr;
         return !m_bFail;
+    }
+    DevicePartC* query_interface(SuperClassIdC id) override
+    {
+        if (id == SUPER_CLASS_VIEW_AREA)
+            return &m_oView;
+        if (id == SUPER_CLASS_GUI_PAINTER)
+            return &m_oPainter;
+        return nullptr;
     }
     void destroy() override {}
     // A frame reaches the window: counted, and "shown" in the log.
@@ -76,6 +100,9 @@ public:
 private:
     DriverRecordC* m_pRecord;
     bool m_bFail;
+    RecordingViewC m_oView;
+    RecordingViewC* m_pView = &m_oView;
+    CountingPainterC m_oPainter{&m_pView};
 };
 
 // A sound library whose stream position follows a script, one entry per

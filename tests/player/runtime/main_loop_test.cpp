@@ -51,21 +51,22 @@ LayerC* add_layer(SceneC* scene, int start, int end, const std::vector<EffectSpe
     return layer;
 }
 
+bool is_bar_line(const std::string& line) { return line.rfind("bar ", 0) == 0; }
+
 bool is_frame_line(const std::string& line)
 {
-    return line != "play" && line != "shown" && line.rfind("init ", 0) != 0 && line.rfind("effect ", 0) != 0 &&
-           line.rfind("image ", 0) != 0;
+    return line != "play" && line != "shown" && !is_bar_line(line) && line.rfind("init ", 0) != 0 &&
+           line.rfind("effect ", 0) != 0 && line.rfind("image ", 0) != 0;
 }
 
 // Frame lines of the play only: those after the music started, or without
-// music after the cleared frame shown before the clock starts, without the
-// other fakes' lines.
+// music after the last frame of the wait's bar, without the other fakes'
+// lines.
 std::vector<std::string> frames_of(const std::vector<std::string>& log)
 {
-    auto from = std::find(log.begin(), log.end(), "shown");
-    from = from == log.end() ? log.begin() : from + 1;
+    auto from = log.begin();
     for (auto it = log.begin(); it != log.end(); ++it) {
-        if (*it == "play")
+        if (*it == "play" || is_bar_line(*it))
             from = it + 1;
     }
     std::vector<std::string> frames;
@@ -117,8 +118,9 @@ TEST_F(MainLoopTest, DrawsLastLayerAndLastEffectFirstAtLocalTimes)
         "b1 1048", "b0 1048", "a2 48",   "a1 2048", "a0 2048",                 // a2 from its start
     };
     EXPECT_EQ(frames_of(fake_log()), expected);
-    // And the cleared frame shown before the clock starts.
-    EXPECT_EQ(m_oRecord.m_iFrames, 3 + 1);
+    // And the wait's frames before the clock starts: one before the frames
+    // prepared at 0, 1000 and 2000, and one after each.
+    EXPECT_EQ(m_oRecord.m_iFrames, 3 + 4);
     EXPECT_EQ(m_oRecord.m_iClearFlags, 15);
     EXPECT_TRUE(m_oRecord.m_bInitializerSet);
 }
@@ -139,12 +141,16 @@ TEST_F(MainLoopTest, InitialisesEveryEffectOnceBeforeTheFirstFrame)
     EXPECT_EQ(fake_log()[0], "init effect a0 1");
     EXPECT_EQ(fake_log()[1], "init effect c0 1");
     EXPECT_EQ(fake_log()[2], "init image pics/a.png 1");
-    EXPECT_EQ(fake_log()[3], "a0 0");
+    // Then the wait's bar, and the first frame drawn.
+    EXPECT_TRUE(is_bar_line(fake_log()[3])) << fake_log()[3];
+    const auto first = std::find_if(fake_log().begin(), fake_log().end(), is_frame_line);
+    ASSERT_NE(first, fake_log().end());
+    EXPECT_EQ(*first, "a0 0");
 }
 
 // Before the music starts, a frame at each time an effect is first drawn,
-// none of them shown; then one cleared frame is shown, and the play begins
-// at 0.
+// none of them shown; the wait's bar is shown before the first of them and
+// after each, standing further each time; then the play begins at 0.
 TEST_F(MainLoopTest, PreparesEachEffectUnshownBeforeTheMusicStarts)
 {
     LoopPlayerC player;
@@ -158,18 +164,28 @@ TEST_F(MainLoopTest, PreparesEachEffectUnshownBeforeTheMusicStarts)
     ASSERT_EQ(player.run_player(), 0);
 
     std::vector<std::string> run;
+    std::vector<int> fills;
     for (const std::string& line : fake_log()) {
-        if (line.rfind("init ", 0) != 0 && line.rfind("effect ", 0) != 0)
+        if (line.rfind("init ", 0) == 0 || line.rfind("effect ", 0) == 0)
+            continue;
+        if (is_bar_line(line)) {
+            fills.push_back(std::stoi(line.substr(4)));
+            run.push_back("bar");
+        } else {
             run.push_back(line);
+        }
     }
     const std::vector<std::string> expected = {
-        "a0 0",                            // a0 first, at 0
-        "b0 0",   "a0 1500",               // b0 from 1000 + 500
-        "b0 500", "a1 0",    "a0 2000",    // a1 from 2000
-        "shown",                           // the cleared frame
-        "play",   "a0 0",    "shown",      // the play from 0
+        "bar",    "shown",                           // the bar, before anything is prepared
+        "a0 0",   "bar",     "shown",                // a0 first, at 0
+        "b0 0",   "a0 1500", "bar",   "shown",       // b0 from 1000 + 500
+        "b0 500", "a1 0",    "a0 2000", "bar", "shown",  // a1 from 2000
+        "play",   "a0 0",    "shown",                // the play from 0, no bar
     };
     EXPECT_EQ(run, expected);
+    ASSERT_EQ(fills.size(), 4u);
+    for (size_t i = 1; i < fills.size(); ++i)
+        EXPECT_GT(fills[i], fills[i - 1]) << "the bar after the prepared frame " << i;
 }
 
 // What a run costs when each effect's first draw takes long, as the first
@@ -297,13 +313,19 @@ TEST_F(MainLoopTest, LengthZeroDrawsNothingAndStillTearsDown)
 
 // A quit message taken from the queue ends the loop: one the first played
 // frame posts, after that frame; one posted while the frames are prepared
-// (the viewer leaving before the show began), before any frame plays.
+// (the viewer leaving before the show began), before any frame plays and
+// before any other frame is prepared.
 TEST_F(MainLoopTest, QuitMessageEndsTheLoopWithoutAnotherFrame)
 {
     const struct {
-        int quit_on;  // the effect's frame that posts it, counted from 1
+        int quit_on;  // the frame of a0 that posts it, counted from 1
+        std::vector<std::string> prepared;
         std::vector<std::string> played;
-    } cases[] = {{2, {"a0 0"}}, {1, {}}};
+    } cases[] = {
+        {4, {"a0 0", "b0 0", "a0 1000", "c0 0", "b0 1000", "a0 2000"}, {"a0 0"}},
+        {1, {"a0 0"}, {}},
+        {2, {"a0 0", "b0 0", "a0 1000"}, {}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quit_on);
         fake_log().clear();
@@ -312,12 +334,22 @@ TEST_F(MainLoopTest, QuitMessageEndsTheLoopWithoutAnotherFrame)
         set_scene(player.scene(), 4096);
         CountingEffectC* effect = nullptr;
         add_layer(player.scene(), 0, 4096, {{"a0", 0, 10000}}, &effect);
+        add_layer(player.scene(), 1000, 4096, {{"b0", 0, 10000}});
+        add_layer(player.scene(), 2000, 4096, {{"c0", 0, 10000}});
         effect->m_iQuitOnFrame = c.quit_on;
         player.get_device_registry()->add_device(new FakeDriverC(&record));
         use_music(player, {0, 100, 200, 300, 400, 500});
 
         ASSERT_EQ(player.run_player(), 0);
 
+        std::vector<std::string> prepared;
+        for (const std::string& line : fake_log()) {
+            if (line == "play")
+                break;
+            if (is_frame_line(line))
+                prepared.push_back(line);
+        }
+        EXPECT_EQ(prepared, c.prepared);
         EXPECT_EQ(frames_of(fake_log()), c.played);
         EXPECT_TRUE(record.m_bDestroyed);
     }
@@ -524,10 +556,11 @@ TEST_F(MainLoopTest, CounterClockWithoutSoundReachesTheEnd)
     watchdog.stop();
 
     EXPECT_FALSE(watchdog.fired()) << "the run did not reach its end";
-    // The cleared frame shown before the clock starts, then one frame each
-    // 20 ms from 0 to 180 ms; 200 ms ends the run.
-    EXPECT_EQ(m_oRecord.m_iFrames, 1 + 10);
-    EXPECT_EQ(counter.ms(), 1000 + 20 + 200);
+    // The wait's two frames (before and after the one prepared frame)
+    // shown before the clock starts, then one frame each 20 ms from 0 to
+    // 180 ms; 200 ms ends the run.
+    EXPECT_EQ(m_oRecord.m_iFrames, 2 + 10);
+    EXPECT_EQ(counter.ms(), 1000 + 2 * 20 + 200);
 }
 
 // The counter clock on a machine that has been up long: its milliseconds
