@@ -494,6 +494,9 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
          {"Load Error: File is in wrong format.", "Fatal Error: loading demo failed."}},
         {"no music", [](const std::filesystem::path& f) { std::filesystem::remove(f / "music.mp3"); },
          {"Fatal Error: loading music failed."}},
+        {"a scene stream that does not load",
+         [](const std::filesystem::path& f) { ASSERT_EQ(e2e::write_show_with_unreadable_scene(f, 2.0), ""); },
+         {"Load Error: Loading file failed.", "Following error occured:", "Fatal Error: loading demo failed."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
