@@ -233,8 +233,10 @@ void TsgGeometry::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_kModelBound.m_vCenter.y = stream.ReadF32();
     m_kModelBound.m_vCenter.z = stream.ReadF32();
     m_kModelBound.m_fRadius = stream.ReadF32();
-    // Checked as read, so a failed load never hands out such a record.
-    if (m_iVertexQuantity < 0) {
+    // Checked as read, so a failed load never hands out such a record: a
+    // quantity below 0, or one no stream of this size holds positions for
+    // (what a load or a controller sizes by it stays within the data).
+    if (!FitsInStream(stream, m_iVertexQuantity, 3 * sizeof(float))) {
         stream.SetError();
     }
     stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);

@@ -612,7 +612,10 @@ void TsgTriMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
     TsgGeometry::Load(stream, pLink);
     m_iTriangleQuantity = stream.ReadI32();
     m_iPrimitiveType = stream.ReadI32();
-    if (m_iTriangleQuantity < 0) {
+    // Each triangle takes at least one index: a count no stream of this
+    // size could hold indices for is no mesh, and the smoothing lists are
+    // sized by it.
+    if (!FitsInStream(stream, m_iTriangleQuantity, sizeof(std::int32_t))) {
         stream.SetError();
     }
     stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
@@ -626,9 +629,6 @@ void TsgTriMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     m_spSmoothingGroups = stream.GetCountedFromMapAs<TsgSmartIntDataContainer>(pLink);
     FreeSmoothingLists();
     m_aLists.clear();
-    if (!IsConsistent()) {
-        stream.SetError();
-    }
 }
 
 bool TsgTriMesh::CollectForSave(TsgStream& stream)

@@ -11,6 +11,15 @@
 // Indexed triangles (TRIANGLES or TRIANGLE_STRIP; other primitive types make
 // triangle access, picking and normals do nothing) with optional smoothing
 // groups from which vertex normals are computed.
+//
+// A mesh whose arrays do not fit one another (an array shorter than the
+// vertex quantity, an index naming no vertex, fewer indices or groups than
+// the triangles need) loads and stays in its scene as it is: every reader
+// takes only what the arrays hold. The draw leaves out an array shorter
+// than the vertex quantity and draws nothing when a drawn index does not
+// fit (DrawnIndicesFit); picks, bounds and normals skip or refuse what
+// they cannot read. Only counts no stream of its size could hold fail the
+// record.
 class TsgTriMesh : public TsgGeometry {
 public:
     enum PrimitiveType : std::int32_t {
@@ -42,8 +51,6 @@ public:
 
     const TsgTypeRecord* getTypeRecord() const override;
     void Load(TsgStream& stream, TsgStreamLink* pLink) override;
-    // Also checks the loaded arrays against each other; a mesh whose
-    // indices or containers do not fit its vertices fails the load.
     void ResolveLinks(TsgStream& stream, TsgStreamLink* pLink) override;
     bool CollectForSave(TsgStream& stream) override;
     void Save(TsgStream& stream) const override;

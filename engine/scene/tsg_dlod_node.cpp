@@ -1,6 +1,7 @@
 #include "engine/scene/tsg_dlod_node.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
@@ -103,12 +104,19 @@ void TsgDlodNode::SelectLodChild(const TsgCamera* pCamera)
 {
     m_vWorldCenter = m_vWorldTranslate + m_fWorldScale * (m_mWorldRotate * m_vModelCenter);
 
-    const float fScaleSquared = m_fWorldScale * m_fWorldScale;
+    // A distance is never below 0: an end at or below 0 (-inf included)
+    // squares to 0, not to the square of its size, so [-inf, inf) holds
+    // every distance and [-10, 0) none. A NaN end stays NaN: no distance.
+    const float fScale = std::fabs(m_fWorldScale);
+    const auto squared = [fScale](float fEnd) {
+        const float fWorld = fScale * fEnd;
+        return fWorld <= 0.0f ? 0.0f : fWorld * fWorld;
+    };
     for (std::size_t i = 0; i < m_afMin.size(); ++i) {
-        m_afWorldMinSquared[i] = fScaleSquared * m_afMin[i] * m_afMin[i];
+        m_afWorldMinSquared[i] = squared(m_afMin[i]);
     }
     for (std::size_t i = 0; i < m_afMax.size(); ++i) {
-        m_afWorldMaxSquared[i] = fScaleSquared * m_afMax[i] * m_afMax[i];
+        m_afWorldMaxSquared[i] = squared(m_afMax[i]);
     }
 
     SetActiveChild(SN_INVALID_CHILD);

@@ -24,13 +24,16 @@ char g_aInfo[256];
 // never allocates more than what is there.
 constexpr uint32_t READ_PIECE = 64 * 1024;
 
-// The scene plays without what its stream failed to give: say why.
-void report_failed_stream(const std::string& file)
+// A stream that fails keeps nothing, so the document cannot play the scene:
+// the reason goes into the load's error list (the report the viewer sees)
+// and to the debug output.
+void report_failed_stream(ChunkFileReaderC* reader, const std::string& file)
 {
     char line[512];
-    std::snprintf(line, sizeof(line), "KRT scene '%.200s': its stream failed to load at %s\n", file.c_str(),
+    std::snprintf(line, sizeof(line), "- KRT scene '%.200s': its stream failed to load at %s", file.c_str(),
                   TsgLastFailedStreamRecord().c_str());
-    OutputDebugStringA(line);
+    reader->add_error(line);
+    OutputDebugStringA((std::string(line + 2) + "\n").c_str());
 }
 
 void copy_to_shared_clock(const TickClockC* time_context)
@@ -160,9 +163,10 @@ int KrtSceneImporterC::load_chunks(ChunkFileReaderC* reader)
                     loaded = CHUNK_ERROR;
                 if (loaded == CHUNK_OK) {
                     TsgStream stream;
-                    // Whatever the load reports, what it read may still hold a root.
-                    if (!stream.LoadFromBuffer(0, static_cast<std::int32_t>(size), aBytes.data()))
-                        report_failed_stream(m_sFileName);
+                    if (!stream.LoadFromBuffer(0, static_cast<std::int32_t>(size), aBytes.data())) {
+                        report_failed_stream(reader, m_sFileName);
+                        return int(LOAD_STREAM_FAILED);
+                    }
                     take_root_from(stream);
                     aBytes.clear();
                     stream.RegisterTopLevel();

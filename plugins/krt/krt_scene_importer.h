@@ -24,6 +24,10 @@ public:
     static constexpr uint32_t CHUNK_VERSION = 104;
     // Load's result when the camera list cannot be built.
     static constexpr int LOAD_NO_CAMERAS = 100;
+    // Load's result when the scene stream does not load: the document fails
+    // as it does for a picture that cannot be decoded, the reason in its
+    // error list. A stream whose first object is no node loads, with no root.
+    static constexpr int LOAD_STREAM_FAILED = 7;
     // Save's result when the scene cannot be written to a buffer.
     static constexpr int SAVE_STREAM_FAILED = 4;
 

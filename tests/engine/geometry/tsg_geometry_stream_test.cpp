@@ -1,6 +1,7 @@
 // Stream records of every geometry class: sizes match what saves write, and
 // hand-made record sets whose counts or containers do not fit fail to load
-// without reading past the data or leaving objects behind.
+// (a mesh's arrays that do not fit one another load as they are) without
+// reading past the data or leaving objects behind.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -119,13 +120,26 @@ Records particles(int iVertices, int iCentres, int iSizes, int iActive = 1)
 }
 
 // A mesh of iVertices vertices (positions at 1 when iPositions > 0), the
-// triangles' indices at 3 and smoothing groups at 4.
+// triangles' indices at 3 and smoothing groups at 4; normals (at 2) and
+// colours (at 5) when their counts are given.
 Records mesh(int iVertices, int iPositions, int iTriangles, const std::vector<std::int32_t>& aIndices,
-             const std::vector<std::int32_t>& aGroups)
+             const std::vector<std::int32_t>& aGroups, int iNormals = 0, int iColors = 0)
 {
     Records r;
     r.Points(1, iPositions).Ints(3, aIndices).Ints(4, aGroups);
-    r.Geometry("TsgTriMesh", iVertices, iPositions > 0 ? kPositionsAt1 : kNoLinks)
+    Links aLinks = iPositions > 0 ? kPositionsAt1 : kNoLinks;
+    if (iNormals > 0) {
+        r.Points(2, iNormals);
+        aLinks[1] = 2;
+    }
+    if (iColors > 0) {
+        r.Bytes().Object("TsgSmartColorRGBDataContainer", 5).I32(iColors);
+        for (int i = 0; i < 3 * iColors; ++i) {
+            r.Bytes().F32(0.5f);
+        }
+        aLinks[2] = 5;
+    }
+    r.Geometry("TsgTriMesh", iVertices, aLinks)
         .Bytes()
         .I32(iTriangles)
         .I32(TsgTriMesh::TRIANGLES)
@@ -189,11 +203,19 @@ TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
         {"particles centres short", particles(3, 2, 3), false},
         {"particles count no stream holds", particles(0x10000000, 2, 2), false},
         {"mesh", mesh(3, 3, 1, {0, 1, 2}, {1}), true},
-        {"mesh index beyond the vertices", mesh(3, 3, 1, {0, 1, 3}, {1}), false},
-        {"mesh positions short", mesh(4, 3, 1, {0, 1, 2}, {1}), false},
-        {"mesh groups short", mesh(3, 3, 2, {0, 1, 2, 2, 1, 0}, {1}), false},
-        // Normals from groups need a position for every vertex.
-        {"mesh groups without positions", mesh(3, 0, 0, {}, {1}), false},
+        // A mesh whose arrays do not fit one another loads as it is; its
+        // readers take what the arrays hold.
+        {"mesh index beyond the vertices", mesh(3, 3, 1, {0, 1, 3}, {1}), true},
+        {"mesh index below 0", mesh(3, 3, 1, {0, -1, 2}, {}), true},
+        {"mesh fewer indices than its triangles", mesh(3, 3, 2, {0, 1, 2, 2}, {}), true},
+        {"mesh positions short", mesh(4, 3, 1, {0, 1, 2}, {1}), true},
+        {"mesh normals short", mesh(3, 3, 1, {0, 1, 2}, {}, 2), true},
+        {"mesh colours short", mesh(3, 3, 1, {0, 1, 2}, {}, 0, 1), true},
+        {"mesh groups short", mesh(3, 3, 2, {0, 1, 2, 2, 1, 0}, {1}), true},
+        {"mesh groups without positions", mesh(3, 0, 0, {}, {1}), true},
+        // Only counts that no stream of its size could hold fail.
+        {"mesh vertex count no stream holds", mesh(0x7fffffff, 3, 1, {0, 1, 2}, {}), false},
+        {"mesh triangle count no stream holds", mesh(3, 3, 0x40000000, {0, 1, 2}, {1}), false},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.sWhat);
@@ -211,7 +233,15 @@ TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
                     pGeometry->UpdateWorldTransform(0.0f);
                     pGeometry->RefreshWorldBound();
                     pGeometry->RecomputeModelNormals();
+                    pGeometry->RefreshModelBound();
+                    TsgSpatial::PickArray aPicks;
+                    pGeometry->Pick({0.25f, 0.25f, -5.0f}, {0, 0, 1}, aPicks);
                 }
+                // What loaded saves and loads back.
+                std::vector<std::uint8_t> aSaved;
+                ASSERT_TRUE(stream.SaveToBuffer(aSaved));
+                TsgStream again;
+                EXPECT_TRUE(again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data()));
             } else {
                 EXPECT_EQ(stream.GetObjectCount(), 0);
             }

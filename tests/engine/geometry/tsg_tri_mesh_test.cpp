@@ -357,29 +357,61 @@ TEST(TsgTriMeshStream, SmoothingGroupsDropNormalsAndPrepareRebuildsThem)
     EXPECT_EQ(pLoaded->GetIndexContainer()->GetBufferType(), TsgSmartDataContainer::BUFFER_STATIC);
 }
 
-TEST(TsgTriMeshStream, MalformedMeshFailsToLoad)
+// A mesh whose arrays do not fit one another loads as it is, beside a whole
+// one that keeps its own data; the load's preparation and the readers take
+// only what the arrays hold.
+TEST(TsgTriMeshStream, MeshesWhoseArraysDoNotFitLoadAsTheyAre)
 {
     struct Case {
+        const char* sWhat;
         std::vector<std::int32_t> aIndex;
         Points aP;
         int iVertices;
+        bool bIndicesFit;  // the draw leaves out the short positions then
     };
     const Case aCases[] = {
-        {{0, 1, 4}, kQuad, 4},          // index beyond the vertices
-        {{0, 1, -1}, kQuad, 4},         // negative index
-        {{0, 1, 2}, {kQuad[0], kQuad[1], kQuad[2]}, 4},  // container shorter than the count
-        {{0, 1}, kQuad, 4},             // index array too short for one triangle
+        {"index beyond the vertices", {0, 1, 4}, kQuad, 4, false},
+        {"negative index", {0, 1, -1}, kQuad, 4, false},
+        {"positions shorter than the count", {0, 1, 2}, {kQuad[0], kQuad[1], kQuad[2]}, 4, true},
+        {"index array too short for one triangle", {0, 1}, kQuad, 4, false},
     };
     for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sWhat);
         auto sp = MakeMesh(c.aP, c.aIndex, {1});
         TsgSmartPointer<TsgTriMesh> spSaved = new TsgTriMesh(
             c.iVertices, sp->GetVertexContainer(), nullptr, nullptr, nullptr, 1, sp->GetIndexContainer(), nullptr,
             nullptr, nullptr, nullptr, nullptr, nullptr, sp->GetSmoothingGroupContainer());
+        auto spWhole = MakeMesh(kQuad, {0, 1, 2, 2, 1, 3}, {1, 1});
         TsgStream out;
-        const auto aBytes = SaveOne(spSaved.Get(), out);
+        out.Insert(spSaved.Get());
+        const auto aBytes = SaveOne(spWhole.Get(), out);
         TsgStream in;
-        EXPECT_FALSE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
-        EXPECT_EQ(in.GetObjectCount(), 0);
+        ASSERT_TRUE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
+        ASSERT_EQ(in.GetObjectCount(), 2);
+        auto* pBad = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(0));
+        auto* pWhole = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(1));
+        ASSERT_NE(pBad, nullptr);
+        ASSERT_NE(pWhole, nullptr);
+        EXPECT_EQ(pBad->GetVertexQuantity(), c.iVertices);
+        EXPECT_EQ(pBad->GetIndexContainer()->GetArray(), c.aIndex);
+        EXPECT_EQ(pBad->GetVertexContainer()->GetArray().size(), c.aP.size());
+        EXPECT_EQ(pBad->DrawnIndicesFit(), c.bIndicesFit);
+        in.RegisterTopLevel();
+        in.Prepare();
+        // Smoothing-group normals need every corner: they stay zero.
+        pBad->RecomputeModelNormals();
+        ASSERT_TRUE(TsgGeometry::IsFilled(pBad->GetNormalContainer()));
+        const Points& aN = pBad->GetNormalContainer()->GetArray();
+        ASSERT_EQ(aN.size(), static_cast<std::size_t>(c.iVertices));
+        for (const TsgVector3f& n : aN) {
+            ExpectVec(n, {0, 0, 0});
+        }
+        TsgSpatial::PickArray aPicks;
+        pBad->Pick({0.25f, 0.25f, -5.0f}, {0, 0, 1}, aPicks);
+        pBad->RefreshModelBound();
+        EXPECT_TRUE(pWhole->DrawnIndicesFit());
+        ASSERT_TRUE(TsgGeometry::IsFilled(pWhole->GetNormalContainer()));
+        EXPECT_EQ(pWhole->GetNormalContainer()->GetArray().size(), kQuad.size());
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,13 @@ TEST(TsgDlodNode, DistanceChoosesTheFirstRangeHoldingIt)
         {"scale 2: 150 is inside [20, 200)", {0, 10, 10, 100}, 2, 150, 1},
         {"scale 2: 200 is outside", {0, 10, 10, 100}, 2, 200, -1},
         {"overlap goes to slot order", {0, 50, 20, 100}, 1, 30, 0},
+        {"[-inf, inf) holds a near distance", {-INFINITY, INFINITY, 0, 10}, 1, 5, 0},
+        {"[-inf, inf) holds distance 0", {-INFINITY, INFINITY, 0, 10}, 1, 0, 0},
+        {"[-inf, inf) holds a far distance", {-INFINITY, INFINITY, 0, 10}, 2, 1e6f, 0},
+        {"a negative minimum holds what is below its size", {-5, 10, 0, 100}, 1, 3, 0},
+        {"a range ending at 0 holds nothing", {-10, 0, 0, 100}, 1, 3, 1},
+        {"a range ending at -inf holds nothing", {0, -INFINITY, 0, 100}, 1, 3, 1},
+        {"a NaN end holds nothing", {NAN, 10, 0, 100}, 1, 3, 1},
     };
     for (const Case& c : aCases) {
         TsgSmartPointer<TsgNode> spRoot = new TsgNode;
@@ -80,9 +90,58 @@ TEST(TsgDlodNode, DistanceChoosesTheFirstRangeHoldingIt)
             c.m_iActive < 0 ? std::vector<std::string>{}
                             : std::vector<std::string>{c.m_iActive == 0 ? "near" : "far"};
         EXPECT_EQ(aDrawn, aExpected) << c.m_sName;
-        EXPECT_FLOAT_EQ(spNode->GetWorldMaxSquared()[0], c.m_fScale * c.m_fScale * c.m_afRanges[1] * c.m_afRanges[1])
-            << c.m_sName;
+        if (c.m_afRanges[1] > 0) {
+            EXPECT_FLOAT_EQ(spNode->GetWorldMaxSquared()[0],
+                            c.m_fScale * c.m_fScale * c.m_afRanges[1] * c.m_afRanges[1])
+                << c.m_sName;
+        }
     }
+}
+
+// Random ranges, ends from every kind (infinite, negative, 0, NaN, sizes),
+// and random distances: the slot chosen is the first whose world range
+// [scale x min, scale x max) holds the distance, as told without squares.
+TEST(TsgDlodNode, RandomRangesChooseTheFirstHoldingTheDistance)
+{
+    std::mt19937 rng(4145);
+    const float aEnds[] = {-INFINITY, -50, -1, 0, 0.5f, 3, 10, 40, 200, INFINITY, NAN};
+    std::uniform_int_distribution<int> end(0, static_cast<int>(std::size(aEnds)) - 1);
+    std::uniform_real_distribution<float> distance(0.0f, 500.0f);
+    const float aScales[] = {0.5f, 1.0f, 2.0f};
+    int iChosen = 0;
+    for (int iCase = 0; iCase < 400; ++iCase) {
+        const float fScale = aScales[iCase % 3];
+        const float afRanges[4] = {aEnds[end(rng)], aEnds[end(rng)], aEnds[end(rng)], aEnds[end(rng)]};
+        const float fDistance = distance(rng);
+        std::int32_t iExpected = -1;
+        bool bNearAnEnd = false;
+        for (int j = 1; j >= 0; --j) {
+            const double fMin = static_cast<double>(fScale) * afRanges[2 * j];
+            const double fMax = static_cast<double>(fScale) * afRanges[2 * j + 1];
+            for (double fEnd : {fMin, fMax}) {
+                bNearAnEnd = bNearAnEnd || std::fabs(fEnd - fDistance) < 1e-2;
+            }
+            if (fMin <= fDistance && fDistance < fMax) {
+                iExpected = j;
+            }
+        }
+        if (bNearAnEnd) {
+            continue;
+        }
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        spRoot->SetLocalScale({fScale, fScale, fScale});
+        TsgSmartPointer<TsgDlodNode> spNode = twoLevels(afRanges[0], afRanges[1], afRanges[2], afRanges[3]);
+        spRoot->AttachChild(spNode.Get());
+        spRoot->UpdateWorldTransform(0.0f);
+        Viewer viewer;
+        viewer.m_spCamera->SetLocation({0, 0, fDistance});
+        viewer.Draw(spNode.Get());
+        EXPECT_EQ(spNode->GetActiveChild(), iExpected)
+            << "ranges [" << afRanges[0] << ", " << afRanges[1] << ") [" << afRanges[2] << ", " << afRanges[3]
+            << "), scale " << fScale << ", distance " << fDistance;
+        iChosen += iExpected >= 0 ? 1 : 0;
+    }
+    EXPECT_GT(iChosen, 50) << "the draws must also choose a slot";
 }
 
 TEST(TsgDlodNode, CentreIsPlacedByTheWorldTriple)

@@ -487,6 +487,7 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
         const char* name;
         std::function<void(const std::filesystem::path&)> spoil;
         std::vector<std::string> messages;
+        const char* reason = "";  // the start of one more line, when given
     };
     const Case cases[] = {
         {"corrupt demo",
@@ -494,6 +495,10 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
          {"Load Error: File is in wrong format.", "Fatal Error: loading demo failed."}},
         {"no music", [](const std::filesystem::path& f) { std::filesystem::remove(f / "music.mp3"); },
          {"Fatal Error: loading music failed."}},
+        {"a scene stream that does not load",
+         [](const std::filesystem::path& f) { ASSERT_EQ(e2e::write_show_with_unreadable_scene(f, 2.0), ""); },
+         {"Load Error: Loading file failed.", "Following error occured:", "Fatal Error: loading demo failed."},
+         "- KRT scene 'cube.krt': its stream failed to load at record "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,6 +511,9 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
         for (const std::string& message : c.messages) {
             at = errors.find(message + "\n", at);
             EXPECT_NE(at, std::string::npos) << message << " in order in:\n" << errors;
+        }
+        if (*c.reason) {
+            EXPECT_EQ(lines_starting(errors, c.reason).size(), 1u) << errors;
         }
         // The player never ran.
         EXPECT_FALSE(std::filesystem::exists(trace_file()));

@@ -251,7 +251,7 @@ TEST(KrtSceneImporter, BadStreamChunksFailCleanly)
     const Case cases[] = {
         {"count past the chunk", file_entry("x", words, &aStream, static_cast<int64_t>(aStream.size()) + 1), CHUNK_ERROR},
         {"huge count", file_entry("x", words, &aStream, 0xfffffff0u), CHUNK_ERROR},
-        {"half a stream", file_entry("x", words, &aHalf), 0},
+        {"half a stream", file_entry("x", words, &aHalf), KrtSceneImporterC::LOAD_STREAM_FAILED},
     };
     for (const Case& c : cases) {
         KrtSceneImporterC importer;
@@ -264,8 +264,10 @@ TEST(KrtSceneImporter, BadStreamChunksFailCleanly)
 
 void keep_debug_text(const char* text, void* user) { *static_cast<std::string*>(user) += text; }
 
-// A stream that fails to load leaves the scene without it, and one line on
-// the debug output says which file and which record.
+// A stream that fails to load fails the load with its own code and leaves
+// the scene without it; one text in the load's error list (what the
+// document's failure report shows) and one line on the debug output say
+// which file and which record.
 TEST(KrtSceneImporter, AFailedStreamNamesTheFileAndTheFirstFailingRecord)
 {
     TsgSmartPointer<TsgNode> spScene = make_scene();
@@ -278,47 +280,70 @@ TEST(KrtSceneImporter, AFailedStreamNamesTheFileAndTheFirstFailingRecord)
     struct Case {
         const char* name;
         std::vector<uint8_t> stream;
-        std::string line;  // as a pattern; empty: no line
+        std::string text;  // as a pattern; empty: the load succeeds, no text
     };
     const Case cases[] = {
         {"a good stream", aStream, ""},
         {"an unknown class first", StreamBytes().Str("TsgNoSuchClass").U32(1).bytes(),
-         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(TsgNoSuchClass\\) at byte 0\n"},
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(TsgNoSuchClass\\) at byte 0"},
         {"a top-level marker and no class", StreamBytes().TopLevel().I32(0).bytes(),
-         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(no class name\\) at byte 0\n"},
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(no class name\\) at byte 0"},
         {"an unknown class after a good scene", aThenUnknown,
          "KRT scene 'scenes/pier\\.krt': its stream failed to load at record [0-9]+ \\(TsgNoSuchClass\\) at byte " +
-             std::to_string(aStream.size()) + "\n"},
+             std::to_string(aStream.size())},
         {"a mesh cut after its object part", aCutMesh,
-         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(TsgTriMesh\\) at byte 0\n"},
+         "KRT scene 'scenes/pier\\.krt': its stream failed to load at record 1 \\(TsgTriMesh\\) at byte 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text;
         dusk_set_debug_output_hook(keep_debug_text, &text);
         KrtSceneImporterC importer;
-        const int result = load_document(file_entry("scenes/pier.krt", words, &c.stream), &importer);
+        FixtureReaderC reader(file_entry("scenes/pier.krt", words, &c.stream));
+        ASSERT_EQ(reader.open_result(), CHUNK_OK);
+        const int result = importer.load(&reader);
         dusk_set_debug_output_hook(nullptr, nullptr);
-        EXPECT_NE(result, CHUNK_ERROR);
-        if (c.line.empty()) {
+        if (c.text.empty()) {
+            EXPECT_EQ(result, CHUNK_OK);
+            EXPECT_TRUE(*importer.get_root());
+            EXPECT_EQ(reader.get_error_count(), 0);
             EXPECT_EQ(text.find("KRT scene"), std::string::npos) << text;
-        } else {
-            EXPECT_TRUE(std::regex_search(text, std::regex(c.line))) << text;
-            EXPECT_EQ(text.find("KRT scene"), text.rfind("KRT scene")) << "one line: " << text;
+            continue;
         }
+        EXPECT_EQ(result, KrtSceneImporterC::LOAD_STREAM_FAILED);
+        EXPECT_FALSE(*importer.get_root());
+        EXPECT_EQ(importer.get_camera_count(), 0);
+        EXPECT_EQ(host_context_top(), nullptr);
+        ASSERT_EQ(reader.get_error_count(), 1);
+        EXPECT_TRUE(std::regex_match(reader.get_error_text(0), std::regex("- " + c.text))) << reader.get_error_text(0);
+        EXPECT_TRUE(std::regex_search(text, std::regex(c.text + "\n"))) << text;
+        EXPECT_EQ(text.find("KRT scene"), text.rfind("KRT scene")) << "one line: " << text;
     }
 }
 
-TEST(KrtSceneImporter, EveryCutOfAStreamLoadsWithoutReadingPastIt)
+// Every cut of a stream either ends between whole records (the scene loads
+// with what they hold) or fails the load with the stream's code, never
+// reading past the cut; a failed one keeps no root.
+TEST(KrtSceneImporter, EveryCutOfAStreamLoadsOrFailsWithoutReadingPastIt)
 {
     TsgSmartPointer<TsgNode> spScene = make_scene();
     const std::vector<uint8_t> aStream = stream_bytes(spScene.Get());
     const int32_t words[4] = {};
+    int failed = 0;
     for (size_t keep = 0; keep < aStream.size(); keep += 7) {
+        SCOPED_TRACE(keep);
         const std::vector<uint8_t> aCut(aStream.begin(), aStream.begin() + static_cast<std::ptrdiff_t>(keep));
         KrtSceneImporterC importer;
-        EXPECT_EQ(load_document(file_entry("x", words, &aCut), &importer), 0) << keep;
+        const int result = load_document(file_entry("x", words, &aCut), &importer);
+        if (result == KrtSceneImporterC::LOAD_STREAM_FAILED) {
+            ++failed;
+            EXPECT_FALSE(*importer.get_root());
+            EXPECT_EQ(importer.get_camera_count(), 0);
+        } else {
+            EXPECT_EQ(result, CHUNK_OK);
+        }
     }
+    EXPECT_GT(failed, static_cast<int>(aStream.size() / 7) / 2) << "most cuts fall inside a record";
 }
 
 TEST(KrtSceneImporter, ReloadReplacesTheSceneAndItsCameras)
