@@ -58,8 +58,6 @@ constexpr int WATER_CELLS = 48;
 constexpr float HAZE_DEPTH = 40.0f;
 constexpr float HAZE_RADIUS = 620.0f;
 constexpr float HAZE_HEIGHT = 40.0f;
-// The fog state's colour field.
-constexpr std::uint32_t FOG_COLOR_ID = 1378;
 // The sky's colour just over the night's horizon, seconds of the scene's
 // clock (a second ahead of the shot's).
 const std::pair<float, TsgColorRGB> NIGHT_HORIZON[] = {
@@ -383,7 +381,7 @@ TsgNode* night_sky()
     haze->SetDensity(1.0f / HAZE_DEPTH);
     haze->SetColor(NIGHT_HORIZON[0].second);
     const std::vector<std::pair<float, TsgColorRGB>> horizon(std::begin(NIGHT_HORIZON), std::end(NIGHT_HORIZON));
-    show::colour_track(haze, "Haze Colour", FOG_COLOR_ID, horizon);
+    show::colour_track(haze, "Haze Colour", show::FOG_COLOR_ID, horizon);
     water->SetRenderState(haze);
     root->AttachChild(water);
     TsgMaterialState* tint = named(material_glow(NIGHT_HORIZON[0].second), "Haze Tint");

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "content/boat_hull.h"
 #include "content/boat_rig.h"
+#include "content/haze_ring.h"
 #include "content/kiro_kinds.h"
 #include "content/lathe.h"
 #include "content/lighthouse_tower.h"
@@ -33,6 +33,7 @@
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_blending_state.h"
+#include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
@@ -250,6 +251,35 @@ const TsgColorRGB SEA_BLUE{0.21f, 0.29f, 0.34f};
 const TsgColorRGB SKY_IN_SEA{0.10f, 0.12f, 0.17f};
 constexpr const char* RIPPLE_WATER = "ripple_water.png";
 
+// The sky's colour just over the horizon, seconds into the shot, as the
+// night comes down it.
+const std::pair<float, TsgColorRGB> HORIZON_SKY[] = {
+    {0.0f, {0.176f, 0.102f, 0.255f}},
+    {4.0f, {0.125f, 0.082f, 0.220f}},
+    {8.0f, {0.098f, 0.067f, 0.200f}},
+};
+// The haze's ring stands inside the sea's far end, as high as a few dozen
+// rows of the frame; the far sea fades into it by the square of its
+// distance, keeping the near water's colour.
+constexpr float HAZE_RADIUS = 800.0f;
+constexpr float HAZE_HEIGHT = 36.0f;
+constexpr float HAZE_DEPTH = 250.0f;
+
+// A fog of the colours over the shot, thickening with the square of the
+// distance, worked out per pixel: the sea's few vertices lie far off.
+TsgFogState* far_haze(const char* name, const std::vector<std::pair<float, TsgColorRGB>>& colours)
+{
+    auto* haze = show::named(new TsgFogState, name);
+    haze->SetEnabled(true);
+    haze->SetDensityFunction(TsgFogState::EXPSQR);
+    haze->SetApplyFunction(TsgFogState::PIXEL);
+    haze->SetDensity(1.0f / HAZE_DEPTH);
+    haze->SetColor(colours.front().second);
+    if (colours.size() > 1)
+        show::colour_track(haze, "Haze Colour", show::FOG_COLOR_ID, colours);
+    return haze;
+}
+
 // The pier's planks stand on piles: the deck's edge under its top, and the
 // piles from it down into the water along its front and at its end.
 constexpr float PIER_TOP = 0.3f;
@@ -302,17 +332,12 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
 
     // The boat is hauled out on the pier's end, its keel on the planks,
     // where the sun lays its shadow.
-    auto* boat = new TsgNode;
-    boat->SetName("Moored Boat");
-    // The harbour boat's canvas and rigging on a hull of their own, a size
-    // smaller.
+    // The harbour's boat, a size smaller, its canvas lit by the sun behind
+    // the camera.
     constexpr float BOAT_SIZE = 0.8f;
-    constexpr show::HullShapeS BOAT_HULL{1.25f, 1.18f, 0.48f, -0.2f, 0.3f};
-    boat->SetLocalTranslate({-2.5f, PIER_TOP - BOAT_HULL.keel * BOAT_SIZE, -2});
+    TsgNode* boat = show::sailing_boat("Moored Boat", sun->GetDirection() * -1.0f, nullptr);
+    boat->SetLocalTranslate({-2.5f, PIER_TOP - show::SAILING_HULL.keel * BOAT_SIZE, -2});
     boat->SetLocalScale({BOAT_SIZE, BOAT_SIZE, BOAT_SIZE});
-    boat->AttachChild(show::boat_hull("Hull", BOAT_HULL, {0.55f, 0.25f, 0.15f}, {0.6f, 0.47f, 0.33f}, 1.0f));
-    boat->AttachChild(show::boat_sails());
-    boat->AttachChild(show::boat_rigging());
     TsgTriMesh* pier = surface("Pier Deck", PIER_TOP, -6, 1, -6, 1, 0, -4, {0.45f, 0.32f, 0.22f});
     auto* shadow = new TsgPlanarShadow(boat, pier, sun);
     shadow->SetName("Boat Shadow");
@@ -358,10 +383,25 @@ TsgNode* mirror_sea(std::vector<TsgImage*>& ripple_images, std::vector<TsgImage*
     show::follow_track(strip, "Glint Running", {{0.0f, {0, 0, 0}}, {8.0f, {-0.9f, 0, 1.2f}}});
     root->AttachChild(gloss);
 
+    // On the horizon the haze stands up off the sea in the sky's colour
+    // there as the night comes down, thinning upwards, and the far sea
+    // fades into it over many rows: the sea ends in no line. Only the sea
+    // lies far enough off to take the haze; the ripples fade to the grey
+    // their doubled light leaves the sea as it is, the glint to nothing.
+    const std::vector<std::pair<float, TsgColorRGB>> horizon(std::begin(HORIZON_SKY), std::end(HORIZON_SKY));
+    sea->SetRenderState(far_haze("Sea Haze", horizon));
+    ripples->SetRenderState(far_haze("Ripple Haze", {{0.0f, {0.707f, 0.707f, 0.707f}}}));
+    strip->SetRenderState(far_haze("Glint Haze", {{0.0f, {0, 0, 0}}}));
+    TsgMaterialState* tint = show::named(show::material({0, 0, 0}, HORIZON_SKY[0].second), "Haze Tint");
+    show::colour_track(tint, "Haze Tint Colour", show::MATERIAL_EMISSIVE_ID, horizon);
+    root->AttachChild(show::haze_ring("Horizon Haze", show::HAZE_FADE_PICTURE, show::HAZE_FADE_ROWS, HAZE_RADIUS,
+                                      -HAZE_HEIGHT / 7.0f, HAZE_HEIGHT, tint));
+
     // Drifting slowly in along the pier and sinking towards the water over
-    // the shot, the tower and its reflection kept whole in the frame.
+    // the shot, the tower and its reflection kept whole in the frame, and
+    // the boat on the pier with its ensign to the last.
     const TsgVector3f from(-0.6f, 3.3f, 9.6f);
-    const TsgVector3f to(1.6f, 2.6f, 7.4f);
+    const TsgVector3f to(0.5f, 2.6f, 7.4f);
     TsgCameraNode* eye = show::camera("Mirror View", from, 0.0f, 0.2f, 55.0f);
     eye->GetCamera()->SetFrustum(0.5f, FAR_CLIP, -0.5f, 0.5f, 0.5f, -0.5f);
     eye->GetCamera()->SetClipRange(0.5f, FAR_CLIP);

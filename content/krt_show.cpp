@@ -5,6 +5,7 @@
 #include "content/krt_show.h"
 
 #include "content/boat_rig.h"
+#include "content/evening_sea.h"
 #include "content/gulls.h"
 #include "content/harbour_flag.h"
 #include "content/harbour_house.h"
@@ -16,7 +17,6 @@
 #include "content/lighthouse_lamp.h"
 #include "content/lighthouse_rooms.h"
 #include "content/lighthouse_tower.h"
-#include "content/sea_grid.h"
 #include "content/show_pictures.h"
 #include "content/show_motion.h"
 #include "content/water_programs.h"
@@ -40,13 +40,11 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/opengl/tsg_opengl_camera.h"
-#include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
 #include "engine/render/tsg_shade_state.h"
-#include "engine/render/tsg_wireframe_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_image.h"
@@ -290,29 +288,6 @@ using show::box;
 using show::camera;
 using show::follow_track;
 
-// A triangle from `top` to `foot` no wider than a wire.
-TsgTriMesh* forestay(const TsgVector3f& top, const TsgVector3f& foot)
-{
-    auto* vertices = new TsgSmartVector3fDataContainer(3);
-    auto* normals = new TsgSmartVector3fDataContainer(3);
-    auto* indices = new TsgSmartIntDataContainer(3);
-    const TsgVector3f at[3] = {top, foot, foot + TsgVector3f(0, 0.02f, 0)};
-    for (int k = 0; k < 3; ++k) {
-        vertices->GetArray()[k] = at[k];
-        normals->GetArray()[k] = TsgVector3f(0, 0, 1);
-        indices->GetArray()[k] = k;
-    }
-    auto* mesh = new TsgTriMesh(3, vertices, normals, nullptr, nullptr, 1, indices, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, nullptr);
-    mesh->AttachEffect(new TsgEffectModel);
-    mesh->SetRenderState(material({0.42f, 0.40f, 0.38f}, {0.08f, 0.07f, 0.07f}));
-    // Seen from either side of the boat.
-    auto* both_sides = new TsgCullState;
-    both_sides->SetEnabled(false);
-    mesh->SetRenderState(both_sides);
-    return named(mesh, "Stay");
-}
-
 // The harbour at dusk: sea, pier, lighthouse with its lamp on, a boat
 // sailing past. Cameras: wide (0), low by the pier (1), the tower (2, aimed
 // at a target node up the tower), the west quay (3).
@@ -358,20 +333,15 @@ TsgNode* harbour()
     // the beam's pool and of the swell, where the beam sweeps. It runs on
     // past the haze round the harbour, so every shot sees it end at its
     // horizon.
-    TsgTriMesh* sea = show::swell_grid("Sea", {0, -0.1f, -4}, 14.0f, 40, {0.8f, 0.8f, 0.9f}, SEA_PICTURE, 300.0f, 6,
-                                       show::HARBOUR_WATER_TILE, show::harbour_swell);
+    TsgTriMesh* sea = nullptr;
     // The sky's light it holds comes from the sky overhead and the dusk
     // across from the sun, the only light it glows by being a touch of
-    // green.
-    sea->SetRenderState(material({0.8f, 0.8f, 0.9f}, {0.0f, 0.03f, 0.0f}));
+    // green. The tide carries the swell in at half a unit a second, a
+    // swell's length in under six seconds; the square's fine cells stay
+    // where the beam sweeps all the while.
+    TsgNode* tide = show::evening_sea("Sea", {{0, -0.1f, -4}, 14.0f, 40, 300.0f, 6, {0.8f, 0.8f, 0.9f},
+                                              {0.0f, 0.03f, 0.0f}, {0, 0, -4}, {0, 0, 4}, 16.0f}, &sea);
     sea->SetRenderState(show::lights({dusk}));
-    // The tide carries the swell in at half a unit a second, a swell's
-    // length in under six seconds; the square's fine cells stay where the
-    // beam sweeps all the while.
-    auto* tide = named(new TsgNode, "Tide");
-    tide->SetLocalTranslate({0, 0, -4});
-    follow_track(tide, "Rolling In", {{0.0f, {0, 0, -4}}, {16.0f, {0, 0, 4}}});
-    tide->AttachChild(sea);
     // The sea's surface lies back in depth, so what floats on it never fights it.
     auto* settle = new TsgPolygonOffsetState;
     settle->SetFillEnabled(true);
@@ -438,23 +408,15 @@ TsgNode* harbour()
     tower->AttachChild(beam_node);
     root->AttachChild(tower);
 
-    auto* boat = named(new TsgNode, "Boat");
-    boat->AttachChild(box("Hull", {0, 0, 0}, {1.2f, 0.3f, 0.45f}, {0.55f, 0.25f, 0.15f}));
-    boat->AttachChild(show::boat_sails());
-    TsgNode* rigging = show::boat_rigging();
-    rigging->SetRenderState(show::lights({dusk}));
-    boat->AttachChild(rigging);
-    // The forestay from the masthead down the jib's luff to the bow: a
-    // sliver of a triangle drawn as lines, its edges one wire.
-    TsgTriMesh* stay = forestay({0, 2.3f, 0}, {1.2f, 0.3f, 0});
-    auto* lines = new TsgWireframeState;
-    lines->SetEnabled(true);
-    stay->SetRenderState(lines);
-    stay->SetRenderState(show::lights({dusk}));
-    boat->AttachChild(stay);
-    // Across the wide shots' frame and back, inside it all the way.
-    boat->SetLocalTranslate({-5, 0, -1});
-    follow_track(boat, "Sailing", {{0.0f, {-5, 0, -1}}, {11.0f, {5.5f, 0, -2}}, {22.0f, {-5, 0, -3}}});
+    // The boat's canvas glows with the sun behind it; its rigging, thinner
+    // than its shadow, takes the dusk's sky from all round.
+    TsgNode* boat = show::sailing_boat("Boat", show::towards_the_harbour_sun(), show::lights({dusk}));
+    // Across the wide shots' frame and back, inside it all the way, the
+    // water (at -0.1) about halfway up its hull.
+    constexpr float AFLOAT = -0.14f;
+    boat->SetLocalTranslate({-5, AFLOAT, -1});
+    follow_track(boat, "Sailing",
+                 {{0.0f, {-5, AFLOAT, -1}}, {11.0f, {5.5f, AFLOAT, -2}}, {22.0f, {-5, AFLOAT, -3}}});
     // It rolls on the swell, a beat to each side.
     std::vector<show::KiroKeyS> roll;
     for (int beat = 0; beat <= 44; ++beat) {

@@ -31,6 +31,8 @@ inline constexpr std::uint32_t LOCAL_TRANSLATE_ID = 1025;
 inline constexpr std::uint32_t LOCAL_ROTATE_ID = 1026;
 // The parameter ID of a material's emissive colour.
 inline constexpr std::uint32_t MATERIAL_EMISSIVE_ID = 1077;
+// The parameter ID of a fog state's colour.
+inline constexpr std::uint32_t FOG_COLOR_ID = 1378;
 
 // A KRT Scene file of the document holding the scene under `root`.
 FileHandleC* add_krt_scene(ShowDocumentC& document, const char* name, TsgNode* root);

@@ -1,8 +1,7 @@
 #include "content/lod_show.h"
 
-#include "content/harbour_pictures.h"
+#include "content/evening_sea.h"
 #include "content/haze_ring.h"
-#include "content/sea_grid.h"
 
 #include <cmath>
 #include <cstdint>
@@ -160,14 +159,9 @@ TsgNode* show::headland()
     // and corners far behind the eye would haze the water near it.
     // Its swell rolls in past the rock as the harbour's does, so the sea
     // keeps moving while the camera stands far off.
-    TsgTriMesh* sea = swell_grid("Sea", {0, WATER, 10}, 24.0f, 32, {0.3f, 0.55f, 0.75f}, SEA_PICTURE, REACH, 6,
-                                 HARBOUR_WATER_TILE, harbour_swell);
     // A slate sea as the mirror's after the cut, the sky's colours on its slopes.
-    sea->SetRenderState(material({0.3f, 0.55f, 0.75f}, {0.04f, 0.08f, 0.14f}));
-    auto* tide = named(new TsgNode, "Tide");
-    follow_track(tide, "Rolling In", {{0.0f, {0, 0, -3}}, {10.0f, {0, 0, 3}}});
-    tide->AttachChild(sea);
-    root->AttachChild(tide);
+    root->AttachChild(evening_sea("Sea", {{0, WATER, 10}, 24.0f, 32, REACH, 6, {0.3f, 0.55f, 0.75f},
+                                          {0.04f, 0.08f, 0.14f}, {0, 0, -3}, {0, 0, 3}, 10.0f}));
     auto* haze = new TsgFogState;
     haze->SetEnabled(true);
     // It thickens with the square of the distance, so the near sea keeps

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/evening_sea.h"
 #include "content/kiro_kinds.h"
 #include "content/picture_effects.h"
 #include "content/picture_writer.h"
@@ -35,11 +36,10 @@ constexpr float HIGH = 25.0f;
 // so the sea meets the sky at the horizon rather than at an edge.
 constexpr float WATER = -0.1f;
 constexpr float REACH = 500.0f;
-// Cells a side of the water's faces.
-constexpr int WATER_CELLS = 24;
+// How much larger the coast's swell is than the harbour's: seen from high
+// over the island, the harbour's would crowd into a few pixels.
+constexpr float SWELL_SCALE = 3.0f;
 
-// The fog state's colour field.
-constexpr std::uint32_t FOG_COLOR_ID = 1378;
 // The sky's colour just over the coast's horizon, seconds into the shot.
 const std::pair<float, TsgColorRGB> HORIZON_SKY[] = {
     {0.0f, {0.416f, 0.216f, 0.451f}},
@@ -51,27 +51,57 @@ const std::pair<float, TsgColorRGB> HORIZON_SKY[] = {
     {12.0f, {0.294f, 0.161f, 0.361f}},
 };
 
+// The haze begins past the nearest land and is whole this far off, for
+// the land and for the water.
+constexpr float HAZE_START = 50.0f;
+constexpr float LAND_HAZE_END = 260.0f;
+constexpr float WATER_HAZE_END = 170.0f;
+
+// A haze deepening evenly from HAZE_START to `end`, worked out per pixel
+// (the sea's few vertices lie far off, past its end). It takes the sky's
+// colour just over the horizon as the night comes down it, so the far sea
+// melts into the sky without a line.
+TsgFogState* evening_haze(const char* name, float end)
+{
+    auto* haze = show::named(new TsgFogState, name);
+    haze->SetEnabled(true);
+    haze->SetDensityFunction(TsgFogState::LINEAR);
+    haze->SetApplyFunction(TsgFogState::PIXEL);
+    haze->SetStart(HAZE_START);
+    haze->SetEnd(end);
+    haze->SetColor(HORIZON_SKY[0].second);
+    show::colour_track(haze, "Haze Colour", show::FOG_COLOR_ID, {std::begin(HORIZON_SKY), std::end(HORIZON_SKY)});
+    return haze;
+}
+
 float smoothstep(float edge0, float edge1, float x)
 {
     const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
+// The sea floor's depth far off the shore, under every edge of the pages.
+constexpr float SEA_FLOOR = -2.5f;
+
 // The island's middle lies on x = 0, at this z of the scene (the pages' y
 // is the scene's -z).
 constexpr float ISLAND_Z = -18.0f;
 
-// Height over the water at (x, y) of the pages' plane: an island of cliffs
-// and rolling hills behind a winding shore, the sea floor all round it, so
-// that every edge of the pages lies under the water.
+// Height at (x, y) of the pages' plane: an island of cliffs and rolling
+// hills behind a winding shore, the sea floor all round it, so that every
+// edge of the pages lies under the water.
 float coastHeight(float x, float y)
 {
     const float dy = y + ISLAND_Z;
     const float angle = std::atan2(dy, x);
     const float radius = 34.0f + 5.0f * std::sin(3.0f * angle + 0.4f) + 2.5f * std::sin(7.0f * angle + 1.3f);
     const float d = radius - std::sqrt(x * x + dy * dy);
+    // Off the shore the ground falls away smoothly through the water's
+    // level to the sea floor, as steeply as the land rises from it: the
+    // water cuts the pages' triangles along a smooth line, where a step
+    // at the shore would cut it along their edges into teeth.
     if (d < 0.0f)
-        return -2.5f + std::exp(0.4f * d);
+        return SEA_FLOOR * (1.0f - std::exp(0.24f * d));
     const float cliff = 5.0f * smoothstep(0.5f, 5.0f, d);
     const float hills = 11.0f * (1.0f - std::exp(-d / 12.0f)) * (0.6f + 0.4f * std::sin(0.11f * x) * std::cos(0.09f * y));
     const float rough = 0.6f * std::sin(0.45f * x + 0.25f * y) * smoothstep(0.0f, 8.0f, d);
@@ -206,19 +236,7 @@ TsgNode* show::coast()
     root->SetRenderState(
         lights({sunlight("Low Sun", {0.5f, -0.6f, -0.6f}, {1.0f, 0.62f, 0.42f}, {0.24f, 0.16f, 0.26f})}));
     // The far cliffs fade into the evening haze.
-    auto* haze = new TsgFogState;
-    haze->SetEnabled(true);
-    haze->SetDensityFunction(TsgFogState::LINEAR);
-    // Per pixel: the sea's few vertices lie far off, past the haze's end.
-    haze->SetApplyFunction(TsgFogState::PIXEL);
-    haze->SetStart(50.0f);
-    haze->SetEnd(260.0f);
-    // The haze takes the sky's colour just over the horizon as the night
-    // comes down it, so the far sea melts into the sky without a line.
-    haze->SetColor(HORIZON_SKY[0].second);
-    show::colour_track(show::named(haze, "Evening Haze"), "Haze Colour", FOG_COLOR_ID,
-                       {std::begin(HORIZON_SKY), std::end(HORIZON_SKY)});
-    root->SetRenderState(haze);
+    root->SetRenderState(evening_haze("Evening Haze", LAND_HAZE_END));
 
     auto* rock = new TsgMaterialState;
     // Without normals every sample takes the same light: the material only
@@ -235,16 +253,21 @@ TsgNode* show::coast()
             land->AttachChild(page(column, row, rock));
     }
     root->AttachChild(land);
-    // The sea all round the island and out to the haze; the depth test
-    // hides the pages' floor and their outer edges under it. It ends just
-    // in front of the camera, out of shot: the haze takes its depth at the
-    // corners, and corners behind the eye would haze the water near it.
-    // As the camera turns, corners out to the side pass behind it all the
-    // same: the faces are cut into cells, so that a cell the eye's plane
-    // crosses lies beside the eye, out of shot, and none spans the view.
-    const float front = 56.0f;
-    root->AttachChild(box("Water", {0, WATER - 0.5f, 0.5f * (front - REACH)}, {REACH, 0.5f, 0.5f * (front + REACH)},
-                          {0.10f, 0.22f, 0.32f}, {0.04f, 0.08f, 0.12f}, WATER_CELLS));
+    // The sea all round the island and out to the haze, the harbour's
+    // rolling water grown to the coast's size; the depth test hides the
+    // pages' floor and their outer edges under it. It mirrors the dusk's
+    // sky across from the sun on its slopes, lit by that sky alone. Its
+    // fine square, where the slopes are, spans the water in front of the
+    // island: further off they would crowd into stripes a row or two high.
+    TsgTriMesh* sea = nullptr;
+    root->AttachChild(show::evening_sea("Water", {{0, WATER, 12}, 42.0f, 40, REACH, 6, {0.14f, 0.6f, 0.7f},
+                                                  {0.01f, 0.04f, 0.06f}, {0, 0, -9}, {0, 0, 9}, 12.0f, SWELL_SCALE},
+                                        &sea));
+    // The far water turns to haze sooner than the land: its swell's bands
+    // crowd into stripes a row high long before the haze's end.
+    sea->SetRenderState(evening_haze("Water Haze", WATER_HAZE_END));
+    sea->SetRenderState(
+        lights({sunlight("Dusk Sky", {-0.3f, -0.55f, -0.8f}, {0.46f, 0.35f, 0.52f}, {0, 0, 0})}));
 
     // High over the sea off the island, looking down on its cliffs and the
     // hills behind them with the horizon in the top of the frame, closing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/krt_effects_show.h"
+#include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
 #include "content/show_pictures.h"
@@ -40,7 +41,9 @@ protected:
 
     // Where the layer's frame changes with every child of the scene's root
     // but its cameras and those named in `keep` culled.
-    std::vector<bool> standing_on_the_water(KrtPlayerEffectC* effect, const std::vector<std::string>& keep, int local)
+    // Those named in `standing` are culled as well, wherever they lie.
+    std::vector<bool> standing_on_the_water(KrtPlayerEffectC* effect, const std::vector<std::string>& keep, int local,
+                                            const std::vector<std::string>& standing = {})
     {
         auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
         TsgNode* root = scene ? scene->get_root()->Get() : nullptr;
@@ -51,6 +54,16 @@ protected:
                 (child->GetName() && std::find(keep.begin(), keep.end(), child->GetName()) != keep.end()))
                 continue;
             subjects.push_back(child);
+        }
+        for (const std::string& name : standing) {
+            std::vector<TsgObject*> found;
+            if (root)
+                root->CollectByName(name.c_str(), found);
+            EXPECT_FALSE(found.empty()) << name;
+            for (TsgObject* object : found) {
+                if (auto* spatial = TsgObject::CastTo<TsgSpatial>(object))
+                    subjects.push_back(spatial);
+            }
         }
         const auto [with, without] = frames_with_and_without(m_oPlayer, effect, subjects, local);
         return frames_differ(with, without);
@@ -94,9 +107,12 @@ const std::vector<std::string> HARBOUR_SKY = {"Tide", "Evening Sky"};
 const std::vector<std::string> NIGHT_SKY = {"Tide", "Stars", MOON_CARD};
 const std::vector<std::string> NIGHT_BAY = {NIGHT_WATER, "Horizon Haze", "Stars", MOON_CARD, "Bright Star"};
 const std::vector<std::string> HEADLAND_SEA = {"Tide", "Horizon Haze"};
+const std::vector<std::string> MIRROR_SEA = {"Sea Mirror", "Ripple Light", "Glint", "Horizon Haze"};
+// What the mirror's sea reflects, standing on it inside the reflection.
+const std::vector<std::string> MIRRORED = {"Mirrored Lighthouse", "Boat Shadow", "Pier Footing", "Dinghy"};
 
-// At every 3D horizon of the show (the harbour, the headland, the night
-// sky and the night buoys) the sea runs into the sky without a line: no
+// At every 3D horizon of the show (the harbour, the headland, the mirror,
+// the night sky and the night buoys) the sea runs into the sky without a line: no
 // step a viewer sees between two rows of a column about the row where the
 // water ends, in any shot. The horizon's row is where most columns' water
 // ends; columns where something standing on the water ends it lower are
@@ -108,6 +124,7 @@ TEST_F(ShowEdgesTest, TheSeasRunIntoTheirSkiesWithoutALine)
         const char* water;
         std::vector<std::string> keep;  // the scene's water and sky
         double at;  // seconds of the show, one in each shot with a horizon
+        std::vector<std::string> standing = {};  // what stands on the water inside what is kept
     } cases[] = {
         {KRT_HARBOUR, "Sea", HARBOUR_SKY, 8.0},  {KRT_HARBOUR, "Sea", HARBOUR_SKY, 12.0},
         {KRT_HARBOUR, "Sea", HARBOUR_SKY, 16.0}, {KRT_HARBOUR, "Sea", HARBOUR_SKY, 20.0},
@@ -117,13 +134,18 @@ TEST_F(ShowEdgesTest, TheSeasRunIntoTheirSkiesWithoutALine)
         {KRT_HEADLAND, "Sea", HEADLAND_SEA, 41.0}, {KRT_HEADLAND, "Sea", HEADLAND_SEA, 43.5},
         {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 53.0}, {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 58.0},
         {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 62.0}, {KRT_NIGHT_SKY, NIGHT_WATER, NIGHT_BAY, 65.5},
+        // The mirror's sea is what its reflection draws, the harbour it
+        // mirrors left out.
+        {KRT_MIRROR, "Sea Mirror", MIRROR_SEA, 44.5, MIRRORED},
+        {KRT_MIRROR, "Sea Mirror", MIRROR_SEA, 48.0, MIRRORED},
+        {KRT_MIRROR, "Sea Mirror", MIRROR_SEA, 51.5, MIRRORED},
     };
     for (const auto& c : cases) {
         KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);
         ASSERT_NE(effect, nullptr);
         const int time = seconds(c.at);
         const std::vector<bool> water = subject_mask(m_oPlayer, effect, c.water, time - c.place.start);
-        const std::vector<bool> standing = standing_on_the_water(effect, c.keep, time - c.place.start);
+        const std::vector<bool> standing = standing_on_the_water(effect, c.keep, time - c.place.start, c.standing);
         const std::vector<unsigned char> frame = m_oPlayer.frame(time);
         std::vector<int> tops(SHOW_WIDTH, -1);
         for (int x = 0; x < SHOW_WIDTH; ++x) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/krt_effects_show.h"
+#include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "engine/core/tsg_object.h"
 #include "engine/scene/tsg_node.h"
@@ -119,34 +120,44 @@ TEST_F(ShowSubjectsTest, TheHarboursSubjectsStayInsideTheFrame)
 }
 
 // The house across the water and the sailing boat stay whole in every shot
-// of the harbour, every quarter second: no pixel of either on the frame's
+// of the harbour, every quarter second, and the boat on the mirror's pier
+// every half second and at the last: no pixel of either on the frame's
 // edges; the boat is in every shot, the house in the wide one.
 TEST_F(ShowSubjectsTest, TheHouseAndTheBoatStayWholeInEveryShot)
 {
     ASSERT_TRUE(m_oPlayer.open());
-    KrtPlayerEffectC* harbour = m_oPlayer.krt_effect(KRT_HARBOUR.layer);
-    ASSERT_NE(harbour, nullptr);
     constexpr int EDGE = 3;
     constexpr int W = SHOW_WIDTH;
     constexpr int H = SHOW_HEIGHT;
     const struct {
+        const KrtShowPlaceS& place;
         const char* subject;
         double seen_from, seen_to;  // seconds of the shot it must show in
         int at_least;
+        double step;
     } cases[] = {
-        {"House", 0.0, 3.75, 300},
-        {"Boat", 0.0, 15.75, 500},
+        {KRT_HARBOUR, "House", 0.0, 3.75, 300, 0.25},
+        {KRT_HARBOUR, "Boat", 0.0, 15.75, 500, 0.25},
+        // The camera drifts on steadily: what it leaves it leaves by the
+        // end. The canvas reaches furthest, the ensign astern of the hull.
+        {KRT_MIRROR, "Sail", 0.0, 7.75, 500, 0.5},
     };
-    const double last = static_cast<double>(KRT_HARBOUR.end - KRT_HARBOUR.start) / seconds(1) - 0.25;
     for (const auto& c : cases) {
-        for (double at = 0.0; at <= last; at += 0.25) {
-            const std::vector<bool> mask = subject_mask(harbour, c.subject, seconds(at));
+        KrtPlayerEffectC* effect = m_oPlayer.krt_effect(c.place.layer);
+        ASSERT_NE(effect, nullptr);
+        const double last = static_cast<double>(c.place.end - c.place.start) / seconds(1) - 0.25;
+        std::vector<double> moments;
+        for (double at = 0.0; at < last; at += c.step)
+            moments.push_back(at);
+        moments.push_back(last);
+        for (const double at : moments) {
+            const std::vector<bool> mask = subject_mask(effect, c.subject, seconds(at));
             if (at >= c.seen_from && at <= c.seen_to) {
                 EXPECT_GE(count(mask), c.at_least) << c.subject << " at " << at;
             }
             const int edges = count_in(mask, 0, 0, EDGE, H) + count_in(mask, W - EDGE, 0, W, H) +
                               count_in(mask, 0, 0, W, EDGE) + count_in(mask, 0, H - EDGE, W, H);
-            EXPECT_EQ(edges, 0) << c.subject << " at " << at << " s into the shot";
+            EXPECT_EQ(edges, 0) << c.subject << " at " << at << " s into the " << c.place.layer << " shot";
         }
     }
 }

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "content/terrain_show.h"
+#include "engine/core/tsg_light.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_player_effect.h"
+#include "plugins/krt/krt_scene_importer.h"
 #include "plugins/krt/krt_scene_params.h"
 #include "tests/content/scene_culling.h"
 #include "tests/content/show_frame_player.h"
@@ -127,8 +130,8 @@ TEST_F(CoastShow, TerrainShowsInItsBoxAlongTheFlight)
     ASSERT_TRUE(m_oPlayer.open());
     KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->scene_params()->get_entry_count(), 2 + COAST_PAGES * COAST_PAGES)
-        << "the camera's and the haze colour's tracks and the pages' pictures";
+    EXPECT_EQ(effect->scene_params()->get_entry_count(), 5 + COAST_PAGES * COAST_PAGES)
+        << "the camera's, the tide's and the two hazes' colours' tracks, the pages' and the water's pictures";
     FileHandleC* file = krt_scene_file(effect);
     ASSERT_NE(file, nullptr);
 
@@ -298,6 +301,96 @@ TEST_F(CoastShow, TheGroundEndsOnlyAtTheHorizon)
         EXPECT_GT(low, SHOW_HEIGHT / 2) << "the horizon in the top half of the frame";
         EXPECT_LT(high, SHOW_HEIGHT * 9 / 10) << "sky over the horizon";
     }
+}
+
+// The water rolls and takes the light as the harbour's does: over its near
+// rows its brightness spreads with the swell's slopes (flat water is one
+// colour within a few levels), a quarter second on most of it has changed
+// as the tide carries the swell in, and with the sky's light on it put out
+// it darkens.
+TEST_F(CoastShow, TheWaterIsLitAndRolls)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    auto* scene = dynamic_cast<KrtSceneImporterC*>(krt_scene_file(effect)->get_importable());
+    ASSERT_NE(scene, nullptr);
+    auto* sky = TsgObject::CastTo<TsgLight>(scene->get_root()->Get()->FindByName("Dusk Sky"));
+    ASSERT_NE(sky, nullptr) << "the light the water takes";
+    const auto brightness = [](const std::vector<unsigned char>& frame, int x, int y) {
+        const unsigned char* p = device_test::pixel_at(frame, SHOW_WIDTH, x, y);
+        return p[0] + p[1] + p[2];
+    };
+    for (double at : {1.0, 6.0, 11.0}) {
+        SCOPED_TRACE(testing::Message() << at << " s into the shot");
+        const int local = seconds(at);
+        const std::vector<bool> water = subject_mask(m_oPlayer, effect, "Water", local);
+        const std::vector<bool> land = subject_mask(m_oPlayer, effect, "Coast Page", local);
+        const std::vector<unsigned char> frame = m_oPlayer.effect_frame(effect, local);
+        const std::vector<unsigned char> later = m_oPlayer.effect_frame(effect, local + seconds(0.25));
+        sky->SetOn(false);
+        const std::vector<unsigned char> unlit = m_oPlayer.effect_frame(effect, local);
+        sky->SetOn(true);
+        double sum = 0.0, squares = 0.0;
+        int pixels = 0, rolled = 0, darker = 0;
+        for (int y = 0; y < SHOW_HEIGHT / 3; ++y) {
+            for (int x = 0; x < SHOW_WIDTH; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * SHOW_WIDTH + x;
+                if (!water[i] || land[i])
+                    continue;
+                const int b = brightness(frame, x, y);
+                sum += b;
+                squares += static_cast<double>(b) * b;
+                ++pixels;
+                rolled += std::abs(brightness(later, x, y) - b) > 6 ? 1 : 0;
+                darker += brightness(unlit, x, y) < b - 24 ? 1 : 0;
+            }
+        }
+        ASSERT_GT(pixels, SHOW_WIDTH * SHOW_HEIGHT / 3 / 4) << "open water along the bottom";
+        const double mean = sum / pixels;
+        EXPECT_GT(std::sqrt(squares / pixels - mean * mean), 6.0) << "the spread of the water's brightness about " << mean;
+        EXPECT_GT(rolled, pixels / 4) << "of " << pixels << " pixels of water changed by the swell";
+        EXPECT_GT(darker, pixels / 2) << "of " << pixels << " pixels of water darkened without the sky's light";
+    }
+}
+
+// The shore meets the water in a smooth line: along the island's near
+// waterline, the lowest row of land in each column follows a curve. Over
+// the flight hardly a column (one in 125) lies more than two pixels off
+// the mean of the eight about it; a shore that steps from the land to the
+// sea floor is cut along the pages' triangles into teeth, three times as
+// many.
+TEST_F(CoastShow, TheWaterlineIsSmooth)
+{
+    ASSERT_TRUE(m_oPlayer.open());
+    KrtPlayerEffectC* effect = m_oPlayer.krt_effect(KRT_COAST.layer);
+    ASSERT_NE(effect, nullptr);
+    int rough = 0, columns = 0;
+    for (double at : {1.0, 6.0, 11.0}) {
+        const std::vector<bool> land = subject_mask(m_oPlayer, effect, "Coast Page", seconds(at));
+        std::vector<int> shore(SHOW_WIDTH, -1);
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            for (int y = 0; y < SHOW_HEIGHT && shore[static_cast<std::size_t>(x)] < 0; ++y)
+                shore[static_cast<std::size_t>(x)] = land[static_cast<std::size_t>(y) * SHOW_WIDTH + x] ? y : -1;
+        }
+        int left = 0, right = SHOW_WIDTH - 1;
+        while (left < SHOW_WIDTH && shore[static_cast<std::size_t>(left)] < 0)
+            ++left;
+        while (right > left && shore[static_cast<std::size_t>(right)] < 0)
+            --right;
+        ASSERT_GT(right - left, SHOW_WIDTH / 3) << "the island across the frame at " << at << " s";
+        // Its middle three fifths: towards its ends the shore turns away
+        // from the camera and runs steeply up the frame.
+        const int from = left + (right - left) / 5, to = right - (right - left) / 5;
+        for (int x = from; x <= to; ++x) {
+            double around = 0.0;
+            for (int k = -4; k <= 4; ++k)
+                around += k == 0 ? 0 : shore[static_cast<std::size_t>(x + k)];
+            rough += std::fabs(shore[static_cast<std::size_t>(x)] - around / 8.0) > 2.0 ? 1 : 0;
+            ++columns;
+        }
+    }
+    EXPECT_LE(rough, columns / 125) << "of " << columns << " columns off the waterline's curve";
 }
 
 }  // namespace
