@@ -205,6 +205,22 @@ Bytes with_tile_index(Bytes code, size_t part, std::uint16_t tile)
     return code;
 }
 
+// Every tile-part's TNsot, the count of its tile's tile-parts (0: not said).
+Bytes with_announced_parts(Bytes code, std::uint8_t count)
+{
+    for (const size_t at : tile_parts(code))
+        code.at(at + 11) = count;
+    return code;
+}
+
+// The last tile-part's Psot 0: it runs to the end marker.
+Bytes with_open_last_part(Bytes code)
+{
+    const size_t at = tile_parts(code).back() + 6;
+    std::fill(code.begin() + std::ptrdiff_t(at), code.begin() + std::ptrdiff_t(at + 4), 0);
+    return code;
+}
+
 TEST(Jp2Decode, ACodestreamWithoutEveryTileItDeclaresFails)
 {
     const Bytes whole = four_tiles(false);
@@ -225,12 +241,31 @@ TEST(Jp2Decode, ACodestreamWithoutEveryTileItDeclaresFails)
         {"cut after its first tile with no end marker", Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(starts[1]))},
         {"its first tile twice in place of its second", with_tile_index(whole, 1, 0)},
         {"a tile index past its tiles", with_tile_index(whole, 3, 4)},
+        {"more tile-parts said than its tiles have", with_announced_parts(parted, 3)},
+    };
+    // What holds every tile in other words decodes.
+    const struct {
+        const char* what;
+        Bytes code;
+    } wholes[] = {
+        {"in one tile-part a tile", whole},
+        {"in two tile-parts a tile", parted},
+        {"its last tile-part open to the end", with_open_last_part(parted)},
+        {"its tile-part counts not said", with_announced_parts(parted, 0)},
+        {"one tile-part fewer said than each tile has", with_announced_parts(parted, 1)},
     };
     for (const bool box : {false, true}) {
         const auto file = [&](const Bytes& code) { return box ? jp2_boxes(code, 16, 16, 3, enumerated(SRGB)) : code; };
+        DecodedImage first;
+        ASSERT_TRUE(decode_jp2(file(whole).data(), file(whole).size(), first));
+        for (const auto& c : wholes) {
+            SCOPED_TRACE(std::string(box ? "JP2, " : "codestream, ") + c.what);
+            const Bytes bytes = file(c.code);
+            DecodedImage image;
+            EXPECT_TRUE(decode_jp2(bytes.data(), bytes.size(), image));
+            EXPECT_EQ(image.m_aPixels, first.m_aPixels);
+        }
         DecodedImage image;
-        ASSERT_TRUE(decode_jp2(file(whole).data(), file(whole).size(), image));
-        ASSERT_TRUE(decode_jp2(file(parted).data(), file(parted).size(), image));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(box ? "JP2, " : "codestream, ") + c.what);
             const Bytes bytes = file(c.code);
