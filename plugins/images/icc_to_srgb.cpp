@@ -52,8 +52,7 @@ Tag find_tag(const std::uint8_t* pProfile, std::size_t uSize, std::uint32_t uCou
     return {};
 }
 
-// A curve's output for x in [0, 1]; whatever the parameters, the result is
-// a number in [0, 1].
+// A curve's output held to [0, 1], whatever the profile's numbers made of it.
 double unit(double dValue)
 {
     return dValue > 0.0 ? std::min(dValue, 1.0) : 0.0;  // NaN becomes 0

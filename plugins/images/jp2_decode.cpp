@@ -230,7 +230,8 @@ bool all_tiles_present(const std::uint8_t* pCode, std::size_t uLength, std::size
             return false;
         }
         ++aParts[uTile];
-        // Some encoders announce one tile-part too few; none too many.
+        // Fewer tile-parts than announced is a cut tile; more are kept, as
+        // some encoders announce one too few.
         aAnnounced[uTile] = std::max(aAnnounced[uTile], pCode[uAt + 11]);
         if (uPartLength == 0) {
             break;  // the last tile-part, to the end of the codestream
