@@ -11,6 +11,7 @@
 
 #include "plugins/images/jp2_decode.h"
 #include "tests/plugins/images/icc_profiles.h"
+#include "tests/plugins/images/jp2_boxes.h"
 #include "tests/plugins/images/picture_files.h"
 
 namespace {
@@ -19,37 +20,13 @@ using icc_profiles::Bytes;
 
 int sample(int x, int y, int c) { return (x * 3 + y * 5 + c * 70 + ((x * y) >> 6)) & 0xFF; }
 
-void put_box(Bytes& out, const char* type, const Bytes& contents)
+// A JP2 file around a codestream, its colour named sRGB or given by a
+// profile.
+Bytes boxed(const Bytes& code, std::uint32_t side, const Bytes* profile)
 {
-    icc_profiles::put(out, std::uint32_t(8 + contents.size()), 4);
-    icc_profiles::put_text(out, type);
-    out.insert(out.end(), contents.begin(), contents.end());
-}
-
-// A JP2 file around a codestream, its colour named sRGB (method 1) or
-// given by a profile (method 2).
-Bytes jp2_boxes(const Bytes& code, std::uint32_t side, std::uint16_t components, const Bytes* profile)
-{
-    Bytes colour = {std::uint8_t(profile != nullptr ? 2 : 1), 0, 0};
-    if (profile != nullptr)
-        colour.insert(colour.end(), profile->begin(), profile->end());
-    else
-        icc_profiles::put(colour, components >= 3 ? 16 : 17, 4);
-    Bytes image_header;
-    icc_profiles::put(image_header, side, 4);
-    icc_profiles::put(image_header, side, 4);
-    icc_profiles::put(image_header, components, 2);
-    for (const std::uint8_t b : {7, 7, 0, 0})
-        image_header.push_back(b);
-    Bytes header;
-    put_box(header, "ihdr", image_header);
-    put_box(header, "colr", colour);
-    Bytes out;
-    put_box(out, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-    put_box(out, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
-    put_box(out, "jp2h", header);
-    put_box(out, "jp2c", code);
-    return out;
+    return jp2_boxes::jp2_around(code, side, side, 3,
+                                 profile != nullptr ? jp2_boxes::embedded(*profile)
+                                                    : jp2_boxes::enumerated(jp2_boxes::SRGB));
 }
 
 Bytes codestream(int side, int tile_side)
@@ -79,7 +56,7 @@ BENCHMARK(BM_Jp2Tiles)->Arg(1024)->Arg(256)->Arg(64)->Unit(benchmark::kMilliseco
 
 void BM_Jp2NamedSrgb(benchmark::State& state)
 {
-    const Bytes file = jp2_boxes(codestream(1024, 256), 1024, 3, nullptr);
+    const Bytes file = boxed(codestream(1024, 256), 1024, nullptr);
     decode(state, file, true);
 }
 BENCHMARK(BM_Jp2NamedSrgb)->Unit(benchmark::kMillisecond);
@@ -87,7 +64,7 @@ BENCHMARK(BM_Jp2NamedSrgb)->Unit(benchmark::kMillisecond);
 void BM_Jp2Profile(benchmark::State& state)
 {
     const Bytes profile = icc_profiles::rgb_profile(icc_profiles::srgb_curve());
-    const Bytes file = jp2_boxes(codestream(1024, 256), 1024, 3, &profile);
+    const Bytes file = boxed(codestream(1024, 256), 1024, &profile);
     decode(state, file, true);
 }
 BENCHMARK(BM_Jp2Profile)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/plugins/images/icc_profiles.h"
+#include "tests/plugins/images/jp2_boxes.h"
 #include "tests/plugins/images/picture_files.h"
 
 namespace {
@@ -137,54 +138,7 @@ Bytes closed_at(const Bytes& code, size_t at)
     return cut;
 }
 
-void put_box(Bytes& out, const char* type, const Bytes& contents)
-{
-    icc_profiles::put(out, std::uint32_t(8 + contents.size()), 4);
-    icc_profiles::put_text(out, type);
-    out.insert(out.end(), contents.begin(), contents.end());
-}
-
-// A colour specification box's contents: method 1 with an enumerated colour
-// space, or method 2 with a colour profile; precedence and approximation 0.
-Bytes enumerated(std::uint32_t space)
-{
-    Bytes out = {1, 0, 0};
-    icc_profiles::put(out, space, 4);
-    return out;
-}
-
-Bytes embedded(const Bytes& profile)
-{
-    Bytes out = {2, 0, 0};
-    out.insert(out.end(), profile.begin(), profile.end());
-    return out;
-}
-
-constexpr std::uint32_t SRGB = 16;
-
-// A JP2 file written box by box around a codestream: the signature box, the
-// file type box, the header box (image header: height, width, component
-// count, bits per component less one, compression type 7, colour space
-// unknown 0, no rights 0; then the colour specification) and the codestream
-// box.
-Bytes jp2_boxes(const Bytes& code, std::uint32_t width, std::uint32_t height, std::uint16_t components,
-                const Bytes& colour)
-{
-    Bytes out;
-    put_box(out, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-    put_box(out, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
-    Bytes image_header;
-    icc_profiles::put(image_header, height, 4);
-    icc_profiles::put(image_header, width, 4);
-    icc_profiles::put(image_header, components, 2);
-    image_header.insert(image_header.end(), {7, 7, 0, 0});
-    Bytes header;
-    put_box(header, "ihdr", image_header);
-    put_box(header, "colr", colour);
-    put_box(out, "jp2h", header);
-    put_box(out, "jp2c", code);
-    return out;
-}
+using namespace jp2_boxes;
 
 // A 16 x 16 RGB picture in four tiles of 8, each in one tile-part or in one
 // per resolution (two).
@@ -255,7 +209,7 @@ TEST(Jp2Decode, ACodestreamWithoutEveryTileItDeclaresFails)
         {"one tile-part fewer said than each tile has", with_announced_parts(parted, 1)},
     };
     for (const bool box : {false, true}) {
-        const auto file = [&](const Bytes& code) { return box ? jp2_boxes(code, 16, 16, 3, enumerated(SRGB)) : code; };
+        const auto file = [&](const Bytes& code) { return box ? jp2_around(code, 16, 16, 3, enumerated(SRGB)) : code; };
         DecodedImage first;
         ASSERT_TRUE(decode_jp2(file(whole).data(), file(whole).size(), first));
         for (const auto& c : wholes) {
@@ -347,7 +301,7 @@ TEST(Jp2Decode, AHugePictureWithOneTileFailsWithinASmallMemoryBound)
     put32(code, siz + 4, 1024);
     for (const bool box : {false, true}) {
         SCOPED_TRACE(box ? "JP2" : "codestream");
-        const Bytes file = box ? jp2_boxes(code, 16384, 1024, 1, enumerated(17)) : code;
+        const Bytes file = box ? jp2_around(code, 16384, 1024, 1, enumerated(GREY)) : code;
         ASSERT_TRUE(reset_peak());
         const long before = peak_kilobytes();
         DecodedImage image;
@@ -380,13 +334,13 @@ TEST(Jp2Decode, AnEmbeddedColourProfileMakesTheColoursSrgb)
          embedded(profile("mntr", "RGB ", with_curves(srgb_colorants(), curve({})), "Lab ")), {}},
         {"a profile cut short", 3, {64, 128, 200}, embedded(Bytes(linear_rgb.begin(), linear_rgb.begin() + 100)), {}},
         {"an empty profile", 3, {64, 128, 200}, embedded({}), {}},
-        {"named CIE Lab", 3, {64, 128, 200}, enumerated(14), {}},
+        {"named CIE Lab", 3, {64, 128, 200}, enumerated(CIE_LAB), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto sample = [&](int, int, int k) { return c.samples.at(size_t(k)); };
         const Bytes code = jp2_file(4, 4, c.components, sample, {false});
-        const Bytes file = jp2_boxes(code, 4, 4, std::uint16_t(c.components), c.colour);
+        const Bytes file = jp2_around(code, 4, 4, std::uint16_t(c.components), c.colour);
         DecodedImage image;
         const bool decoded = decode_jp2(file.data(), file.size(), image);
         EXPECT_EQ(decoded, !c.expected.empty());
