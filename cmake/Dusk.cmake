@@ -77,6 +77,16 @@ if(DUSK_FUZZ)
   add_custom_target(fuzz_all)
 endif()
 
+# dusk_module_no_undefined(<target>): a shared object of ours names every
+# library it needs, so a symbol nothing defines fails its link rather than its
+# load. Not in an instrumented build (sanitizers or fuzzing): there the
+# sanitizer runtime lives in the executable that loads the module.
+function(dusk_module_no_undefined name)
+  if(NOT DUSK_SANITIZE AND NOT DUSK_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # dusk_fuzz(<name> SOURCES <files...> [DEPS <targets...>] [MAX_LEN <bytes>])
 # A libFuzzer target in <build>/fuzz/, built by `fuzz_all`. Does nothing
 # unless DUSK_FUZZ is ON. MAX_LEN, the largest input the fuzzer makes, goes

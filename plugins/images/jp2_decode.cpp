@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "plugins/images/icc_to_srgb.h"
 
 namespace {
 
@@ -113,8 +116,36 @@ bool header_acceptable(const opj_image_t& image)
             return false;
         }
     }
-    return image.color_space != OPJ_CLRSPC_CMYK && image.color_space != OPJ_CLRSPC_EYCC &&
-           image.color_space != OPJ_CLRSPC_UNKNOWN;
+    return true;
+}
+
+// How a decoded picture's colour samples become RGB.
+enum class ColourKind { GREY, RGB, YCC, PROFILE };
+
+// Grey (one or two components) and RGB pass, YCC is converted and an
+// embedded colour profile is converted to sRGB when it is one of the kinds
+// IccToSrgb reads and has as many channels as the picture's colour
+// components. Other colour spaces (CMYK, e-YCC, anything the codec does not
+// know) fail.
+bool colour_kind(const opj_image_t& image, IccToSrgb& profile, ColourKind& kind)
+{
+    const int iColours = image.numcomps <= 2 ? 1 : 3;
+    if (image.icc_profile_buf != nullptr) {
+        kind = ColourKind::PROFILE;
+        return profile.read(image.icc_profile_buf, image.icc_profile_len) && profile.channels() == iColours;
+    }
+    switch (image.color_space) {
+    case OPJ_CLRSPC_UNSPECIFIED:
+    case OPJ_CLRSPC_SRGB:
+    case OPJ_CLRSPC_GRAY:
+        kind = iColours == 1 ? ColourKind::GREY : ColourKind::RGB;
+        return true;
+    case OPJ_CLRSPC_SYCC:
+        kind = iColours == 1 ? ColourKind::GREY : ColourKind::YCC;
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::uint32_t big_endian(const std::uint8_t* pBytes, int iCount)
@@ -159,9 +190,69 @@ const std::uint8_t* find_codestream(const std::uint8_t* pBytes, std::size_t uSiz
 // records for each declared tile before it reads any of them.
 constexpr std::uint64_t MAX_TILES = 4096;
 
+constexpr std::uint8_t MARKER = 0xFF;
+constexpr std::uint8_t START_OF_TILE = 0x90;
+constexpr std::uint8_t END_OF_CODESTREAM = 0xD9;
+// SOT, Lsot, Isot, Psot, TPsot, TNsot.
+constexpr std::size_t SOT_SIZE = 12;
+// A tile-part holds at least its SOT segment and an SOD marker.
+constexpr std::size_t SMALLEST_TILE_PART = SOT_SIZE + 2;
+
+// Whether the codestream holds every tile of the `uTiles` the SIZ marker
+// declares, each with as many tile-parts as its SOT markers announce. The
+// codec passes over a tile that never comes and leaves its area black, so
+// a codestream cut short and closed with an end marker would decode as a
+// whole picture; this walk fails it before the codec allocates the picture.
+// The tile-parts are followed by their lengths, as the codec reads them,
+// so the walk is linear in their number.
+bool all_tiles_present(const std::uint8_t* pCode, std::size_t uLength, std::size_t uAt, std::size_t uTiles)
+{
+    // The main header's marker segments up to the first SOT.
+    for (;;) {
+        if (uAt > uLength || uLength - uAt < 4 || pCode[uAt] != MARKER) {
+            return false;
+        }
+        if (pCode[uAt + 1] == START_OF_TILE) {
+            break;
+        }
+        uAt += 2 + big_endian(pCode + uAt + 2, 2);
+    }
+    std::vector<std::uint32_t> aParts(uTiles, 0);
+    std::vector<std::uint8_t> aAnnounced(uTiles, 0);
+    while (uLength - uAt >= 2 && !(pCode[uAt] == MARKER && pCode[uAt + 1] == END_OF_CODESTREAM)) {
+        if (uLength - uAt < SOT_SIZE || pCode[uAt] != MARKER || pCode[uAt + 1] != START_OF_TILE ||
+            big_endian(pCode + uAt + 2, 2) != SOT_SIZE - 2) {
+            return false;
+        }
+        const std::size_t uTile = big_endian(pCode + uAt + 4, 2);
+        const std::size_t uPartLength = big_endian(pCode + uAt + 6, 4);
+        if (uTile >= uTiles) {
+            return false;
+        }
+        ++aParts[uTile];
+        // Fewer tile-parts than announced is a cut tile; more are kept, as
+        // some encoders announce one too few.
+        aAnnounced[uTile] = std::max(aAnnounced[uTile], pCode[uAt + 11]);
+        if (uPartLength == 0) {
+            break;  // the last tile-part, to the end of the codestream
+        }
+        if (uPartLength < SMALLEST_TILE_PART || uPartLength > uLength - uAt) {
+            return false;
+        }
+        uAt += uPartLength;
+    }
+    for (std::size_t t = 0; t < uTiles; ++t) {
+        if (aParts[t] == 0 || aParts[t] < aAnnounced[t]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The size the codestream's SIZ marker declares, checked before the codec
-// sees the file: the codec allocates for what the header declares.
-bool declared_size_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind)
+// sees the file: the codec allocates for what the header declares. Then
+// the tiles it declares must all be there.
+bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind)
 {
     std::size_t uLength = uSize;
     const std::uint8_t* pCode = kind == JpgFileKind::JP2 ? find_codestream(pBytes, uSize, uLength) : pBytes;
@@ -191,7 +282,11 @@ bool declared_size_acceptable(const std::uint8_t* pBytes, std::size_t uSize, Jpg
     }
     const std::uint64_t uAcross = (uX - uTileX0 + uTileW - 1) / uTileW;
     const std::uint64_t uDown = (uY - uTileY0 + uTileH - 1) / uTileH;
-    return uAcross <= MAX_TILES && uDown <= MAX_TILES && uAcross * uDown <= MAX_TILES;
+    if (uAcross > MAX_TILES || uDown > MAX_TILES || uAcross * uDown > MAX_TILES) {
+        return false;
+    }
+    // The main header goes on after SOC, SIZ and the SIZ segment.
+    return all_tiles_present(pCode, uLength, 4 + big_endian(pCode + 4, 2), static_cast<std::size_t>(uAcross * uDown));
 }
 
 }  // namespace
@@ -214,7 +309,7 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
 {
     out = DecodedImage{};
     const JpgFileKind kind = jpg_file_kind(pBytes, uSize);
-    if ((kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) || !declared_size_acceptable(pBytes, uSize, kind)) {
+    if ((kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) || !codestream_acceptable(pBytes, uSize, kind)) {
         return false;
     }
     Decoding decoding;
@@ -251,6 +346,11 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
         return false;
     }
     const opj_image_t& image = *decoding.m_pImage;
+    IccToSrgb profile;
+    ColourKind colour = ColourKind::RGB;
+    if (!colour_kind(image, profile, colour)) {
+        return false;
+    }
     const int iComponents = static_cast<int>(image.numcomps);
     for (int k = 0; k < iComponents; ++k) {
         if (image.comps[k].data == nullptr) {
@@ -259,28 +359,36 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     }
     const int iWidth = static_cast<int>(image.comps[0].w);
     const int iHeight = static_cast<int>(image.comps[0].h);
-    const bool bGrey = iComponents <= 2;
-    const bool bYcc = !bGrey && image.color_space == OPJ_CLRSPC_SYCC;
+    const int iColours = iComponents <= 2 ? 1 : 3;
     const bool bAlpha = iComponents == 2 || iComponents == 4;
     const int iBytes = bAlpha ? 4 : 3;
     std::vector<std::uint8_t> aPixels(static_cast<std::size_t>(iWidth) * iHeight * iBytes);
-    auto sample = [&](int k, std::size_t uIndex) { return std::clamp(image.comps[k].data[uIndex], 0, 255); };
     std::uint8_t* pOut = aPixels.data();
     for (int i = 0; i < iHeight; ++i) {
         const std::size_t uRow = static_cast<std::size_t>(iHeight - 1 - i) * iWidth;
         for (int j = 0; j < iWidth; ++j, pOut += iBytes) {
-            const std::size_t uIndex = uRow + j;
-            if (bGrey) {
-                pOut[0] = pOut[1] = pOut[2] = static_cast<std::uint8_t>(sample(0, uIndex));
-            } else if (bYcc) {
-                ycc_to_rgb(sample(0, uIndex), sample(1, uIndex), sample(2, uIndex), pOut);
-            } else {
+            int aSamples[4];
+            for (int k = 0; k < iComponents; ++k) {
+                aSamples[k] = std::clamp(image.comps[k].data[uRow + j], 0, 255);
+            }
+            switch (colour) {
+            case ColourKind::GREY:
+                pOut[0] = pOut[1] = pOut[2] = static_cast<std::uint8_t>(aSamples[0]);
+                break;
+            case ColourKind::YCC:
+                ycc_to_rgb(aSamples[0], aSamples[1], aSamples[2], pOut);
+                break;
+            case ColourKind::PROFILE:
+                profile.convert(aSamples, pOut);
+                break;
+            case ColourKind::RGB:
                 for (int k = 0; k < 3; ++k) {
-                    pOut[k] = static_cast<std::uint8_t>(sample(k, uIndex));
+                    pOut[k] = static_cast<std::uint8_t>(aSamples[k]);
                 }
+                break;
             }
             if (bAlpha) {
-                pOut[3] = static_cast<std::uint8_t>(sample(iComponents - 1, uIndex));
+                pOut[3] = static_cast<std::uint8_t>(aSamples[iColours]);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "plugins/images/jpg_importer.h"
 #include "plugins/images/png_importer.h"
 #include "tests/player/sdk/chunk_fixture.h"
+#include "tests/plugins/images/icc_profiles.h"
+#include "tests/plugins/images/jp2_boxes.h"
 #include "tests/plugins/images/picture_files.h"
 
 using namespace picture_files;
@@ -346,8 +349,29 @@ TEST(JpgImporter, YccJpeg2000BecomesRgb)
     EXPECT_EQ(p[2], 128);
 }
 
+// Grey under a profile of gamma 1.8: 128 is 0.2900 in linear light, 146 in
+// sRGB.
+TEST(JpgImporter, Jpeg2000UnderAColourProfileBecomesSrgb)
+{
+    const auto code = jp2_file(4, 4, 1, [](int, int, int) { return 128; }, {false});
+    const auto file = jp2_boxes::jp2_around(code, 4, 4, 1,
+                                            jp2_boxes::embedded(icc_profiles::grey_profile(icc_profiles::curve({461}))));
+    JpgImporterC importer;
+    ASSERT_TRUE(set_file(importer, file));
+    EXPECT_EQ(importer.get_data_bpp(), 24);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(pixel(importer, 2, 1)[ch], 146, 1);
+    char expected[256];
+    std::snprintf(expected, sizeof(expected), "RGB 4x4x24 | %.2fKB | 0.05KB | 4x4", file.size() / 1024.0);
+    EXPECT_STREQ(importer.get_info(), expected);
+}
+
 TEST(JpgImporter, OtherJpeg2000AndUnknownFilesFail)
 {
+    Jp2Options tiled;
+    tiled.box = false;
+    tiled.tile_side = 4;
+    const auto tiles = jp2_file(8, 8, 3, coded, tiled);
     const auto good = jp2_file(8, 8, 3, coded, {true});
     const struct {
         const char* what;
@@ -359,6 +383,14 @@ TEST(JpgImporter, OtherJpeg2000AndUnknownFilesFail)
              auto stream = jp2_file(8, 8, 3, coded, {false});
              stream.resize(stream.size() - 10);
              return stream;
+         }()},
+        {"only the first of four tiles, closed", [&] {
+             const std::uint8_t sot[] = {0xFF, 0x90, 0x00, 0x0A};
+             const auto first = std::search(tiles.begin(), tiles.end(), std::begin(sot), std::end(sot));
+             auto cut = std::vector<std::uint8_t>(tiles.begin(), std::search(first + 1, tiles.end(), std::begin(sot),
+                                                                             std::end(sot)));
+             cut.insert(cut.end(), {0xFF, 0xD9});
+             return cut;
          }()},
         {"only the signature", std::vector<std::uint8_t>(good.begin(), good.begin() + 12)},
         {"unknown bytes", std::vector<std::uint8_t>(64, 0x42)},

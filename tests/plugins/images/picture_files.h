@@ -169,6 +169,8 @@ struct Jp2Options {
     bool box = true;  // the JP2 file format; else a raw codestream
     int precision = 8;
     OPJ_COLOR_SPACE color_space = OPJ_CLRSPC_SRGB;
+    int tile_side = 0;        // square tiles of this side; 0: the picture is one tile
+    bool tile_parts = false;  // each tile in one tile-part per resolution
 };
 
 // A lossless JPEG-2000 file of 1 to 4 components.
@@ -202,6 +204,14 @@ inline std::vector<std::uint8_t> jp2_file(int width, int height, int components,
     encode.cp_disto_alloc = 1;
     encode.numresolution = 2;
     encode.tcp_mct = (components >= 3 && options.color_space == OPJ_CLRSPC_SRGB) ? 1 : 0;
+    if (options.tile_side > 0) {
+        encode.tile_size_on = OPJ_TRUE;
+        encode.cp_tdx = encode.cp_tdy = options.tile_side;
+    }
+    if (options.tile_parts) {
+        encode.tp_on = 1;
+        encode.tp_flag = 'R';
+    }
     opj_codec_t* codec = opj_create_compress(options.box ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     Jp2Sink sink;
     opj_stream_t* stream = opj_stream_default_create(OPJ_FALSE);
