@@ -20,6 +20,12 @@ public:
     virtual DocObjectI* duplicate();
     virtual DocObjectI* clone();
     virtual DocObjectI* get_source() const { return m_pSource; }
+    // The live object whose parts this one may share, by an identity that
+    // is never handed out twice: a live object's own, a snapshot's that of
+    // the live object it was taken from (through any snapshot it was taken
+    // from). It outlives that object: a new object at the same address is
+    // another. 0 for a live object no snapshot was taken of.
+    uint64_t get_origin() const { return m_oOrigin.id; }
     // Stores the recorder, hands it a snapshot of this object when it is not
     // null, and returns the recorder stored before.
     virtual UndoRecorderI* begin_edit(UndoRecorderI* recorder);
@@ -37,6 +43,8 @@ public:
     int holds() const { return m_oHolds.count; }
 
 protected:
+    // Makes this a snapshot shell of `source` (a live object when null).
+    void set_source(DocObjectI* source);
     // Lets go of one hold: true when it was the last, and the object goes.
     bool let_go_of_hold() { return --m_oHolds.count == 0; }
 
@@ -53,4 +61,13 @@ private:
         HoldsC& operator=(const HoldsC&) { return *this; }
     };
     HoldsC m_oHolds;
+    // Handed out when the first snapshot is taken, so that an object no
+    // snapshot is taken of costs nothing; a copy of the object is another.
+    struct OriginC {
+        uint64_t id = 0;
+        OriginC() = default;
+        OriginC(const OriginC&) {}
+        OriginC& operator=(const OriginC&) { return *this; }
+    };
+    OriginC m_oOrigin;
 };
