@@ -1,0 +1,126 @@
+#pragma once
+// A snapshot of a snapshot outlives the snapshot it was taken from, and a
+// new live object is made where that snapshot was: restored or copied from
+// the orphan, the new object must take its own copies, not the parts the
+// orphan shares with the original, so that an edit through it leaves the
+// original as it was. The new object is built in the freed snapshot's room
+// (its storage kept, its life ended), so the address is the same in every
+// build, the sanitizer's too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "player/sdk/active_range.h"
+#include "player/sdk/anim_controller.h"
+#include "player/sdk/anim_key.h"
+#include "player/sdk/doc_object.h"
+#include "player/sdk/effect.h"
+#include "player/sdk/param_group.h"
+#include "player/sdk/parameter.h"
+
+namespace orphan_table {
+
+using Parts = std::vector<const DocObjectI*>;
+
+struct Kind {
+    std::string name;
+    // make (a, b): a live object answering value() = (a + b) / 2.
+    std::function<DocObjectI*(float a, float b)> make;
+    std::function<float(DocObjectI*)> value;
+    // An empty live object of the class the kind's snapshots are of, built
+    // in `room`.
+    std::function<DocObjectI*(void* room)> make_at;
+    // Every part the object holds, at every depth.
+    std::function<Parts(DocObjectI*)> parts;
+    // Changes a part of the object in place, as a host edits one.
+    std::function<void(DocObjectI*)> edit;
+};
+
+inline void add_keys(Parts& parts, const AnimControllerC* track)
+{
+    if (!track)
+        return;
+    parts.push_back(track);
+    for (int k = 0; k < track->get_key_count(); ++k)
+        parts.push_back(track->get_key(k));
+}
+
+inline void add_keys(Parts& parts, const ActiveRangeC* range)
+{
+    if (!range)
+        return;
+    parts.push_back(range);
+    for (int k = 0; k < range->get_key_count(); ++k)
+        parts.push_back(range->get_key(k));
+}
+
+inline void add_params(Parts& parts, const ParamGroupI* group)
+{
+    if (!group)
+        return;
+    parts.push_back(group);
+    for (int p = 0; p < group->get_param_count(); ++p) {
+        const ParameterI* param = group->get_param(p);
+        parts.push_back(param);
+        add_keys(parts, param->get_controller());
+    }
+}
+
+inline void add_effect(Parts& parts, EffectI* effect)
+{
+    parts.push_back(effect);
+    add_keys(parts, effect->get_active_range());
+    for (int g = 0; g < effect->get_gizmo_count(); ++g)
+        add_params(parts, effect->get_gizmo(g));
+}
+
+// Key 0 of `track` takes the value 42.
+inline void set_first_key(AnimControllerC* track)
+{
+    const float v = 42.0f;
+    static_cast<FloatAnimKeyC*>(track->get_key(0))->set_value(&v);
+    track->prepare();
+}
+
+inline void run(const Kind& kind)
+{
+    for (const bool copy : {false, true}) {
+        for (const bool original_first : {false, true}) {
+            SCOPED_TRACE(kind.name + (copy ? ": copied" : ": restored") +
+                         " from a snapshot's snapshot, made where the snapshot was" +
+                         (original_first ? ", the original released first" : ""));
+            DocObjectI* original = kind.make(1.0f, 2.0f);
+            DocObjectI* snapshot = original->clone();
+            DocObjectI* orphan = snapshot->clone();
+            EXPECT_EQ(kind.value(orphan), 1.5f);
+            void* room = snapshot;
+            snapshot->~DocObjectI();
+            DocObjectI* made = kind.make_at(room);
+            ASSERT_EQ(static_cast<void*>(made), room);
+            if (copy)
+                made->copy(orphan);
+            else
+                made->restore(orphan);
+            EXPECT_EQ(kind.value(made), 1.5f);
+            const Parts mine = kind.parts(made);
+            for (const DocObjectI* part : kind.parts(original))
+                EXPECT_EQ(std::count(mine.begin(), mine.end(), part), 0);
+            kind.edit(made);
+            EXPECT_NE(kind.value(made), 1.5f);
+            EXPECT_EQ(kind.value(original), 1.5f);
+            EXPECT_EQ(kind.value(orphan), 1.5f);
+            if (original_first)
+                original->release();
+            made->release();
+            EXPECT_EQ(kind.value(orphan), 1.5f);
+            orphan->release();
+            if (!original_first)
+                original->release();
+        }
+    }
+}
+
+}  // namespace orphan_table
