@@ -8,8 +8,8 @@
 #include "player/sdk/active_range.h"
 #include "player/sdk/file_handle.h"
 #include "tests/player/document/document_fakes.h"
-#include "tests/player/sdk/orphan_table.h"
 #include "tests/player/sdk/ownership_table.h"
+#include "tests/player/sdk/part_edit_table.h"
 
 namespace {
 
@@ -72,19 +72,19 @@ TEST(DocumentRestoreCopy, EachObjectOwnsWhatItHoldsWhateverItIsHanded)
         ownership_table::run(kind);
 }
 
-TEST(DocumentRestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginalFromTheSnapshotsSnapshot)
+TEST(DocumentRestoreCopy, WhatMustBeCopiedSharesNoPartAnEditReaches)
 {
-    using orphan_table::Parts;
-    const orphan_table::Kind kinds[] = {
+    using part_edit_table::Parts;
+    const part_edit_table::Kind kinds[] = {
         {"layer", [](float a, float b) -> DocObjectI* { return layer(a, b); },
          [](DocObjectI* object) { return layer_value(static_cast<LayerC*>(object)); },
          [](void* room) -> DocObjectI* { return new (room) LayerC(); },
          [](DocObjectI* object) {
              auto* held = static_cast<LayerC*>(object);
              Parts parts;
-             orphan_table::add_keys(parts, held->get_active_range());
+             part_edit_table::add_keys(parts, held->get_active_range());
              for (int e = 0; e < held->get_effect_count(); ++e)
-                 orphan_table::add_effect(parts, held->get_effect(e));
+                 part_edit_table::add_effect(parts, held->get_effect(e));
              return parts;
          },
          [](DocObjectI* object) { static_cast<LayerC*>(object)->get_active_range()->get_key(0)->set_time(0); }},
@@ -98,7 +98,7 @@ TEST(DocumentRestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginal
          [](void* room) -> DocObjectI* { return new (room) FakeEffectC(); },
          [](DocObjectI* object) {
              Parts parts;
-             orphan_table::add_effect(parts, static_cast<EffectI*>(object));
+             part_edit_table::add_effect(parts, static_cast<EffectI*>(object));
              return parts;
          },
          [](DocObjectI* object) { static_cast<EffectI*>(object)->get_active_range()->get_key(0)->set_time(0); }},
@@ -125,8 +125,10 @@ TEST(DocumentRestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginal
          },
          [](DocObjectI* object) { static_cast<FileListC*>(object)->get_file(0)->set_file_id(0); }},
     };
-    for (const auto& kind : kinds)
-        orphan_table::run(kind);
+    for (const auto& kind : kinds) {
+        part_edit_table::run_orphans(kind);
+        part_edit_table::run_copy_back(kind);
+    }
 }
 
 // The holder sets the parent: an effect or a layer copied or restored from

@@ -1,8 +1,8 @@
 // The ownership table over the player's own kinds that restore.
 #include <gtest/gtest.h>
 
-#include "orphan_table.h"
 #include "ownership_table.h"
+#include "part_edit_table.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/float_parameter.h"
@@ -80,20 +80,20 @@ TEST(RestoreCopy, EachObjectOwnsWhatItHoldsWhateverItIsHanded)
         ownership_table::run(kind);
 }
 
-TEST(RestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginalFromTheSnapshotsSnapshot)
+TEST(RestoreCopy, WhatMustBeCopiedSharesNoPartAnEditReaches)
 {
-    using orphan_table::Parts;
+    using part_edit_table::Parts;
     const auto track = [](float a, float b) -> DocObjectI* {
         return make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, a), linear_key(100, b)}).release();
     };
     const auto track_at = [](void* room) -> DocObjectI* { return new (room) AnimControllerC(); };
     const auto track_parts = [](DocObjectI* object) {
         Parts parts;
-        orphan_table::add_keys(parts, static_cast<AnimControllerC*>(object));
+        part_edit_table::add_keys(parts, static_cast<AnimControllerC*>(object));
         return parts;
     };
-    const auto edit_track = [](DocObjectI* object) { orphan_table::set_first_key(static_cast<AnimControllerC*>(object)); };
-    const orphan_table::Kind kinds[] = {
+    const auto edit_track = [](DocObjectI* object) { part_edit_table::set_first_key(static_cast<AnimControllerC*>(object)); };
+    const part_edit_table::Kind kinds[] = {
         {"track", track, track_value, track_at, track_parts, edit_track},
         {"loaded track",
          [](float a, float b) -> DocObjectI* {
@@ -108,10 +108,10 @@ TEST(RestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginalFromTheS
          [](void* room) -> DocObjectI* { return new (room) FloatParameterC(); },
          [](DocObjectI* object) {
              Parts parts;
-             orphan_table::add_keys(parts, static_cast<ParameterI*>(object)->get_controller());
+             part_edit_table::add_keys(parts, static_cast<ParameterI*>(object)->get_controller());
              return parts;
          },
-         [](DocObjectI* object) { orphan_table::set_first_key(static_cast<ParameterI*>(object)->get_controller()); }},
+         [](DocObjectI* object) { part_edit_table::set_first_key(static_cast<ParameterI*>(object)->get_controller()); }},
         {"active range",
          [](float a, float b) -> DocObjectI* {
              auto* range = new ActiveRangeC();
@@ -126,7 +126,7 @@ TEST(RestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginalFromTheS
          [](void* room) -> DocObjectI* { return new (room) ActiveRangeC(); },
          [](DocObjectI* object) {
              Parts parts;
-             orphan_table::add_keys(parts, static_cast<ActiveRangeC*>(object));
+             part_edit_table::add_keys(parts, static_cast<ActiveRangeC*>(object));
              return parts;
          },
          [](DocObjectI* object) { static_cast<ActiveRangeC*>(object)->get_key(0)->set_time(0); }},
@@ -142,15 +142,17 @@ TEST(RestoreCopy, AnObjectMadeWhereASnapshotWasTakesNothingOfTheOriginalFromTheS
          [](void* room) -> DocObjectI* { return new (room) ParamListGroupC(); },
          [](DocObjectI* object) {
              Parts parts;
-             orphan_table::add_params(parts, static_cast<ParamGroupI*>(object));
+             part_edit_table::add_params(parts, static_cast<ParamGroupI*>(object));
              return parts;
          },
          [](DocObjectI* object) {
-             orphan_table::set_first_key(static_cast<ParamListGroupC*>(object)->get_param(0)->get_controller());
+             part_edit_table::set_first_key(static_cast<ParamListGroupC*>(object)->get_param(0)->get_controller());
          }},
     };
-    for (const auto& kind : kinds)
-        orphan_table::run(kind);
+    for (const auto& kind : kinds) {
+        part_edit_table::run_orphans(kind);
+        part_edit_table::run_copy_back(kind);
+    }
 }
 
 }  // namespace

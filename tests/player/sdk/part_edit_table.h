@@ -1,11 +1,18 @@
 #pragma once
-// A snapshot of a snapshot outlives the snapshot it was taken from, and a
-// new live object is made where that snapshot was: restored or copied from
-// the orphan, the new object must take its own copies, not the parts the
-// orphan shares with the original, so that an edit through it leaves the
-// original as it was. The new object is built in the freed snapshot's room
-// (its storage kept, its life ended), so the address is the same in every
-// build, the sanitizer's too.
+// Tables over kinds whose parts a host can edit in place, where what an
+// object takes decides whether such an edit reaches another object.
+//
+// run_orphans: a snapshot of a snapshot outlives the snapshot it was taken
+// from, and a new live object is made where that snapshot was: restored or
+// copied from the orphan, the new object must take its own copies, not the
+// parts the orphan shares with the original, so that an edit through it
+// leaves the original as it was. The new object is built in the freed
+// snapshot's room (its storage kept, its life ended), so the address is the
+// same in every build, the sanitizer's too.
+//
+// run_copy_back: a live object copied from its own snapshot, after it
+// dropped the parts the snapshot holds, takes copies of its own: an edit
+// through it leaves the snapshot, and an undo to it, as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +28,7 @@
 #include "player/sdk/param_group.h"
 #include "player/sdk/parameter.h"
 
-namespace orphan_table {
+namespace part_edit_table {
 
 using Parts = std::vector<const DocObjectI*>;
 
@@ -85,7 +92,7 @@ inline void set_first_key(AnimControllerC* track)
     track->prepare();
 }
 
-inline void run(const Kind& kind)
+inline void run_orphans(const Kind& kind)
 {
     for (const bool copy : {false, true}) {
         for (const bool original_first : {false, true}) {
@@ -123,4 +130,31 @@ inline void run(const Kind& kind)
     }
 }
 
-}  // namespace orphan_table
+inline void run_copy_back(const Kind& kind)
+{
+    for (const bool snapshot_first : {false, true}) {
+        SCOPED_TRACE(kind.name + ": copied from its own snapshot after dropping its parts, then edited" +
+                     (snapshot_first ? ", the snapshot released first" : ""));
+        DocObjectI* live = kind.make(1.0f, 2.0f);
+        DocObjectI* snapshot = live->clone();
+        DocObjectI* other = kind.make(0.0f, 10.0f);
+        live->copy(other);
+        other->release();
+        EXPECT_EQ(kind.value(live), 5.0f);
+        live->copy(snapshot);
+        EXPECT_EQ(kind.value(live), 1.5f);
+        kind.edit(live);
+        EXPECT_NE(kind.value(live), 1.5f);
+        EXPECT_EQ(kind.value(snapshot), 1.5f);
+        live->restore(snapshot);
+        EXPECT_EQ(kind.value(live), 1.5f);
+        if (snapshot_first)
+            snapshot->release();
+        live->release();
+        if (!snapshot_first)
+            snapshot->release();
+    }
+}
+
+}  // namespace part_edit_table
+
