@@ -2,13 +2,14 @@
 // Tables over kinds whose parts a host can edit in place, where what an
 // object takes decides whether such an edit reaches another object.
 //
-// run_orphans: a snapshot of a snapshot outlives the snapshot it was taken
-// from, and a new live object is made where that snapshot was: restored or
-// copied from the orphan, the new object must take its own copies, not the
-// parts the orphan shares with the original, so that an edit through it
-// leaves the original as it was. The new object is built in the freed
-// snapshot's room (its storage kept, its life ended), so the address is the
-// same in every build, the sanitizer's too.
+// run_orphans: a snapshot outlives the object it was taken from (a snapshot
+// of a snapshot, the snapshot; or a snapshot, its live object), and a new
+// live object is made where that was: restored or copied from the orphan,
+// the new object must take its own copies, not the parts the orphan shares
+// with the original, so that an edit through it leaves both as they were.
+// The new object is built in the freed object's room (its storage kept, its
+// life ended), so the address is the same in every build, the sanitizer's
+// too.
 //
 // run_copy_back: a live object copied from its own snapshot, after it
 // dropped the parts the snapshot holds, takes copies of its own: an edit
@@ -92,40 +93,53 @@ inline void set_first_key(AnimControllerC* track)
     track->prepare();
 }
 
+// The object freed is the middle snapshot (the orphan's source), or the
+// live object itself (the orphan is then its snapshot).
 inline void run_orphans(const Kind& kind)
 {
-    for (const bool copy : {false, true}) {
-        for (const bool original_first : {false, true}) {
-            SCOPED_TRACE(kind.name + (copy ? ": copied" : ": restored") +
-                         " from a snapshot's snapshot, made where the snapshot was" +
-                         (original_first ? ", the original released first" : ""));
-            DocObjectI* original = kind.make(1.0f, 2.0f);
-            DocObjectI* snapshot = original->clone();
-            DocObjectI* orphan = snapshot->clone();
-            EXPECT_EQ(kind.value(orphan), 1.5f);
-            void* room = snapshot;
-            snapshot->~DocObjectI();
-            DocObjectI* made = kind.make_at(room);
-            ASSERT_EQ(static_cast<void*>(made), room);
-            if (copy)
-                made->copy(orphan);
-            else
-                made->restore(orphan);
-            EXPECT_EQ(kind.value(made), 1.5f);
-            const Parts mine = kind.parts(made);
-            for (const DocObjectI* part : kind.parts(original))
-                EXPECT_EQ(std::count(mine.begin(), mine.end(), part), 0);
-            kind.edit(made);
-            EXPECT_NE(kind.value(made), 1.5f);
-            EXPECT_EQ(kind.value(original), 1.5f);
-            EXPECT_EQ(kind.value(orphan), 1.5f);
-            if (original_first)
-                original->release();
-            made->release();
-            EXPECT_EQ(kind.value(orphan), 1.5f);
-            orphan->release();
-            if (!original_first)
-                original->release();
+    for (const bool live_freed : {false, true}) {
+        for (const bool copy : {false, true}) {
+            for (const bool witness_first : {false, true}) {
+                if (live_freed && witness_first)
+                    continue;
+                SCOPED_TRACE(kind.name + (copy ? ": copied" : ": restored") + " from " +
+                             (live_freed ? "a snapshot, made where its live object was"
+                                         : "a snapshot's snapshot, made where the snapshot was") +
+                             (witness_first ? ", the other holder released first" : ""));
+                DocObjectI* original = kind.make(1.0f, 2.0f);
+                DocObjectI* freed = live_freed ? original : original->clone();
+                DocObjectI* orphan = freed->clone();
+                // What must keep its parts to itself: the original, or the
+                // orphan once the original is gone.
+                DocObjectI* witness = live_freed ? orphan : original;
+                EXPECT_EQ(kind.value(orphan), 1.5f);
+                void* room = freed;
+                freed->~DocObjectI();
+                DocObjectI* made = kind.make_at(room);
+                ASSERT_EQ(static_cast<void*>(made), room);
+                // As a history takes one before the change.
+                DocObjectI* own_snapshot = made->clone();
+                if (copy)
+                    made->copy(orphan);
+                else
+                    made->restore(orphan);
+                EXPECT_EQ(kind.value(made), 1.5f);
+                const Parts mine = kind.parts(made);
+                for (const DocObjectI* part : kind.parts(witness))
+                    EXPECT_EQ(std::count(mine.begin(), mine.end(), part), 0);
+                kind.edit(made);
+                EXPECT_NE(kind.value(made), 1.5f);
+                EXPECT_EQ(kind.value(witness), 1.5f);
+                EXPECT_EQ(kind.value(orphan), 1.5f);
+                if (witness_first)
+                    original->release();
+                made->release();
+                own_snapshot->release();
+                EXPECT_EQ(kind.value(orphan), 1.5f);
+                orphan->release();
+                if (!witness_first && !live_freed)
+                    original->release();
+            }
         }
     }
 }
