@@ -12,6 +12,13 @@
 // the recorder it was handed to) holds it once and lets go of it once, and
 // the last to let go frees it; a live object writes into a part only while
 // it alone holds it.
+//
+// A snapshot knows the live object it was taken from by get_origin(), an
+// identity never handed out twice, not by its address: the snapshot may
+// outlive that object, and a new object made where it was is another.
+//
+// A part's parent is set by the object that holds it: a copy or restore
+// never takes the other's parent, which may go before the part.
 namespace doc_ownership {
 
 enum class Take {
@@ -23,9 +30,16 @@ enum class Take {
 // How `self` takes the parts of `other` in a copy (`copying`) or a restore:
 // - from itself, nothing;
 // - a snapshot shares with its own live object and that object's other
-//   snapshots, copy or restore alike, and takes nothing from anyone else;
+//   snapshots (those of its snapshots too, and after the live object went),
+//   copy or restore alike, and takes nothing from anyone else, not even
+//   plain fields: it stays what its live object was when it was taken, the
+//   state an undo goes back to. Taking another's state would have the undo
+//   put that into the live object, and sharing another's parts would join
+//   two families that each edit their parts as their own;
 // - a live object shares with its own snapshot when restored from it (the
-//   undo step) and copies in every other case.
+//   undo step) and copies in every other case: a restore from another
+//   object is a copy, and so is a copy from its own snapshot (what it takes
+//   back it may edit, and the snapshot must not change).
 Take how(const DocObjectI& self, const DocObjectI& other, bool copying);
 
 inline void hold(DocObjectI* part)
