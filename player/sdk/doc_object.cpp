@@ -14,12 +14,12 @@ void DocObjectI::set_source(DocObjectI* source)
 {
     m_pSource = source;
     if (!source) {
-        m_oOrigin.id = 0;
+        m_iOrigin = 0;
         return;
     }
-    if (source->m_oOrigin.id == 0)
-        source->m_oOrigin.id = g_iLastOrigin.fetch_add(1, std::memory_order_relaxed) + 1;
-    m_oOrigin.id = source->m_oOrigin.id;
+    if (source->m_iOrigin == 0)
+        source->m_iOrigin = g_iLastOrigin.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_iOrigin = source->m_iOrigin;
 }
 
 void DocObjectI::release()
