@@ -17,7 +17,7 @@ class FileListC : public DocObjectI {
 public:
     FileListC() = default;
     // Snapshot shell of `source`: shares the live list's handles, once filled.
-    explicit FileListC(DocObjectI* source) { m_pSource = source; }
+    explicit FileListC(DocObjectI* source) { set_source(source); }
     FileListC(const FileListC&) = delete;
     FileListC& operator=(const FileListC&) = delete;
     // Lets go of each handle, which lets go of its importable first.

@@ -16,7 +16,7 @@ constexpr uint32_t CHUNK_VERSION = 1;
 
 LayerC::LayerC() : m_pActiveRange(new ActiveRangeC()) {}
 
-LayerC::LayerC(DocObjectI* source) { m_pSource = source; }
+LayerC::LayerC(DocObjectI* source) { set_source(source); }
 
 LayerC::~LayerC()
 {
@@ -61,7 +61,7 @@ void LayerC::take_layer(const LayerC& layer, bool copying)
         return;
     m_sName = layer.m_sName;
     m_iFlags = layer.m_iFlags;
-    m_pParent = layer.m_pParent;
+    // The parent stays: only the scene that holds a layer sets it.
     m_pActiveRange = doc_ownership::take_part(take, *this, m_pActiveRange, layer.m_pActiveRange);
     std::vector<EffectI*> effects = doc_ownership::take_parts(take, m_aEffects, layer.m_aEffects, [this](EffectI* effect) {
         auto* duplicate = static_cast<EffectI*>(effect->duplicate());

@@ -51,7 +51,8 @@ public:
     void set_parent(SceneC* scene) { m_pParent = scene; }
 
 private:
-    // Takes the other's fields and parts as the ownership rule says.
+    // Takes the other's fields and parts as the ownership rule says; the
+    // parent stays.
     void take_layer(const LayerC& layer, bool copying);
     int load_effect(ChunkFileReaderC* reader);
     void drop_effects();

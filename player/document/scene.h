@@ -28,7 +28,7 @@ public:
 
     SceneC() = default;
     // Snapshot shell of `source`: shares the live scene's layers.
-    explicit SceneC(DocObjectI* source) { m_pSource = source; }
+    explicit SceneC(DocObjectI* source) { set_source(source); }
     SceneC(const SceneC&) = delete;
     SceneC& operator=(const SceneC&) = delete;
     // A live scene releases its layers.

@@ -34,7 +34,7 @@ SceneImageImporterC::SceneImageImporterC() { SceneImageBuffersC::add_importer(th
 
 SceneImageImporterC::SceneImageImporterC(DocObjectI* source)
 {
-    m_pSource = source;
+    set_source(source);
     SceneImageBuffersC::add_importer(this);
 }
 

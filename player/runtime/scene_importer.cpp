@@ -29,7 +29,7 @@ SceneImporterDescC* SceneImporterDescC::instance()
 
 SceneImporterC::SceneImporterC() : m_pScene(new SceneC()) {}
 
-SceneImporterC::SceneImporterC(DocObjectI* source) { m_pSource = source; }
+SceneImporterC::SceneImporterC(DocObjectI* source) { set_source(source); }
 
 // A snapshot's scene is itself a snapshot shell, which releases no layers.
 SceneImporterC::~SceneImporterC() { DataObjectI::release(m_pScene); }

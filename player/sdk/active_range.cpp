@@ -20,7 +20,7 @@ bool valid_index(const std::vector<AnimKeyC*>& keys, int index)
 
 }  // namespace
 
-ActiveRangeC::ActiveRangeC(DocObjectI* source) { m_pSource = source; }
+ActiveRangeC::ActiveRangeC(DocObjectI* source) { set_source(source); }
 
 ActiveRangeC::~ActiveRangeC() { drop_keys(); }
 

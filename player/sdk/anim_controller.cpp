@@ -75,7 +75,7 @@ void AnimControllerC::prefetch_fields(int first, int count) const
     }
 }
 
-AnimControllerC::AnimControllerC(DocObjectI* source) { m_pSource = source; }
+AnimControllerC::AnimControllerC(DocObjectI* source) { set_source(source); }
 
 AnimControllerC::~AnimControllerC()
 {
@@ -162,14 +162,22 @@ void AnimControllerC::take_from(const AnimControllerC& track, bool copying)
     // The other's keys are taken before this track lets go of its own: the
     // other may be a snapshot of this track, sharing them.
     std::vector<AnimKeyC*> keys = doc_ownership::take_parts(take, m_aKeys, track.m_aKeys);
-    if (!m_pSource)
-        untell_keys();
-    doc_ownership::let_go_of_dropped(*this, m_aKeys, keys);
+    // Only the keys that go stop telling this track: an undo of one key
+    // costs a pass over the lists, not a visit to every key besides.
+    doc_ownership::let_go_of_dropped(m_aKeys, keys, [this](AnimKeyC* key) {
+        key->untell_edits_to(&m_oEdits);
+        doc_ownership::let_go(*this, key);
+    });
+    // The lists may name keys that went; the keys are prepared whole next,
+    // as the ties are not known.
+    m_oEdits.restart();
+    m_aUnprepared.clear();
+    m_bUnpreparedKnown = true;
     m_aKeys = std::move(keys);
     m_oPacked = std::move(packed);
     m_oTimes.clear();
-    m_oMirror = MirrorKeysC{};
     m_iTies = -1;
+    // The mirror's room is kept: it is written whole again.
     mirror_keys();
 }
 

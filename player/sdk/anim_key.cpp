@@ -36,7 +36,7 @@ void AnimKeyC::tell_edits_to(EditRecordC* record)
 
 // AnimKeyC
 
-AnimKeyC::AnimKeyC(DocObjectI* source) { m_pSource = source; }
+AnimKeyC::AnimKeyC(DocObjectI* source) { set_source(source); }
 
 AnimKeyC* AnimKeyC::create() { return new AnimKeyC(); }
 
@@ -85,7 +85,7 @@ int AnimKeyC::load(ChunkFileReaderC* reader)
 
 // FloatAnimKeyC
 
-FloatAnimKeyC::FloatAnimKeyC(DocObjectI* source) : FloatAnimKeyC(0) { m_pSource = source; }
+FloatAnimKeyC::FloatAnimKeyC(DocObjectI* source) : FloatAnimKeyC(0) { set_source(source); }
 
 FloatAnimKeyC* FloatAnimKeyC::create(int component_count) { return new FloatAnimKeyC(component_count); }
 
@@ -265,7 +265,7 @@ void FloatKeyBlockC::drop()
 
 FileAnimKeyC::FileAnimKeyC() : AnimKeyC(0, FLAG_FILE) { m_eKind = KIND_FILE; }
 
-FileAnimKeyC::FileAnimKeyC(DocObjectI* source) : FileAnimKeyC() { m_pSource = source; }
+FileAnimKeyC::FileAnimKeyC(DocObjectI* source) : FileAnimKeyC() { set_source(source); }
 
 FileAnimKeyC* FileAnimKeyC::create() { return new FileAnimKeyC(); }
 

@@ -184,8 +184,6 @@ void AnimControllerC::mirror_keys() const
         m_oMirror = MirrorKeysC{};
         return;
     }
-    for (AnimKeyC* key : m_aKeys)
-        key->tell_edits_to(&m_oEdits);
     // Counted before the objects are read: an edit meanwhile leaves the
     // copies behind, never ahead.
     const uint64_t edits = m_oEdits.count();
@@ -195,19 +193,21 @@ void AnimControllerC::mirror_keys() const
     m_iMirrored = edits;
     // Edits before the copies need not be listed for the copies any more.
     restart_record();
-    if (n == 0 || m_iType == TYPE_FILE || m_iCount < 0 || m_iCount > MAX_COMPONENTS) {
-        m_oMirror = MirrorKeysC{};
-        return;
+    bool records = n != 0 && m_iType != TYPE_FILE && m_iCount >= 0 && m_iCount <= MAX_COMPONENTS;
+    if (records) {
+        m_oMirror.count = m_iCount;
+        m_oMirror.resize(n);
     }
-    m_oMirror.count = m_iCount;
-    m_oMirror.resize(n);
+    // One visit to each key: it tells this track from now on (no edit comes
+    // between the count and here), and is copied.
     for (size_t i = 0; i < n; ++i) {
-        if (!mirror_key(i)) {
-            m_oMirror = MirrorKeysC{};
-            return;
-        }
+        m_aKeys[i]->tell_edits_to(&m_oEdits);
+        records = records && mirror_key(i);
     }
-    m_oMirror.used = static_cast<int>(n);
+    if (records)
+        m_oMirror.used = static_cast<int>(n);
+    else
+        m_oMirror = MirrorKeysC{};
 }
 
 void AnimControllerC::mirror_ranges(const KeyRange* ranges, int range_count) const

@@ -1,6 +1,26 @@
 #include "player/sdk/doc_object.h"
 
+#include <atomic>
+
 #include "player/sdk/undo_recorder.h"
+
+namespace {
+
+std::atomic<uint64_t> g_iLastOrigin{0};
+
+}  // namespace
+
+void DocObjectI::set_source(DocObjectI* source)
+{
+    m_pSource = source;
+    if (!source) {
+        m_iOrigin = 0;
+        return;
+    }
+    if (source->m_iOrigin == 0)
+        source->m_iOrigin = g_iLastOrigin.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_iOrigin = source->m_iOrigin;
+}
 
 void DocObjectI::release()
 {

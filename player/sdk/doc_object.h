@@ -20,6 +20,12 @@ public:
     virtual DocObjectI* duplicate();
     virtual DocObjectI* clone();
     virtual DocObjectI* get_source() const { return m_pSource; }
+    // The live object whose parts this one may share, by an identity that
+    // is never handed out twice: a live object's own, a snapshot's that of
+    // the live object it was taken from (through any snapshot it was taken
+    // from). It outlives that object: a new object at the same address is
+    // another. 0 for a live object no snapshot was taken of.
+    uint64_t get_origin() const { return m_iOrigin; }
     // Stores the recorder, hands it a snapshot of this object when it is not
     // null, and returns the recorder stored before.
     virtual UndoRecorderI* begin_edit(UndoRecorderI* recorder);
@@ -33,24 +39,43 @@ public:
     // One hold more: each object that holds this one (its live owner, each
     // snapshot sharing it, a recorder it was handed to) holds it once and
     // lets go of it once with release().
-    void hold() { ++m_oHolds.count; }
-    int holds() const { return m_oHolds.count; }
+    void hold() { ++m_iHolds; }
+    int holds() const { return m_iHolds; }
 
 protected:
-    // Lets go of one hold: true when it was the last, and the object goes.
-    bool let_go_of_hold() { return --m_oHolds.count == 0; }
+    DocObjectI() = default;
+    // A copy of the object is a new object: one hold, its maker's, and no
+    // identity yet.
+    DocObjectI(const DocObjectI& other)
+        : DataObjectI(other), m_pSource(other.m_pSource), m_pUndo(other.m_pUndo), m_bFlag2(other.m_bFlag2)
+    {
+    }
+    DocObjectI& operator=(const DocObjectI& other)
+    {
+        DataObjectI::operator=(other);
+        m_pSource = other.m_pSource;
+        m_pUndo = other.m_pUndo;
+        m_bFlag2 = other.m_bFlag2;
+        return *this;
+    }
 
+    // Makes this a snapshot shell of `source` (a live object when null).
+    void set_source(DocObjectI* source);
+    // Lets go of one hold: true when it was the last, and the object goes.
+    bool let_go_of_hold() { return --m_iHolds == 0; }
+
+private:
+    // In the room the root leaves after its flag.
+    int m_iHolds = 1;
+
+protected:
     DocObjectI* m_pSource = nullptr;
     UndoRecorderI* m_pUndo = nullptr;
     uint8_t m_bFlag2 = 1;
 
 private:
-    // Made with one hold, its maker's; a copy of the object is a new object.
-    struct HoldsC {
-        int count = 1;
-        HoldsC() = default;
-        HoldsC(const HoldsC&) {}
-        HoldsC& operator=(const HoldsC&) { return *this; }
-    };
-    HoldsC m_oHolds;
+    // In the room after the second flag, so that no object, key or other,
+    // grows: 56 bits, more than any run hands out. Handed out when the first
+    // snapshot is taken, so that making an object costs nothing.
+    uint64_t m_iOrigin : 56 = 0;
 };

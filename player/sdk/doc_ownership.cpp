@@ -8,10 +8,12 @@ Take how(const DocObjectI& self, const DocObjectI& other, bool copying)
 {
     if (&other == &self)
         return Take::NOTHING;
-    const DocObjectI* live = self.get_source();
-    if (live)
-        return &other == live || other.get_source() == live ? Take::SHARE : Take::NOTHING;
-    return !copying && other.get_source() == &self ? Take::SHARE : Take::COPY;
+    // By identity, not address: a snapshot may outlive its live object, and
+    // a new object at that address is another.
+    const bool family = self.get_origin() != 0 && other.get_origin() == self.get_origin();
+    if (self.get_source())
+        return family ? Take::SHARE : Take::NOTHING;
+    return !copying && family && other.get_source() ? Take::SHARE : Take::COPY;
 }
 
 void let_go(const DocObjectI& self, DocObjectI* part, DocObjectI* reported_first)

@@ -1,5 +1,7 @@
 #pragma once
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "player/sdk/doc_object.h"
@@ -10,6 +12,13 @@
 // the recorder it was handed to) holds it once and lets go of it once, and
 // the last to let go frees it; a live object writes into a part only while
 // it alone holds it.
+//
+// A snapshot knows the live object it was taken from by get_origin(), an
+// identity never handed out twice, not by its address: the snapshot may
+// outlive that object, and a new object made where it was is another.
+//
+// A part's parent is set by the object that holds it: a copy or restore
+// never takes the other's parent, which may go before the part.
 namespace doc_ownership {
 
 enum class Take {
@@ -21,9 +30,16 @@ enum class Take {
 // How `self` takes the parts of `other` in a copy (`copying`) or a restore:
 // - from itself, nothing;
 // - a snapshot shares with its own live object and that object's other
-//   snapshots, copy or restore alike, and takes nothing from anyone else;
+//   snapshots (those of its snapshots too, and after the live object went),
+//   copy or restore alike, and takes nothing from anyone else, not even
+//   plain fields: it stays what its live object was when it was taken, the
+//   state an undo goes back to. Taking another's state would have the undo
+//   put that into the live object, and sharing another's parts would join
+//   two families that each edit their parts as their own;
 // - a live object shares with its own snapshot when restored from it (the
-//   undo step) and copies in every other case.
+//   undo step) and copies in every other case: a restore from another
+//   object is a copy, and so is a copy from its own snapshot (what it takes
+//   back it may edit, and the snapshot must not change).
 Take how(const DocObjectI& self, const DocObjectI& other, bool copying);
 
 inline void hold(DocObjectI* part)
@@ -75,6 +91,89 @@ T* take_part(Take take, const DocObjectI& self, T* own, T* others)
     return take_part(take, self, own, others, [](T*) {});
 }
 
+// The lists are compared by pointer in passes over them, with no sort and
+// no allocation per part: an undo or redo, whose lists differ in a few
+// parts, costs a pass over them.
+namespace detail {
+
+// How many parts `a` and `b` hold at the same places from the front, and
+// then from the back.
+struct SameEndsC {
+    size_t front = 0;
+    size_t back = 0;
+};
+
+template <typename T>
+SameEndsC same_ends(const std::vector<T*>& a, const std::vector<T*>& b)
+{
+    SameEndsC ends;
+    const size_t n = std::min(a.size(), b.size());
+    while (ends.front < n && a[ends.front] == b[ends.front])
+        ++ends.front;
+    while (ends.back < n - ends.front && a[a.size() - 1 - ends.back] == b[b.size() - 1 - ends.back])
+        ++ends.back;
+    return ends;
+}
+
+// The parts of `count` parts from `first`, found by pointer: an open table
+// at most half full, made in one allocation.
+class PartSetC {
+public:
+    template <typename T>
+    PartSetC(T* const* first, size_t count)
+    {
+        size_t size = 8;
+        m_iShift = 61;
+        while (size < 2 * count) {
+            size *= 2;
+            --m_iShift;
+        }
+        if (count > 0)
+            m_aSlots.assign(size, nullptr);
+        m_iMask = size - 1;
+        for (size_t i = 0; i < count; ++i)
+            add(first[i]);
+    }
+    bool holds(const void* part) const
+    {
+        if (!part)
+            return m_bNull;
+        if (m_aSlots.empty())
+            return false;
+        for (size_t at = slot_of(part);; at = (at + 1) & m_iMask) {
+            if (m_aSlots[at] == part)
+                return true;
+            if (!m_aSlots[at])
+                return false;
+        }
+    }
+
+private:
+    size_t slot_of(const void* part) const
+    {
+        const auto bits = reinterpret_cast<uintptr_t>(part);
+        return size_t((uint64_t(bits) * 0x9E3779B97F4A7C15ull) >> m_iShift);
+    }
+    void add(const void* part)
+    {
+        if (!part) {
+            m_bNull = true;
+            return;
+        }
+        size_t at = slot_of(part);
+        while (m_aSlots[at] && m_aSlots[at] != part)
+            at = (at + 1) & m_iMask;
+        m_aSlots[at] = part;
+    }
+
+    std::vector<const void*> m_aSlots;
+    size_t m_iMask = 0;
+    int m_iShift = 61;
+    bool m_bNull = false;
+};
+
+}  // namespace detail
+
 // The list `self` holds after taking `others` as `take` says; `make_copy`
 // makes self's copy of one part (null for none). A part both lists hold is
 // kept as it is: the other may be a snapshot sharing it; a shared part is
@@ -84,12 +183,14 @@ std::vector<T*> take_parts(Take take, const std::vector<T*>& own, const std::vec
 {
     if (take == Take::NOTHING)
         return own;
-    std::vector<T*> sorted(own);
-    std::sort(sorted.begin(), sorted.end());
+    const detail::SameEndsC ends = detail::same_ends(own, others);
+    const detail::PartSetC held(own.data() + ends.front, own.size() - ends.front - ends.back);
     std::vector<T*> parts;
     parts.reserve(others.size());
-    for (T* part : others) {
-        if (std::binary_search(sorted.begin(), sorted.end(), part)) {
+    parts.insert(parts.end(), others.begin(), others.begin() + std::ptrdiff_t(ends.front));
+    for (size_t i = ends.front; i < others.size() - ends.back; ++i) {
+        T* part = others[i];
+        if (held.holds(part)) {
             parts.push_back(part);
         } else if (take == Take::SHARE) {
             hold(part);
@@ -98,6 +199,7 @@ std::vector<T*> take_parts(Take take, const std::vector<T*>& own, const std::vec
             parts.push_back(made);
         }
     }
+    parts.insert(parts.end(), others.end() - std::ptrdiff_t(ends.back), others.end());
     return parts;
 }
 
@@ -112,11 +214,11 @@ std::vector<T*> take_parts(Take take, const std::vector<T*>& own, const std::vec
 template <typename T, typename Leave>
 void let_go_of_dropped(const std::vector<T*>& old, const std::vector<T*>& kept, Leave&& leave)
 {
-    std::vector<T*> sorted(kept);
-    std::sort(sorted.begin(), sorted.end());
-    for (T* part : old) {
-        if (!std::binary_search(sorted.begin(), sorted.end(), part))
-            leave(part);
+    const detail::SameEndsC ends = detail::same_ends(old, kept);
+    const detail::PartSetC held(kept.data() + ends.front, kept.size() - ends.front - ends.back);
+    for (size_t i = ends.front; i < old.size() - ends.back; ++i) {
+        if (!held.holds(old[i]))
+            leave(old[i]);
     }
 }
 

@@ -6,7 +6,7 @@
 
 EffectI::EffectI() : m_pActiveRange(new ActiveRangeC()) {}
 
-EffectI::EffectI(DocObjectI* source) { m_pSource = source; }
+EffectI::EffectI(DocObjectI* source) { set_source(source); }
 
 EffectI::~EffectI() { DataObjectI::release(m_pActiveRange); }
 
@@ -29,7 +29,7 @@ doc_ownership::Take EffectI::take_base(const EffectI& effect, bool copying)
         return take;
     m_sName = effect.m_sName;
     m_iFlags = effect.m_iFlags;
-    m_pParent = effect.m_pParent;
+    // The parent stays: only the layer that holds an effect sets it.
     m_pActiveRange = doc_ownership::take_part(take, *this, m_pActiveRange, effect.m_pActiveRange);
     return take;
 }

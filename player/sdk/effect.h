@@ -76,9 +76,9 @@ protected:
     EffectI();
     // Snapshot shell of `source`: no active range of its own.
     explicit EffectI(DocObjectI* source);
-    // Name, flags, parent and the active range of `effect`, as copy (or
-    // restore) takes them; what the rule says of the two, for the derived
-    // effect's own parts.
+    // Name, flags and the active range of `effect`, as copy (or restore)
+    // takes them, never its parent; what the rule says of the two, for the
+    // derived effect's own parts.
     doc_ownership::Take take_base(const EffectI& effect, bool copying);
 
     std::string m_sName;

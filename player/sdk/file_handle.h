@@ -15,7 +15,7 @@ public:
 
     FileHandleC() = default;
     // Snapshot shell of `source`.
-    explicit FileHandleC(DocObjectI* source) { m_pSource = source; }
+    explicit FileHandleC(DocObjectI* source) { set_source(source); }
     FileHandleC(const FileHandleC&) = delete;
     FileHandleC& operator=(const FileHandleC&) = delete;
 

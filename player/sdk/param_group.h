@@ -15,7 +15,7 @@ public:
     ParamGroupI() = default;
     ParamGroupI(EffectI* parent, int id) : m_iId(id), m_pParent(parent) {}
     // Snapshot shell of `source`.
-    explicit ParamGroupI(DocObjectI* source) { m_pSource = source; }
+    explicit ParamGroupI(DocObjectI* source) { set_source(source); }
 
     // Copy takes name, flags and id; restore also the parent.
     void copy(const DocObjectI* other) override;

@@ -20,7 +20,7 @@ ParameterI::ParameterI(ParamGroupI* parent, const char* name, int id, int style,
 {
 }
 
-ParameterI::ParameterI(DocObjectI* source) { m_pSource = source; }
+ParameterI::ParameterI(DocObjectI* source) { set_source(source); }
 
 ParameterI::~ParameterI() { DataObjectI::release(m_pTrack); }
 

@@ -72,7 +72,7 @@ public:
 
 protected:
     GLImageImporterC() = default;
-    explicit GLImageImporterC(DocObjectI* source) { m_pSource = source; }
+    explicit GLImageImporterC(DocObjectI* source) { set_source(source); }
 
     // Decodes the stored bytes at their own size, rows bottom first.
     virtual bool decode_bytes(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) = 0;

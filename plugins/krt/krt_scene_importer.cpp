@@ -74,7 +74,7 @@ void walk_below(TsgNode* pRoot, Visit&& visit)
 
 KrtSceneImporterC::KrtSceneImporterC() = default;
 
-KrtSceneImporterC::KrtSceneImporterC(DocObjectI* source) { m_pSource = source; }
+KrtSceneImporterC::KrtSceneImporterC(DocObjectI* source) { set_source(source); }
 
 // A snapshot never holds a root or lists of its own, so this releases nothing
 // of its source.

@@ -23,7 +23,7 @@ public:
     static constexpr int32_t NAMED_GROUP_BASE = 1000;
 
     KrtSceneParamsC() = default;
-    explicit KrtSceneParamsC(DocObjectI* source) { m_pSource = source; }
+    explicit KrtSceneParamsC(DocObjectI* source) { set_source(source); }
     ~KrtSceneParamsC() override;
     KrtSceneParamsC(const KrtSceneParamsC&) = delete;
     KrtSceneParamsC& operator=(const KrtSceneParamsC&) = delete;

@@ -42,7 +42,7 @@ public:
         : m_sFileName(file_name), m_iDuration(duration), m_oClassId(class_id)
     {
     }
-    explicit FakeImageC(DocObjectI* source) { m_pSource = source; }
+    explicit FakeImageC(DocObjectI* source) { set_source(source); }
     ~FakeImageC() override { fake_log().push_back("image " + m_sFileName); }
 
     FakeImageC* create() override { return new FakeImageC("", -1, m_oClassId); }

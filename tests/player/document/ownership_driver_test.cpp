@@ -134,6 +134,9 @@ std::vector<Kind> kinds()
 
 TEST(DocumentOwnershipDriver, RandomSequencesFreeEachPartOnceAndReadWhatTheyMust)
 {
+    // The fakes log their ends: the log has its room before the sequences
+    // count what they allocate, so that growing it leaves nothing behind.
+    fake_log().reserve(1);
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
         EXPECT_EQ(ownership_driver::run(kind, 1, 300, 40), "");

@@ -26,7 +26,7 @@ public:
     DocObjectI* create_from(DocObjectI* source) override
     {
         NoteC* shell = new NoteC;
-        shell->m_pSource = source;
+        shell->set_source(source);
         return shell;
     }
     void copy(const DocObjectI* other) override

@@ -3,9 +3,10 @@
 // editing host edits them, snapshots, copies and restores between any two of
 // them, undo and redo through histories, with and without a recorder
 // attached, and every object, snapshot and history released in a random
-// order. Under the sanitizer build a part freed twice, read after it was
-// freed, or never freed fails the run; besides, what each object reads is
-// checked against what it must read:
+// order. Under the sanitizer build a part freed twice or read after it was
+// freed fails the run; in every build an allocation left after the final
+// releases does; besides, what each object reads is checked against what it
+// must read:
 // - a restore or copy reads what it was handed (a snapshot handed anything
 //   but its own live object or a sibling keeps what it read);
 // - nothing else changes what another live object reads, nor what a
@@ -34,6 +35,7 @@
 #include "player/sdk/vector2_parameter.h"
 #include "player/sdk/vector3_parameter.h"
 #include "tests/player/sdk/chunk_fixture.h"
+#include "tests/player/sdk/counted_allocations.h"
 #include "tests/player/sdk/ownership_table.h"
 
 namespace ownership_driver {
@@ -180,14 +182,6 @@ private:
     };
 
     std::string read(DocObjectI* object) { return m_kind.read ? m_kind.read(object) : saved(object); }
-    bool alive(int id) const
-    {
-        for (const LiveS& live : m_aLive) {
-            if (live.id == id)
-                return true;
-        }
-        return false;
-    }
     void note(const std::string& what)
     {
         m_aLog.push_back(what);
@@ -235,8 +229,15 @@ private:
         const unsigned what = m_rng() % 100;
         if (m_aLive.empty() || (what < 8 && m_aLive.size() < 3))
             return make();
-        if (what < 20)
-            return release_one();
+        if (what < 20) {
+            release_one();
+            // Most likely where what was released was: a snapshot of it, or
+            // of the snapshot released, must not take the new object for
+            // its own.
+            if (m_sError.empty() && m_rng() % 2)
+                make();
+            return;
+        }
         if (what < 34)
             return snapshot();
         if (what < 62)
@@ -286,8 +287,20 @@ private:
         m_aKept.clear();
     }
 
+    // Of a live object, or of a snapshot (its live object's still, or an
+    // orphan's).
     void snapshot()
     {
+        if (!m_aSnaps.empty() && m_rng() % 3 == 0) {
+            const size_t of = size_t(pick(m_rng, m_aSnaps.size()));
+            DocObjectI* snapshot = m_aSnaps[of].object->clone();
+            const std::string reads = read(m_aSnaps[of].object);
+            m_aSnaps.push_back({snapshot, m_aSnaps[of].source, true, read(snapshot)});
+            note("snapshot " + std::to_string(m_aSnaps.size() - 1) + " of snapshot " + std::to_string(of));
+            if (m_aSnaps.back().recorded != reads)
+                fail("a snapshot of a snapshot reads other than it");
+            return;
+        }
         const LiveS& live = m_aLive[size_t(pick(m_rng, m_aLive.size()))];
         DocObjectI* snapshot = live.object->clone();
         m_aSnaps.push_back({snapshot, live.id, true, read(snapshot)});
@@ -296,15 +309,13 @@ private:
             fail("a snapshot reads other than its object");
     }
 
-    // A restore or copy between two of the objects, a snapshot of a live
-    // object that is gone taking no part.
+    // A restore or copy between two of the objects, orphans (snapshots of
+    // a live object that is gone) too: they share with each other only.
     void take()
     {
         std::vector<size_t> snaps;
-        for (size_t s = 0; s < m_aSnaps.size(); ++s) {
-            if (alive(m_aSnaps[s].source))
-                snaps.push_back(s);
-        }
+        for (size_t s = 0; s < m_aSnaps.size(); ++s)
+            snaps.push_back(s);
         const size_t choices = m_aLive.size() + snaps.size();
         const size_t t = m_rng() % choices;
         size_t h = m_rng() % choices;
@@ -465,8 +476,17 @@ private:
 inline std::string run(const Kind& kind, unsigned first_seed, int sequences, int steps)
 {
     for (int s = 0; s < sequences; ++s) {
-        RunC run(kind, first_seed + unsigned(s));
-        const std::string error = run.run(steps);
+        const long before = counted_allocations::outstanding();
+        std::string error;
+        {
+            RunC run(kind, first_seed + unsigned(s));
+            error = run.run(steps);
+        }
+        // Every object, snapshot and history is released by now: what is
+        // left was never freed.
+        const long left = counted_allocations::outstanding() - before;
+        if (error.empty() && left != 0)
+            error = kind.name + ": " + std::to_string(left) + " allocations left after the final releases";
         if (!error.empty())
             return "seed " + std::to_string(first_seed + unsigned(s)) + ": " + error;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ownership_table.h"
+#include "part_edit_table.h"
 #include "player/sdk/active_range.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/float_parameter.h"
@@ -77,6 +78,81 @@ TEST(RestoreCopy, EachObjectOwnsWhatItHoldsWhateverItIsHanded)
     };
     for (const auto& kind : kinds)
         ownership_table::run(kind);
+}
+
+TEST(RestoreCopy, WhatMustBeCopiedSharesNoPartAnEditReaches)
+{
+    using part_edit_table::Parts;
+    const auto track = [](float a, float b) -> DocObjectI* {
+        return make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, a), linear_key(100, b)}).release();
+    };
+    const auto track_at = [](void* room) -> DocObjectI* { return new (room) AnimControllerC(); };
+    const auto track_parts = [](DocObjectI* object) {
+        Parts parts;
+        part_edit_table::add_keys(parts, static_cast<AnimControllerC*>(object));
+        return parts;
+    };
+    const auto edit_track = [](DocObjectI* object) { part_edit_table::set_first_key(static_cast<AnimControllerC*>(object)); };
+    const part_edit_table::Kind kinds[] = {
+        {"track", track, track_value, track_at, track_parts, edit_track},
+        {"loaded track",
+         [](float a, float b) -> DocObjectI* {
+             auto built = make_track(AnimControllerC::TYPE_FLOAT, {linear_key(0, a), linear_key(100, b)});
+             auto* loaded = new AnimControllerC();
+             EXPECT_EQ(load_document(save_document(built.get()), loaded), CHUNK_OK);
+             return loaded;
+         },
+         track_value, track_at, track_parts, edit_track},
+        {"float parameter", [](float a, float b) -> DocObjectI* { return animated_float(a, b); },
+         [](DocObjectI* object) { return param_value(static_cast<ParameterI*>(object)); },
+         [](void* room) -> DocObjectI* { return new (room) FloatParameterC(); },
+         [](DocObjectI* object) {
+             Parts parts;
+             part_edit_table::add_keys(parts, static_cast<ParameterI*>(object)->get_controller());
+             return parts;
+         },
+         [](DocObjectI* object) { part_edit_table::set_first_key(static_cast<ParameterI*>(object)->get_controller()); }},
+        {"active range",
+         [](float a, float b) -> DocObjectI* {
+             auto* range = new ActiveRangeC();
+             range->add_key(static_cast<int>(100.0f * a));
+             range->add_key(static_cast<int>(100.0f * b));
+             return range;
+         },
+         [](DocObjectI* object) {
+             const auto* range = static_cast<ActiveRangeC*>(object);
+             return static_cast<float>(range->get_key_time(0) + range->get_key_time(1)) / 200.0f;
+         },
+         [](void* room) -> DocObjectI* { return new (room) ActiveRangeC(); },
+         [](DocObjectI* object) {
+             Parts parts;
+             part_edit_table::add_keys(parts, static_cast<ActiveRangeC*>(object));
+             return parts;
+         },
+         [](DocObjectI* object) { static_cast<ActiveRangeC*>(object)->get_key(0)->set_time(0); }},
+        {"parameter group",
+         [](float a, float b) -> DocObjectI* {
+             ParamListGroupC* group = ParamListGroupC::create(nullptr, "g", 0);
+             FloatParameterC* p = animated_float(a, b);
+             p->set_parent(group);
+             group->add_param(p);
+             return group;
+         },
+         [](DocObjectI* object) { return param_value(static_cast<ParamListGroupC*>(object)->get_param(0)); },
+         [](void* room) -> DocObjectI* { return new (room) ParamListGroupC(); },
+         [](DocObjectI* object) {
+             Parts parts;
+             part_edit_table::add_params(parts, static_cast<ParamGroupI*>(object));
+             return parts;
+         },
+         [](DocObjectI* object) {
+             part_edit_table::set_first_key(static_cast<ParamListGroupC*>(object)->get_param(0)->get_controller());
+         }},
+    };
+    for (const auto& kind : kinds) {
+        part_edit_table::run_orphans(kind);
+        part_edit_table::run_copy_back(kind);
+    }
 }
 
 }  // namespace
