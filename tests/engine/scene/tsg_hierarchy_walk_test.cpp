@@ -137,6 +137,41 @@ TEST(TsgHierarchyWalk, ADrawnSubtreeFoundOpenIsNotEnteredAgain)
     EXPECT_EQ(logged("leaf draw"), 1);
 }
 
+TEST(TsgHierarchyWalk, ABillboardInTwoSlotsIsDrawnOnce)
+{
+    // The billboard's draw places its subtree by a walk of its own inside
+    // the draw's: the draw still knows it entered the billboard.
+    for (const bool bSameNode : {true, false}) {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        auto* pOther = new TsgNode;
+        spRoot->AttachChild(pOther);
+        auto* pBillboard = new TsgBillboardNode;
+        pBillboard->AttachChild(tickingLeaf("leaf"));
+        (bSameNode ? spRoot.Get() : pOther)->AttachChild(pBillboard);
+        spRoot->AttachChild(pBillboard);
+        Viewer viewer;
+        sceneLog().clear();
+        viewer.Play(spRoot.Get());
+        EXPECT_EQ(logged("leaf draw"), 1) << bSameNode;
+        EXPECT_EQ(logged("leaf tick update 0.000000"), 1) << bSameNode;
+    }
+}
+
+TEST(TsgHierarchyWalk, ASecondHolderLetGoKeepsTheChildWithItsParent)
+{
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgSmartPointer<TsgNode> spFirst = new TsgNode;
+    TsgSceneTestLeaf* pLeaf = tickingLeaf("leaf");
+    spFirst->AttachChild(pLeaf);
+    spRoot->AttachChild(pLeaf);
+    spFirst.Reset();
+    EXPECT_EQ(pLeaf->GetParent(), spRoot.Get());
+    Viewer viewer;
+    sceneLog().clear();
+    viewer.Play(spRoot.Get());
+    EXPECT_EQ(logged("leaf draw"), 1);
+}
+
 // Counts the objects of the generator that are freed.
 int& freedCount()
 {
