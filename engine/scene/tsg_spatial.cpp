@@ -465,9 +465,24 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     if (pRenderer == nullptr || pSpatial == nullptr || pSpatial->m_uForceCull != 0) {
         return false;
     }
-    TsgWalkPass pass(TsgWalkPass::DRAW);
-    pass.m_pRenderer = pRenderer;
-    return TsgHierarchyWalk::Run(pass, pSpatial, TsgWalkList::CHILD) && pSpatial->m_uVisible != 0;
+    if (!pSpatial->m_bNode) {
+        TsgWalkPass pass(TsgWalkPass::DRAW);
+        pass.m_pRenderer = pRenderer;
+        return TsgHierarchyWalk::Run(pass, pSpatial, TsgWalkList::CHILD) && pSpatial->m_uVisible != 0;
+    }
+    // A node's own Draw (which a kind may extend) walks its subtree; the
+    // walk honours the flags of every spatial below it as these.
+    TsgCamera* pCamera = pRenderer->GetCamera();
+    if (pCamera == nullptr) {
+        return false;
+    }
+    const std::uint32_t uMask = pCamera->GetActivePlaneMask();
+    const bool bDrawn = pSpatial->m_uVisible != 0;
+    if (bDrawn) {
+        pSpatial->Draw(pRenderer);
+    }
+    pCamera->SetActivePlaneMask(uMask);
+    return bDrawn;
 }
 
 namespace {
