@@ -40,15 +40,9 @@ struct Frame {
     TsgSphere m_kBefore;
 };
 
-struct Stamp {
-    TsgSmartPointer<TsgSpatial> m_spSpatial;
-    std::uint32_t m_uSerial;
-};
-
 struct Buffers {
     std::vector<Frame> m_aFrames;
     std::vector<Entry> m_aEntries;
-    std::vector<Stamp> m_aStamps;
 };
 
 thread_local int t_iNesting = 0;
@@ -78,13 +72,12 @@ void runControllers(TsgSpatial* p, std::int32_t iMode, float fTime)
 
 class Walk {
 public:
-    Walk(TsgWalkPass& pass, Buffers& buffers, std::uint32_t uSerial, bool bNested)
-        : m_pass(pass), m_aFrames(buffers.m_aFrames), m_aEntries(buffers.m_aEntries), m_aStamps(buffers.m_aStamps),
-          m_uSerial(uSerial), m_uBit(static_cast<std::uint16_t>(1u << pass.m_eKind)), m_bNested(bNested)
+    Walk(TsgWalkPass& pass, Buffers& buffers, std::uint32_t uSerial)
+        : m_pass(pass), m_aFrames(buffers.m_aFrames), m_aEntries(buffers.m_aEntries), m_uSerial(uSerial),
+          m_uBit(static_cast<std::uint16_t>(1u << pass.m_eKind))
     {
         m_aFrames.clear();
         m_aEntries.clear();
-        m_aStamps.clear();
     }
     ~Walk()
     {
@@ -92,13 +85,8 @@ public:
         for (const Frame& f : m_aFrames) {
             TsgWalkAccess::Open(f.m_pSpatial) &= static_cast<std::uint16_t>(~m_uBit);
         }
-        // The walk this one runs inside finds its own marks again.
-        for (auto it = m_aStamps.rbegin(); it != m_aStamps.rend(); ++it) {
-            TsgWalkAccess::Serial(it->m_spSpatial.Get()) = it->m_uSerial;
-        }
         m_aFrames.clear();
         m_aEntries.clear();
-        m_aStamps.clear();
     }
 
     bool Run(TsgSpatial* pRoot, TsgWalkList::How eHow)
@@ -145,11 +133,10 @@ private:
         if (!EnterStep(f, eHow, pPortal, bDescend)) {
             return false;
         }
+        // Marked once its own step ran: a walk that step starts (a billboard
+        // placing its subtree) leaves it marked for this one.
         ++t_uEntered;
         TsgWalkAccess::Open(p) |= m_uBit;
-        if (m_bNested) {
-            m_aStamps.push_back({p, TsgWalkAccess::Serial(p)});
-        }
         TsgWalkAccess::Serial(p) = m_uSerial;
         if (bDescend && f.m_pNode != nullptr && !m_bStop) {
             TsgWalkList list(m_aEntries);
@@ -331,10 +318,8 @@ private:
     TsgWalkPass& m_pass;
     std::vector<Frame>& m_aFrames;
     std::vector<Entry>& m_aEntries;
-    std::vector<Stamp>& m_aStamps;
     std::uint32_t m_uSerial;
     std::uint16_t m_uBit;
-    bool m_bNested;
     bool m_bStop = false;
 };
 
@@ -362,9 +347,8 @@ bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
         Nesting& operator=(const Nesting&) = delete;
     };
     Buffers& buffers = buffersAt(t_iNesting);
-    const bool bNested = t_iNesting > 0;
     const Nesting nesting;
-    Walk walk(pass, buffers, ++t_uSerial, bNested);
+    Walk walk(pass, buffers, ++t_uSerial);
     return walk.Run(pRoot, eHow);
 }
 

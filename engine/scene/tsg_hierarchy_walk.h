@@ -26,11 +26,10 @@ struct TsgRenderStateStacks;
 // their nodes do. A spatial reached otherwise (a room through a portal,
 // the room the eye is in) is entered once per walk as well.
 // A walk may start inside another one's visit (a multi-pass node draws its
-// held subtree, a billboard places its children when drawn): it gives the
-// outer walk's marks back when it ends, a spatial that a walk of the same
-// pass is inside is never entered again, so a link that leads back ends
-// there, and walks nest at most MAX_NESTED deep (a chain of multi-pass
-// nodes each holding the next).
+// held subtree, a billboard places its children when drawn): a spatial
+// that a walk of the same pass is inside is never entered again, so a link
+// that leads back ends there, and walks nest at most MAX_NESTED deep (a
+// chain of multi-pass nodes each holding the next).
 class TsgWalkPass {
 public:
     enum Kind : std::uint8_t { UPDATE, PLACE, PREPROCESS, POSTPROCESS, STATES, DRAW, PICK, FIND, COLLECT, VISIT };

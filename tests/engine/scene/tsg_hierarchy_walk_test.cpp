@@ -151,8 +151,11 @@ TEST(TsgHierarchyWalk, ABillboardInTwoSlotsIsDrawnOnce)
         spRoot->AttachChild(pBillboard);
         Viewer viewer;
         sceneLog().clear();
-        viewer.Play(spRoot.Get());
+        const std::vector<std::uint64_t> aEntered = viewer.Play(spRoot.Get());
         EXPECT_EQ(logged("leaf draw"), 1) << bSameNode;
+        // The draw enters the four spatials once, the billboard's placement
+        // the billboard and its leaf.
+        EXPECT_EQ(aEntered[4], 4u + 2u) << bSameNode;
         EXPECT_EQ(logged("leaf tick update 0.000000"), 1) << bSameNode;
     }
 }
