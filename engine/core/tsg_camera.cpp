@@ -6,6 +6,7 @@
 
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
@@ -175,9 +176,7 @@ TsgStringTreePtr TsgCamera::ExpandStringTree(TsgObject* pObject, bool bFull)
 
 void TsgCamera::Update(float fTime)
 {
-    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
-        p->Update(fTime);
-    }
+    TsgRunControllers(this, fTime);
     UpdateFrustumPlanes();
     ApplyViewport();
     UpdateWorldPlanes();

@@ -5,6 +5,7 @@
 
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_stream.h"
@@ -128,12 +129,7 @@ void TsgLight::AddSpecular(const TsgMatrix3f&, const TsgVector3f&, float, const 
 {
 }
 
-void TsgLight::UpdateControllers(float fTime)
-{
-    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
-        p->Update(fTime);
-    }
-}
+void TsgLight::UpdateControllers(float fTime) { TsgRunControllers(this, fTime); }
 
 TsgVector3f TsgLight::AimedDirection(const TsgVector3f& vToTarget, const TsgMatrix4f& m, bool bInheritUp,
                                      std::uint8_t uViewAxis, bool bFlip, float fRollDegrees)

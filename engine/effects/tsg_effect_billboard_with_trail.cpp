@@ -6,31 +6,18 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_sink.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
 
 constexpr std::uint32_t TRAIL_IDS[3] = {10249, 10250, 10251};
-// Root first, each ancestor once, in a loop (no call per level), even
-// where the parents come round.
-void evaluateAncestors(TsgSpatial* pSpatial, float fTime)
-{
-    std::vector<TsgSpatial*> apPath;
-    for (TsgSpatial* p : TsgChainLinks<TsgSpatial, TsgParentLink>(pSpatial, TsgParentLink{})) {
-        apPath.push_back(p);
-    }
-    for (auto it = apPath.rbegin(); it != apPath.rend(); ++it) {
-        // Only this spatial: a node's own update would run its whole subtree.
-        (*it)->TsgSpatial::UpdateWorldTransform(fTime);
-    }
-}
 
 }  // namespace
 
@@ -52,9 +39,6 @@ std::span<const TsgEffectField<TsgEffectBillboardWithTrail>> TsgEffectBillboardW
 
 bool TsgEffectBillboardWithTrail::UpdateForTime(float fTime)
 {
-    if (m_bBusy) {
-        return true;
-    }
     TsgUpdateControllers(this, fTime);
     m_fTime = fTime;
     return true;
@@ -138,11 +122,10 @@ bool TsgEffectBillboardWithTrail::BuildQuads(const float* m)
 
 void TsgEffectBillboardWithTrail::EvaluateChain(float fTime)
 {
+    // The path's placement alone: the states' and effects' time updates (this
+    // effect's among them) stay at the frame's time.
     auto* pMesh = TsgEffectMeshTarget(*this);
-    if (pMesh->GetParent() != nullptr) {
-        evaluateAncestors(pMesh->GetParent(), fTime);
-    }
-    pMesh->UpdateWorldTransform(fTime);
+    TsgHierarchyWalk::PlacePathAt(pMesh, fTime);
     pMesh->RefreshWorldBound();
 }
 
@@ -162,7 +145,6 @@ void TsgEffectBillboardWithTrail::EmitTrail(const float* view, TsgEffectSink& si
         return;
     }
     const std::int32_t iSteps = std::min(m_iTrailSteps, MAX_TRAIL_STEPS);
-    m_bBusy = true;
     TsgVector3f R, U, N;
     TsgCameraBasis(view, 0.0f, true, R, U, N);
     const float fStored = m_fTime;
@@ -205,7 +187,6 @@ void TsgEffectBillboardWithTrail::EmitTrail(const float* view, TsgEffectSink& si
     // Later draws of this frame read the chain's world data: back to now.
     EvaluateChain(fStored);
     RunTrailControllers(fStored);
-    m_bBusy = false;
 }
 
 bool TsgEffectBillboardWithTrail::drawEffect()

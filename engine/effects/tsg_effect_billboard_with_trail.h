@@ -64,8 +64,8 @@ public:
     float m_fAmplitude = 10.0f;
 
 private:
-    // The target's own world update at the time, after its ancestors' own
-    // (not their other children).
+    // The target's placement at the time, after its ancestors' (not their
+    // other children).
     void EvaluateChain(float fTime);
     void RunTrailControllers(float fTime);
 
@@ -74,7 +74,6 @@ private:
     std::vector<TsgT2N3V3> m_aVertices;
     bool m_bHasBuffer = false;
     float m_fTime = 0.0f;
-    bool m_bBusy = false;
     TsgController* m_apTrailControllers[3] = {nullptr, nullptr, nullptr};
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
@@ -170,12 +171,7 @@ void TsgGeometry::UpdateWorldTransform(float fTime)
 {
     TsgSpatial::UpdateWorldTransform(fTime);
     for (TsgObject* pConstants : {m_spVertexConstants.Get(), m_spPixelConstants.Get()}) {
-        if (pConstants == nullptr) {
-            continue;
-        }
-        for (TsgController* p : TsgLinksFrom(pConstants->GetFirstController())) {
-            p->Update(fTime);
-        }
+        TsgRunControllers(pConstants, fTime);
     }
 }
 

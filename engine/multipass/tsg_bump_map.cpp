@@ -10,6 +10,7 @@
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 namespace {
 
@@ -146,24 +147,31 @@ std::size_t TsgBumpMap::GetHeapSize() const
 
 std::size_t TsgBumpMap::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
 
-TsgObject* TsgBumpMap::FindByName(const char* sName)
+TsgObject* TsgBumpMap::FindInLinked(const char* sName)
 {
-    return TsgFindByName(*this, m_bBusy, sName,
+    return TsgFindInLinked(sName,
                          {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
                           m_spBlending.Get()});
 }
 
-void TsgBumpMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgBumpMap::CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgCollectByName(*this, m_bBusy, sName,
+    TsgCollectInLinked(sName,
                      {m_spNormalMap.Get(), m_spPlainState.Get(), m_spModulatedState.Get(), m_spLight.Get(),
                       m_spBlending.Get()},
                      aFound);
 }
 
-void TsgBumpMap::Draw(TsgRenderer* pRenderer)
+void TsgBumpMap::DrawOwn(TsgRenderer* pRenderer)
 {
-    TsgDrawShown(m_bBusy, [&] { pRenderer->DrawBumpMap(this); }, m_kChild);
+    TsgDrawShown([&] { pRenderer->DrawBumpMap(this); }, m_kChild);
+}
+
+void TsgBumpMap::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
+{
+    if (pass.m_eKind != TsgWalkPass::DRAW) {
+        TsgNode::PassOn(pass, list);
+    }
 }
 
 void TsgBumpMap::RefreshWorldBound()

@@ -32,9 +32,12 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
-    void Draw(TsgRenderer* pRenderer) override;
+    TsgObject* FindInLinked(const char* sName) override;
+    void CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // The renderer's passes over what the node holds; a draw goes on to
+    // none of the children.
+    void DrawOwn(TsgRenderer* pRenderer) override;
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
     // The child's world bound.
     void RefreshWorldBound() override;
 
@@ -79,7 +82,6 @@ private:
     TsgSmartPointer<TsgLight> m_spLight;
     TsgSmartPointer<TsgBlendingState> m_spBlending;
     bool m_bModulated = false;
-    bool m_bBusy = false;
     // Grows to the largest mesh drawn; never shared with a mesh.
     std::vector<TsgColorRGB> m_aLightVectors;
 };

@@ -4,6 +4,7 @@
 #include "engine/multipass/tsg_multipass_links.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 namespace {
 
@@ -96,19 +97,26 @@ std::size_t TsgGlossMap::GetHeapSize() const
 
 std::size_t TsgGlossMap::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
 
-TsgObject* TsgGlossMap::FindByName(const char* sName)
+TsgObject* TsgGlossMap::FindInLinked(const char* sName)
 {
-    return TsgFindByName(*this, m_bBusy, sName, {m_spTextureState.Get(), m_spBlending.Get()});
+    return TsgFindInLinked(sName, {m_spTextureState.Get(), m_spBlending.Get()});
 }
 
-void TsgGlossMap::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgGlossMap::CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgCollectByName(*this, m_bBusy, sName, {m_spTextureState.Get(), m_spBlending.Get()}, aFound);
+    TsgCollectInLinked(sName, {m_spTextureState.Get(), m_spBlending.Get()}, aFound);
 }
 
-void TsgGlossMap::Draw(TsgRenderer* pRenderer)
+void TsgGlossMap::DrawOwn(TsgRenderer* pRenderer)
 {
-    TsgDrawShown(m_bBusy, [&] { pRenderer->DrawGlossMap(this); }, m_kChild);
+    TsgDrawShown([&] { pRenderer->DrawGlossMap(this); }, m_kChild);
+}
+
+void TsgGlossMap::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
+{
+    if (pass.m_eKind != TsgWalkPass::DRAW) {
+        TsgNode::PassOn(pass, list);
+    }
 }
 
 void TsgGlossMap::RefreshWorldBound()

@@ -30,9 +30,12 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
-    void Draw(TsgRenderer* pRenderer) override;
+    TsgObject* FindInLinked(const char* sName) override;
+    void CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // The renderer's passes over what the node holds; a draw goes on to
+    // none of the children.
+    void DrawOwn(TsgRenderer* pRenderer) override;
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
     // The child's world bound.
     void RefreshWorldBound() override;
 
@@ -52,7 +55,6 @@ private:
     TsgSmartPointer<TsgTextureState> m_spTextureState;
     TsgSmartPointer<TsgBlendingState> m_spBlending;
     std::int32_t m_iUnit = 0;
-    bool m_bBusy = false;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgGlossMap)

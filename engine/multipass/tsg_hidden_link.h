@@ -68,35 +68,12 @@ private:
     TsgHiddenHold* m_pHold = nullptr;
 };
 
-// Set while a node's own walk runs: links may close a loop back to the node,
-// and the walk through it then stops instead of recursing.
-class TsgWalkGuard {
-public:
-    explicit TsgWalkGuard(bool& bBusy) : m_bBusy(bBusy), m_bEntered(!bBusy) { m_bBusy = true; }
-    ~TsgWalkGuard()
-    {
-        if (m_bEntered) {
-            m_bBusy = false;
-        }
-    }
-    TsgWalkGuard(const TsgWalkGuard&) = delete;
-    TsgWalkGuard& operator=(const TsgWalkGuard&) = delete;
-    bool Entered() const { return m_bEntered; }
-
-private:
-    bool& m_bBusy;
-    bool m_bEntered;
-};
-
 // A multi-pass node's draw: the held spatials shown around `draw` and hidden
-// again, once per walk, so that a loop back to the node draws nothing more.
+// again. The walk that draws the node never enters it twice at once, so a
+// link that leads back to it draws nothing more.
 template <class DrawT, class... LinkT>
-void TsgDrawShown(bool& bBusy, DrawT draw, const LinkT&... links)
+void TsgDrawShown(DrawT draw, const LinkT&... links)
 {
-    TsgWalkGuard guard(bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
     (links.Show(), ...);
     draw();
     (links.Hide(), ...);

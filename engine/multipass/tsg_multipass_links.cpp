@@ -71,15 +71,8 @@ void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*
     }
 }
 
-TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked)
+TsgObject* TsgFindInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked)
 {
-    TsgWalkGuard guard(bBusy);
-    if (!guard.Entered()) {
-        return nullptr;
-    }
-    if (TsgObject* pFound = kNode.TsgNode::FindByName(sName)) {
-        return pFound;
-    }
     for (TsgObject* p : apLinked) {
         if (p != nullptr) {
             if (TsgObject* pFound = p->FindByName(sName)) {
@@ -90,14 +83,9 @@ TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::in
     return nullptr;
 }
 
-void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked,
-                      std::vector<TsgObject*>& aFound)
+void TsgCollectInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked,
+                        std::vector<TsgObject*>& aFound)
 {
-    TsgWalkGuard guard(bBusy);
-    if (!guard.Entered()) {
-        return;
-    }
-    kNode.TsgNode::CollectByName(sName, aFound);
     for (TsgObject* p : apLinked) {
         if (p != nullptr) {
             p->CollectByName(sName, aFound);

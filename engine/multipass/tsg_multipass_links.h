@@ -22,11 +22,11 @@ TsgSpatial* TsgResolveHeldSpatial(TsgStream& stream, TsgStreamLink* pLink);
 
 // The node's linked objects, skipping the missing ones.
 void TsgCollectLinkedForSave(TsgStream& stream, std::initializer_list<TsgObject*> apLinked);
-// A multi-pass node's name search: its node part's, then its linked
-// objects' in order; once per walk, so that a loop back to it ends there.
-TsgObject* TsgFindByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked);
-void TsgCollectByName(TsgNode& kNode, bool& bBusy, const char* sName, std::initializer_list<TsgObject*> apLinked,
-                      std::vector<TsgObject*>& aFound);
+// A multi-pass node's name search past its subtree: its linked objects',
+// in order.
+TsgObject* TsgFindInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked);
+void TsgCollectInLinked(const char* sName, std::initializer_list<TsgObject*> apLinked,
+                        std::vector<TsgObject*>& aFound);
 
 // The main held spatial's bound merged with the other's; the other's alone
 // without a main one, and kBound left as it is without either.

@@ -6,6 +6,7 @@
 #include "engine/core/tsg_string_tree.h"
 #include "engine/multipass/tsg_mesh_plane.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgPlanarReflection::TsgPlanarReflection() : TsgNode(1, 1) {}
 
@@ -92,20 +93,19 @@ std::size_t TsgPlanarReflection::GetHeapSize() const
 
 std::size_t TsgPlanarReflection::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
 
-TsgObject* TsgPlanarReflection::FindByName(const char* sName)
+TsgObject* TsgPlanarReflection::FindInLinked(const char* sName)
 {
-    return TsgFindByName(*this, m_bBusy, sName, {m_kMirror.Get()});
+    return TsgFindInLinked(sName, {m_kMirror.Get()});
 }
 
-void TsgPlanarReflection::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgPlanarReflection::CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgCollectByName(*this, m_bBusy, sName, {m_kMirror.Get()}, aFound);
+    TsgCollectInLinked(sName, {m_kMirror.Get()}, aFound);
 }
 
-void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
+void TsgPlanarReflection::DrawOwn(TsgRenderer* pRenderer)
 {
     TsgDrawShown(
-        m_bBusy,
         [&] {
             if (m_kSubtree) {
                 pRenderer->DrawPlanarReflection(this);
@@ -114,6 +114,13 @@ void TsgPlanarReflection::Draw(TsgRenderer* pRenderer)
             }
         },
         m_kSubtree, m_kMirror);
+}
+
+void TsgPlanarReflection::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
+{
+    if (pass.m_eKind != TsgWalkPass::DRAW) {
+        TsgNode::PassOn(pass, list);
+    }
 }
 
 void TsgPlanarReflection::RefreshWorldBound()

@@ -6,6 +6,7 @@
 #include "engine/core/tsg_string_tree.h"
 #include "engine/multipass/tsg_mesh_plane.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgPlanarShadow::TsgPlanarShadow() : TsgNode(1, 1) {}
 
@@ -92,20 +93,19 @@ std::size_t TsgPlanarShadow::GetHeapSize() const
 
 std::size_t TsgPlanarShadow::GetStreamedSize() const { return TsgNode::GetStreamedSize() + RECORD_SIZE; }
 
-TsgObject* TsgPlanarShadow::FindByName(const char* sName)
+TsgObject* TsgPlanarShadow::FindInLinked(const char* sName)
 {
-    return TsgFindByName(*this, m_bBusy, sName, {m_kReceiver.Get(), m_spLight.Get()});
+    return TsgFindInLinked(sName, {m_kReceiver.Get(), m_spLight.Get()});
 }
 
-void TsgPlanarShadow::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgPlanarShadow::CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgCollectByName(*this, m_bBusy, sName, {m_kReceiver.Get(), m_spLight.Get()}, aFound);
+    TsgCollectInLinked(sName, {m_kReceiver.Get(), m_spLight.Get()}, aFound);
 }
 
-void TsgPlanarShadow::Draw(TsgRenderer* pRenderer)
+void TsgPlanarShadow::DrawOwn(TsgRenderer* pRenderer)
 {
     TsgDrawShown(
-        m_bBusy,
         [&] {
             if (!m_kCaster) {
                 DrawIfVisible(pRenderer, m_kReceiver.Get());
@@ -118,6 +118,13 @@ void TsgPlanarShadow::Draw(TsgRenderer* pRenderer)
             }
         },
         m_kCaster, m_kReceiver);
+}
+
+void TsgPlanarShadow::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
+{
+    if (pass.m_eKind != TsgWalkPass::DRAW) {
+        TsgNode::PassOn(pass, list);
+    }
 }
 
 void TsgPlanarShadow::RefreshWorldBound()

@@ -29,9 +29,12 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
-    void Draw(TsgRenderer* pRenderer) override;
+    TsgObject* FindInLinked(const char* sName) override;
+    void CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // The renderer's passes over what the node holds; a draw goes on to
+    // none of the children.
+    void DrawOwn(TsgRenderer* pRenderer) override;
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
     // The caster's world bound merged with the receiver's.
     void RefreshWorldBound() override;
 
@@ -58,7 +61,6 @@ private:
     TsgVector3f m_vNormal{0.0f, 0.0f, 0.0f};
     TsgVector3f m_vPoint{0.0f, 0.0f, 0.0f};
     std::int32_t m_iStencilValue = 0;
-    bool m_bBusy = false;
 
     static inline std::int32_t ms_iNextStencilValue = 1;
 };

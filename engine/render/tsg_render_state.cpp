@@ -4,6 +4,7 @@
 
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_string_tree.h"
 
 namespace {
@@ -20,15 +21,7 @@ int stackIndexOf(const TsgRenderState* pState)
 
 }  // namespace
 
-void TsgUpdateControllers(TsgObject* pObject, float fTime)
-{
-    if (pObject == nullptr) {
-        return;
-    }
-    for (TsgController* p : TsgLinksFrom(pObject->GetFirstController())) {
-        p->Update(fTime);
-    }
-}
+void TsgUpdateControllers(TsgObject* pObject, float fTime) { TsgRunControllers(pObject, fTime); }
 
 const TsgTypeRecord* TsgRenderState::getTypeRecord() const { return &TsgTypeOf<TsgRenderState>; }
 

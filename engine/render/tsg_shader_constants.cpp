@@ -4,6 +4,7 @@
 
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/render/tsg_binary_file.h"
 
@@ -142,9 +143,7 @@ void TsgShaderConstants::ReleaseAll()
 
 bool TsgShaderConstants::UpdateControllers(float fTime)
 {
-    for (TsgController* p : TsgLinksFrom(GetFirstController())) {
-        p->Update(fTime);
-    }
+    TsgRunControllers(this, fTime);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 const TsgTypeRecord* TsgBillboardNode::getTypeRecord() const { return &TsgTypeOf<TsgBillboardNode>; }
 
@@ -30,21 +31,24 @@ TsgStringTreePtr TsgBillboardNode::ExpandStringTree(TsgObject* pObject, bool bFu
     return pNode == nullptr ? nullptr : pNode->TsgBillboardNode::BuildStringTree(bFull);
 }
 
-void TsgBillboardNode::UpdateWorldTransform(float fTime)
+void TsgBillboardNode::UpdateOwn(float fTime)
 {
     m_fStoredTime = fTime;
-    TsgNode::UpdateWorldTransform(fTime);
+    TsgNode::UpdateOwn(fTime);
 }
 
-void TsgBillboardNode::Draw(TsgRenderer* pRenderer)
+void TsgBillboardNode::DrawOwn(TsgRenderer* pRenderer)
 {
-    if (pRenderer != nullptr) {
-        TsgSmartPointer<TsgCamera> spCamera = pRenderer->GetCamera();
-        if (spCamera) {
-            FaceCamera(spCamera.Get());
-        }
+    if (TsgCamera* pCamera = pRenderer->GetCamera()) {
+        FaceCamera(pCamera);
     }
-    TsgNode::Draw(pRenderer);
+}
+
+void TsgBillboardNode::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
+{
+    if (pass.m_eKind != TsgWalkPass::PLACE || pass.m_pRoot == this) {
+        TsgNode::PassOn(pass, list);
+    }
 }
 
 void TsgBillboardNode::FaceCamera(const TsgCamera* pCamera)

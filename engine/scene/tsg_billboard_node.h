@@ -16,10 +16,14 @@ public:
     const TsgTypeRecord* getTypeRecord() const override;
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
-    // Turns towards the renderer's camera, then draws the children.
-    void Draw(TsgRenderer* pRenderer) override;
-    // Keeps the time, then the node's world update.
-    void UpdateWorldTransform(float fTime) override;
+    // Turns towards the renderer's camera; the draw then goes on to the
+    // children.
+    void DrawOwn(TsgRenderer* pRenderer) override;
+    // Keeps the time, then the node's own world update.
+    void UpdateOwn(float fTime) override;
+    // A placement goes on to the children only from the billboard's own
+    // (FaceCamera).
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
     // Itself alone: its own draw places its subtree, so a placement from
     // above reaches each spatial of nested billboards once.
     void PlaceInWorld() override;

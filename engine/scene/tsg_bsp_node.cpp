@@ -1,9 +1,9 @@
 #include "engine/scene/tsg_bsp_node.h"
 
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgBspNode::TsgBspNode() : TsgNode(3, 0) {}
 
@@ -92,11 +92,14 @@ TsgBspNode* TsgBspNode::GetContainingLeaf(const TsgVector3f& vPoint)
     }
 }
 
-void TsgBspNode::Draw(TsgRenderer* pRenderer)
+void TsgBspNode::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
 {
-    TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
-    const TsgPassDepth depth;
-    if (pCamera == nullptr || !depth) {
+    if (pass.m_eKind != TsgWalkPass::DRAW) {
+        TsgNode::PassOn(pass, list);
+        return;
+    }
+    const TsgCamera* pCamera = pass.m_pCamera;
+    if (pCamera == nullptr) {
         return;
     }
     const TsgVector3f& vEye = pCamera->GetLocation();
@@ -115,12 +118,8 @@ void TsgBspNode::Draw(TsgRenderer* pRenderer)
     const float fAway = bPositiveSide ? fAlong : -fAlong;
     const bool bFarHidden = fLengthSquared > 0.0f && fAway > 0.0f && fAway * fAway >= fThreshold;
 
-    TsgSmartPointer<TsgSpatial> spNear = GetChild(bPositiveSide ? POSITIVE : NEGATIVE);
-    TsgSmartPointer<TsgSpatial> spFar = GetChild(bPositiveSide ? NEGATIVE : POSITIVE);
-    if (spFar && !bFarHidden) {
-        DrawDirectly(pRenderer, spFar.Get());
+    if (!bFarHidden) {
+        list.Direct(GetChild(bPositiveSide ? NEGATIVE : POSITIVE).Get());
     }
-    if (spNear) {
-        DrawDirectly(pRenderer, spNear.Get());
-    }
+    list.Direct(GetChild(bPositiveSide ? POSITIVE : NEGATIVE).Get());
 }

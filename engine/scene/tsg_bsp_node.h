@@ -39,7 +39,9 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    void Draw(TsgRenderer* pRenderer) override;
+    // A draw goes on to the far child, unless the view cone points away
+    // from it, then the near one, past their flags.
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
 
     TsgSmartPointer<TsgSpatial> GetPositiveChild() const { return GetChild(POSITIVE); }
     TsgSmartPointer<TsgSpatial> GetNegativeChild() const { return GetChild(NEGATIVE); }

@@ -1,8 +1,8 @@
 #include "engine/scene/tsg_convex_region.h"
 
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgConvexRegion::TsgConvexRegion(std::vector<TsgSmartPointer<TsgPortal>> aspPortals, TsgSpatial* pContents)
     : m_aspPortals(std::move(aspPortals))
@@ -86,11 +86,8 @@ TsgStringTreePtr TsgConvexRegion::ExpandStringTree(TsgObject* pObject, bool bFul
     return pRegion == nullptr ? nullptr : pRegion->TsgConvexRegion::BuildStringTree(bFull);
 }
 
-TsgObject* TsgConvexRegion::FindByName(const char* sName)
+TsgObject* TsgConvexRegion::FindInLinked(const char* sName)
 {
-    if (TsgObject* pFound = TsgBspNode::FindByName(sName)) {
-        return pFound;
-    }
     for (auto& spPortal : m_aspPortals) {
         if (spPortal) {
             if (TsgObject* pFound = spPortal->FindByName(sName)) {
@@ -101,9 +98,8 @@ TsgObject* TsgConvexRegion::FindByName(const char* sName)
     return nullptr;
 }
 
-void TsgConvexRegion::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgConvexRegion::CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgBspNode::CollectByName(sName, aFound);
     for (auto& spPortal : m_aspPortals) {
         if (spPortal) {
             spPortal->CollectByName(sName, aFound);
@@ -111,22 +107,17 @@ void TsgConvexRegion::CollectByName(const char* sName, std::vector<TsgObject*>& 
     }
 }
 
-void TsgConvexRegion::Draw(TsgRenderer* pRenderer)
+void TsgConvexRegion::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
 {
-    // A chain of rooms, each seen through the last one's door, is walked
-    // recursively: rooms past the pass depth bound are left out.
-    const TsgPassDepth depth;
-    if (m_uBusy != 0 || !depth) {
-        return;
-    }
-    m_uBusy = 1;
-    for (std::size_t i = 0; i < m_aspPortals.size(); ++i) {
-        if (TsgPortal* pPortal = m_aspPortals[i].Get()) {
-            pPortal->DrawThroughPortal(pRenderer);
+    // Rooms seen through doors draw first, each once per draw.
+    if (pass.m_eKind == TsgWalkPass::DRAW) {
+        for (auto& spPortal : m_aspPortals) {
+            if (spPortal) {
+                list.Through(spPortal.Get(), spPortal->GetAdjacentRegion());
+            }
         }
     }
-    TsgNode::Draw(pRenderer);
-    m_uBusy = 0;
+    TsgNode::PassOn(pass, list);
 }
 
 void TsgConvexRegion::PlaceAttached()

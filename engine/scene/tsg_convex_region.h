@@ -22,11 +22,12 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
-    // Through each portal, then every child; a second visit during the same
-    // draw returns at once.
-    void Draw(TsgRenderer* pRenderer) override;
+    // Past the subtree, the portals.
+    TsgObject* FindInLinked(const char* sName) override;
+    void CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // A draw goes through each portal into the region beyond, then on to
+    // every child.
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
 
     TsgSmartPointer<TsgSpatial> GetContents() const { return GetChild(MIDDLE); }
     TsgSmartPointer<TsgSpatial> AttachContents(TsgSpatial* pContents) { return SetChild(MIDDLE, pContents); }
@@ -37,7 +38,6 @@ public:
     {
         return i >= 0 && i < GetPortalCount() ? m_aspPortals[static_cast<std::size_t>(i)].Get() : nullptr;
     }
-    bool IsBusy() const { return m_uBusy != 0; }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
@@ -48,7 +48,6 @@ protected:
 private:
     // Counted: a portal another holder keeps is never deleted under it.
     std::vector<TsgSmartPointer<TsgPortal>> m_aspPortals;
-    std::uint8_t m_uBusy = 0;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgConvexRegion)

@@ -4,6 +4,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/scene/tsg_convex_region.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 const TsgTypeRecord* TsgConvexRegionManager::getTypeRecord() const { return &TsgTypeOf<TsgConvexRegionManager>; }
 
@@ -50,9 +51,13 @@ TsgConvexRegion* TsgConvexRegionManager::GetContainingRegion(const TsgVector3f& 
     return TsgObject::CastTo<TsgConvexRegion>(GetContainingLeaf(vPoint));
 }
 
-void TsgConvexRegionManager::Draw(TsgRenderer* pRenderer)
+void TsgConvexRegionManager::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
 {
-    TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
+    if (pass.m_eKind != TsgWalkPass::DRAW) {
+        TsgNode::PassOn(pass, list);
+        return;
+    }
+    const TsgCamera* pCamera = pass.m_pCamera;
     if (pCamera == nullptr) {
         return;
     }
@@ -61,8 +66,8 @@ void TsgConvexRegionManager::Draw(TsgRenderer* pRenderer)
         vEye += pCamera->GetNear() * pCamera->GetDirection();
     }
     if (TsgConvexRegion* pRegion = GetContainingRegion(vEye)) {
-        pRegion->Draw(pRenderer);
-    } else if (TsgSmartPointer<TsgSpatial> spOutside = GetOutsideScene()) {
-        spOutside->Draw(pRenderer);
+        list.Jump(pRegion);
+    } else {
+        list.Direct(GetOutsideScene().Get());
     }
 }

@@ -17,7 +17,9 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    void Draw(TsgRenderer* pRenderer) override;
+    // A draw goes on to the region holding the eye, else to the outside
+    // scene.
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
 
     TsgSmartPointer<TsgSpatial> GetOutsideScene() const { return GetChild(MIDDLE); }
     TsgSmartPointer<TsgSpatial> AttachOutsideScene(TsgSpatial* pScene) { return SetChild(MIDDLE, pScene); }

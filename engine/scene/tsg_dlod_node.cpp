@@ -79,26 +79,13 @@ TsgStringTreePtr TsgDlodNode::ExpandStringTree(TsgObject* pObject, bool bFull)
     return pNode == nullptr ? nullptr : pNode->TsgDlodNode::BuildStringTree(bFull);
 }
 
-void TsgDlodNode::UpdateWorldTransform(float fTime)
+void TsgDlodNode::UpdateOwn(float fTime)
 {
     m_fStoredTime = fTime;
-    TsgSwitchNode::UpdateWorldTransform(fTime);
+    TsgSwitchNode::UpdateOwn(fTime);
 }
 
-void TsgDlodNode::Draw(TsgRenderer* pRenderer)
-{
-    if (pRenderer == nullptr) {
-        return;
-    }
-    SelectLodChild(pRenderer->GetCamera());
-    const std::int32_t iActive = GetActiveChild();
-    if (iActive == SN_INVALID_CHILD) {
-        return;
-    }
-    if (TsgSmartPointer<TsgSpatial> spChild = GetChild(iActive)) {
-        DrawIfVisible(pRenderer, spChild.Get());
-    }
-}
+void TsgDlodNode::DrawOwn(TsgRenderer* pRenderer) { SelectLodChild(pRenderer->GetCamera()); }
 
 void TsgDlodNode::SelectLodChild(const TsgCamera* pCamera)
 {

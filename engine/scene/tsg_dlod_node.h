@@ -22,9 +22,11 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    void Draw(TsgRenderer* pRenderer) override;
-    // Keeps the time, then the node's world update.
-    void UpdateWorldTransform(float fTime) override;
+    // Chooses the child for the renderer's camera; the switch's draw then
+    // goes on to it.
+    void DrawOwn(TsgRenderer* pRenderer) override;
+    // Keeps the time, then the node's own world update.
+    void UpdateOwn(float fTime) override;
 
     // The world centre and ranges from the node's world triple as the
     // update placed it, then the slot the camera's distance falls in.

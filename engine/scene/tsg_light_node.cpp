@@ -1,8 +1,8 @@
 #include "engine/scene/tsg_light_node.h"
 
-void TsgLightNode::UpdateWorldTransform(float fTime)
+void TsgLightNode::FinishUpdate(float fTime)
 {
-    TsgNode::UpdateWorldTransform(fTime);
+    TsgNode::FinishUpdate(fTime);
     if (m_spLinked) {
         m_spLinked->UpdateControllers(fTime);
     }

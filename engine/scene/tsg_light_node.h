@@ -12,7 +12,8 @@ public:
     {
     }
 
-    void UpdateWorldTransform(float fTime) override;
+    // The placement of the light, then its controllers.
+    void FinishUpdate(float fTime) override;
 
     TsgLight* GetLight() const { return m_spLinked.Get(); }
     void SetLight(TsgLight* pLight) { m_spLinked = pLight; }

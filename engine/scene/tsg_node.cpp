@@ -5,14 +5,15 @@
 #include <limits>
 
 #include "engine/core/tsg_chain_walk.h"
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgNode::TsgNode(std::int32_t iQuantity, std::int32_t iGrowBy)
     : m_aspChildren(static_cast<std::size_t>(iQuantity > 0 ? iQuantity : 0)), m_iGrowBy(iGrowBy)
 {
+    m_bNode = true;
 }
 
 TsgNode::~TsgNode()
@@ -20,7 +21,7 @@ TsgNode::~TsgNode()
     // The children outlive this node a moment (the release of a chain frees
     // them in a loop afterwards): none names a parent that is gone.
     for (const auto& spChild : m_aspChildren) {
-        if (spChild) {
+        if (spChild && spChild->m_pParent == this) {
             SetParentOf(spChild.Get(), nullptr);
         }
     }
@@ -103,9 +104,10 @@ TsgStringTreePtr TsgNode::BuildStringTree(bool bFull)
     if (!bFull) {
         return std::make_unique<TsgStringTree>(&TsgNode::ExpandStringTree, this, &TsgTypeOf<TsgNode>);
     }
+    // A child is listed under the node it names, as the walk enters it.
     int iChildren = 0;
     for (const auto& spChild : m_aspChildren) {
-        iChildren += spChild ? 1 : 0;
+        iChildren += spChild && spChild->m_pParent == this ? 1 : 0;
     }
     auto pTree = std::make_unique<TsgStringTree>(4, 0, 1 + iChildren, 0);
     pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgNode>.GetName(), GetName()));
@@ -115,7 +117,7 @@ TsgStringTreePtr TsgNode::BuildStringTree(bool bFull)
     pTree->SetChild(0, TsgSpatial::BuildStringTree(false));
     int iChild = 1;
     for (auto& spChild : m_aspChildren) {
-        if (spChild) {
+        if (spChild && spChild->m_pParent == this) {
             pTree->SetChild(iChild++, spChild->BuildStringTree(false));
         }
     }
@@ -130,133 +132,93 @@ TsgStringTreePtr TsgNode::ExpandStringTree(TsgObject* pObject, bool bFull)
 
 TsgObject* TsgNode::FindByName(const char* sName)
 {
-    if (TsgObject* pFound = TsgSpatial::FindByName(sName)) {
-        return pFound;
-    }
-    const TsgPassDepth depth(m_uPassMarks, MARK_FIND);
-    if (!depth) {
-        return nullptr;
-    }
-    for (auto& spChild : m_aspChildren) {
-        if (spChild) {
-            if (TsgObject* pFound = spChild->FindByName(sName)) {
-                return pFound;
-            }
-        }
-    }
-    return nullptr;
+    TsgWalkPass pass(TsgWalkPass::FIND);
+    pass.m_sName = sName;
+    TsgHierarchyWalk::Run(pass, this);
+    return pass.m_pFound;
 }
 
 void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgSpatial::CollectByName(sName, aFound);
-    const TsgPassDepth depth(m_uPassMarks, MARK_COLLECT);
-    if (!depth) {
-        return;
-    }
-    for (auto& spChild : m_aspChildren) {
-        if (spChild) {
-            spChild->CollectByName(sName, aFound);
-        }
-    }
+    TsgWalkPass pass(TsgWalkPass::COLLECT);
+    pass.m_sName = sName;
+    pass.m_pCollected = &aFound;
+    TsgHierarchyWalk::Run(pass, this);
 }
 
 void TsgNode::UpdatePreprocessControllers(float fTime)
 {
-    TsgSpatial::UpdatePreprocessControllers(fTime);
-    const TsgPassDepth depth(m_uPassMarks, MARK_PREPROCESS);
-    if (!depth) {
-        return;
-    }
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            spChild->UpdatePreprocessControllers(fTime);
-        }
-    }
+    TsgWalkPass pass(TsgWalkPass::PREPROCESS);
+    pass.m_fTime = fTime;
+    TsgHierarchyWalk::Run(pass, this);
 }
-
-namespace {
-bool sameSphere(const TsgSphere& a, const TsgSphere& b)
-{
-    return a.m_vCenter.x == b.m_vCenter.x && a.m_vCenter.y == b.m_vCenter.y && a.m_vCenter.z == b.m_vCenter.z &&
-           a.m_fRadius == b.m_fRadius;
-}
-}  // namespace
 
 void TsgNode::UpdatePostprocessControllers(float fTime)
 {
-    TsgSpatial::UpdatePostprocessControllers(fTime);
-    const TsgPassDepth depth(m_uPassMarks, MARK_POSTPROCESS);
-    if (!depth) {
-        return;
-    }
     // This pass runs after the frame's bounds were refreshed: a child whose
-    // bound it changed (a skinned mesh) has this node's bound refreshed, so
-    // culling and picks of the same frame see it.
-    bool bMoved = false;
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            const TsgSphere kBefore = spChild->GetWorldBound();
-            spChild->UpdatePostprocessControllers(fTime);
-            bMoved = bMoved || !sameSphere(kBefore, spChild->GetWorldBound());
-        }
-    }
-    if (bMoved) {
-        RefreshWorldBound();
-    }
+    // bound it changes (a skinned mesh) has its parent's bound refreshed,
+    // so culling and picks of the same frame see it.
+    TsgWalkPass pass(TsgWalkPass::POSTPROCESS);
+    pass.m_fTime = fTime;
+    TsgHierarchyWalk::Run(pass, this);
 }
 
 void TsgNode::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
 {
-    const TsgPassDepth depth(m_uPassMarks, MARK_PICK);
-    if (!depth || !sphereTestRay(m_kWorldBound, vOrigin, vDirection)) {
-        return;
-    }
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            spChild->Pick(vOrigin, vDirection, aResults);
-        }
-    }
+    TsgWalkPass pass(TsgWalkPass::PICK);
+    pass.m_vOrigin = vOrigin;
+    pass.m_vDirection = vDirection;
+    pass.m_pPicks = &aResults;
+    TsgHierarchyWalk::Run(pass, this);
 }
 
 void TsgNode::Draw(TsgRenderer* pRenderer)
 {
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            DrawIfVisible(pRenderer, spChild.Get());
-        }
+    if (pRenderer == nullptr) {
+        return;
     }
+    TsgWalkPass pass(TsgWalkPass::DRAW);
+    pass.m_pRenderer = pRenderer;
+    TsgHierarchyWalk::Run(pass, this);
 }
 
 void TsgNode::UpdateWorldTransform(float fTime)
 {
-    TsgSpatial::UpdateWorldTransform(fTime);
-    const TsgPassDepth depth(m_uPassMarks, MARK_UPDATE);
-    if (depth) {
-        for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-            if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-                spChild->UpdateWorldTransform(fTime);
-                spChild->RefreshWorldBound();
-            }
-        }
-    }
-    PlaceAttached();
+    TsgWalkPass pass(TsgWalkPass::UPDATE);
+    pass.m_fTime = fTime;
+    TsgHierarchyWalk::Run(pass, this);
 }
 
 void TsgNode::PlaceInWorld()
 {
-    PlaceSelf();
-    const TsgPassDepth depth(m_uPassMarks, MARK_PLACE);
-    if (depth) {
-        for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-            if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-                spChild->PlaceInWorld();
-                spChild->RefreshWorldBound();
-            }
-        }
-    }
-    PlaceAttached();
+    TsgWalkPass pass(TsgWalkPass::PLACE);
+    TsgHierarchyWalk::Run(pass, this);
 }
+
+void TsgNode::UpdateRenderStates(TsgRenderStateStacks& stacks)
+{
+    TsgWalkPass pass(TsgWalkPass::STATES);
+    pass.m_pStacks = &stacks;
+    pass.m_bRootStates = false;
+    TsgHierarchyWalk::Run(pass, this);
+}
+
+void TsgNode::PassOn(const TsgWalkPass&, TsgWalkList& list)
+{
+    for (const auto& spChild : m_aspChildren) {
+        list.Child(spChild.Get());
+    }
+}
+
+void TsgNode::UpdateOwn(float fTime) { TsgSpatial::UpdateWorldTransform(fTime); }
+
+void TsgNode::FinishUpdate(float) { PlaceAttached(); }
+
+void TsgNode::DrawOwn(TsgRenderer*) {}
+
+TsgObject* TsgNode::FindInLinked(const char*) { return nullptr; }
+
+void TsgNode::CollectInLinked(const char*, std::vector<TsgObject*>&) {}
 
 void TsgNode::RefreshWorldBound()
 {
@@ -275,15 +237,6 @@ void TsgNode::RefreshWorldBound()
     }
     if (!bFirst) {
         m_kWorldBound = kBound;
-    }
-}
-
-void TsgNode::UpdateRenderStates(TsgRenderStateStacks& stacks)
-{
-    for (std::size_t i = 0; i < m_aspChildren.size(); ++i) {
-        if (TsgSmartPointer<TsgSpatial> spChild = m_aspChildren[i]) {
-            PropagateRenderState(&stacks, spChild.Get());
-        }
     }
 }
 

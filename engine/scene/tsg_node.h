@@ -6,10 +6,14 @@
 
 #include "engine/scene/tsg_spatial.h"
 
+class TsgWalkList;
+class TsgWalkPass;
+
 // The grouping spatial: an array of child slots (empty slots hold none)
 // through which it hands every per-frame pass to its children, in slot
-// order, depth first. The node's references keep its children alive; each
-// attached child names the node as its parent.
+// order, depth first, by the one walk of tsg_hierarchy_walk.h. The node's
+// references keep its children alive; each attached child names the node
+// as its parent, and the walk enters it from there alone, once.
 class TsgNode : public TsgSpatial {
 public:
     // The largest grow-by step a load keeps; a larger stored one loads as this.
@@ -30,19 +34,36 @@ public:
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
 
+    // Each pass below walks the subtree (tsg_hierarchy_walk.h).
     void UpdatePreprocessControllers(float fTime) override;
     void UpdatePostprocessControllers(float fTime) override;
     // The children's picks, when the ray meets the world bound.
     void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
+    // The node's own draw (DrawOwn), then what it lists, past its own flags.
     void Draw(TsgRenderer* pRenderer) override;
     // Its own world update, its children's with their bounds, then what
-    // follows its world data (PlaceAttached).
+    // follows its world data (FinishUpdate).
     void UpdateWorldTransform(float fTime) override;
     // The same placement without the timed part.
     void PlaceInWorld() override;
     // The children's bounds merged; unchanged without children.
     void RefreshWorldBound() override;
     void UpdateRenderStates(TsgRenderStateStacks& stacks) override;
+
+    // --- What the walk asks of a node.
+    // The spatials the pass goes on to, in order: here every child; the
+    // walk enters those that name this node as their parent, once.
+    virtual void PassOn(const TsgWalkPass& pass, TsgWalkList& list);
+    // The node's own part of the world update, before its children.
+    virtual void UpdateOwn(float fTime);
+    // After the children's world updates: what follows the world data.
+    virtual void FinishUpdate(float fTime);
+    // The node's own part of a draw, before what it lists; nothing here.
+    virtual void DrawOwn(TsgRenderer* pRenderer);
+    // The name searches past the subtree: objects the node links besides
+    // its children; none here.
+    virtual TsgObject* FindInLinked(const char* sName);
+    virtual void CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound);
 
     std::int32_t GetQuantity() const { return static_cast<std::int32_t>(m_aspChildren.size()); }
     std::int32_t GetUsed() const { return m_iUsed; }
@@ -66,6 +87,8 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 protected:
+    friend struct TsgWalkAccess;
+
     // What follows the node's world data once its subtree is placed (a
     // linked camera or light, a plane, portals), in the update and in a
     // placement alike; nothing here.

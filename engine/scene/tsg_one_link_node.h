@@ -69,17 +69,13 @@ public:
         return pTree;
     }
 
-    TsgObject* FindByName(const char* sName) override
+    TsgObject* FindInLinked(const char* sName) override
     {
-        if (TsgObject* pFound = TsgNode::FindByName(sName)) {
-            return pFound;
-        }
         return m_spLinked ? m_spLinked->FindByName(sName) : nullptr;
     }
 
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override
+    void CollectInLinked(const char* sName, std::vector<TsgObject*>& aFound) override
     {
-        TsgNode::CollectByName(sName, aFound);
         if (m_spLinked) {
             m_spLinked->CollectByName(sName, aFound);
         }

@@ -100,15 +100,14 @@ void TsgPortal::UpdateWorldVertices(const TsgMatrix3f& mRotate, const TsgVector3
     }
 }
 
-void TsgPortal::DrawThroughPortal(TsgRenderer* pRenderer)
+std::int32_t TsgPortal::OpenView(TsgCamera* pCamera)
 {
-    TsgCamera* pCamera = pRenderer != nullptr ? pRenderer->GetCamera() : nullptr;
     if (!IsOpen() || pCamera == nullptr || m_pAdjacent == nullptr || m_avWorld.empty()) {
-        return;
+        return -1;
     }
     const std::int32_t iCount = GetVertexCount();
     if (pCamera->IsPolygonCulled(iCount, m_avWorld.data(), true)) {
-        return;
+        return -1;
     }
     TsgVector3f vCentroid;
     for (const TsgVector3f& v : m_avWorld) {
@@ -133,11 +132,12 @@ void TsgPortal::DrawThroughPortal(TsgRenderer* pRenderer)
         }
         pCamera->PushPlane({vNormal, fConstant});
     }
-    const std::int32_t iPushed = pCamera->GetPlaneCount() - iBefore;
+    return pCamera->GetPlaneCount() - iBefore;
+}
 
-    m_pAdjacent->Draw(pRenderer);
-
-    for (std::int32_t i = 0; i < iPushed; ++i) {
+void TsgPortal::CloseView(TsgCamera* pCamera, std::int32_t iPushed)
+{
+    for (std::int32_t i = 0; pCamera != nullptr && i < iPushed; ++i) {
         pCamera->PopPlane();
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_vector3f.h"
 
+class TsgCamera;
 class TsgConvexRegion;
 class TsgMatrix3f;
 class TsgRenderer;
@@ -30,9 +31,13 @@ public:
     std::size_t GetStreamedSize() const override;
 
     void UpdateWorldVertices(const TsgMatrix3f& mRotate, const TsgVector3f& vTranslate, float fScale);
-    // Nothing when closed, culled by the camera's planes or leading
-    // nowhere; pops exactly the planes it pushed.
-    void DrawThroughPortal(TsgRenderer* pRenderer);
+    // The view through the portal for a draw of the region beyond: the
+    // planes through the eye and each edge pushed on the camera, their
+    // count handed back; -1, nothing pushed, when closed, culled by the
+    // camera's planes or leading nowhere. CloseView pops what OpenView
+    // pushed.
+    std::int32_t OpenView(TsgCamera* pCamera);
+    void CloseView(TsgCamera* pCamera, std::int32_t iPushed);
 
     std::int32_t GetVertexCount() const { return static_cast<std::int32_t>(m_avModel.size()); }
     const std::vector<TsgVector3f>& GetModelVertices() const { return m_avModel; }

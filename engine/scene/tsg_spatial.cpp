@@ -6,24 +6,18 @@
 #include "engine/core/tsg_affine_decomposition.h"
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
 
-void runControllers(TsgObject* pObject, std::int32_t iMode, float fTime)
-{
-    for (TsgController* p : TsgLinksFrom(pObject->GetFirstController())) {
-        if (p->GetMode() == iMode) {
-            p->Update(fTime);
-        }
-    }
-}
+void runControllers(TsgObject* pObject, std::int32_t iMode, float fTime) { TsgRunControllers(pObject, fTime, iMode); }
 
 // A spatial and its ancestors, each once even where parents come round.
 TsgChainLinks<TsgSpatial, TsgParentLink> upToRoot(TsgSpatial* pSpatial) { return {pSpatial, TsgParentLink{}}; }
@@ -471,32 +465,24 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     if (pRenderer == nullptr || pSpatial == nullptr || pSpatial->m_uForceCull != 0) {
         return false;
     }
-    TsgSmartPointer<TsgCamera> spCamera = pRenderer->GetCamera();
-    if (!spCamera) {
+    if (!pSpatial->m_bNode) {
+        TsgWalkPass pass(TsgWalkPass::DRAW);
+        pass.m_pRenderer = pRenderer;
+        return TsgHierarchyWalk::Run(pass, pSpatial, TsgWalkList::CHILD) && pSpatial->m_uVisible != 0;
+    }
+    // A node's own Draw (which a kind may extend) walks its subtree; the
+    // walk honours the flags of every spatial below it as these.
+    TsgCamera* pCamera = pRenderer->GetCamera();
+    if (pCamera == nullptr) {
         return false;
     }
-    const TsgPassDepth depth(pSpatial->m_uPassMarks, MARK_DRAW);
-    if (!depth) {
-        return false;
-    }
-    const std::uint32_t uMask = spCamera->GetActivePlaneMask();
+    const std::uint32_t uMask = pCamera->GetActivePlaneMask();
     const bool bDrawn = pSpatial->m_uVisible != 0;
     if (bDrawn) {
         pSpatial->Draw(pRenderer);
     }
-    spCamera->SetActivePlaneMask(uMask);
+    pCamera->SetActivePlaneMask(uMask);
     return bDrawn;
-}
-
-void TsgSpatial::DrawDirectly(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
-{
-    if (pSpatial == nullptr) {
-        return;
-    }
-    const TsgPassDepth depth(pSpatial->m_uPassMarks, MARK_DRAW);
-    if (depth) {
-        pSpatial->Draw(pRenderer);
-    }
 }
 
 namespace {
@@ -524,21 +510,24 @@ void TsgSpatial::PropagateRenderState(TsgRenderStateStacks* pStacks, TsgSpatial*
     if (pSpatial == nullptr) {
         return;
     }
-    const TsgPassDepth depth(pSpatial->m_uPassMarks, MARK_STATES);
-    if (!depth) {
-        return;
-    }
+    TsgWalkPass pass(TsgWalkPass::STATES);
     if (pStacks != nullptr) {
-        pSpatial->PushOwnRenderStates(*pStacks);
-        pSpatial->UpdateRenderStates(*pStacks);
-        pSpatial->PopOwnRenderStates(*pStacks);
+        pass.m_pStacks = pStacks;
+        TsgHierarchyWalk::Run(pass, pSpatial);
         return;
     }
     auto pOwn = std::make_unique<TsgRenderStateStacks>();
     TsgRenderState::InitStacks(*pOwn);
-    pSpatial->PushRenderStatesFromRoot(*pOwn);
-    pSpatial->UpdateRenderStates(*pOwn);
-    PopRenderStatesToRoot(*pOwn, pSpatial);
+    pass.m_pStacks = pOwn.get();
+    // The ancestors' states under the spatial's own, which the walk pushes.
+    const std::vector<TsgSpatial*> aPath = pathFromRoot(pSpatial);
+    for (std::size_t i = 0; i + 1 < aPath.size(); ++i) {
+        aPath[i]->PushOwnRenderStates(*pOwn);
+    }
+    TsgHierarchyWalk::Run(pass, pSpatial);
+    if (pSpatial->m_pParent != nullptr) {
+        PopRenderStatesToRoot(*pOwn, pSpatial->m_pParent);
+    }
 }
 
 void TsgSpatial::PushRenderStatesFromRoot(TsgRenderStateStacks& stacks)
@@ -557,10 +546,12 @@ void TsgSpatial::PopRenderStatesToRoot(TsgRenderStateStacks& stacks, TsgSpatial*
 
 void TsgSpatial::UpdateFromRoot(float fTime)
 {
-    for (TsgSpatial* p : pathFromRoot(this)) {
-        p->UpdateWorldTransform(fTime);
-        p->RefreshWorldBound();
-    }
+    // The root's update reaches every spatial below it once, this one too;
+    // updating each spatial of the path again would run its controllers
+    // once per ancestor.
+    TsgSpatial* pRoot = pathFromRoot(this).front();
+    pRoot->UpdateWorldTransform(fTime);
+    pRoot->RefreshWorldBound();
 }
 
 void TsgSpatial::UpdateAncestorBounds(TsgSpatial* pSpatial)

@@ -100,9 +100,6 @@ public:
     // the same afterwards.
     // True when the spatial's draw ran.
     static bool DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
-    // The draw of a child that its parent draws itself, past the flags,
-    // under the same guard as DrawIfVisible against a way back.
-    static void DrawDirectly(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
     // Pushes the spatial's states, lets it hand the stacks on, pops them.
     // Without stacks, a set is made for this pass, holding the states of
     // every ancestor from the root down.
@@ -111,7 +108,8 @@ public:
     void PushRenderStatesFromRoot(TsgRenderStateStacks& stacks);
     // The states of the spatial, then of its parent, up to the root.
     static void PopRenderStatesToRoot(TsgRenderStateStacks& stacks, TsgSpatial* pSpatial);
-    // World update then bound, for the root and each descendant down to this.
+    // World update of the root (which reaches this spatial once), then the
+    // root's bound.
     void UpdateFromRoot(float fTime);
     // The bounds of the parent, its parent, up to the root.
     static void UpdateAncestorBounds(TsgSpatial* pSpatial);
@@ -217,24 +215,16 @@ protected:
 
 private:
     friend class TsgNode;
-
-    // One bit per pass down the hierarchy, set while that pass is inside
-    // this spatial (TsgPassDepth), so children that lead back here end it.
-    enum PassMark : std::uint16_t {
-        MARK_DRAW = 1,
-        MARK_STATES = 2,
-        MARK_UPDATE = 4,
-        MARK_PREPROCESS = 8,
-        MARK_POSTPROCESS = 16,
-        MARK_PICK = 32,
-        MARK_FIND = 64,
-        MARK_COLLECT = 128,
-        MARK_PLACE = 256
-    };
+    friend struct TsgWalkAccess;
 
     // Set and cleared only by the child operations of TsgNode; not counted.
+    // The walk enters the spatial from this node alone.
     TsgNode* m_pParent = nullptr;
-    std::uint16_t m_uPassMarks = 0;
+    // The walk's own marks: one bit per pass kind while a walk of that kind
+    // is inside this spatial, and the last walk that entered it.
+    std::uint16_t m_uOpenPasses = 0;
+    std::uint32_t m_uWalkSerial = 0;
+    bool m_bNode = false;
     std::forward_list<TsgSmartPointer<TsgRenderState>> m_aspRenderStates;
     TsgSmartPointer<TsgEffectState> m_spFirstEffect;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 const TsgTypeRecord* TsgSwitchNode::getTypeRecord() const { return &TsgTypeOf<TsgSwitchNode>; }
 
@@ -41,24 +42,15 @@ TsgStringTreePtr TsgSwitchNode::ExpandStringTree(TsgObject* pObject, bool bFull)
     return pNode == nullptr ? nullptr : pNode->TsgSwitchNode::BuildStringTree(bFull);
 }
 
-void TsgSwitchNode::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
+void TsgSwitchNode::PassOn(const TsgWalkPass& pass, TsgWalkList& list)
 {
-    if (m_iActiveChild == SN_INVALID_CHILD) {
+    if (pass.m_eKind != TsgWalkPass::DRAW && pass.m_eKind != TsgWalkPass::PICK) {
+        TsgNode::PassOn(pass, list);
         return;
     }
     // An index outside the array, stored or set, has no child.
-    TsgSmartPointer<TsgSpatial> spChild = GetChild(m_iActiveChild);
-    if (spChild && sphereTestRay(m_kWorldBound, vOrigin, vDirection)) {
-        spChild->Pick(vOrigin, vDirection, aResults);
+    if (m_iActiveChild != SN_INVALID_CHILD) {
+        list.Child(GetChild(m_iActiveChild).Get());
     }
 }
 
-void TsgSwitchNode::Draw(TsgRenderer* pRenderer)
-{
-    if (m_iActiveChild == SN_INVALID_CHILD) {
-        return;
-    }
-    if (TsgSmartPointer<TsgSpatial> spChild = GetChild(m_iActiveChild)) {
-        DrawIfVisible(pRenderer, spChild.Get());
-    }
-}

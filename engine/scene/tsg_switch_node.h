@@ -16,8 +16,8 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    void Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults) override;
-    void Draw(TsgRenderer* pRenderer) override;
+    // A draw or a pick goes on to the active child alone.
+    void PassOn(const TsgWalkPass& pass, TsgWalkList& list) override;
 
     // Stored as given.
     void SetActiveChild(std::int32_t iIndex) { m_iActiveChild = iIndex; }

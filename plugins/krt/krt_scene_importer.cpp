@@ -8,6 +8,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_failure.h"
 #include "engine/scene/tsg_camera_node.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 #include "platform/debug_output.h"
 #include "plugins/krt/krt_scene_tree_dialog.h"
@@ -42,32 +43,17 @@ void copy_to_shared_clock(const TickClockC* time_context)
         shared_tick_clock() = *time_context;
 }
 
-// Calls visit(child) for every non-empty child position below pRoot, depth
-// first, a parent before its children. Iterative: a loaded scene may be deep.
+// Calls visit(spatial) for every spatial below pRoot, depth first, a parent
+// before its children, each once, by the hierarchy's walk.
 template <typename Visit>
 void walk_below(TsgNode* pRoot, Visit&& visit)
 {
-    if (!pRoot)
-        return;
-    struct Frame {
-        TsgSmartPointer<TsgNode> spNode;
-        std::int32_t iNext;
+    TsgWalkPass pass(TsgWalkPass::VISIT);
+    pass.m_visit = [&](TsgSpatial* pSpatial) {
+        if (pSpatial != pRoot)
+            visit(pSpatial);
     };
-    std::vector<Frame> aStack;
-    aStack.push_back({pRoot, 0});
-    while (!aStack.empty()) {
-        Frame& top = aStack.back();
-        if (top.iNext >= top.spNode->GetQuantity()) {
-            aStack.pop_back();
-            continue;
-        }
-        TsgSmartPointer<TsgSpatial> spChild = top.spNode->GetChild(top.iNext++);
-        if (!spChild)
-            continue;
-        visit(spChild.Get());
-        if (TsgNode* pNode = TsgObject::CastTo<TsgNode>(spChild.Get()))
-            aStack.push_back({pNode, 0});
-    }
+    TsgHierarchyWalk::Run(pass, pRoot);
 }
 
 }  // namespace

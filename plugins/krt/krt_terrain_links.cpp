@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
@@ -363,20 +364,15 @@ void KrtTerrainLinksC::collect(TsgNode* root)
     m_spRoot = root;
     if (!root)
         return;
-    std::vector<TsgNode*> pending{root};
-    while (!pending.empty()) {
-        TsgNode* node = pending.back();
-        pending.pop_back();
-        for (std::int32_t i = 0; i < node->GetQuantity(); ++i) {
-            TsgSmartPointer<TsgSpatial> child = node->GetChild(i);
-            if (auto* page = TsgObject::CastTo<TsgTerrainPage>(child.Get())) {
-                m_aspPages.emplace_back(page);
-                m_apPages.push_back(page);
-            } else if (auto* inner = TsgObject::CastTo<TsgNode>(child.Get())) {
-                pending.push_back(inner);
-            }
+    // Each page once, from the node it names as its parent.
+    TsgWalkPass pass(TsgWalkPass::VISIT);
+    pass.m_visit = [this](TsgSpatial* spatial) {
+        if (auto* page = TsgObject::CastTo<TsgTerrainPage>(spatial)) {
+            m_aspPages.emplace_back(page);
+            m_apPages.push_back(page);
         }
-    }
+    };
+    TsgHierarchyWalk::Run(pass, root);
     // A stream keeps no links: neighbouring pages of one grid (same parent,
     // transform, size and spacing, origins a page width apart) are linked
     // here so that their shared edges refine together.

@@ -14,36 +14,23 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 
 namespace {
 
-// Parents before children, with a stack of its own rather than one call
-// per level, so that a chain of any depth below a joint is refreshed. A
-// child is refreshed from the node it names as its parent, the one its
-// world data follows; so a child held twice is refreshed once, and
-// children that lead back round (only fields written past the calls that
-// link make them) end the walk where it started.
+// Parents before children, by the hierarchy's walk: a chain of any depth
+// below a joint is refreshed, each spatial once, from the node it names as
+// its parent (the one its world data follows).
 std::int64_t refreshBelow(TsgSpatial* pTop)
 {
-    thread_local std::vector<TsgSpatial*> apPending;
-    apPending.clear();
-    apPending.push_back(pTop);
     std::int64_t iCount = 0;
-    while (!apPending.empty()) {
-        TsgSpatial* pSpatial = apPending.back();
-        apPending.pop_back();
+    TsgWalkPass pass(TsgWalkPass::VISIT);
+    pass.m_visit = [&iCount](TsgSpatial* pSpatial) {
         pSpatial->RefreshWorldTriple();
         ++iCount;
-        if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
-            for (std::int32_t i = pNode->GetQuantity() - 1; i >= 0; --i) {
-                TsgSpatial* pChild = pNode->GetChild(i).Get();
-                if (pChild != nullptr && pChild != pTop && pChild->GetParent() == pNode) {
-                    apPending.push_back(pChild);
-                }
-            }
-        }
-    }
+    };
+    TsgHierarchyWalk::Run(pass, pTop);
     return iCount;
 }
 

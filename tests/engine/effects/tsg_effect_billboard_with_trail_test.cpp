@@ -109,7 +109,13 @@ TEST(TsgEffectBillboardWithTrail, TrailRunsBackThroughTheChainAndFades)
     ASSERT_TRUE(spMesh->AttachEffect(sp.Get()));
     sp->m_iTrailSteps = 5;
     sp->m_fTrailLength = 1.0f;
+    // The effect's own controller runs with the frame's update, not with
+    // the trail's looks back.
+    auto* pOwn = new TsgSlideController;
+    ASSERT_TRUE(sp->AttachController(pOwn));
     spRoot->UpdateFromRoot(2.0f);
+    const int iOwnRuns = pOwn->m_iRuns;
+    EXPECT_EQ(iOwnRuns, 1);
     const float fSiblingTime = spSibling->GetLastUpdateTime();
     const int iRunsBefore = pSlide->m_iRuns;
     EXPECT_EQ(sp->GetTime(), 2.0f);
@@ -135,7 +141,8 @@ TEST(TsgEffectBillboardWithTrail, TrailRunsBackThroughTheChainAndFades)
     EXPECT_EQ(spSibling->GetLastUpdateTime(), fSiblingTime);
     EXPECT_EQ(spMesh->GetLastUpdateTime(), 2.0f);
     EXPECT_FLOAT_EQ(spMesh->GetWorldTranslate().x, 2.0f);
-    EXPECT_EQ(sp->GetTime(), 2.0f) << "the effect's own update is skipped while busy";
+    EXPECT_EQ(sp->GetTime(), 2.0f) << "the effect's own update is left alone";
+    EXPECT_EQ(pOwn->m_iRuns, iOwnRuns);
 }
 
 TEST(TsgEffectBillboardWithTrail, NoTrailWithoutStepsOrMesh)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_bsp_tree.h"
 #include "engine/scene/tsg_convex_region.h"
@@ -309,7 +308,7 @@ TEST(TsgConvexRegion, PortalWalkPushesAndPopsItsPlanes)
         const std::vector<std::string> aPlanes = {"C stuff 14", "B stuff 10", "A stuff 6"};
         EXPECT_EQ(rooms.m_aPlanes, aPlanes) << "reversed " << bReversed;
         EXPECT_EQ(rooms.m_viewer.m_spCamera->GetPlaneCount(), 6);
-        EXPECT_FALSE(rooms.m_pA->IsBusy());
+        EXPECT_EQ(rooms.Draw(), aExpected) << "a second draw walks the same rooms";
     }
 }
 
@@ -393,7 +392,7 @@ TEST(TsgConvexRegion, PortalsOutliveTheRegionWhileHeld)
     EXPECT_EQ(spPortal->GetVertexCount(), 3) << "still alive";
 }
 
-TEST(TsgConvexRegion, ALongChainOfRoomsDrawsWithinTheDepthBound)
+TEST(TsgConvexRegion, ALongChainOfRoomsDrawsWhole)
 {
     // Each room's one door leads into the next, as a crafted stream can
     // chain them; the walk from the first must not run the stack out.
@@ -417,11 +416,10 @@ TEST(TsgConvexRegion, ALongChainOfRoomsDrawsWithinTheDepthBound)
     const std::vector<std::string> aDrawn = viewer.Draw(aRooms.front().Get());
     ASSERT_FALSE(aDrawn.empty());
     EXPECT_EQ(aDrawn.back(), "first") << "the nearest room draws last";
-    EXPECT_EQ(std::count(aDrawn.begin(), aDrawn.end(), "last"), 0) << "rooms past the bound are left out";
-    EXPECT_LE(aDrawn.size(), static_cast<std::size_t>(TsgPassDepth::MAX_DEPTH));
-    EXPECT_EQ(TsgPassDepth::Current(), 0);
+    EXPECT_EQ(aDrawn.front(), "last") << "the farthest room draws first";
+    EXPECT_EQ(aDrawn.size(), static_cast<std::size_t>(ROOMS)) << "each room once";
     EXPECT_EQ(viewer.m_spCamera->GetPlaneCount(), 6);
-    EXPECT_FALSE(aRooms.front()->IsBusy());
+    EXPECT_EQ(viewer.Draw(aRooms.front().Get()), aDrawn) << "a second draw walks the same rooms";
 }
 
 // Records written field by field from their layouts.

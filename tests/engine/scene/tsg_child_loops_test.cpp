@@ -149,8 +149,9 @@ TEST(TsgChildLoops, AChildHeldElsewhereToo)
 TEST(TsgChildLoops, ALoopThroughASecondParentEndsEveryPass)
 {
     // x is held by p twice and by q, and names q: the walk up from x does
-    // not meet p, so x may take p. Every pass goes round the loop once per
-    // path, as through a tree: the leaf below x is drawn once per slot of x.
+    // not meet p, so x may take p. Every pass enters a spatial only from
+    // the node it names: x names q, which the root does not reach, and p
+    // then names x, so the passes from the root end at once.
     Nodes aspNodes = makeNodes(4);
     TsgNode* pRoot = aspNodes[0].Get();
     TsgNode* pP = aspNodes[1].Get();
@@ -172,7 +173,7 @@ TEST(TsgChildLoops, ALoopThroughASecondParentEndsEveryPass)
         for (const std::string& s : sceneLog()) {
             iDraws += s == "leaf draw" ? 1 : 0;
         }
-        EXPECT_EQ(iDraws, 2);
+        EXPECT_EQ(iDraws, 0);
         runEveryPass(aspNodes);
     });
     pX->DetachChild(pP);

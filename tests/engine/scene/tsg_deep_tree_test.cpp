@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_bsp_node.h"
 #include "engine/scene/tsg_node.h"
 #include "scene_record_bytes.h"
+#include "scene_test_objects.h"
 #include "tests/engine/render/fake_renderer.h"
 
 namespace {
@@ -31,7 +32,6 @@ struct Frame {
         TsgSpatial::DrawIfVisible(&m_renderer, pRoot);
         TsgSpatial::PickArray aPicks;
         pRoot->Pick({0, 0, -10}, {0, 0, 1}, aPicks);
-        EXPECT_EQ(TsgPassDepth::Current(), 0) << "every pass gives its depth back";
     }
     TsgSmartPointer<TsgCamera> m_spCamera = new TsgCamera;
     FakeRenderer m_renderer{800, 600};
@@ -55,7 +55,6 @@ TEST(TsgDeepTree, DeepBspChainPlaysAndIsReleased)
     EXPECT_EQ(spRoot->FindByName("nothing"), nullptr);
     // Released level by level, not one nested destructor per level.
     spRoot.Reset();
-    EXPECT_EQ(TsgPassDepth::Current(), 0);
 }
 
 // n nested nodes, the root top level, each node's one child the next.
@@ -87,44 +86,42 @@ TEST(TsgDeepTree, StreamOfNestedNodesLoadsPlaysAndIsReleased)
     EXPECT_GT(stream.GetStreamedSize(), 0u);
     std::vector<std::uint8_t> aSaved;
     stream.SaveToBuffer(aSaved);
-    EXPECT_EQ(TsgPassDepth::Current(), 0);
     stream.RemoveAll();
     spRoot.Reset();
 }
 
-TEST(TsgDeepTree, PassesStopAtTheDepthBound)
+TEST(TsgDeepTree, EveryPassReachesTheLeafOfAChainOfAnyDepth)
 {
-    // A chain one step along x per level: a node's world x tells whether
-    // the update reached it.
-    constexpr int LEVELS = TsgPassDepth::MAX_DEPTH + 8;
-    std::vector<TsgNode*> apNodes;
-    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
-    TsgNode* pNode = spRoot.Get();
-    for (int i = 0; i < LEVELS; ++i) {
-        pNode->SetLocalTranslate({1, 0, 0});
-        pNode->SetName(("level " + std::to_string(i)).c_str());
-        apNodes.push_back(pNode);
-        if (i + 1 < LEVELS) {
+    // A chain one step along x per level, a leaf at the bottom: its world x
+    // tells whether the update reached it, its log whether the draw did.
+    for (const int iLevels : {2047, 2048, 2049, 100000}) {
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgNode* pNode = spRoot.Get();
+        for (int i = 1; i < iLevels; ++i) {
+            pNode->SetLocalTranslate({1, 0, 0});
             auto* pChild = new TsgNode;
             pNode->AttachChild(pChild);
             pNode = pChild;
         }
+        pNode->SetLocalTranslate({1, 0, 0});
+        TsgSceneTestLeaf* pLeaf = makeLeaf("leaf");
+        pLeaf->SetLocalTranslate({1, 0, 0});
+        auto* pRun = new TsgSceneTestController;
+        pRun->SetName("leaf run");
+        pLeaf->AttachController(pRun);
+        pNode->AttachChild(pLeaf);
+        sceneLog().clear();
+        Frame frame;
+        frame.Play(spRoot.Get());
+        EXPECT_FLOAT_EQ(pLeaf->GetWorldTranslate().x, static_cast<float>(iLevels + 1)) << iLevels;
+        EXPECT_EQ(std::count(sceneLog().begin(), sceneLog().end(), "leaf draw"), 1) << iLevels;
+        EXPECT_EQ(std::count(sceneLog().begin(), sceneLog().end(), "leaf run update 0.000000"), 1) << iLevels;
+        EXPECT_EQ(spRoot->FindByName("leaf"), pLeaf) << iLevels;
+        EXPECT_EQ(pLeaf->m_iResolveCount, 1) << iLevels;
+        // The leaf's bound, merged up every level, reaches the root.
+        EXPECT_FLOAT_EQ(spRoot->GetWorldBound().m_vCenter.x, static_cast<float>(iLevels + 1)) << iLevels;
+        spRoot.Reset();
     }
-    spRoot->UpdateWorldTransform(0.0f);
-    constexpr int LAST = TsgPassDepth::MAX_DEPTH;
-    struct Case {
-        int m_iLevel;
-        float m_fX;
-    };
-    for (const Case& c : {Case{0, 1.0f}, Case{100, 101.0f}, Case{LAST, LAST + 1.0f}, Case{LAST + 1, 0.0f},
-                          Case{LEVELS - 1, 0.0f}}) {
-        EXPECT_FLOAT_EQ(apNodes[static_cast<std::size_t>(c.m_iLevel)]->GetWorldTranslate().x, c.m_fX)
-            << "level " << c.m_iLevel;
-    }
-    EXPECT_EQ(spRoot->FindByName("level 100"), apNodes[100]);
-    EXPECT_EQ(spRoot->FindByName(("level " + std::to_string(LAST)).c_str()), apNodes[LAST]);
-    EXPECT_EQ(spRoot->FindByName(("level " + std::to_string(LAST + 1)).c_str()), nullptr);
-    EXPECT_EQ(TsgPassDepth::Current(), 0);
 }
 
 }  // namespace

@@ -94,29 +94,25 @@ TEST(TsgRenderPropagation, LightStatesOnThePathMerge)
     EXPECT_EQ(pMerged->GetLight<TsgPointLight>(1), spLamp.Get());
 }
 
-// A node that records the depth of one stack when the pass reaches it.
-class DepthProbeNode : public TsgNode {
-public:
-    void UpdateRenderStates(TsgRenderStateStacks& stacks) override
-    {
-        m_iSeenDepth = stacks.m_aiDepth[TsgRenderState::CULL];
-        TsgNode::UpdateRenderStates(stacks);
-    }
-    std::int32_t m_iSeenDepth = -1;
-};
-
 TEST(TsgRenderPropagation, DeepChainNeverOverflowsAndLosesNoAncestor)
 {
     constexpr int DEPTH = 130;
-    TsgSmartPointer<DepthProbeNode> spRoot = new DepthProbeNode;
-    std::vector<DepthProbeNode*> aChain{spRoot.Get()};
+    // Each node's first child is a leaf that records the depth of the stack
+    // as the pass reaches it below the node.
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    std::vector<TsgNode*> aChain{spRoot.Get()};
+    std::vector<TsgSceneTestLeaf*> aProbes;
     std::vector<TsgSmartPointer<TsgCullState>> aStates;
-    for (int i = 1; i < DEPTH; ++i) {
-        auto* pNode = new DepthProbeNode;
-        aChain.back()->AttachChild(pNode);
-        aChain.push_back(pNode);
+    for (int i = 0; i < DEPTH; ++i) {
+        aProbes.push_back(makeLeaf("probe"));
+        aChain.back()->AttachChild(aProbes.back());
+        if (i + 1 < DEPTH) {
+            auto* pNode = new TsgNode;
+            aChain.back()->AttachChild(pNode);
+            aChain.push_back(pNode);
+        }
     }
-    for (DepthProbeNode* pNode : aChain) {
+    for (TsgNode* pNode : aChain) {
         aStates.emplace_back(new TsgCullState);
         pNode->SetRenderState(aStates.back().Get());
     }
@@ -133,7 +129,8 @@ TEST(TsgRenderPropagation, DeepChainNeverOverflowsAndLosesNoAncestor)
     TsgSpatial::PropagateRenderState(pStacks.get(), spRoot.Get());
 
     for (int i = 0; i < DEPTH; ++i) {
-        EXPECT_EQ(aChain[i]->m_iSeenDepth, i < 127 ? i + 1 : 127) << "node " << i;
+        EXPECT_EQ(aProbes[static_cast<std::size_t>(i)]->m_aiDepth[TsgRenderState::CULL], i < 127 ? i + 1 : 127)
+            << "node " << i;
     }
     EXPECT_EQ(pBottom->m_aiDepth[TsgRenderState::CULL], 127);
     EXPECT_EQ(pBottom->m_aResolved[TsgRenderState::CULL].Get(), aStates[126].Get()) << "the last kept push";
