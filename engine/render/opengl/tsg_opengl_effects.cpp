@@ -119,7 +119,7 @@ void TsgOpenGLRenderer::DrawTextureTransformedMesh(TsgObject* pTarget, const flo
 {
     constexpr std::int32_t MAX_UNITS = 32;
     const std::int32_t n = iUnits < MAX_UNITS ? iUnits : MAX_UNITS;
-    const auto has = [](std::uint32_t uMask, std::int32_t i) { return (uMask >> i & 1u) != 0; };
+    const auto has = [](std::uint32_t uMask, std::int32_t i) { return ((uMask >> i) & 1u) != 0; };
     GLboolean abWasEnabled[MAX_UNITS] = {};
     bool bPushed = false;
     for (std::int32_t i = 0; i < n; ++i) {
