@@ -22,6 +22,14 @@ function(dusk_keep_linked name symbol)
   target_link_options(${name} INTERFACE "LINKER:--undefined=${symbol}")
 endfunction()
 
+# dusk_without_gl(<library>): the library's own sources cannot reach the
+# graphics library: the GL header's guard is taken as already passed, so
+# <GL/gl.h> declares nothing and <GL/glew.h> stops the build. Its GL calls
+# go through the renderer (engine/render/tsg_renderer.h) instead.
+function(dusk_without_gl name)
+  target_compile_definitions(${name} PRIVATE __gl_h_ __GL_H__)
+endfunction()
+
 # dusk_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
 # One GoogleTest executable; its tests are listed for CTest at test time, so
 # building never needs a display.

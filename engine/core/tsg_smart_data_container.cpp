@@ -1,14 +1,14 @@
 #include "engine/core/tsg_smart_data_container.h"
 
-#include <GL/glew.h>
-
 #include <cstring>
 
 namespace {
 
 constexpr const char* BUFFER_TYPE_NAMES[] = {"NONE", "STATIC", "DYNAMIC"};
 
-bool buffersOffered() { return GLEW_ARB_vertex_buffer_object != GL_FALSE; }
+TsgBufferObjects* buffers() { return TsgBufferObjects::Installed(); }
+
+bool buffersOffered() { return buffers() != nullptr && buffers()->Offered(); }
 
 }  // namespace
 
@@ -16,9 +16,10 @@ TsgSmartDataContainer::~TsgSmartDataContainer() { TsgSmartDataContainer::DeleteB
 
 const TsgTypeRecord* TsgSmartDataContainer::getTypeRecord() const { return &TsgTypeOf<TsgSmartDataContainer>; }
 
-unsigned int TsgSmartDataContainer::GetBufferTarget() const
+TsgBufferObjects::Target TsgSmartDataContainer::GetBufferTarget() const
 {
-    return IsDerived(this, &TsgTypeOf<TsgSmartIntDataContainer>) ? GL_ELEMENT_ARRAY_BUFFER_ARB : GL_ARRAY_BUFFER_ARB;
+    return IsDerived(this, &TsgTypeOf<TsgSmartIntDataContainer>) ? TsgBufferObjects::ELEMENT_ARRAY
+                                                                  : TsgBufferObjects::ARRAY;
 }
 
 bool TsgSmartDataContainer::CreateBuffer()
@@ -29,20 +30,14 @@ bool TsgSmartDataContainer::CreateBuffer()
     if (m_iBufferType == BUFFER_NONE || !buffersOffered() || GetByteSize() < MIN_BUFFER_BYTES) {
         return true;
     }
-    const GLenum eTarget = GetBufferTarget();
-    GLuint uHandle = 0;
-    glGenBuffersARB(1, &uHandle);
+    std::uint32_t uHandle = 0;
+    // The store's size is asked of the buffer rather than of the error
+    // flag, which would also take (and hide from its owner) an error an
+    // earlier call left pending.
+    const bool bStored =
+        buffers()->Create(GetBufferTarget(), GetData(), GetByteSize(), m_iBufferType == BUFFER_STATIC, uHandle);
     m_uBufferHandle = uHandle;
-    glBindBufferARB(eTarget, uHandle);
-    glBufferDataARB(eTarget, static_cast<GLsizeiptrARB>(GetByteSize()), GetData(),
-                    m_iBufferType == BUFFER_STATIC ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB);
-    // Asked of the buffer rather than of glGetError, which would also take
-    // (and hide from its owner) an error an earlier call left pending: a
-    // store that could not be made has no size.
-    GLint iStored = 0;
-    glGetBufferParameterivARB(eTarget, GL_BUFFER_SIZE_ARB, &iStored);
-    glBindBufferARB(eTarget, 0);
-    if (uHandle == 0 || static_cast<std::size_t>(iStored) != GetByteSize()) {
+    if (uHandle == 0 || !bStored) {
         DeleteBuffer();
         return false;
     }
@@ -57,8 +52,7 @@ void TsgSmartDataContainer::DeleteBuffer()
 {
     // Also after the type was set to none: the buffer would be lost.
     if (buffersOffered() && m_uBufferHandle != 0) {
-        GLuint uHandle = m_uBufferHandle;
-        glDeleteBuffersARB(1, &uHandle);
+        buffers()->Delete(m_uBufferHandle);
         m_uBufferHandle = 0;
     }
     m_aUploaded = {};
@@ -83,10 +77,10 @@ bool TsgSmartDataContainer::BindBuffer()
             // or the upload fails: the draw then reads the array itself.
             CreateBuffer();
         }
-        const GLenum eTarget = GetBufferTarget();
-        glBindBufferARB(eTarget, m_uBufferHandle);
+        const TsgBufferObjects::Target eTarget = GetBufferTarget();
+        buffers()->Bind(eTarget, m_uBufferHandle);
         if (m_iBufferType == BUFFER_DYNAMIC && m_uBufferHandle != 0) {
-            glBufferDataARB(eTarget, static_cast<GLsizeiptrARB>(GetByteSize()), GetData(), GL_STREAM_DRAW_ARB);
+            buffers()->Refill(eTarget, GetData(), GetByteSize());
         }
     }
     return true;
@@ -95,7 +89,7 @@ bool TsgSmartDataContainer::BindBuffer()
 bool TsgSmartDataContainer::UnbindBuffer()
 {
     if (m_iBufferType != BUFFER_NONE && buffersOffered()) {
-        glBindBufferARB(GetBufferTarget(), 0);
+        buffers()->Bind(GetBufferTarget(), 0);
     }
     return true;
 }

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/tsg_buffer_objects.h"
 #include "engine/core/tsg_object.h"
 
 // Reference-counted array shared between geometries; it can mirror its array
-// in an OpenGL buffer object when the driver offers them (GLEW's
-// GL_ARB_vertex_buffer_object) and always works from memory without.
+// in a buffer object when the installed buffer objects (tsg_buffer_objects.h)
+// are offered, and always works from memory without.
 class TsgSmartDataContainer : public TsgObject {
 public:
     enum BufferType : std::int32_t { BUFFER_NONE = 0, BUFFER_STATIC = 1, BUFFER_DYNAMIC = 2 };
@@ -48,8 +49,8 @@ protected:
     TsgSmartDataContainer() = default;
 
 private:
-    // GL_ELEMENT_ARRAY_BUFFER_ARB for indices, GL_ARRAY_BUFFER_ARB otherwise.
-    unsigned int GetBufferTarget() const;
+    // The element array for indices, the array otherwise.
+    TsgBufferObjects::Target GetBufferTarget() const;
     // True when the buffer bound for a draw is this container's.
     bool BufferInUse() const;
     // True when the array holds the bytes the static buffer was made from.

@@ -1,6 +1,7 @@
 #include "engine/effects/tsg_effect_billboard.h"
 
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_renderer.h"
 
 TsgEffectBillboard::TsgEffectBillboard() { RegisterFields(); }
 
@@ -56,12 +57,15 @@ bool TsgEffectBillboard::Build(const float* m)
     return m_bHasBuffer;
 }
 
-bool TsgEffectBillboard::drawEffect()
+bool TsgEffectBillboard::drawEffect(TsgRenderer* pRenderer)
 {
+    if (pRenderer == nullptr) {
+        return true;
+    }
     float m[16];
-    TsgReadModelView(m);
+    pRenderer->GetModelViewMatrix(m);
     if (Build(m)) {
-        TsgDrawInterleavedQuads(m_aVertices.data(), static_cast<std::int32_t>(m_aVertices.size()));
+        pRenderer->DrawInterleavedQuads(m_aVertices.data(), static_cast<std::int32_t>(m_aVertices.size()));
     }
     return true;
 }

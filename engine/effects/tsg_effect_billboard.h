@@ -18,7 +18,7 @@ public:
 
     static std::span<const TsgEffectField<TsgEffectBillboard>> Fields();
 
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     // The core of a draw without GL: anchors and buffer on the first call
     // with a mesh, then the quads for the column-major model-view matrix.
     // False when there is no buffer to draw.

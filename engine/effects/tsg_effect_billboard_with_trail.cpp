@@ -1,7 +1,5 @@
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,9 +7,9 @@
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_billboard.h"
-#include "engine/effects/tsg_effect_sink.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 
@@ -158,7 +156,7 @@ void TsgEffectBillboardWithTrail::EmitTrail(const float* view, TsgEffectSink& si
     for (int k = 0; k < 3; ++k) {
         m_apTrailControllers[k] = FindKiroController(TRAIL_IDS[k]);
     }
-    sink.Begin(GL_LINES);
+    sink.Begin(TsgEffectSink::LINES);
     sink.Normal(N);
     for (std::int32_t i = 0; i < iSteps; ++i) {
         t = t - dt;
@@ -189,31 +187,26 @@ void TsgEffectBillboardWithTrail::EmitTrail(const float* view, TsgEffectSink& si
     RunTrailControllers(fStored);
 }
 
-bool TsgEffectBillboardWithTrail::drawEffect()
+bool TsgEffectBillboardWithTrail::drawEffect(TsgRenderer* pRenderer)
 {
+    if (pRenderer == nullptr) {
+        return true;
+    }
     float m[16];
-    TsgReadModelView(m);
+    pRenderer->GetModelViewMatrix(m);
     const bool bBuffer = BuildQuads(m);
     if (m_iTrailSteps >= 1 && TsgEffectMeshTarget(*this) != nullptr) {
-        glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
-        // The mesh's world matrix sits on the camera view: the view is
-        // beneath it, and a copy stays pushed for the renderer's pop.
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPushMatrix();
-        float view[16];
-        TsgReadModelView(view);
-        glEnable(GL_COLOR_MATERIAL);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glDisable(GL_TEXTURE_2D);
-        glLineWidth(m_fLineWidth);
-        TsgGLEffectSink sink;
-        EmitTrail(view, sink);
-        glLoadMatrixf(m);
-        glPopAttrib();
+        TsgEffectLook look;
+        look.m_bColourMaterial = true;
+        look.m_bUntextured = true;
+        look.m_bLineWidth = true;
+        look.m_fLineWidth = m_fLineWidth;
+        look.m_bInView = true;
+        TsgEffectGeometryScope geometry(*pRenderer, look);
+        EmitTrail(geometry.View(), geometry.Sink());
     }
     if (bBuffer) {
-        TsgDrawInterleavedQuads(m_aVertices.data(), static_cast<std::int32_t>(m_aVertices.size()));
+        pRenderer->DrawInterleavedQuads(m_aVertices.data(), static_cast<std::int32_t>(m_aVertices.size()));
     }
     return true;
 }

@@ -28,7 +28,7 @@ public:
 
     // Nothing while the trail pass re-evaluates the scene.
     bool UpdateForTime(float fTime) override;
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
 
     // The core of a draw without GL: anchors when the source mode changed,
     // then the squares for the column-major model-view matrix. False when

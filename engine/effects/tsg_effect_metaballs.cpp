@@ -1,13 +1,11 @@
 #include "engine/effects/tsg_effect_metaballs.h"
 
-#include <GL/glew.h>
-
 #include <cfloat>
 #include <new>
 
 #include "engine/core/tsg_controller.h"
 #include "engine/render/tsg_render_state.h"
-#include "engine/effects/tsg_effect_sink.h"
+#include "engine/render/tsg_effect_geometry.h"
 #include "engine/effects/tsg_marching_cubes.h"
 
 TsgEffectMetaballs::TsgEffectMetaballs()
@@ -219,7 +217,7 @@ void TsgEffectMetaballs::Polygonise(TsgEffectSink& sink) const
     const GridPoint* pPoints = m_pPoints.get();
     TsgVector3f aPosition[12];
     TsgVector3f aNormal[12];
-    sink.Begin(GL_TRIANGLES);
+    sink.Begin(TsgEffectSink::TRIANGLES);
     for (std::int32_t c = 0; c < m_iCubeCount; ++c) {
         const Cube& cube = m_pCubes[static_cast<std::size_t>(c)];
         unsigned int uCase = 0;
@@ -266,7 +264,7 @@ bool TsgEffectMetaballs::Emit(TsgEffectSink& sink)
     ComputeField();
     Polygonise(sink);
     if (m_bShowGridPoints) {
-        sink.Begin(GL_POINTS);
+        sink.Begin(TsgEffectSink::POINTS);
         for (std::int32_t i = 0; i < m_iPointCount; ++i) {
             const float* p = m_pPoints[static_cast<std::size_t>(i)].m_afPosition;
             sink.Vertex({p[0], p[1], p[2]});
@@ -276,8 +274,11 @@ bool TsgEffectMetaballs::Emit(TsgEffectSink& sink)
     return true;
 }
 
-bool TsgEffectMetaballs::drawEffect()
+bool TsgEffectMetaballs::drawEffect(TsgRenderer* pRenderer)
 {
-    TsgGLEffectSink sink;
-    return Emit(sink);
+    if (pRenderer == nullptr) {
+        return false;
+    }
+    TsgEffectGeometryScope geometry(*pRenderer, {});
+    return Emit(geometry.Sink());
 }

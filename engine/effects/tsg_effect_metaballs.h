@@ -44,7 +44,7 @@ public:
 
     // Controllers at (time + shift) x scale, then the grid upkeep.
     bool UpdateForTime(float fTime) override;
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
 
     // The core of a draw: field values and normals of every point, then the
     // surface (and the grid points when asked) to the sink. False when the

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_renderer.h"
 
 TsgEffectSpikes::TsgEffectSpikes() { RegisterFields(); }
 
@@ -144,10 +145,10 @@ bool TsgEffectSpikes::Build()
     return m_bHasBuffer;
 }
 
-bool TsgEffectSpikes::drawEffect()
+bool TsgEffectSpikes::drawEffect(TsgRenderer* pRenderer)
 {
-    if (Build()) {
-        TsgDrawInterleavedQuads(m_aVertices.data(), static_cast<std::int32_t>(m_aVertices.size()));
+    if (pRenderer != nullptr && Build()) {
+        pRenderer->DrawInterleavedQuads(m_aVertices.data(), static_cast<std::int32_t>(m_aVertices.size()));
     }
     return true;
 }

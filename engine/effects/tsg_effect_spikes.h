@@ -24,7 +24,7 @@ public:
     static std::span<const TsgEffectField<TsgEffectSpikes>> Fields();
     void AddStringLines(TsgStringTree& tree);
 
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     // The core of a draw without GL: the spike list on the first call with a
     // mesh, then the twelve vertices of every spike. False without a buffer.
     bool Build();

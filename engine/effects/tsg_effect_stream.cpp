@@ -1,15 +1,13 @@
 #include "engine/effects/tsg_effect_stream.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_random.h"
-#include "engine/effects/tsg_effect_sink.h"
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_spatial.h"
 
 namespace {
@@ -83,7 +81,7 @@ bool TsgEffectStream::Emit(const float* m, TsgEffectSink& sink)
     TsgColorRGB C{1.0f, 1.0f, 1.0f};
     TsgMaterialDiffuse(pTarget, C);
 
-    sink.Begin(GL_QUADS);
+    sink.Begin(TsgEffectSink::QUADS);
     TsgSrand(static_cast<std::uint32_t>(m_iSeed));
     const std::int32_t iThreads = std::min(m_iThreads, MAX_THREADS);
     const std::int32_t iFlares = std::min(m_iFlares, MAX_FLARES_PER_DRAW / std::max(iThreads, 1));
@@ -126,18 +124,15 @@ bool TsgEffectStream::Emit(const float* m, TsgEffectSink& sink)
     return true;
 }
 
-bool TsgEffectStream::drawEffect()
+bool TsgEffectStream::drawEffect(TsgRenderer* pRenderer)
 {
-    if (!(std::fabs(m_fLength) >= 0.01f) || GetTarget() == nullptr) {
+    if (!(std::fabs(m_fLength) >= 0.01f) || GetTarget() == nullptr || pRenderer == nullptr) {
         return false;
     }
     float m[16];
-    TsgReadModelView(m);
-    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    TsgGLEffectSink sink;
-    const bool bDrawn = Emit(m, sink);
-    glPopAttrib();
-    return bDrawn;
+    pRenderer->GetModelViewMatrix(m);
+    TsgEffectLook look;
+    look.m_bColourMaterial = true;
+    TsgEffectGeometryScope geometry(*pRenderer, look);
+    return Emit(m, geometry.Sink());
 }

@@ -27,7 +27,7 @@ public:
     static std::span<const TsgEffectField<TsgEffectStream>> Fields();
 
     bool UpdateForTime(float fTime) override;
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     // The core of a draw: the flares for the column-major model-view matrix
     // as one quads primitive. False when nothing is drawn (no length, or the
     // target is not a spatial).

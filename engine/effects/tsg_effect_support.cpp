@@ -1,7 +1,5 @@
 #include "engine/effects/tsg_effect_support.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -90,26 +88,4 @@ bool TsgMaterialDiffuse(TsgSpatial* pSpatial, TsgColorRGB& kColor)
     }
     kColor = pMaterial->GetDiffuse();
     return true;
-}
-
-void TsgReadModelView(float* m) { glGetFloatv(GL_MODELVIEW_MATRIX, m); }
-
-void TsgDrawInterleavedQuads(const TsgT2N3V3* pVertices, std::int32_t iCount)
-{
-    if (pVertices == nullptr || iCount <= 0) {
-        return;
-    }
-    GLint iArrayBuffer = 0;
-    const bool bBuffers = GLEW_ARB_vertex_buffer_object != 0;
-    if (bBuffers) {
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &iArrayBuffer);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    }
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glInterleavedArrays(GL_T2F_N3F_V3F, 0, pVertices);
-    glDrawArrays(GL_QUADS, 0, iCount);
-    glPopClientAttrib();
-    if (bBuffers) {
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, static_cast<GLuint>(iArrayBuffer));
-    }
 }

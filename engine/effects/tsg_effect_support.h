@@ -5,6 +5,7 @@
 
 #include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_vector3f.h"
+#include "engine/render/tsg_effect_geometry.h"
 
 class TsgEffectState;
 class TsgSpatial;
@@ -35,18 +36,3 @@ TsgVector3f TsgRotateAbout(const TsgVector3f& v, const TsgVector3f& axis, float 
 
 // The diffuse colour of the spatial's own material state, when it has one.
 bool TsgMaterialDiffuse(TsgSpatial* pSpatial, TsgColorRGB& kColor);
-
-// The current model-view matrix, column-major.
-void TsgReadModelView(float* m);
-
-// One vertex of the interleaved T2F_N3F_V3F arrays.
-struct TsgT2N3V3 {
-    float s, t;
-    TsgVector3f n;
-    TsgVector3f p;
-};
-static_assert(sizeof(TsgT2N3V3) == 32, "the GL_T2F_N3F_V3F layout");
-
-// Draws interleaved quads from the effect's own buffer and puts the client
-// arrays, and the array buffer binding, back as the mesh draw left them.
-void TsgDrawInterleavedQuads(const TsgT2N3V3* pVertices, std::int32_t iCount);

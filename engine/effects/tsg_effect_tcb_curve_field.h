@@ -16,7 +16,7 @@ public:
 
     static std::span<const TsgEffectField<TsgEffectTCBCurveField>> Fields();
 
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     // The core of a draw: curves brought up to date, then one strip each.
     void Emit(TsgEffectSink& sink);
 };

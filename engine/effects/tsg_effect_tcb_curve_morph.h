@@ -16,7 +16,7 @@ public:
 
     static std::span<const TsgEffectField<TsgEffectTCBCurveMorph>> Fields();
 
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     void Emit(TsgEffectSink& sink);
 
     // The curve the morph value picks among iCurves (never negative) and

@@ -1,21 +1,21 @@
-#include <GL/glew.h>
-
 #include <cmath>
 
-#include "engine/effects/tsg_effect_sink.h"
+#include "engine/render/tsg_effect_geometry.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
 #include "engine/render/tsg_render_state.h"
 
 namespace {
 
-// Line state and the material that colour tracking writes go back after.
-void beginLines(float fLineWidth)
+// Coloured lines of the width; line state and the material that colour
+// tracking writes go back after.
+TsgEffectLook linesOf(float fLineWidth)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glLineWidth(fLineWidth);
+    TsgEffectLook look;
+    look.m_bColourMaterial = true;
+    look.m_bLineWidth = true;
+    look.m_fLineWidth = fLineWidth;
+    return look;
 }
 
 }  // namespace
@@ -43,12 +43,12 @@ void TsgEffectTCBCurveField::Emit(TsgEffectSink& sink)
     }
 }
 
-bool TsgEffectTCBCurveField::drawEffect()
+bool TsgEffectTCBCurveField::drawEffect(TsgRenderer* pRenderer)
 {
-    beginLines(m_fLineWidth);
-    TsgGLEffectSink sink;
-    Emit(sink);
-    glPopAttrib();
+    if (pRenderer != nullptr) {
+        TsgEffectGeometryScope geometry(*pRenderer, linesOf(m_fLineWidth));
+        Emit(geometry.Sink());
+    }
     return true;
 }
 
@@ -95,7 +95,7 @@ void TsgEffectTCBCurveMorph::Emit(TsgEffectSink& sink)
     const std::vector<TsgVector3f>& B = m_kSet.GetSamples(uNext);
     const TsgColorRGB& c = m_kSet.GetColour();
     const float fKeep = 1.0f - fBlend;
-    sink.Begin(GL_LINE_STRIP);
+    sink.Begin(TsgEffectSink::LINE_STRIP);
     float fAlpha = 1.0f;
     const float fStep = static_cast<float>(1.0 / n);
     for (std::int32_t i = 0; i < n; ++i) {
@@ -110,11 +110,11 @@ void TsgEffectTCBCurveMorph::Emit(TsgEffectSink& sink)
     sink.End();
 }
 
-bool TsgEffectTCBCurveMorph::drawEffect()
+bool TsgEffectTCBCurveMorph::drawEffect(TsgRenderer* pRenderer)
 {
-    beginLines(m_fLineWidth);
-    TsgGLEffectSink sink;
-    Emit(sink);
-    glPopAttrib();
+    if (pRenderer != nullptr) {
+        TsgEffectGeometryScope geometry(*pRenderer, linesOf(m_fLineWidth));
+        Emit(geometry.Sink());
+    }
     return true;
 }

@@ -1,10 +1,8 @@
 #include "engine/effects/tsg_effect_tex_displacement.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 
-#include "engine/effects/tsg_effect_sink.h"
+#include "engine/render/tsg_effect_geometry.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_image.h"
 #include "engine/render/tsg_texture.h"
@@ -100,7 +98,7 @@ bool TsgEffectTexDisplacement::Emit(const Image& image, TsgEffectSink& sink) con
     const float sv = static_cast<float>(H) / static_cast<float>(ny);
     const float fInv255 = 1.0f / 255.0f;
     static const std::uint8_t GREY[4] = {128, 128, 128, 128};
-    sink.Begin(GL_QUADS);
+    sink.Begin(TsgEffectSink::QUADS);
     for (std::int32_t j = 0; j < ny; ++j) {
         for (std::int32_t i = 0; i < nx; ++i) {
             const std::uint8_t* p = GREY;
@@ -128,21 +126,18 @@ bool TsgEffectTexDisplacement::Emit(const Image& image, TsgEffectSink& sink) con
     return true;
 }
 
-bool TsgEffectTexDisplacement::drawEffect()
+bool TsgEffectTexDisplacement::drawEffect(TsgRenderer* pRenderer)
 {
     if (m_iCellsX < 1 || m_iCellsY < 1) {
         return false;
     }
-    if (GetTarget<TsgTriMesh>() == nullptr) {
+    if (GetTarget<TsgTriMesh>() == nullptr || pRenderer == nullptr) {
         return true;
     }
     const Image image = FindImage();
-    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    TsgGLEffectSink sink;
-    const bool bDrawn = Emit(image, sink);
-    glPopAttrib();
-    return bDrawn;
+    TsgEffectLook look;
+    look.m_bColourMaterial = true;
+    look.m_bUntextured = true;
+    TsgEffectGeometryScope geometry(*pRenderer, look);
+    return Emit(image, geometry.Sink());
 }

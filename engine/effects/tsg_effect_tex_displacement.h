@@ -31,7 +31,7 @@ public:
 
     static std::span<const TsgEffectField<TsgEffectTexDisplacement>> Fields();
 
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     // The core of a draw: the boxes of every cell as one quads primitive.
     // False when there are no cells (or more than a draw goes through).
     bool Emit(const Image& image, TsgEffectSink& sink) const;

@@ -1,11 +1,9 @@
 #include "engine/effects/tsg_effect_tex_transformer.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/opengl/tsg_effect_model.h"
+#include "engine/render/tsg_renderer.h"
 
 namespace {
 
@@ -99,66 +97,33 @@ std::array<float, 16> TsgEffectTexTransformer::ComputeMatrix() const
     }
 }
 
-std::int32_t TsgEffectTexTransformer::QueryUnitCount()
+std::int32_t TsgEffectTexTransformer::QueryUnitCount(const TsgRenderer& renderer)
 {
-    if (GLEW_ARB_multitexture == 0) {
-        return 1;
-    }
-    GLint iUnits = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &iUnits);
-    return std::clamp<std::int32_t>(iUnits, 1, MAX_UNITS);
+    return std::clamp<std::int32_t>(renderer.QueryFixedTextureUnits(), 1, MAX_UNITS);
 }
 
 bool TsgEffectTexTransformer::Prepare()
 {
-    m_iUnitCount = QueryUnitCount();
+    // The renderer that draws is known at the draw only: it asks again.
+    m_iUnitCount = 0;
     return true;
 }
 
-bool TsgEffectTexTransformer::drawEffect()
+bool TsgEffectTexTransformer::drawEffect(TsgRenderer* pRenderer)
 {
-    // Playback never runs the prepare pass: the first draw asks instead.
+    if (pRenderer == nullptr) {
+        return true;
+    }
+    // Playback never runs the prepare pass: the first draw asks.
     if (m_iUnitCount < 1 || m_iUnitCount > MAX_UNITS) {
-        m_iUnitCount = QueryUnitCount();
+        m_iUnitCount = QueryUnitCount(*pRenderer);
     }
-    const std::int32_t n = m_iUnitCount;
+    std::uint32_t uTransformed = 0, uUntextured = 0;
+    for (std::int32_t i = 0; i < m_iUnitCount; ++i) {
+        uTransformed |= TransformsUnit(i) ? 1u << i : 0u;
+        uUntextured |= DisablesUnit(i) ? 1u << i : 0u;
+    }
     const Matrix M = ComputeMatrix();
-    GLboolean abWasEnabled[MAX_UNITS] = {};
-    bool bPushed = false;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (n > 1) {
-            glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0_ARB + i));
-        }
-        if (TransformsUnit(i)) {
-            glMatrixMode(GL_TEXTURE);
-            glPushMatrix();
-            glLoadMatrixf(M.data());
-            bPushed = true;
-        }
-        glGetBooleanv(GL_TEXTURE_2D, &abWasEnabled[i]);
-        if (DisablesUnit(i)) {
-            glDisable(GL_TEXTURE_2D);
-        }
-    }
-    TsgEffectModel::DrawMesh(GetTargetObject());
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (n > 1) {
-            glActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0_ARB + i));
-        }
-        if (TransformsUnit(i)) {
-            glMatrixMode(GL_TEXTURE);
-            glPopMatrix();
-        }
-        if (abWasEnabled[i] == GL_TRUE) {
-            glEnable(GL_TEXTURE_2D);
-        }
-    }
-    // Later passes and effects expect unit 0 and the model-view stack.
-    if (n > 1) {
-        glActiveTextureARB(GL_TEXTURE0_ARB);
-    }
-    if (bPushed) {
-        glMatrixMode(GL_MODELVIEW);
-    }
+    pRenderer->DrawTextureTransformedMesh(GetTargetObject(), M.data(), m_iUnitCount, uTransformed, uUntextured);
     return true;
 }

@@ -21,7 +21,7 @@ public:
     static std::span<const TsgEffectField<TsgEffectTexTransformer>> Fields();
 
     bool Prepare() override;
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
 
     // The texture matrix (column-major) of the order and parameters: the
     // steps multiplied on the right of the identity.
@@ -31,10 +31,10 @@ public:
     bool TransformsUnit(std::int32_t i) const { return m_iTransformedUnit == 0 || m_iTransformedUnit == i + 1; }
     bool DisablesUnit(std::int32_t i) const { return m_iTexturedUnit != 0 && m_iTexturedUnit != i + 1; }
 
-    // 0 until a prepare or the first draw asks the context.
+    // 0 until the first draw (after a prepare, the next) asks its renderer.
     std::int32_t GetUnitCount() const { return m_iUnitCount; }
-    // The context's unit count limited to 1 to 8 (needs a current context).
-    static std::int32_t QueryUnitCount();
+    // The renderer's fixed-function unit count limited to 1 to 8.
+    static std::int32_t QueryUnitCount(const TsgRenderer& renderer);
 
     std::int32_t m_iOrder = 0;
     std::int32_t m_iTransformedUnit = 0;

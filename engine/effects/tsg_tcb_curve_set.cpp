@@ -1,12 +1,10 @@
 #include "engine/effects/tsg_tcb_curve_set.h"
 
-#include <GL/glew.h>
-
 #include <cfloat>
 
 #include "engine/core/tsg_random.h"
 #include "engine/core/tsg_tcb_curve.h"
-#include "engine/effects/tsg_effect_sink.h"
+#include "engine/render/tsg_effect_geometry.h"
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 
@@ -156,7 +154,7 @@ void TsgTcbCurveSet::TakeColour(TsgSpatial* pSpatial) { TsgMaterialDiffuse(pSpat
 
 void TsgEmitFadingStrip(TsgEffectSink& sink, const TsgColorRGB& c, const TsgVector3f* pSamples, std::int32_t iCount)
 {
-    sink.Begin(GL_LINE_STRIP);
+    sink.Begin(TsgEffectSink::LINE_STRIP);
     float fAlpha = 1.0f;
     const float fStep = static_cast<float>(1.0 / iCount);
     for (std::int32_t i = 0; i < iCount; ++i) {

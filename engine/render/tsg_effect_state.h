@@ -8,6 +8,8 @@
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_plain_pointer.h"
 
+class TsgRenderer;
+
 // Base of the procedural effects hung on a spatial. An effect draws for its
 // target (not counted) and links the next effect of the target's chain
 // (counted), so releasing the chain's head releases the whole chain.
@@ -52,8 +54,9 @@ public:
     virtual bool UpdateForTime(float fTime);
     // Preparation after the scene is bound to the player.
     virtual bool Prepare() { return true; }
-    // Draws for the current pass of the target mesh; the base draws nothing.
-    virtual bool drawEffect() { return true; }
+    // Draws through the renderer for the current pass of the target mesh;
+    // the base draws nothing, and no effect draws without a renderer.
+    virtual bool drawEffect(TsgRenderer*) { return true; }
 
     TsgObject* GetTargetObject() const { return m_pTarget.Get(); }
     // The target as a spatial (or the class asked for), none otherwise.

@@ -1,7 +1,5 @@
 #include "engine/render/tsg_image.h"
 
-#include <GL/gl.h>
-
 #include <cstring>
 #include <map>
 #include <string>
@@ -9,6 +7,7 @@
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_renderer.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/gl_image_importable.h"
@@ -135,7 +134,7 @@ ImageImportableI* TsgImage::FindImagePicture() const
     return AsPicture<ImageImportableI>(pImportable);
 }
 
-std::int32_t TsgImage::BindHostTexture(std::uint8_t* pUploaded)
+std::int32_t TsgImage::BindHostTexture(TsgRenderer* pRenderer, std::uint8_t* pUploaded)
 {
     if (!IsActive()) {
         return INACTIVE;
@@ -168,15 +167,13 @@ std::int32_t TsgImage::BindHostTexture(std::uint8_t* pUploaded)
         return NO_PICTURE;
     }
     // Importers that draw their picture may change both matrix stacks.
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+    if (pRenderer != nullptr) {
+        pRenderer->PushMatrices();
+    }
     pPicture->update(iLocalTime, pContext->m_pDeviceRegistry, pContext->m_pTimeContext);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (pRenderer != nullptr) {
+        pRenderer->PopMatrices();
+    }
     pPicture->bind_texture(pContext->m_pDevice, 0x30);
     *pOut = 1;
     return BOUND;

@@ -9,6 +9,7 @@ class FileHandleC;
 class ImageImportableI;
 class ImportableI;
 class TsgHostContext;
+class TsgRenderer;
 
 // Names a picture of the host player's document (the object name is the
 // image file's name); it holds no pixels. The picture is found at draw time
@@ -34,8 +35,9 @@ public:
     int ResolveHostFiles(TsgHostContext* pContext) override { return FindHostFile(pContext); }
 
     // 0 bound, 1 inactive, 2 no context, file or importable. The out byte is
-    // 1 when the picture had to be uploaded or drawn.
-    virtual std::int32_t BindHostTexture(std::uint8_t* pUploaded);
+    // 1 when the picture had to be uploaded or drawn. The renderer that
+    // binds it keeps its matrices around a picture that draws.
+    virtual std::int32_t BindHostTexture(TsgRenderer* pRenderer, std::uint8_t* pUploaded);
     // Adds the "Image" file parameter to the host's table under the group.
     virtual bool CreateHostParameter(TsgHostContext* pContext, std::int32_t iGroupId);
     // Controllers, then the player ticks of the time under the current host.

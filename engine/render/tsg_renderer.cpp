@@ -1,7 +1,5 @@
 #include "engine/render/tsg_renderer.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -203,12 +201,29 @@ bool TsgRenderer::HasExtensionWord(const char* sList, const char* sName)
     return cNext == ' ' || cNext == '\0';
 }
 
-bool TsgRenderer::HasGLExtension(const char* sName) const
+void TsgRenderer::GetModelViewMatrix(float afOut[16]) const
 {
-    if (sName == nullptr || *sName == '\0') {
-        return false;
+    for (int i = 0; i < 16; ++i) {
+        afOut[i] = i % 5 == 0 ? 1.0f : 0.0f;
     }
-    return HasExtensionWord(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), sName);
+}
+
+TsgEffectSink& TsgRenderer::BeginEffectGeometry(const TsgEffectLook&, TsgEffectMatrices& kSaved)
+{
+    GetModelViewMatrix(kSaved.m_afModelView);
+    GetModelViewMatrix(kSaved.m_afView);
+    // Takes the geometry and draws none of it.
+    class NoSink final : public TsgEffectSink {
+    public:
+        void Begin(std::uint32_t) override {}
+        void End() override {}
+        void Color(float, float, float, float) override {}
+        void Normal(const TsgVector3f&) override {}
+        void TexCoord(float, float) override {}
+        void Vertex(const TsgVector3f&) override {}
+    };
+    static NoSink s_kNone;
+    return s_kNone;
 }
 
 const TsgTypeRecord* TsgRenderer::getTypeRecord() const { return &TsgTypeOf<TsgRenderer>; }

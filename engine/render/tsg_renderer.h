@@ -7,6 +7,7 @@
 #include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_smart_pointer.h"
+#include "engine/render/tsg_effect_geometry.h"
 #include "engine/render/tsg_render_state.h"
 
 struct TsgProjectedTexture;
@@ -158,6 +159,30 @@ public:
     TsgBumpMap* GetLightVectorColors() const { return m_pLightVectorColors; }
     virtual const float* computeLightVectors(TsgBumpMap*, TsgTriMesh*) { return nullptr; }
     virtual TsgTextureState* GetBumpMapTextureState(TsgBumpMap*) { return nullptr; }
+
+    // What the procedural effects draw (tsg_effect_geometry.h); each call
+    // gives back the state it changes. The base draws nothing.
+    // The current model-view matrix, column-major; the identity in the base.
+    virtual void GetModelViewMatrix(float afOut[16]) const;
+    // Quads from the effect's own array; the client arrays and the array
+    // buffer binding stay as the mesh draw left them.
+    virtual void DrawInterleavedQuads(const TsgT2N3V3*, std::int32_t) {}
+    // Called by TsgEffectGeometryScope only: Begin sets the look up (and
+    // keeps in kSaved what End needs) and hands the sink to draw through.
+    virtual TsgEffectSink& BeginEffectGeometry(const TsgEffectLook& look, TsgEffectMatrices& kSaved);
+    virtual void EndEffectGeometry(const TsgEffectLook&, const TsgEffectMatrices&) {}
+    // The context's fixed-function texture units, at least 1.
+    virtual std::int32_t QueryFixedTextureUnits() const { return 1; }
+    // The target mesh drawn as the model effect draws it, with the matrix
+    // (column-major) on the texture stack of each of the first iUnits units
+    // whose bit is set in uTransformed, and 2D texturing off on those set in
+    // uUntextured; every unit's matrix and texturing come back, unit 0 and
+    // the model-view stack end current.
+    virtual void DrawTextureTransformedMesh(TsgObject*, const float*, std::int32_t, std::uint32_t, std::uint32_t) {}
+    // Around a picture importer's update, which may draw: both matrix
+    // stacks are kept, the model-view one is current after the pop.
+    virtual void PushMatrices() {}
+    virtual void PopMatrices() {}
     // The polygon mesh's shaders and states when a propagation filled its
     // set, then DrawScreenPolygon. It reads the polygon, so it is defined
     // with that class in the geometry library.
@@ -179,8 +204,9 @@ public:
     std::uint32_t GetReservedTextureUnits() const { return m_uReservedUnits; }
     std::int32_t GetTextureUnitCount() const { return m_iTextureUnitCount; }
 
-    // Whole words of the current context's extension string only.
-    bool HasGLExtension(const char* sName) const;
+    // Whole words of the current context's extension string only; the base
+    // renderer reaches no context and has none.
+    virtual bool HasGLExtension(const char*) const { return false; }
     // The same test on any blank-separated list.
     static bool HasExtensionWord(const char* sList, const char* sName);
 

@@ -241,10 +241,10 @@ void TsgSpatial::UpdatePostprocessControllers(float fTime) { runControllers(this
 
 void TsgSpatial::Pick(const TsgVector3f&, const TsgVector3f&, PickArray&) {}
 
-void TsgSpatial::DrawEffects()
+void TsgSpatial::DrawEffects(TsgRenderer* pRenderer)
 {
     for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
-        p->drawEffect();
+        p->drawEffect(pRenderer);
     }
 }
 

@@ -63,7 +63,7 @@ public:
     // Called only through DrawIfVisible or by a parent drawing it directly.
     virtual void Draw(TsgRenderer* pRenderer) = 0;
     // The draw of every effect of the chain, in chain order.
-    virtual void DrawEffects();
+    virtual void DrawEffects(TsgRenderer* pRenderer);
     // The update pass's part, once per frame time: time updates of the
     // states and effects, TRANSFORM controllers, then the placement.
     virtual void UpdateWorldTransform(float fTime);

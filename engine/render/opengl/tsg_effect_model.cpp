@@ -11,9 +11,11 @@ TsgEffectModel::~TsgEffectModel() = default;
 
 const TsgTypeRecord* TsgEffectModel::getTypeRecord() const { return &TsgTypeOf<TsgEffectModel>; }
 
-bool TsgEffectModel::drawEffect()
+bool TsgEffectModel::drawEffect(TsgRenderer* pRenderer)
 {
-    DrawMesh(GetTargetObject());
+    if (pRenderer != nullptr) {
+        DrawMesh(GetTargetObject());
+    }
     return true;
 }
 

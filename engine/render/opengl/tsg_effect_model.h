@@ -14,7 +14,7 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::int32_t GetEffectType() const override { return MODEL; }
-    bool drawEffect() override;
+    bool drawEffect(TsgRenderer* pRenderer) override;
     // The indexed draw of the target when it is a mesh with triangles; the
     // texture transformer draws its target the same way.
     static void DrawMesh(TsgObject* pTarget);

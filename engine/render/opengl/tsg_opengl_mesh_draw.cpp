@@ -111,7 +111,7 @@ void TsgOpenGLRenderer::DrawMeshEffects(TsgTriMesh* pMesh)
     // and every pass starts again from the mesh's arrays.
     for (TsgEffectState* pEffect : TsgLinksFrom(pMesh->GetFirstEffect())) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        pEffect->drawEffect();
+        pEffect->drawEffect(this);
         glPopClientAttrib();
     }
 }

@@ -55,6 +55,17 @@ public:
     void beginTextureProjection(TsgProjectedTexture* pProjected) override;
     const float* computeLightVectors(TsgBumpMap* pBumpMap, TsgTriMesh* pMesh) override;
     TsgTextureState* GetBumpMapTextureState(TsgBumpMap* pBumpMap) override;
+    // What the effects draw (tsg_opengl_effects.cpp).
+    void GetModelViewMatrix(float afOut[16]) const override;
+    void DrawInterleavedQuads(const TsgT2N3V3* pVertices, std::int32_t iCount) override;
+    TsgEffectSink& BeginEffectGeometry(const TsgEffectLook& look, TsgEffectMatrices& kSaved) override;
+    void EndEffectGeometry(const TsgEffectLook& look, const TsgEffectMatrices& kSaved) override;
+    std::int32_t QueryFixedTextureUnits() const override;
+    void DrawTextureTransformedMesh(TsgObject* pTarget, const float* afMatrix, std::int32_t iUnits,
+                                    std::uint32_t uTransformed, std::uint32_t uUntextured) override;
+    void PushMatrices() override;
+    void PopMatrices() override;
+    bool HasGLExtension(const char* sName) const override;
     // A pass opened inside this many others draws its node's children
     // plainly: each level draws them twice and holds an attribute level.
     static constexpr std::int32_t MAX_PASS_NESTING = 4;

@@ -376,7 +376,7 @@ bool TsgOpenGLRenderer::ApplyTexture(std::int32_t, TsgTexture* pTexture)
     glDisable(GL_TEXTURE_3D);
     glDisable(GL_TEXTURE_CUBE_MAP);
     TsgImage* pImage = pTexture->GetImage();
-    if (pImage == nullptr || pImage->BindHostTexture(nullptr) != TsgImage::BOUND) {
+    if (pImage == nullptr || pImage->BindHostTexture(this, nullptr) != TsgImage::BOUND) {
         return false;
     }
     const GLenum eTarget = glIsEnabled(GL_TEXTURE_CUBE_MAP) ? GL_TEXTURE_CUBE_MAP

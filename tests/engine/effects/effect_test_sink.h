@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/effects/tsg_effect_sink.h"
+#include "engine/render/tsg_effect_geometry.h"
 
 struct RecordedVertex {
     TsgVector3f p;

@@ -9,7 +9,7 @@
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
 #include "engine/effects/tsg_effect_metaballs.h"
-#include "engine/effects/tsg_effect_sink.h"
+#include "engine/render/tsg_effect_geometry.h"
 #include "engine/effects/tsg_effect_spikes.h"
 #include "engine/effects/tsg_effect_stream.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"

@@ -235,7 +235,7 @@ TEST(TsgEffectState, TimeUpdateRunsEveryControllerInChainOrder)
     const std::vector<std::pair<const TsgTestController*, float>> aExpected = {{pFirst, 1.25f}, {pSecond, 1.25f}};
     EXPECT_EQ(aLog, aExpected);
     EXPECT_TRUE(spEffect->Prepare());
-    EXPECT_TRUE(spEffect->drawEffect());
+    EXPECT_TRUE(spEffect->drawEffect(nullptr));
 }
 
 TEST(TsgEffectState, DebugTreeAndFactory)

@@ -96,7 +96,7 @@ TEST(TsgImage, LoadedImagesKeepTheirFlagAndStayOutOfTheNameMap)
     EXPECT_FALSE(pOff->IsActive());
     EXPECT_EQ(TsgImage::FindImage("loaded_off.png"), nullptr);
     std::uint8_t uUploaded = 7;
-    EXPECT_EQ(pOff->BindHostTexture(&uUploaded), TsgImage::INACTIVE);
+    EXPECT_EQ(pOff->BindHostTexture(nullptr, &uUploaded), TsgImage::INACTIVE);
     EXPECT_EQ(uUploaded, 7);
     EXPECT_EQ(treeStrings(*pOff), (std::vector<std::string>{"TsgImage <loaded_off.png>", "", "width = 0", "height = 0"}));
 
@@ -111,12 +111,12 @@ TEST(TsgImage, WithoutAPictureBindReportsTwoAndTheTreeShowsOne)
 {
     TsgSmartPointer<TsgImage> spImage = new TsgImage;
     std::uint8_t uUploaded = 7;
-    EXPECT_EQ(spImage->BindHostTexture(&uUploaded), TsgImage::NO_PICTURE) << "no host context";
+    EXPECT_EQ(spImage->BindHostTexture(nullptr, &uUploaded), TsgImage::NO_PICTURE) << "no host context";
     FakeTrackProvider params;
     TsgHostContext context(TsgHostContext::KIND_FRAME);
     context.m_pParams = &params;
     TsgHostContextScope scope(context);
-    EXPECT_EQ(spImage->BindHostTexture(&uUploaded), TsgImage::NO_PICTURE) << "no parameter";
+    EXPECT_EQ(spImage->BindHostTexture(nullptr, &uUploaded), TsgImage::NO_PICTURE) << "no parameter";
     EXPECT_EQ(uUploaded, 7);
     EXPECT_EQ(treeStrings(*spImage), (std::vector<std::string>{"TsgImage", "type = RGB888", "width = 1", "height = 1"}));
     EXPECT_EQ(spImage->QueryData(), nullptr);
@@ -132,9 +132,9 @@ TEST(TsgImage, OwnImporterIsUpdatedAndBoundAndReportsTheFirstUpload)
     TsgHostContextScope scope(host.context);
     spImage->SetTicks(300);
     std::uint8_t uUploaded = 7;
-    EXPECT_EQ(spImage->BindHostTexture(&uUploaded), TsgImage::BOUND);
+    EXPECT_EQ(spImage->BindHostTexture(nullptr, &uUploaded), TsgImage::BOUND);
     EXPECT_EQ(uUploaded, 1);
-    EXPECT_EQ(spImage->BindHostTexture(&uUploaded), TsgImage::BOUND);
+    EXPECT_EQ(spImage->BindHostTexture(nullptr, &uUploaded), TsgImage::BOUND);
     EXPECT_EQ(uUploaded, 0);
     EXPECT_EQ(picture.m_iBinds, 2);
     EXPECT_EQ(picture.m_aUpdates, (std::vector<int>{300, 300}));
@@ -161,7 +161,7 @@ TEST(TsgImage, AnImportableOfAnotherSuperClassIsNoPicture)
     host.Expose(*spImage);
     TsgHostContextScope scope(host.context);
     std::uint8_t uUploaded = 7;
-    EXPECT_EQ(spImage->BindHostTexture(&uUploaded), TsgImage::NO_PICTURE);
+    EXPECT_EQ(spImage->BindHostTexture(nullptr, &uUploaded), TsgImage::NO_PICTURE);
     EXPECT_EQ(importable.m_iBinds, 0);
     EXPECT_TRUE(importable.m_aUpdates.empty());
     EXPECT_EQ(spImage->QueryWidth(), 1);

@@ -105,7 +105,7 @@ public:
         sceneLog().push_back(nameOf(this) + " prepare");
         return true;
     }
-    bool drawEffect() override
+    bool drawEffect(TsgRenderer*) override
     {
         sceneLog().push_back(nameOf(this) + " drawEffect");
         return true;

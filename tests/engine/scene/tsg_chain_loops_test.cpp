@@ -83,7 +83,7 @@ struct Shape {
             sp->UpdatePreprocessControllers(0.5f);
             sp->UpdateWorldTransform(0.5f);
             sp->UpdatePostprocessControllers(0.5f);
-            sp->DrawEffects();
+            sp->DrawEffects(nullptr);
             sp->BindToHost(nullptr);
             sp->BuildStringTree(true);
             EXPECT_EQ(sp->FindByName("nowhere"), nullptr);
@@ -275,7 +275,7 @@ TEST(TsgChainLoops, EffectsDrawOnceEachOnAChainThatComesRound)
     raw_links::setNext(s.L(2), s.L(1));
     expectEndsInChild("draws along a chain that comes round", [&] {
         sceneLog().clear();
-        s.S(1)->DrawEffects();
+        s.S(1)->DrawEffects(nullptr);
         s.S(1)->BindToHost(nullptr);
         EXPECT_EQ(sceneLog(), (std::vector<std::string>{"l1 drawEffect", "l2 drawEffect", "l1 prepare",
                                                         "l2 prepare"}));

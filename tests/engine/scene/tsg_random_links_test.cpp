@@ -163,7 +163,7 @@ TEST(TsgRandomLinks, NoChainHoldsALinkTwiceAndEveryPassEnds)
                 sp->UpdatePostprocessControllers(0.5f);
                 TsgSpatial::PropagateRenderState(nullptr, sp.Get());
                 TsgSpatial::DrawIfVisible(&renderer, sp.Get());
-                sp->DrawEffects();
+                sp->DrawEffects(nullptr);
                 TsgSpatial::PickArray aPicks;
                 sp->Pick({0, 0, -10}, {0, 0, 1}, aPicks);
                 sp->FindByName("nowhere");

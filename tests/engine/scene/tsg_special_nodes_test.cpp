@@ -359,7 +359,7 @@ TEST(TsgSpatialEffects, ChainOperations)
     EXPECT_FALSE(spOther->AttachEffect(spA.Get()));
     EXPECT_EQ(spA->GetTargetObject(), spLeaf.Get());
 
-    spLeaf->DrawEffects();
+    spLeaf->DrawEffects(nullptr);
     EXPECT_EQ(spLeaf->BindToHost(nullptr), 0);
     EXPECT_EQ(sceneLog(), (std::vector<std::string>{"a drawEffect", "b drawEffect", "c drawEffect", "a prepare",
                                                      "b prepare", "c prepare"}));

@@ -65,7 +65,7 @@ TEST_F(PictureOnAMeshGL, ThePngTexelsLieOnTheSquareAndUploadOnce)
 
     const unsigned int texture = importer.get_texture();
     std::uint8_t uploaded = 7;
-    EXPECT_EQ(spImage->BindHostTexture(&uploaded), TsgImage::BOUND);
+    EXPECT_EQ(spImage->BindHostTexture(m_spRenderer.Get(), &uploaded), TsgImage::BOUND);
     EXPECT_EQ(uploaded, 0) << "already uploaded";
     EXPECT_EQ(importer.get_texture(), texture);
     m_file.set_importable(nullptr);

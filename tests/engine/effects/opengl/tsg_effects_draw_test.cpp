@@ -318,7 +318,7 @@ TEST_F(TsgEffectsDrawGL, TextureTransformerGivesEveryUnitItsTexturingAndMatrixBa
         }
     }
     glActiveTexture(GL_TEXTURE0);
-    ASSERT_TRUE(pTransformer->drawEffect());
+    ASSERT_TRUE(pTransformer->drawEffect(m_spRenderer.Get()));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "pushes and pops match";
     for (int i = 0; i < 4; ++i) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));

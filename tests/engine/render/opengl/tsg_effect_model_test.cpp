@@ -40,12 +40,12 @@ TEST(TsgEffectModel, RecordIsTheEffectLinksAndNothingMore)
 class TsgEffectModelGL : public MeshSceneGL {
 protected:
     // Primitives the effect's draw produced.
-    static GLuint Primitives(TsgEffectState* pEffect)
+    GLuint Primitives(TsgEffectState* pEffect)
     {
         GLuint uQuery = 0;
         glGenQueries(1, &uQuery);
         glBeginQuery(GL_PRIMITIVES_GENERATED, uQuery);
-        pEffect->drawEffect();
+        pEffect->drawEffect(m_spRenderer.Get());
         glEndQuery(GL_PRIMITIVES_GENERATED);
         GLuint uCount = 0;
         glGetQueryObjectuiv(uQuery, GL_QUERY_RESULT, &uCount);

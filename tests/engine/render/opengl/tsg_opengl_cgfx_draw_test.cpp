@@ -15,7 +15,7 @@ class PointerStealingEffect : public TsgEffectState {
 public:
     explicit PointerStealingEffect(std::vector<std::string>& aLog) : m_aLog(aLog) {}
     std::int32_t GetEffectType() const override { return MODEL; }
-    bool drawEffect() override
+    bool drawEffect(TsgRenderer*) override
     {
         void* pPointer = nullptr;
         glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pPointer);
