@@ -148,6 +148,9 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
     }
     const std::size_t uObjects = aIdOf.size();
     auto named = [&](std::size_t v) { return all.m_asClasses.at(aIdOf[v]) + " " + std::to_string(aIdOf[v]); };
+    auto classed = [](TsgObject* p) {
+        return std::string(p->getTypeRecord()->GetName()) + " " + std::to_string(p->GetId());
+    };
     auto indexOf = [&](const TsgObject* p) {
         const auto it = aIndexOf.find(p->GetId());
         return it != aIndexOf.end() ? it->second : uObjects;
@@ -161,14 +164,13 @@ inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, con
         TsgObject* p = hold.Get();
         const std::size_t v = indexOf(p);
         if (v == uObjects) {
-            return "the loaded scene holds an object the roots do not reach: " + std::to_string(p->GetId());
+            return "the loaded scene holds an object the roots do not reach: " + classed(p);
         }
         abHeld[v] = true;
         for (const Link& link : linksOf(p)) {
             const std::size_t w = indexOf(link.m_pTo);
             if (w == uObjects) {
-                return "a loaded link to an object the roots do not reach: " + named(v) + " -> " +
-                       std::to_string(link.m_pTo->GetId());
+                return "a loaded link to an object the roots do not reach: " + named(v) + " -> " + classed(link.m_pTo);
             }
             if (link.m_bCounted) {
                 aLoadedCounted.insert(edgeOf(p, link));

@@ -1,8 +1,8 @@
 #pragma once
 // The rule engine/core/tsg_link_plan.h states, checked from the outside on
 // a numbered graph and one answer per link: the plan's own answers, or what
-// a load kept of a graph (link_graph_check.h numbers the two to ask). It
-// follows none of the plan's walk; it asks only what the answers reach.
+// a load kept of a graph (link_graph_check.h numbers a loaded graph to
+// ask). It follows none of the plan's walk, only what the answers reach.
 
 #include <cstddef>
 #include <string>
