@@ -1,5 +1,6 @@
-// The choice is one depth-first walk over the counted links, the shape in
-// which a link is decided the moment it is met:
+// How the plan keeps the rule tsg_link_plan.h states: one depth-first walk
+// over the counted links, the shape in which a link is decided the moment
+// it is met.
 //
 // - The roots are taken in their order. From each, the walk follows counted
 //   links depth first, an object's data links first, then its parts, then
@@ -15,17 +16,15 @@
 //   to an object on the walk's path closes a loop with the path and goes;
 //   one to an object whose walk is done is kept, unless its sole target has
 //   a holder. Every kept link runs from an object whose walk ends later to
-//   one whose walk ended earlier, so the kept links make no loop. What the
-//   roots reach is entered through kept links, plain links and the roots.
-// - A link other than data into an object not yet entered goes when that
-//   object's data, through data of objects not yet entered, leads to an
-//   object on the path: entered now, that data link would be the link back
-//   that goes. Data links make no loop of their own and are never sole, so
+//   one whose walk ended earlier, hence no loop.
+// - A link of any role but data into an object not yet entered goes when
+//   that object's data, through data of objects not yet entered, leads to
+//   an object on the path: entered now, that data link would be the link
+//   back that goes. With data making no loop of its own and never sole,
 //   every data link is kept, and the link that went closes a loop through
 //   them and the path, wherever its target is entered after.
 // - Objects no root reaches are walked last, in number order, each one the
-//   roots reach counted as held: they are released and hold nothing of the
-//   scene.
+//   roots reach counted as held.
 //
 // The walk is linear in objects and links, but for the look at a target's
 // data not yet entered, made once per link other than data into an object

@@ -9,30 +9,34 @@
 // which counted links are kept. Objects are numbered 0 .. n - 1 in any
 // order; each holder's links are listed in the order of its fields.
 //
-// The rule it keeps: every object a root reaches through any link is
-// reached through the links kept (plain ones and the counted links kept);
-// a counted link is refused only when keeping it would close a loop of kept
-// counted links or give a sole target a second holder; a sole target has
-// at most one holder, and that holder is reached. Of a loop a data link goes
-// only when every link of it is one, so a geometry keeps its data while a
-// controller's link or a child could go; of the others, the one that closes
-// the loop on the walk goes (see the source).
-//
-// One exception to reaching: a link other than data into an object one of
-// whose (not sole) data links leads, through data of objects not yet
-// entered, back to the link's holder or to an object that holder was
-// entered from through counted links, is refused, and the data kept: an
-// object without its data is no object. What only such links reach (a mesh
-// that a morph in its own container's controller chain names, say, or a
-// screen polygon on that mesh) is no longer reached and is released with
-// what only it holds.
+// The rule it keeps (stated here alone; the source says how the walk
+// keeps it):
+// - No plain link is kept, no loop of kept counted links is made, and no
+//   sole target has two holders.
+// - A counted link goes only when keeping it would close a loop of kept
+//   counted links or give its sole target a second holder. Of a loop a
+//   data link goes only when every link of it is one, so a geometry keeps
+//   its data while a controller's link or a child goes; of the others, the
+//   one that closes the loop on the walk goes (see the source).
+// - Every object a root reaches through any link stays reached through
+//   plain links and the counted links kept, but for what only links that
+//   went for data reach: links of any role but data, refused, whose target
+//   keeps a data link that leads back through kept links to the link's
+//   holder. Of such a loop the link goes, not the data, as an object
+//   without its data is no object; what only such links reach (a mesh that
+//   a morph in its own container's controller chain names, say, or a
+//   screen polygon on that mesh) is released with what only it holds.
+// - A sole target the roots reach is held by an object the roots reach.
+// - Links of objects no root reaches decide nothing of the scene: those
+//   objects are released, their sole links into what the roots reach
+//   refused.
 //
 // Data links, by the types of their holders and targets, are never sole
 // and make no loop among themselves (data runs from geometry to its
 // containers, shaders and constants, from a texture to its image). Where a
-// caller's links break that, the plan still keeps no loop and gives no sole
-// target a second holder, but an object whose data such a loop cut may be
-// released though a link to it closed no loop.
+// caller's links break that, the plan still keeps the first point, but an
+// object whose data such a loop cut may be released though a link to it
+// closed no loop.
 //
 // Nothing depends on the numbering, only on the roots' order and the
 // fields' order: a document whose records come in another order, at other
@@ -40,8 +44,7 @@
 // it decide: every link held by what they reach through the links kept and
 // plain links (fallback ones aside, walked after the last root) is decided
 // as it is without that root. Objects no root reaches are taken last, in
-// number order; their sole links into what the roots reach are refused,
-// since the load releases them.
+// number order.
 struct TsgPlannedLink {
     std::size_t m_uFrom;
     std::size_t m_uTo;

@@ -1,14 +1,12 @@
 #pragma once
 // A graph saved, loaded and compared with what the load made, objects and
-// links matched by their saved IDs. What the roots reach in the graph,
-// through any link, the loaded scene reaches through the links it kept; a
-// counted link the load left out would have closed a loop of the counted
-// links kept or given its sole target a second holder; no loop of kept
-// counted links; a sole target has one holder at most. A save of the
-// loaded scene gives the same bytes as a save of that save's load, and the
-// records in another order load to the same bytes.
+// links matched by their saved IDs: the graph numbered, each counted link
+// with whether the load kept it, is held to the rule (link_plan_rule.h). A
+// save of the loaded scene gives the same bytes as a save of that save's
+// load, and the records in another order load to the same bytes.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -18,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/tsg_link_plan.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_failure.h"
 #include "tests/engine/links/link_graph.h"
+#include "tests/engine/links/link_plan_rule.h"
 
 namespace link_graph {
 
@@ -30,12 +30,19 @@ struct Edge {
     bool m_bCounted;
     bool m_bSole;
     TsgLinkRole m_eRole;
+    bool m_bTarget;
     bool operator<(const Edge& other) const
     {
-        return std::tie(m_uFrom, m_uTo, m_bCounted, m_bSole, m_eRole) <
-               std::tie(other.m_uFrom, other.m_uTo, other.m_bCounted, other.m_bSole, other.m_eRole);
+        return std::tie(m_uFrom, m_uTo, m_bCounted, m_bSole, m_eRole, m_bTarget) <
+               std::tie(other.m_uFrom, other.m_uTo, other.m_bCounted, other.m_bSole, other.m_eRole,
+                        other.m_bTarget);
     }
 };
+
+inline Edge edgeOf(TsgObject* pFrom, const Link& link)
+{
+    return {pFrom->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole, link.m_bTarget};
+}
 
 // What the roots reach through every link, by ID, and those objects' links.
 struct Reach {
@@ -45,12 +52,7 @@ struct Reach {
     std::map<std::uint32_t, std::string> m_asClasses;
 };
 
-// Links by their ends' IDs.
-using Pairs = std::set<std::pair<std::uint32_t, std::uint32_t>>;
-
-// bTargets: through effects' stored targets too; never through the
-// counted links aSkipped names.
-inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets, const Pairs& aSkipped = {})
+inline Reach reachOf(const std::vector<TsgObject*>& aRoots)
 {
     Reach reach;
     std::vector<TsgObject*> aPending;
@@ -64,11 +66,7 @@ inline Reach reachOf(const std::vector<TsgObject*>& aRoots, bool bTargets, const
         aPending.pop_back();
         reach.m_asClasses[p->GetId()] = p->getTypeRecord()->GetName();
         for (const Link& link : linksOf(p)) {
-            if ((link.m_bTarget && !bTargets) ||
-                (link.m_bCounted && aSkipped.count({p->GetId(), link.m_pTo->GetId()}) != 0)) {
-                continue;
-            }
-            reach.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole});
+            reach.m_aLinks.insert(edgeOf(p, link));
             if (reach.m_aObjects.insert(link.m_pTo->GetId()).second) {
                 aPending.push_back(link.m_pTo);
             }
@@ -128,159 +126,107 @@ inline bool loadBytes(TsgStream& stream, const std::vector<std::uint8_t>& aBytes
 }
 
 // Empty when the loaded scene keeps the rule against the graph it came from.
-// The scene holds what the roots reach through any link (stored targets
-// too, as they were read); its links reach the same but for what only a
-// stored target reached, as the chain's spatial takes its place. One thing
-// may go besides: an object entered only through links other than data each
-// of which, kept, would close a loop through one of the object's own data
-// links and the links kept back to that link's holder. That link goes, not
-// the data, and the object with what only it holds is released.
+// The graph is numbered as the load's plan would number it, stored targets
+// as fallback links; a counted link of an object the scene holds is kept
+// when the loaded object holds it. What the load released is gone, so its
+// answers cannot be seen: it keeps its data links, as every plan does where
+// data makes no loop and is never sole (as the types make it), and nothing
+// else, so that a link that went for a target's data may lead there through
+// the data of what was released. Besides, what only the loaded objects can
+// show: the scene holds just what the rule keeps reached, and the loaded
+// links themselves (an effect's target aside, as the chain's spatial takes
+// its place) reach what the roots reach without stored targets.
 inline std::string comparedWithSource(const std::vector<TsgObject*>& aRoots, const TsgStream& loaded,
                                       const TsgLoadedScene& scene)
 {
-    const Reach all = reachOf(aRoots, true);
-    // The links of everything the scene holds, of what the stored targets
-    // alone reached as read too: they hold what they keep as firmly.
-    Reach held;
+    const Reach all = reachOf(aRoots);
+    std::map<std::uint32_t, std::size_t> aIndexOf;
+    std::vector<std::uint32_t> aIdOf;
+    for (const std::uint32_t uId : all.m_aObjects) {
+        aIndexOf.emplace(uId, aIdOf.size());
+        aIdOf.push_back(uId);
+    }
+    const std::size_t uObjects = aIdOf.size();
+    auto named = [&](std::size_t v) { return all.m_asClasses.at(aIdOf[v]) + " " + std::to_string(aIdOf[v]); };
+    auto classed = [](TsgObject* p) {
+        return std::string(p->getTypeRecord()->GetName()) + " " + std::to_string(p->GetId());
+    };
+    auto indexOf = [&](const TsgObject* p) {
+        const auto it = aIndexOf.find(p->GetId());
+        return it != aIndexOf.end() ? it->second : uObjects;
+    };
+    // What the load made: the objects held, every counted link they hold,
+    // and every link as a walk over the loaded scene takes it.
+    std::vector<bool> abHeld(uObjects, false);
+    std::multiset<Edge> aLoadedCounted;
+    std::vector<TsgPlannedLink> aLoadedLinks;
     for (const TsgSceneHold& hold : scene) {
         TsgObject* p = hold.Get();
-        held.m_aObjects.insert(p->GetId());
+        const std::size_t v = indexOf(p);
+        if (v == uObjects) {
+            return "the loaded scene holds an object the roots do not reach: " + classed(p);
+        }
+        abHeld[v] = true;
         for (const Link& link : linksOf(p)) {
-            held.m_aLinks.insert({p->GetId(), link.m_pTo->GetId(), link.m_bCounted, link.m_bSole, link.m_eRole});
+            const std::size_t w = indexOf(link.m_pTo);
+            if (w == uObjects) {
+                return "a loaded link to an object the roots do not reach: " + named(v) + " -> " + classed(link.m_pTo);
+            }
+            if (link.m_bCounted) {
+                aLoadedCounted.insert(edgeOf(p, link));
+            }
+            if (!link.m_bTarget) {
+                aLoadedLinks.push_back({v, w, link.m_eRole, link.m_bCounted, link.m_bSole});
+            }
         }
     }
-    auto named = [&](std::uint32_t uId) {
-        const auto it = all.m_asClasses.find(uId);
-        return (it != all.m_asClasses.end() ? it->second : std::string("?")) + " " + std::to_string(uId);
-    };
-    auto between = [&](const Edge& e) { return ": " + named(e.m_uFrom) + " -> " + named(e.m_uTo); };
-    std::multiset<Edge> aKept;
-    std::map<std::uint32_t, std::vector<std::uint32_t>> aCountedOut;
-    // The same without onward links.
-    std::map<std::uint32_t, std::vector<std::uint32_t>> aFirmOut;
-    std::map<std::uint32_t, int> aiSoleHolders;
-    for (const Edge& e : held.m_aLinks) {
-        if (!e.m_bCounted) {
-            continue;
-        }
-        if (aKept.count(e) == all.m_aLinks.count(e)) {
-            return "a counted link the graph does not hold" + between(e);
-        }
-        aKept.insert(e);
-        aCountedOut[e.m_uFrom].push_back(e.m_uTo);
-        if (e.m_eRole != TsgLinkRole::ONWARD) {
-            aFirmOut[e.m_uFrom].push_back(e.m_uTo);
-        }
-        if (e.m_bSole && ++aiSoleHolders[e.m_uTo] > 1) {
-            return "a sole target with two holders" + between(e);
+    for (auto it = aLoadedCounted.begin(); it != aLoadedCounted.end(); it = aLoadedCounted.upper_bound(*it)) {
+        if (aLoadedCounted.count(*it) > all.m_aLinks.count(*it)) {
+            return "a counted link the graph does not hold: " + named(aIndexOf.at(it->m_uFrom)) + " -> " +
+                   named(aIndexOf.at(it->m_uTo));
         }
     }
-    auto reachesThrough = [](std::map<std::uint32_t, std::vector<std::uint32_t>>& aOut, std::uint32_t uFrom,
-                             std::uint32_t uTo) {
-        std::set<std::uint32_t> aSeen{uFrom};
-        std::vector<std::uint32_t> aPending{uFrom};
-        while (!aPending.empty()) {
-            const std::uint32_t uId = aPending.back();
-            aPending.pop_back();
-            if (uId == uTo) {
-                return true;
-            }
-            for (const std::uint32_t uNext : aOut[uId]) {
-                if (aSeen.insert(uNext).second) {
-                    aPending.push_back(uNext);
-                }
-            }
-        }
-        return false;
-    };
-    auto reaches = [&](std::uint32_t uFrom, std::uint32_t uTo) { return reachesThrough(aCountedOut, uFrom, uTo); };
-    // Whether an object's data, through the data of objects the load let
-    // go, leads to one it holds that reaches uTo through kept links.
-    auto dataLeadsBack = [&](std::uint32_t uFrom, std::uint32_t uTo) {
-        std::set<std::uint32_t> aSeen{uFrom};
-        std::vector<std::uint32_t> aPending{uFrom};
-        while (!aPending.empty()) {
-            const std::uint32_t uId = aPending.back();
-            aPending.pop_back();
-            for (auto it = all.m_aLinks.lower_bound({uId, 0, false, false, TsgLinkRole::ONWARD});
-                 it != all.m_aLinks.end() && it->m_uFrom == uId; ++it) {
-                if (!it->m_bCounted || it->m_eRole != TsgLinkRole::DATA || !aSeen.insert(it->m_uTo).second) {
-                    continue;
-                }
-                if (held.m_aObjects.count(it->m_uTo) == 0) {
-                    aPending.push_back(it->m_uTo);
-                } else if (reaches(it->m_uTo, uTo)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    // The links other than data that go for an object's data.
-    Pairs aForData;
+    std::vector<std::size_t> aRootIndices;
+    for (const TsgObject* p : aRoots) {
+        aRootIndices.push_back(indexOf(p));
+    }
+    std::vector<TsgPlannedLink> aLinks;
+    std::vector<bool> abKept;
+    std::map<Edge, std::size_t> aTaken;
     for (const Edge& e : all.m_aLinks) {
-        if (!e.m_bCounted || e.m_eRole == TsgLinkRole::DATA || aKept.count(e) == all.m_aLinks.count(e)) {
-            continue;
-        }
-        if (dataLeadsBack(e.m_uTo, e.m_uFrom)) {
-            aForData.insert({e.m_uFrom, e.m_uTo});
+        const std::size_t v = aIndexOf.at(e.m_uFrom);
+        TsgPlannedLink link{v, aIndexOf.at(e.m_uTo), e.m_eRole, e.m_bCounted, e.m_bSole};
+        link.m_bFallback = e.m_bTarget;
+        aLinks.push_back(link);
+        if (!e.m_bCounted) {
+            abKept.push_back(false);
+        } else if (abHeld[v]) {
+            abKept.push_back(aTaken[e]++ < aLoadedCounted.count(e));
+        } else {
+            abKept.push_back(e.m_eRole == TsgLinkRole::DATA && !e.m_bSole);
         }
     }
-    const Reach whole = reachOf(aRoots, true, aForData);
-    const Reach source = reachOf(aRoots, false, aForData);
-    std::set<std::uint32_t> aHeld;
-    for (const TsgSceneHold& hold : scene) {
-        aHeld.insert(hold.Get()->GetId());
+    if (std::string sBroken = link_plan_rule::broken(uObjects, aRootIndices, aLinks, abKept, named);
+        !sBroken.empty()) {
+        return sBroken;
     }
-    if (aHeld != whole.m_aObjects) {
+    const std::vector<bool> abForData = link_plan_rule::forData(uObjects, aLinks, abKept);
+    const std::vector<bool> abReached =
+        link_plan_rule::reached(uObjects, aRootIndices, aLinks, [&](std::size_t l) { return !abForData[l]; });
+    if (abReached != abHeld) {
         return "the loaded scene holds other objects than the roots reach";
     }
-    const Reach after = reachOf(topLevelOf(loaded), false);
-    for (const std::uint32_t uId : source.m_aObjects) {
-        if (after.m_aObjects.count(uId) == 0) {
-            return "an object the roots reached is lost: " + named(uId);
-        }
+    const std::vector<bool> abWithoutTargets = link_plan_rule::reached(
+        uObjects, aRootIndices, aLinks, [&](std::size_t l) { return !abForData[l] && !aLinks[l].m_bFallback; });
+    std::vector<std::size_t> aLoadedTop;
+    for (const TsgObject* p : topLevelOf(loaded)) {
+        aLoadedTop.push_back(indexOf(p));
     }
-    // No loop: each object is taken once all that links to it is.
-    {
-        std::map<std::uint32_t, int> aiIn;
-        for (const Edge& e : aKept) {
-            ++aiIn[e.m_uTo];
-        }
-        std::vector<std::uint32_t> aFree;
-        for (const std::uint32_t uId : held.m_aObjects) {
-            if (aiIn[uId] == 0) {
-                aFree.push_back(uId);
-            }
-        }
-        std::size_t uTaken = 0;
-        while (!aFree.empty()) {
-            const std::uint32_t uId = aFree.back();
-            aFree.pop_back();
-            ++uTaken;
-            for (const std::uint32_t uTo : aCountedOut[uId]) {
-                if (--aiIn[uTo] == 0) {
-                    aFree.push_back(uTo);
-                }
-            }
-        }
-        if (uTaken != held.m_aObjects.size()) {
-            return "a loop of kept counted links";
-        }
-    }
-    for (auto it = source.m_aLinks.begin(); it != source.m_aLinks.end(); it = source.m_aLinks.upper_bound(*it)) {
-        const Edge& e = *it;
-        if (!e.m_bCounted || aKept.count(e) == source.m_aLinks.count(e)) {
-            continue;
-        }
-        const bool bSecondHolder = e.m_bSole && aiSoleHolders[e.m_uTo] > 0;
-        if (!bSecondHolder && !reaches(e.m_uTo, e.m_uFrom)) {
-            return "a counted link refused that closes no loop and gives no second holder" + between(e);
-        }
-        // Of a loop through a kept holder's own data, an onward link goes.
-        if (e.m_eRole == TsgLinkRole::DATA && aHeld.count(e.m_uFrom) != 0 &&
-            !reachesThrough(aFirmOut, e.m_uTo, e.m_uFrom)) {
-            return "a data link refused where an onward link could go" + between(e);
+    const std::vector<bool> abLoadedReach =
+        link_plan_rule::reached(uObjects, aLoadedTop, aLoadedLinks, [](std::size_t) { return true; });
+    for (std::size_t v = 0; v < uObjects; ++v) {
+        if (abWithoutTargets[v] && !abLoadedReach[v]) {
+            return "an object the roots reached is lost: " + named(v);
         }
     }
     return {};
