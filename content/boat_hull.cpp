@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/lathe.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_node.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/picture_effects.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"

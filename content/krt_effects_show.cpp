@@ -6,6 +6,7 @@
 #include "content/lathe.h"
 #include "content/night_cloud.h"
 #include "content/night_jetty.h"
+#include "content/scene_helpers.h"
 #include "content/show_motion.h"
 #include "content/show_pictures.h"
 

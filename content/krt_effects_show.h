@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/tsg_color_rgb.h"
+#include "engine/core/tsg_vector3f.h"
+
 class TsgNode;
 class TsgTriMesh;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/krt_effects_show.h"
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/picture_writer.h"
 #include "engine/animation/tsg_int_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/krt_effects_show.h"
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/picture_writer.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"

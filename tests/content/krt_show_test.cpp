@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/harbour_show.h"
 #include "content/krt_effects_show.h"
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
