@@ -354,14 +354,10 @@ TsgTriMesh* gust(const TsgVector3f& west, const TsgVector3f& east, float bow, fl
 // Where the night sky's moon stands as it rises: seconds, place.
 const std::pair<float, TsgVector3f> MOON_RISING[] = {{0.0f, {-17, 6.5f, -40}}, {16.0f, {-14.5f, 11.5f, -40}}};
 
-TsgNode* night_sky()
+// The water out to the horizon, its ripples moving with the music, and the
+// haze it fades into there.
+void add_hazy_water(TsgNode* root)
 {
-    auto* root = named(new TsgNode, "Night Sky");
-    auto* moon = show::sunlight("Moon", {0.2f, -0.7f, -0.6f}, {0.55f, 0.60f, 0.85f}, {0.12f, 0.12f, 0.20f});
-    root->SetRenderState(show::lights({moon}));
-    root->SetRenderState(show::depth_tested());
-    const float shot = static_cast<float>(KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start) / TICKS_PER_SECOND + 1.0f;
-
     // The water's ripples are drawn through a texture
     // transformer in place of its Model so that they move with the music.
     // It reaches the horizon every way the cameras look.
@@ -389,13 +385,12 @@ TsgNode* night_sky()
     show::colour_track(tint, "Haze Tint Colour", show::MATERIAL_EMISSIVE_ID, horizon);
     root->AttachChild(show::haze_ring("Horizon Haze", show::HAZE_FADE_PICTURE, show::HAZE_FADE_ROWS, HAZE_RADIUS,
                                       -0.1f - HAZE_HEIGHT / 7.0f, -0.1f + HAZE_HEIGHT, tint));
+}
 
-    // The opaque things first, so that every glow drawn after them adds
-    // to what stands in front of it and is hidden by what stands nearer.
-    // A bank of cloud drifting across, staying inside the frame of both
-    // cameras all the way.
-    root->AttachChild(show::cloud_bank({{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}}, {-16, 9, -40}));
-
+// The rock off the bay and the buoy moored by it, its lamp flashing on the
+// beat for the whole shot.
+void add_rock_and_buoy(TsgNode* root, float shot)
+{
     // A rock off the bay with a channel buoy moored by it: the buoy's lamp
     // flares through the spikes' crossed cards.
     root->AttachChild(rock({6, -0.1f, -9}));
@@ -420,10 +415,11 @@ TsgNode* night_sky()
     glowing(lamp);
     root->AttachChild(lamp);
     root->AttachChild(show::rock_spray({6, 0.1f, -9}));
+}
 
-    // The jetty runs out into the bay from the west shore.
-    root->AttachChild(show::night_jetty({-6, -0.1f, 2}, 8.0f, 0.45f));
-
+// The stars, the moon rising and the dust between the stars.
+void add_stars_and_moon(TsgNode* root)
+{
     // Stars scattered over the sky, twinkling: soft points of light from
     // above the horizon to the top of the frame.
     std::vector<TsgVector3f> stars;
@@ -454,7 +450,11 @@ TsgNode* night_sky()
     for (std::uint32_t i = 0; i < 160; ++i)
         dust.push_back({-18.0f + 36.0f * scatter(i, 4), 5.5f * scatter(i, 5), 0.0f});
     root->AttachChild(show::star_dust({0, 8.5f, -25}, dust));
+}
 
+// The shooting star and its trail.
+void add_shooting_star(TsgNode* root)
+{
     // A shooting star crossing twice, with its trail behind it. Each pass
     // burns out as it ends; dark, the star moves to where the next one
     // lights up and waits there longer than its trail reaches back, so
@@ -482,7 +482,11 @@ TsgNode* night_sky()
                        {{0.0f, {-14, 15, -24}}, {3.0f, {10, 10, -24}}, {5.0f, {10, 10, -24}}, {6.0f, {16, 16, -24}},
                         {9.0f, {16, 16, -24}}, {12.0f, {-10, 11, -24}}});
     root->AttachChild(meteor);
+}
 
+// The moon's glitter on the water.
+void add_moon_glitter(TsgNode* root)
+{
     // The moon's glitter on the water: glints lying on the surface in
     // threads that run in from under the moon towards whichever camera
     // looks, so that each sees them below the moon, half of each glint
@@ -508,7 +512,11 @@ TsgNode* night_sky()
     glitter->m_iThreads = 12;
     glitter_base->AttachEffect(glitter);
     root->AttachChild(moon_path);
+}
 
+// The gusts of wind across the sky.
+void add_gusts(TsgNode* root, float shot)
+{
     // Wind over the bay: gusts high over the cloud, one arc above the
     // other so that none crosses another, each sweeping west to east.
     const struct {
@@ -519,6 +527,11 @@ TsgNode* night_sky()
                  {{-7, 23.0f, -31}, {13, 23.5f, -31}, 2.5f, 3.0f}};
     for (const auto& g : gusts)
         root->AttachChild(gust(g.west, g.east, g.bow, g.delay, 4.5f, 3.0f, shot));
+}
+
+// The streamer over the moon and the cloud.
+void add_kite(TsgNode* root, float shot)
+{
     // A streamer over the moon and the cloud, under the lowest gust: three
     // strokes of one curve, as the gusts' are, fading out to its free end,
     // swaying as it changes between the shapes of its set. The seed gives
@@ -549,6 +562,34 @@ TsgNode* night_sky()
         kite_base->AttachEffect(kite);
     }
     root->AttachChild(kite_base);
+}
+
+TsgNode* night_sky()
+{
+    auto* root = named(new TsgNode, "Night Sky");
+    auto* moon = show::sunlight("Moon", {0.2f, -0.7f, -0.6f}, {0.55f, 0.60f, 0.85f}, {0.12f, 0.12f, 0.20f});
+    root->SetRenderState(show::lights({moon}));
+    root->SetRenderState(show::depth_tested());
+    const float shot = static_cast<float>(KRT_NIGHT_SKY.end - KRT_NIGHT_SKY.start) / TICKS_PER_SECOND + 1.0f;
+
+    add_hazy_water(root);
+
+    // The opaque things first, so that every glow drawn after them adds
+    // to what stands in front of it and is hidden by what stands nearer.
+    // A bank of cloud drifting across, staying inside the frame of both
+    // cameras all the way.
+    root->AttachChild(show::cloud_bank({{0.0f, {-4, 9, -26}}, {18.0f, {7, 9.5f, -26}}}, {-16, 9, -40}));
+
+    add_rock_and_buoy(root, shot);
+
+    // The jetty runs out into the bay from the west shore.
+    root->AttachChild(show::night_jetty({-6, -0.1f, 2}, 8.0f, 0.45f));
+
+    add_stars_and_moon(root);
+    add_shooting_star(root);
+    add_moon_glitter(root);
+    add_gusts(root, shot);
+    add_kite(root, shot);
 
     root->AttachChild(far_camera("Sky", {0, 2.5f, 12}, 0.0f, -0.05f, 60.0f));
     // From the east of the bay, low, looking back west across
