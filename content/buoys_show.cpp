@@ -2,8 +2,8 @@
 #include "content/buoys_show.h"
 
 #include "content/kiro_kinds.h"
-#include "content/krt_effects_show.h"
 #include "content/lathe.h"
+#include "content/night_lights.h"
 #include "content/scene_helpers.h"
 #include "content/show_pictures.h"
 #include "content/water_programs.h"
