@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "content/krt_show.h"
 #include "content/lathe.h"
+#include "content/scene_helpers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_node.h"
 

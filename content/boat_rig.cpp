@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/boat_hull.h"
-#include "content/krt_show.h"
 #include "content/lathe.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_bezier_cylinder.h"
 #include "engine/geometry/tsg_bezier_mesh.h"

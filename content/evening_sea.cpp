@@ -1,7 +1,8 @@
 #include "content/evening_sea.h"
 
 #include "content/harbour_pictures.h"
-#include "content/krt_show.h"
+#include "content/harbour_show.h"
+#include "content/scene_helpers.h"
 #include "content/sea_grid.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_material_state.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/animation/geometry/tsg_ik_controller.h"
 #include "engine/animation/geometry/tsg_skin_controller.h"
 #include "engine/animation/tsg_vector3_kiro_controller.h"

@@ -1,6 +1,6 @@
 #include "content/harbour_house.h"
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_plane.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "content/harbour_show.h"
 #include "content/harbour_sky.h"
-#include "content/krt_show.h"
 #include "content/picture_effects.h"
 #include "plugins/images/png_importer.h"
 

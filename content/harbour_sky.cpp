@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "content/haze_ring.h"
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/show_pictures.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"

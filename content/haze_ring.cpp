@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "content/krt_show.h"
 #include "content/picture_effects.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"

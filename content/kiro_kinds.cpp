@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
 #include "engine/animation/tsg_color_rgb_kiro_controller.h"
 #include "engine/animation/tsg_euler_kiro_controller.h"

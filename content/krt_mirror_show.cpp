@@ -14,6 +14,7 @@
 #include "content/lathe.h"
 #include "content/lighthouse_tower.h"
 #include "content/picture_writer.h"
+#include "content/scene_helpers.h"
 #include "content/show_motion.h"
 #include "engine/multipass/tsg_bump_map.h"
 #include "engine/multipass/tsg_gloss_map.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "content/kiro_kinds.h"
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_plane.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_bsp_node.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "content/harbour_pictures.h"
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"

@@ -2,6 +2,7 @@
 
 #include "content/evening_sea.h"
 #include "content/haze_ring.h"
+#include "content/scene_helpers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/krt_effects_show.h"
-#include "content/krt_show.h"
+#include "content/night_lights.h"
 #include "content/picture_writer.h"
+#include "content/scene_helpers.h"
+#include "content/show_builder.h"
 #include "engine/animation/tsg_int_kiro_controller.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/effects/tsg_effect_billboard.h"

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/krt_effects_show.h"
-#include "content/krt_show.h"
+#include "content/night_lights.h"
 #include "content/picture_writer.h"
+#include "content/scene_helpers.h"
+#include "content/show_builder.h"
 #include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_tex_displacement.h"

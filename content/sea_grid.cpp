@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"

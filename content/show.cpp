@@ -10,6 +10,7 @@
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
+#include "content/night_lights.h"
 #include "content/skyline_show.h"
 #include "content/terrain_show.h"
 #include "content/vignette.h"

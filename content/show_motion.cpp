@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "content/boat_hull.h"
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
 #include "engine/animation/geometry/tsg_particle_controller.h"
 #include "engine/animation/geometry/tsg_point_controller.h"

@@ -1,5 +1,7 @@
 #include "content/skyline_show.h"
 
+#include "content/scene_helpers.h"
+
 #include <vector>
 
 #include "engine/core/tsg_smart_data_containers.h"

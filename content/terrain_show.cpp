@@ -11,6 +11,7 @@
 #include "content/kiro_kinds.h"
 #include "content/picture_effects.h"
 #include "content/picture_writer.h"
+#include "content/scene_helpers.h"
 #include "engine/animation/tsg_quaternion_kiro_controller.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_directional_light.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_shader.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/show.h"
 #include "device/opengl/opengl_driver.h"
 #include "engine/core/tsg_camera.h"

@@ -2,7 +2,7 @@
 // One red cube of side 1 at the origin, sliding from x = -2 (0 s) to +2
 // (4 s) along a Kiro track; camera 0 at (0, 0, 6), camera 1 at (2, 0, 6),
 // both looking down -z with a field of view of 60 degrees.
-#include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_node.h"

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "content/harbour_show.h"
 #include "content/krt_effects_show.h"
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
+#include "content/night_sky_show.h"
 #include "content/show.h"
 #include "device/opengl/opengl_driver.h"
 #include "engine/core/tsg_host_context.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/krt_effects_show.h"
+#include "content/night_lights.h"
 #include "tests/content/show_frame_player.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "content/krt_effects_show.h"
+#include "content/night_lights.h"
+#include "content/night_sky_show.h"
 #include "engine/animation/tsg_vector2_kiro_controller.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/geometry/tsg_tri_mesh.h"

@@ -12,6 +12,8 @@
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
 #include "content/lod_show.h"
+#include "content/night_lights.h"
+#include "content/night_sky_show.h"
 #include "content/show_pictures.h"
 #include "content/terrain_show.h"
 #include "engine/scene/tsg_camera_node.h"

@@ -12,6 +12,7 @@
 #include "content/krt_effects_show.h"
 #include "content/krt_mirror_show.h"
 #include "content/krt_show.h"
+#include "content/night_sky_show.h"
 #include "engine/core/tsg_object.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/render/tsg_zbuffer_state.h"

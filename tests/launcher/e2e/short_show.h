@@ -10,6 +10,7 @@
 #include "content/mp3_writer.h"
 #include "content/music_synth.h"
 #include "content/krt_show.h"
+#include "content/scene_helpers.h"
 #include "content/show_builder.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_camera_node.h"
