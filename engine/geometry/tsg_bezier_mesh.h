@@ -86,7 +86,7 @@ private:
     bool OutputMatchesLevel() const;
 
     std::vector<TsgSmartPointer<TsgBezierPatch>> m_aspPatch;
-    TsgSmartPointer<TsgTriMesh> m_spOutput;
+    TsgHeldPointer<TsgTriMesh> m_spOutput{this};
     std::int32_t m_iLevel = 0;
 };
 

@@ -115,7 +115,7 @@ private:
     std::int32_t* CombineField(int i);
     const std::int32_t* CombineField(int i) const { return const_cast<TsgTexture*>(this)->CombineField(i); }
 
-    TsgSmartPointer<TsgImage> m_spImage;
+    TsgHeldPointer<TsgImage> m_spImage{this};
     static inline GLNameRelease ms_pGLNameRelease = nullptr;
 };
 

@@ -15,7 +15,7 @@ template <class Self, class Linked, bool bShowLinked>
 class TsgOneLinkNode : public TsgNode {
 public:
     explicit TsgOneLinkNode(Linked* pLinked = nullptr, std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1)
-        : TsgNode(iQuantity, iGrowBy), m_spLinked(pLinked)
+        : TsgNode(iQuantity, iGrowBy), m_spLinked(this, pLinked)
     {
     }
 
@@ -92,5 +92,5 @@ public:
     }
 
 protected:
-    TsgSmartPointer<Linked> m_spLinked;
+    TsgHeldPointer<Linked> m_spLinked{this};
 };

@@ -235,8 +235,8 @@ private:
     // Set and cleared only by the child operations of TsgNode; not counted.
     TsgNode* m_pParent = nullptr;
     std::uint16_t m_uPassMarks = 0;
-    std::forward_list<TsgSmartPointer<TsgRenderState>> m_aspRenderStates;
-    TsgSmartPointer<TsgEffectState> m_spFirstEffect;
+    std::forward_list<TsgHeldPointer<TsgRenderState>> m_aspRenderStates;
+    TsgHeldPointer<TsgEffectState> m_spFirstEffect{this};
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgSpatial)

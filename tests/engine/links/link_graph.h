@@ -130,11 +130,10 @@ public:
                 }
             }
             if (auto* pMorph = TsgObject::CastTo<TsgMorphKiroController>(p)) {
-                pMorph->GetMorphTargets().clear();
+                pMorph->ClearMorphTargets();
             }
             if (auto* pIK = TsgObject::CastTo<TsgIKController>(p)) {
-                pIK->GetJoints().clear();
-                pIK->GetGoals().clear();
+                pIK->ClearJointsAndGoals();
             }
             if (auto* pSkin = TsgObject::CastTo<TsgSkinController>(p)) {
                 pSkin->SetBones({}, {});
@@ -577,7 +576,7 @@ private:
         case 7:
             if (TsgMorphKiroController* pMorph = Any<TsgMorphKiroController>(draw)) {
                 if (TsgGeometry* pTarget = Any<TsgGeometry>(draw)) {
-                    pMorph->GetMorphTargets().emplace_back(pTarget);
+                    pMorph->AddMorphTarget(pTarget);
                 }
             }
             break;
@@ -591,12 +590,12 @@ private:
                 if (draw.Below(2) == 0) {
                     // A joint listed twice is no controller a load takes.
                     TsgIKJoint* pJoint = Any<TsgIKJoint>(draw);
-                    auto& aspJoints = pIK->GetJoints();
+                    const auto& aspJoints = pIK->GetJoints();
                     if (pJoint != nullptr && std::find(aspJoints.begin(), aspJoints.end(), pJoint) == aspJoints.end()) {
-                        aspJoints.emplace_back(pJoint);
+                        pIK->AddJoint(pJoint);
                     }
                 } else if (TsgIKGoal* pGoal = Any<TsgIKGoal>(draw)) {
-                    pIK->GetGoals().emplace_back(pGoal);
+                    pIK->AddGoal(pGoal);
                 }
             }
             break;
