@@ -15,7 +15,7 @@ public:
     void UpdateWorldTransform(float fTime) override;
 
     TsgLight* GetLight() const { return m_spLinked.Get(); }
-    void SetLight(TsgLight* pLight) { m_spLinked = pLight; }
+    void SetLight(TsgLight* pLight) { SetLinked(pLight); }
 
 protected:
     void PlaceAttached() override;

@@ -4,6 +4,7 @@
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/scene/tsg_node.h"
 
 // The shared body of the nodes that place or aim one camera or light: a
@@ -92,5 +93,14 @@ public:
     }
 
 protected:
+    // Refused (nothing changed) for one that would close a loop of counted
+    // links.
+    void SetLinked(Linked* pLinked)
+    {
+        if (pLinked == nullptr || !TsgWouldCloseLoop(this, pLinked)) {
+            m_spLinked = pLinked;
+        }
+    }
+
     TsgHeldPointer<Linked> m_spLinked{this};
 };

@@ -6,6 +6,7 @@
 #include "engine/core/tsg_affine_decomposition.h"
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_pass_depth.h"
 #include "engine/core/tsg_stream.h"
@@ -363,7 +364,7 @@ TsgSmartPointer<TsgRenderState> TsgSpatial::GetRenderState(std::int32_t iType) c
 
 TsgSmartPointer<TsgRenderState> TsgSpatial::SetRenderState(TsgRenderState* pState)
 {
-    if (pState == nullptr) {
+    if (pState == nullptr || TsgWouldCloseLoop(this, pState)) {
         return {};
     }
     const std::int32_t iType = pState->GetStateType();
