@@ -74,7 +74,7 @@ void show::morph_track(TsgTriMesh* target, const char* name, const std::vector<T
     }
     morph->SetRawKeys(raw);
     for (TsgTriMesh* shape : shapes)
-        morph->GetMorphTargets().push_back(shape);
+        morph->AddMorphTarget(shape);
     morph->ComputeTimeRange();
     target->AttachController(morph);
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "engine/core/tsg_link_check.h"
+
 // Walks over the singly linked chains of the engine (controllers, effect
 // states, parents) that end even where a chain was made to come round on
 // itself, which the calls that link refuse but a raw field can still do.
@@ -218,3 +220,108 @@ void TsgForEachLetGo(T* pOld, T* pNew, Fn fn)
         pNew = pNew->GetNext();
     }
 }
+
+// The linking calls of a chain (controllers on their object, effects on
+// their spatial), written once. Chain links are sole targets: a link has
+// one holder, its owner's head or the link before it, so a chain never
+// branches; no call closes a loop of counted links (tsg_link_check.h).
+// Every link of a chain names the chain's owner.
+//
+// Traits give a link's next (a held pointer), its owner and a way to set it.
+template <class Link, class Traits>
+struct TsgChain {
+    // pLink leads on to pNext and its chain, which take pLink's owner; what
+    // it led to before has the owner no more. Refused, nothing changed,
+    // for a pNext with a holder or one that would close a loop.
+    static bool SetNext(Link* pLink, Link* pNext)
+    {
+        auto& spNext = Traits::Next(pLink);
+        if (spNext == pNext) {
+            return true;
+        }
+        if (!TsgMayHold(pLink, pNext, true) || !IsWhole(pNext)) {
+            return false;
+        }
+        TsgSmartPointer<Link> spOld = spNext;
+        spNext = pNext;
+        TsgObject* pOwner = Traits::Owner(pLink);
+        if (pOwner != nullptr) {
+            for (Link* p = spOld.Get(); p != nullptr && Traits::Owner(p) == pOwner; p = Traits::Next(p).Get()) {
+                Traits::SetOwner(p, nullptr);
+            }
+            ShareOwner(pNext, pOwner);
+        }
+        return true;
+    }
+
+    // Appends pLink and its chain to the owner's chain from spHead, each
+    // taking the owner. Refused for none, a link that names an owner or has
+    // a holder, or one that would close a loop.
+    static bool Append(TsgObject* pOwner, TsgHeldPointer<Link>& spHead, Link* pLink)
+    {
+        if (pLink == nullptr || Traits::Owner(pLink) != nullptr || TsgIsHeld(pLink) || !IsWhole(pLink) ||
+            !IsWhole(spHead.Get())) {
+            return false;
+        }
+        Link* pLast = spHead.Get();
+        while (pLast != nullptr && Traits::Next(pLast)) {
+            pLast = Traits::Next(pLast).Get();
+        }
+        TsgObject* pHolder = pLast != nullptr ? static_cast<TsgObject*>(pLast) : pOwner;
+        if (TsgWouldCloseLoop(pHolder, pLink)) {
+            return false;
+        }
+        (pLast != nullptr ? Traits::Next(pLast) : spHead) = pLink;
+        ShareOwner(pLink, pOwner);
+        return true;
+    }
+
+    // Unlinks pLink (its successors move up to its place); it names no
+    // owner and leads nowhere after. Refused when it is not on the chain.
+    static bool Detach(TsgHeldPointer<Link>& spHead, Link* pLink)
+    {
+        if (pLink == nullptr) {
+            return false;
+        }
+        TsgHeldPointer<Link>* pHolding = nullptr;
+        Link* pPrevious = nullptr;
+        for (Link* p : TsgLinksFrom(spHead.Get())) {
+            if (p == pLink) {
+                pHolding = pPrevious != nullptr ? &Traits::Next(pPrevious) : &spHead;
+                break;
+            }
+            pPrevious = p;
+        }
+        if (pHolding == nullptr) {
+            return false;
+        }
+        TsgSmartPointer<Link> spKeep(pLink);
+        *pHolding = Traits::Next(pLink).Get();
+        Traits::Next(pLink).Reset();
+        Traits::SetOwner(pLink, nullptr);
+        return true;  // spKeep drops the chain's last hold, if it was the last
+    }
+
+    // Whether the chain from pFirst is one: each later link held by the one
+    // before it alone. A chain made to come round past these calls is not
+    // (where it closes, a link has two holders), and the walk ends there.
+    static bool IsWhole(Link* pFirst)
+    {
+        for (Link* p = pFirst; p != nullptr; p = Traits::Next(p).Get()) {
+            Link* pNext = Traits::Next(p).Get();
+            if (pNext != nullptr && pNext->GetFirstHolderLink()->GetNextToTarget() != nullptr) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static void ShareOwner(Link* pFirst, TsgObject* pOwner)
+    {
+        for (Link* p = pFirst; p != nullptr; p = Traits::Next(p).Get()) {
+            if (Traits::Owner(p) != pOwner) {
+                Traits::SetOwner(p, pOwner);
+            }
+        }
+    }
+};

@@ -68,28 +68,7 @@ void TsgController::Save(TsgStream& stream) const
     stream.WriteLink(m_spNext.Get());
 }
 
-bool TsgController::SetNext(TsgController* pNext)
-{
-    if (!TsgChainMayFollow(this, pNext, m_pObject.Get(), [](TsgController* p) { return p->GetObject(); })) {
-        return false;
-    }
-    TsgSmartPointer<TsgController> spOld = m_spNext;
-    m_spNext = pNext;
-    if (m_pObject != nullptr) {
-        // What this one leads to is on its object's chain, and only that.
-        TsgForEachLetGo(spOld.Get(), pNext, [this](TsgController* p) {
-            if (p->GetObject() == m_pObject) {
-                p->SetObject(nullptr);
-            }
-        });
-        for (TsgController* p : TsgLinksFrom(pNext)) {
-            if (p->GetObject() != m_pObject) {
-                p->SetObject(m_pObject);
-            }
-        }
-    }
-    return true;
-}
+bool TsgController::SetNext(TsgController* pNext) { return TsgControllerChain::SetNext(this, pNext); }
 
 std::size_t TsgController::GetHeapSize() const
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_smart_pointer.h"
 
@@ -47,8 +48,8 @@ public:
     TsgObject* GetObject() const { return m_pObject; }
     TsgController* GetNext() const { return m_spNext.Get(); }
     // Leads on to pNext and its chain, which take this one's object; false,
-    // and nothing changed, when that chain would come back here or round on
-    // itself, or holds a controller of another object's chain.
+    // and nothing changed, when pNext has a holder or would close a loop of
+    // counted links.
     bool SetNext(TsgController* pNext);
 
     std::int32_t GetRepeatType() const { return m_iRepeatType; }
@@ -66,13 +67,14 @@ public:
     bool IsActive() const { return m_bActive; }
 
 protected:
+    friend struct TsgControllerLinks;
     std::int32_t m_iRepeatType = CLAMP;
     float m_fMinTime = 0.0f;
     float m_fMaxTime = 0.0f;
     float m_fPhase = 0.0f;
     float m_fFrequency = 1.0f;
     TsgPlainPointer<TsgObject> m_pObject;
-    TsgSmartPointer<TsgController> m_spNext;
+    TsgHeldPointer<TsgController> m_spNext{this};
     bool m_bActive = true;
     std::int32_t m_iMode = TRANSFORM;
 
@@ -83,5 +85,13 @@ private:
     // The mark and the target of a link, for the name searches.
     static std::pair<bool*, TsgObject*> ChainParts(TsgController* pLink);
 };
+
+// A controller chain's links, for the one chain logic.
+struct TsgControllerLinks {
+    static TsgHeldPointer<TsgController>& Next(TsgController* p) { return p->m_spNext; }
+    static TsgObject* Owner(const TsgController* p) { return p->GetObject(); }
+    static void SetOwner(TsgController* p, TsgObject* pOwner) { p->SetObject(pOwner); }
+};
+using TsgControllerChain = TsgChain<TsgController, TsgControllerLinks>;
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgController)

@@ -71,6 +71,56 @@ void TsgPlainLink::Link(TsgObject* pObject, void* pTyped)
     }
 }
 
+void TsgHeldLink::Unlist()
+{
+    if (m_pTarget == nullptr || m_pHolder == nullptr) {
+        return;
+    }
+    (m_pPreviousIn != nullptr ? m_pPreviousIn->m_pNextIn : m_pTarget->m_pHolders) = m_pNextIn;
+    if (m_pNextIn != nullptr) {
+        m_pNextIn->m_pPreviousIn = m_pPreviousIn;
+    }
+    (m_pPreviousOut != nullptr ? m_pPreviousOut->m_pNextOut : m_pHolder->m_pHeld) = m_pNextOut;
+    if (m_pNextOut != nullptr) {
+        m_pNextOut->m_pPreviousOut = m_pPreviousOut;
+    }
+    m_pPreviousIn = m_pNextIn = m_pPreviousOut = m_pNextOut = nullptr;
+}
+
+void TsgHeldLink::List()
+{
+    m_pNextIn = m_pTarget->m_pHolders;
+    if (m_pNextIn != nullptr) {
+        m_pNextIn->m_pPreviousIn = this;
+    }
+    m_pTarget->m_pHolders = this;
+    m_pNextOut = m_pHolder->m_pHeld;
+    if (m_pNextOut != nullptr) {
+        m_pNextOut->m_pPreviousOut = this;
+    }
+    m_pHolder->m_pHeld = this;
+}
+
+void TsgHeldLink::Hold(TsgObject* pTarget, void* pTyped)
+{
+    if (pTarget == m_pTarget) {
+        return;
+    }
+    if (pTarget != nullptr) {
+        TsgAddReference(pTarget);
+    }
+    Unlist();
+    TsgObject* pOld = m_pTarget;
+    m_pTarget = pTarget;
+    m_pTyped = pTarget != nullptr ? pTyped : nullptr;
+    if (pTarget != nullptr && m_pHolder != nullptr) {
+        List();
+    }
+    if (pOld != nullptr) {
+        TsgReleaseReference(pOld);
+    }
+}
+
 TsgObject::TsgObject() : m_uId(TsgAcquireObjectId()) {}
 
 TsgObject::~TsgObject()
@@ -179,56 +229,12 @@ TsgObject* TsgObject::CastTo(TsgObject* pObject, const TsgTypeRecord* pRecord)
 
 bool TsgObject::AttachController(TsgController* pController)
 {
-    // The controller brings the rest of its chain along, each taking this
-    // object; refused when it is on a chain already, when its chain would
-    // reach this one's or comes round, or when this one's comes round.
-    if (pController == nullptr || pController->GetObject() != nullptr) {
-        return false;
-    }
-    TsgController* pLast = TsgChainLast(m_spFirstController.Get(), TsgNextLink{});
-    if (m_spFirstController && pLast == nullptr) {
-        return false;
-    }
-    if (!TsgChainMayFollow(pLast, pController, this, [](TsgController* p) { return p->GetObject(); })) {
-        return false;
-    }
-    if (pLast == nullptr) {
-        m_spFirstController = pController;
-    } else if (!pLast->SetNext(pController)) {
-        return false;
-    }
-    for (TsgController* p : TsgLinksFrom(pController)) {
-        p->SetObject(this);
-    }
-    return true;
+    return TsgControllerChain::Append(this, m_spFirstController, pController);
 }
 
 bool TsgObject::DetachController(TsgController* pController)
 {
-    if (pController == nullptr || !m_spFirstController) {
-        return false;
-    }
-    TsgController* pPrevious = nullptr;
-    bool bFound = false;
-    for (TsgController* p : TsgLinksFrom(m_spFirstController.Get())) {
-        if (p == pController) {
-            bFound = true;
-            break;
-        }
-        pPrevious = p;
-    }
-    if (!bFound) {
-        return false;
-    }
-    TsgSmartPointer<TsgController> spKeep(pController);
-    if (pPrevious == nullptr) {
-        m_spFirstController = pController->GetNext();
-    } else if (!pPrevious->SetNext(pController->GetNext())) {
-        return false;
-    }
-    pController->SetObject(nullptr);
-    pController->SetNext(nullptr);
-    return true;  // spKeep drops the chain's last hold, if it was the last
+    return TsgControllerChain::Detach(m_spFirstController, pController);
 }
 
 TsgController* TsgObject::FindKiroController(std::uint32_t uParamId) const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/tsg_extra_data.h"
+#include "engine/core/tsg_held_pointer.h"
 #include "engine/core/tsg_plain_pointer.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_factory.h"
@@ -95,8 +96,8 @@ public:
     }
 
     // Appends the controller and the controllers it leads to, each taking
-    // this object; refused (nothing changed) for none, a controller on a
-    // chain already, or a chain that would hold one twice.
+    // this object; refused (nothing changed) for none, a controller that
+    // names an object or has a holder, or one that would close a loop.
     bool AttachController(TsgController* pController);
     // Unlinks the controller; refused when it is not in the chain.
     bool DetachController(TsgController* pController);
@@ -125,8 +126,14 @@ public:
     // Number of live engine objects in the process.
     static int GetLiveCount();
 
+    // The counted links of other objects to this one, and this one's to
+    // others (engine/core/tsg_held_pointer.h); none past the last.
+    const TsgHeldLink* GetFirstHolderLink() const { return m_pHolders; }
+    const TsgHeldLink* GetFirstHeldLink() const { return m_pHeld; }
+
 private:
     friend class TsgPlainLink;
+    friend class TsgHeldLink;
     friend class TsgSceneHold;
     friend void TsgAddReference(TsgObject* pObject);
     friend void TsgReleaseReference(TsgObject* pObject);
@@ -137,7 +144,9 @@ private:
     std::uint8_t m_uFlag = 0;
     std::unique_ptr<char[]> m_sName;
     std::uint32_t m_uId;
-    TsgSmartPointer<TsgController> m_spFirstController;
+    TsgHeldLink* m_pHolders = nullptr;
+    TsgHeldLink* m_pHeld = nullptr;
+    TsgHeldPointer<TsgController> m_spFirstController{this};
     // The plain links to this object, cleared as it ends.
     TsgPlainLink* m_pPlainLinks = nullptr;
 };

@@ -22,7 +22,7 @@ TsgBezierMesh::TsgBezierMesh(std::int32_t iControlQuantity, TsgSmartVector3fData
 {
     if (apPatch != nullptr) {
         for (std::int32_t i = 0; i < iPatchQuantity; ++i) {
-            m_aspPatch.emplace_back(apPatch[i]);
+            m_aspPatch.emplace_back(this, apPatch[i]);
         }
         delete[] apPatch;
     }
@@ -138,7 +138,7 @@ void TsgBezierMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
         stream.SetError();
         iPatches = 0;
     }
-    m_aspPatch.assign(static_cast<std::size_t>(iPatches), nullptr);
+    m_aspPatch.assign(static_cast<std::size_t>(iPatches), TsgHeldPointer<TsgBezierPatch>(this));
     for (std::int32_t i = 0; i < iPatches; ++i) {
         stream.AddCountedLink<TsgBezierPatch>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
     }

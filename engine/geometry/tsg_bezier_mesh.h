@@ -85,8 +85,8 @@ private:
     // Whether the stored output mesh has exactly the layout of the level.
     bool OutputMatchesLevel() const;
 
-    std::vector<TsgSmartPointer<TsgBezierPatch>> m_aspPatch;
-    TsgSmartPointer<TsgTriMesh> m_spOutput;
+    std::vector<TsgHeldPointer<TsgBezierPatch>> m_aspPatch;
+    TsgHeldPointer<TsgTriMesh> m_spOutput{this};
     std::int32_t m_iLevel = 0;
 };
 

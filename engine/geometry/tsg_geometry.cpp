@@ -5,6 +5,7 @@
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_controller_run.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
@@ -16,13 +17,14 @@ class TsgSkinController;
 TsgGeometry::PickRecord::~PickRecord() = default;
 
 TsgGeometry::TsgGeometry()
-    : m_spVertices(new TsgSmartVector3fDataContainer),
-      m_spNormals(new TsgSmartVector3fDataContainer),
-      m_spColors(new TsgSmartColorRGBDataContainer),
-      m_aspTextures{new TsgSmartVector2fDataContainer, new TsgSmartVector2fDataContainer,
-                    new TsgSmartVector2fDataContainer, new TsgSmartVector2fDataContainer},
-      m_spBumpTextures(new TsgSmartVector2fDataContainer)
 {
+    m_spVertices = new TsgSmartVector3fDataContainer;
+    m_spNormals = new TsgSmartVector3fDataContainer;
+    m_spColors = new TsgSmartColorRGBDataContainer;
+    for (auto& spTexture : m_aspTextures) {
+        spTexture = new TsgSmartVector2fDataContainer;
+    }
+    m_spBumpTextures = new TsgSmartVector2fDataContainer;
 }
 
 TsgGeometry::TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
@@ -42,10 +44,11 @@ TsgGeometry::TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataConta
     m_aspTextures[2] = pTex2;
     m_aspTextures[3] = pTex3;
     m_spBumpTextures = pBumpTex;
-    m_spVertexShader = pVertexShader;
-    m_spPixelShader = pPixelShader;
-    m_spVertexConstants = pVertexConstants;
-    m_spPixelConstants = pPixelConstants;
+    // A slot given an object of another class stays empty.
+    SetVertexShader(pVertexShader);
+    SetPixelShader(pPixelShader);
+    SetVertexShaderConstants(pVertexConstants);
+    SetPixelShaderConstants(pPixelConstants);
     TsgGeometry::RefreshModelBound();
 }
 
@@ -347,4 +350,27 @@ TsgStringTreePtr TsgGeometry::ExpandStringTree(TsgObject* pObject, bool bFull)
 const TsgTypeRecord* TsgGeometry::getTypeRecord() const
 {
     return &TsgTypeOf<TsgGeometry>;
+}
+
+bool TsgGeometry::SetSlot(TsgHeldPointer<TsgObject>& spSlot, TsgObject* p, const TsgTypeRecord* pRecord)
+{
+    if (p != nullptr && (!IsDerived(p, pRecord) || !TsgMayHold(this, p, false))) {
+        return false;
+    }
+    spSlot = p;
+    return true;
+}
+
+bool TsgGeometry::SetVertexShader(TsgObject* p) { return SetSlot(m_spVertexShader, p, &TsgTypeOf<TsgVertexShader>); }
+
+bool TsgGeometry::SetPixelShader(TsgObject* p) { return SetSlot(m_spPixelShader, p, &TsgTypeOf<TsgPixelShader>); }
+
+bool TsgGeometry::SetVertexShaderConstants(TsgObject* p)
+{
+    return SetSlot(m_spVertexConstants, p, &TsgTypeOf<TsgShaderConstants>);
+}
+
+bool TsgGeometry::SetPixelShaderConstants(TsgObject* p)
+{
+    return SetSlot(m_spPixelConstants, p, &TsgTypeOf<TsgShaderConstants>);
 }

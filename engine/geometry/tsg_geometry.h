@@ -68,10 +68,14 @@ public:
     TsgObject* GetPixelShader() const { return m_spPixelShader.Get(); }
     TsgObject* GetVertexShaderConstants() const { return m_spVertexConstants.Get(); }
     TsgObject* GetPixelShaderConstants() const { return m_spPixelConstants.Get(); }
-    void SetVertexShader(TsgObject* p) { m_spVertexShader = p; }
-    void SetPixelShader(TsgObject* p) { m_spPixelShader = p; }
-    void SetVertexShaderConstants(TsgObject* p) { m_spVertexConstants = p; }
-    void SetPixelShaderConstants(TsgObject* p) { m_spPixelConstants = p; }
+    // Each slot takes its class only (a vertex shader, a pixel shader, a
+    // constant set), as the load does, and nothing that would close a loop
+    // of counted links; false, and nothing changed, otherwise. None empties
+    // the slot.
+    bool SetVertexShader(TsgObject* p);
+    bool SetPixelShader(TsgObject* p);
+    bool SetVertexShaderConstants(TsgObject* p);
+    bool SetPixelShaderConstants(TsgObject* p);
 
     TsgVector3f* GetNormals() const { return getVector3Data(m_spNormals.Get()); }
     TsgColorRGB* GetColors() const;
@@ -117,17 +121,21 @@ protected:
     static bool FitsInStream(const TsgStream& stream, std::int64_t iCount, std::size_t uElementSize);
 
     std::int32_t m_iVertexQuantity = 0;
-    Vector3Container m_spVertices;
-    Vector3Container m_spNormals;
-    ColorContainer m_spColors;
-    std::array<Vector2Container, 4> m_aspTextures;
-    Vector2Container m_spBumpTextures;
+    TsgHeldPointer<TsgSmartVector3fDataContainer> m_spVertices{this};
+    TsgHeldPointer<TsgSmartVector3fDataContainer> m_spNormals{this};
+    TsgHeldPointer<TsgSmartColorRGBDataContainer> m_spColors{this};
+    std::array<TsgHeldPointer<TsgSmartVector2fDataContainer>, 4> m_aspTextures{
+        TsgHeldPointer<TsgSmartVector2fDataContainer>(this), TsgHeldPointer<TsgSmartVector2fDataContainer>(this),
+        TsgHeldPointer<TsgSmartVector2fDataContainer>(this), TsgHeldPointer<TsgSmartVector2fDataContainer>(this)};
+    TsgHeldPointer<TsgSmartVector2fDataContainer> m_spBumpTextures{this};
     TsgSphere m_kModelBound;
     TsgRenderStateSet m_aspStateSet;
-    TsgSmartPointer<TsgObject> m_spVertexShader;
-    TsgSmartPointer<TsgObject> m_spPixelShader;
-    TsgSmartPointer<TsgObject> m_spVertexConstants;
-    TsgSmartPointer<TsgObject> m_spPixelConstants;
+    bool SetSlot(TsgHeldPointer<TsgObject>& spSlot, TsgObject* p, const TsgTypeRecord* pRecord);
+
+    TsgHeldPointer<TsgObject> m_spVertexShader{this};
+    TsgHeldPointer<TsgObject> m_spPixelShader{this};
+    TsgHeldPointer<TsgObject> m_spVertexConstants{this};
+    TsgHeldPointer<TsgObject> m_spPixelConstants{this};
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgGeometry)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/tsg_smart_data_container.h"
@@ -9,9 +10,10 @@
 // geometry about to rewrite a container that anything else holds takes a
 // copy of its own first, once, and leaves the shared one as it was. The
 // copy is drawn from memory until a scene's buffers are made again.
-template <class Container>
-void TsgOwnBeforeRewrite(TsgSmartPointer<Container>& spContainer)
+template <class Pointer>
+void TsgOwnBeforeRewrite(Pointer& spContainer)
 {
+    using Container = std::remove_pointer_t<decltype(spContainer.Get())>;
     if (!spContainer || spContainer->GetLinkCount() <= 1) {
         return;
     }

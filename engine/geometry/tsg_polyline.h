@@ -54,7 +54,7 @@ private:
     void BuildIndices();
 
     bool m_bClosed = false;
-    TsgSmartPointer<TsgSmartIntDataContainer> m_spIndices;
+    TsgHeldPointer<TsgSmartIntDataContainer> m_spIndices{this};
     std::int32_t m_iActiveQuantity = 0;
 };
 

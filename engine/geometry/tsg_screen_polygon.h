@@ -37,7 +37,7 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
-    TsgSmartPointer<TsgTriMesh> m_spMesh;
+    TsgHeldPointer<TsgTriMesh> m_spMesh{this};
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgScreenPolygon)

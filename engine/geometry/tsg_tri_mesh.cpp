@@ -14,7 +14,7 @@
 
 TsgTriMesh::PickRecord::~PickRecord() = default;
 
-TsgTriMesh::TsgTriMesh() : m_spIndices(new TsgSmartIntDataContainer), m_spSmoothingGroups(new TsgSmartIntDataContainer) {}
+TsgTriMesh::TsgTriMesh() : m_spIndices(this, new TsgSmartIntDataContainer), m_spSmoothingGroups(this, new TsgSmartIntDataContainer) {}
 
 TsgTriMesh::TsgTriMesh(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
                        TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
@@ -26,8 +26,8 @@ TsgTriMesh::TsgTriMesh(std::int32_t iVertexQuantity, TsgSmartVector3fDataContain
     : TsgGeometry(iVertexQuantity, pVertices, pNormals, pColors, pTex0, pTex1, pTex2, pTex3, pBumpTex, pVertexShader,
                   pPixelShader, nullptr, nullptr),
       m_iTriangleQuantity(iTriangleQuantity),
-      m_spIndices(pIndices),
-      m_spSmoothingGroups(pSmoothingGroups)
+      m_spIndices(this, pIndices),
+      m_spSmoothingGroups(this, pSmoothingGroups)
 {
 }
 

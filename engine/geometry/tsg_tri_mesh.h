@@ -207,8 +207,8 @@ protected:
 
     std::int32_t m_iPrimitiveType = TRIANGLES;
     std::int32_t m_iTriangleQuantity = 0;
-    TsgSmartPointer<TsgSmartIntDataContainer> m_spIndices;
-    TsgSmartPointer<TsgSmartIntDataContainer> m_spSmoothingGroups;
+    TsgHeldPointer<TsgSmartIntDataContainer> m_spIndices{this};
+    TsgHeldPointer<TsgSmartIntDataContainer> m_spSmoothingGroups{this};
     SmoothingLists m_aLists;
 };
 

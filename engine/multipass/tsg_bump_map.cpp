@@ -41,11 +41,11 @@ TsgBumpMap::TsgBumpMap() : TsgNode(1, 1) {}
 
 TsgBumpMap::TsgBumpMap(TsgSpatial* pChild, TsgTexture* pNormalMap, TsgLight* pLight, bool bModulated)
     : TsgNode(1, 1),
-      m_spNormalMap(pNormalMap),
-      m_spPlainState(new TsgTextureState),
-      m_spModulatedState(new TsgTextureState),
-      m_spLight(pLight),
-      m_spBlending(new TsgBlendingState),
+      m_spNormalMap(this, pNormalMap),
+      m_spPlainState(this, new TsgTextureState),
+      m_spModulatedState(this, new TsgTextureState),
+      m_spLight(this, pLight),
+      m_spBlending(this, new TsgBlendingState),
       m_bModulated(bModulated)
 {
     m_kChild.Take(pChild);

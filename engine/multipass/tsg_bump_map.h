@@ -75,12 +75,12 @@ public:
     static constexpr TsgColorRGB UP_COLOR{0.5f, 0.5f, 1.0f};
 
 private:
-    TsgHiddenLink<TsgSpatial> m_kChild;
-    TsgSmartPointer<TsgTexture> m_spNormalMap;
-    TsgSmartPointer<TsgTextureState> m_spPlainState;
-    TsgSmartPointer<TsgTextureState> m_spModulatedState;
-    TsgSmartPointer<TsgLight> m_spLight;
-    TsgSmartPointer<TsgBlendingState> m_spBlending;
+    TsgHiddenLink<TsgSpatial> m_kChild{this};
+    TsgHeldPointer<TsgTexture> m_spNormalMap{this};
+    TsgHeldPointer<TsgTextureState> m_spPlainState{this};
+    TsgHeldPointer<TsgTextureState> m_spModulatedState{this};
+    TsgHeldPointer<TsgLight> m_spLight{this};
+    TsgHeldPointer<TsgBlendingState> m_spBlending{this};
     bool m_bModulated = false;
     // Grows to the largest mesh drawn; never shared with a mesh.
     std::vector<TsgColorRGB> m_aLightVectors;

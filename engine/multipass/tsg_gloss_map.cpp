@@ -16,8 +16,8 @@ TsgGlossMap::TsgGlossMap() : TsgNode(1, 1) {}
 
 TsgGlossMap::TsgGlossMap(TsgSpatial* pChild, TsgTexture* pGloss, std::int32_t iUnit)
     : TsgNode(1, 1),
-      m_spTextureState(new TsgTextureState),
-      m_spBlending(new TsgBlendingState),
+      m_spTextureState(this, new TsgTextureState),
+      m_spBlending(this, new TsgBlendingState),
       m_iUnit(isUnit(iUnit) ? iUnit : 0)
 {
     m_kChild.Take(pChild);

@@ -51,9 +51,9 @@ public:
     static constexpr std::size_t RECORD_SIZE = 16;
 
 private:
-    TsgHiddenLink<TsgSpatial> m_kChild;
-    TsgSmartPointer<TsgTextureState> m_spTextureState;
-    TsgSmartPointer<TsgBlendingState> m_spBlending;
+    TsgHiddenLink<TsgSpatial> m_kChild{this};
+    TsgHeldPointer<TsgTextureState> m_spTextureState{this};
+    TsgHeldPointer<TsgBlendingState> m_spBlending{this};
     std::int32_t m_iUnit = 0;
 };
 

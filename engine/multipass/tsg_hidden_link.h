@@ -21,7 +21,8 @@ void TsgGiveHiddenHold(TsgSpatial* pSpatial);
 template <class T>
 class TsgHiddenLink {
 public:
-    TsgHiddenLink() = default;
+    // The multi-pass node that holds the spatial.
+    explicit TsgHiddenLink(TsgObject* pHolder) : m_sp(pHolder) {}
     TsgHiddenLink(const TsgHiddenLink&) = delete;
     TsgHiddenLink& operator=(const TsgHiddenLink&) = delete;
     ~TsgHiddenLink() { Release(); }
@@ -64,7 +65,7 @@ public:
     bool GetSavedCull() const { return m_pHold != nullptr && m_pHold->m_bSavedCull; }
 
 private:
-    TsgSmartPointer<T> m_sp;
+    TsgHeldPointer<T> m_sp;
     TsgHiddenHold* m_pHold = nullptr;
 };
 

@@ -53,8 +53,8 @@ public:
     static constexpr std::size_t RECORD_SIZE = 40;
 
 private:
-    TsgHiddenLink<TsgSpatial> m_kSubtree;
-    TsgHiddenLink<TsgTriMesh> m_kMirror;
+    TsgHiddenLink<TsgSpatial> m_kSubtree{this};
+    TsgHiddenLink<TsgTriMesh> m_kMirror{this};
     float m_fReflectance = 0.0f;
     TsgVector3f m_vNormal{0.0f, 0.0f, 0.0f};
     TsgVector3f m_vPoint{0.0f, 0.0f, 0.0f};

@@ -11,7 +11,7 @@
 TsgPlanarShadow::TsgPlanarShadow() : TsgNode(1, 1) {}
 
 TsgPlanarShadow::TsgPlanarShadow(TsgSpatial* pCaster, TsgTriMesh* pReceiver, TsgLight* pLight)
-    : TsgNode(1, 1), m_spLight(pLight), m_iStencilValue(ms_iNextStencilValue++)
+    : TsgNode(1, 1), m_spLight(this, pLight), m_iStencilValue(ms_iNextStencilValue++)
 {
     m_kCaster.Take(pCaster);
     m_kReceiver.Take(pReceiver);

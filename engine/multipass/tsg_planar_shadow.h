@@ -55,9 +55,9 @@ public:
     static constexpr float SHADOW_FACTOR = 0.4f;
 
 private:
-    TsgHiddenLink<TsgSpatial> m_kCaster;
-    TsgHiddenLink<TsgTriMesh> m_kReceiver;
-    TsgSmartPointer<TsgLight> m_spLight;
+    TsgHiddenLink<TsgSpatial> m_kCaster{this};
+    TsgHiddenLink<TsgTriMesh> m_kReceiver{this};
+    TsgHeldPointer<TsgLight> m_spLight{this};
     TsgVector3f m_vNormal{0.0f, 0.0f, 0.0f};
     TsgVector3f m_vPoint{0.0f, 0.0f, 0.0f};
     std::int32_t m_iStencilValue = 0;

@@ -55,24 +55,7 @@ void TsgEffectState::ShareTargetAlongChain()
     }
 }
 
-bool TsgEffectState::SetNext(TsgEffectState* pNext)
-{
-    if (!TsgChainMayFollow(this, pNext, m_pTarget.Get(), [](TsgEffectState* p) { return p->GetTargetObject(); })) {
-        return false;
-    }
-    TsgSmartPointer<TsgEffectState> spOld = m_spNext;
-    m_spNext = pNext;
-    if (m_pTarget != nullptr) {
-        // What this one leads to is on its target's chain, and only that.
-        TsgForEachLetGo(spOld.Get(), pNext, [this](TsgEffectState* p) {
-            if (p->GetTargetObject() == m_pTarget) {
-                p->SetTarget(nullptr);
-            }
-        });
-    }
-    ShareTargetAlongChain();
-    return true;
-}
+bool TsgEffectState::SetNext(TsgEffectState* pNext) { return TsgEffectChain::SetNext(this, pNext); }
 
 bool TsgEffectState::CollectForSave(TsgStream& stream)
 {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_plain_pointer.h"
 
@@ -67,8 +68,8 @@ public:
     }
     TsgEffectState* GetNext() const { return m_spNext.Get(); }
     // Leads on to pNext and its chain, which take this effect's target;
-    // false, and nothing changed, when that chain would come back here or
-    // round on itself, or holds an effect of another spatial's chain.
+    // false, and nothing changed, when pNext has a holder or would close a
+    // loop of counted links.
     bool SetNext(TsgEffectState* pNext);
     // Gives every effect after this one in its chain this one's target.
     void ShareTargetAlongChain();
@@ -76,9 +77,10 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 protected:
+    friend struct TsgEffectLinks;
     TsgEffectState() = default;
 
-    TsgSmartPointer<TsgEffectState> m_spNext;
+    TsgHeldPointer<TsgEffectState> m_spNext{this};
 
 private:
     // Plain: an effect kept past its target reads none.
@@ -89,5 +91,13 @@ private:
     // The mark and the target of a link, for the name searches.
     static std::pair<bool*, TsgObject*> ChainParts(TsgEffectState* pLink);
 };
+
+// An effect chain's links, for the one chain logic.
+struct TsgEffectLinks {
+    static TsgHeldPointer<TsgEffectState>& Next(TsgEffectState* p) { return p->m_spNext; }
+    static TsgObject* Owner(const TsgEffectState* p) { return p->GetTargetObject(); }
+    static void SetOwner(TsgEffectState* p, TsgObject* pOwner) { p->SetTarget(pOwner); }
+};
+using TsgEffectChain = TsgChain<TsgEffectState, TsgEffectLinks>;
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgEffectState)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -133,7 +134,7 @@ void TsgLightState::UpdateForTime(float fTime)
 
 std::int32_t TsgLightState::AttachLight(TsgObject* pLight)
 {
-    if (pLight == nullptr || !TsgObject::IsDerived(pLight, &TsgTypeOf<TsgLight>)) {
+    if (pLight == nullptr || !TsgObject::IsDerived(pLight, &TsgTypeOf<TsgLight>) || TsgWouldCloseLoop(this, pLight)) {
         return MAX_LIGHTS;
     }
     std::int32_t iFree = MAX_LIGHTS;

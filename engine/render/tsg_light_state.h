@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,7 +76,9 @@ private:
     static bool IsSlot(std::int32_t iIndex) { return iIndex >= 0 && iIndex < MAX_LIGHTS; }
     void ClearSlot(std::int32_t iIndex);
 
-    TsgSmartPointer<TsgObject> m_aspLights[MAX_LIGHTS];
+    std::array<TsgHeldPointer<TsgObject>, MAX_LIGHTS> m_aspLights{
+        TsgHeldPointer<TsgObject>(this), TsgHeldPointer<TsgObject>(this), TsgHeldPointer<TsgObject>(this), TsgHeldPointer<TsgObject>(this),
+        TsgHeldPointer<TsgObject>(this), TsgHeldPointer<TsgObject>(this), TsgHeldPointer<TsgObject>(this), TsgHeldPointer<TsgObject>(this)};
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgLightState)

@@ -15,7 +15,7 @@ bool validSlot(int iSlot) { return iSlot >= 0 && iSlot < TsgShader::SLOT_COUNT; 
 
 }  // namespace
 
-TsgShader::TsgShader(TsgShaderConstants* pConstants) : m_spConstants(pConstants) {}
+TsgShader::TsgShader(TsgShaderConstants* pConstants) : m_spConstants(this, pConstants) {}
 
 TsgShader::~TsgShader()
 {

@@ -57,7 +57,7 @@ private:
     std::array<std::unique_ptr<char[]>, SLOT_COUNT> m_asSources;
     std::array<std::int32_t, SLOT_COUNT> m_aiVersions{UNSET_VERSION, UNSET_VERSION};
     std::array<std::uint32_t, 2> m_auRendererData{0, 0};
-    TsgSmartPointer<TsgShaderConstants> m_spConstants;
+    TsgHeldPointer<TsgShaderConstants> m_spConstants{this};
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgShader)

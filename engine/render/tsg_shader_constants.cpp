@@ -11,8 +11,11 @@
 TsgShaderConstants::TsgShaderConstants() = default;
 
 TsgShaderConstants::TsgShaderConstants(const TsgShaderConstants& other)
-    : TsgObject(), m_aspConstants(other.m_aspConstants)
+    : TsgObject()
 {
+    for (const auto& sp : other.m_aspConstants) {
+        m_aspConstants.emplace_back(this, sp.Get());
+    }
 }
 
 TsgShaderConstants::~TsgShaderConstants()
@@ -27,7 +30,7 @@ void TsgShaderConstants::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgObject::Load(stream, pLink);
     const std::int32_t iCount = stream.ReadCount(4);
-    m_aspConstants.assign(static_cast<std::size_t>(iCount), nullptr);
+    m_aspConstants.assign(static_cast<std::size_t>(iCount), TsgHeldPointer<TsgShaderConst>(this));
     for (std::int32_t i = 0; i < iCount; ++i) {
         stream.AddCountedLink<TsgShaderConst>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
     }
@@ -90,7 +93,7 @@ TsgExtraData TsgShaderConstants::FindExtraData(std::uint32_t uKey)
 
 TsgSmartPointer<TsgShaderConst> TsgShaderConstants::GetConstant(std::size_t uIndex) const
 {
-    return uIndex < m_aspConstants.size() ? m_aspConstants[uIndex] : nullptr;
+    return uIndex < m_aspConstants.size() ? m_aspConstants[uIndex].Get() : nullptr;
 }
 
 TsgSmartPointer<TsgShaderConst> TsgShaderConstants::FindConstant(const char* sName) const
@@ -110,7 +113,7 @@ TsgShaderConst* TsgShaderConstants::AddConstant(const char* sName, std::int32_t 
                                                 std::int32_t iType, std::int32_t iTypeOption)
 {
     auto* pConst = new TsgShaderConst(sName, iRegister, iSize, iType, iTypeOption);
-    m_aspConstants.emplace_back(pConst);
+    m_aspConstants.emplace_back(this, pConst);
     return pConst;
 }
 
@@ -162,7 +165,7 @@ bool TsgShaderConstants::ReadFile(TsgBinaryInput& input)
     // Each record takes at least 20 bytes.
     const std::uint32_t uCount = input.ReadCount(20);
     ReleaseAll();
-    m_aspConstants.assign(uCount, nullptr);
+    m_aspConstants.assign(uCount, TsgHeldPointer<TsgShaderConst>(this));
     for (auto& sp : m_aspConstants) {
         sp = new TsgShaderConst;
         if (!sp->ReadFileRecord(input)) {

@@ -56,7 +56,7 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
-    std::vector<TsgSmartPointer<TsgShaderConst>> m_aspConstants;
+    std::vector<TsgHeldPointer<TsgShaderConst>> m_aspConstants;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgShaderConstants)

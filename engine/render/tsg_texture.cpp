@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
@@ -247,4 +248,11 @@ TsgStringTreePtr TsgTexture::ExpandStringTree(TsgObject* pObject, bool bFull)
 {
     auto* pTexture = TsgObject::CastTo<TsgTexture>(pObject);
     return pTexture == nullptr ? nullptr : pTexture->TsgTexture::BuildStringTree(bFull);
+}
+
+void TsgTexture::SetImage(TsgImage* pImage)
+{
+    if (TsgMayHold(this, pImage, false)) {
+        m_spImage = pImage;
+    }
 }

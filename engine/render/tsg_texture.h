@@ -81,7 +81,9 @@ public:
     int ExposeToHost(TsgHostContext* pContext);
 
     TsgImage* GetImage() const { return m_spImage.Get(); }
-    void SetImage(TsgImage* pImage) { m_spImage = pImage; }
+    // Refused (nothing changed) for an image that would close a loop of
+    // counted links.
+    void SetImage(TsgImage* pImage);
 
     std::int32_t m_iCorrection = PERSPECTIVE;
     std::int32_t m_iApplyMode = REPLACE;
@@ -115,7 +117,7 @@ private:
     std::int32_t* CombineField(int i);
     const std::int32_t* CombineField(int i) const { return const_cast<TsgTexture*>(this)->CombineField(i); }
 
-    TsgSmartPointer<TsgImage> m_spImage;
+    TsgHeldPointer<TsgImage> m_spImage{this};
     static inline GLNameRelease ms_pGLNameRelease = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 
@@ -116,7 +117,7 @@ void TsgTextureState::UpdateForTime(float fTime)
 
 void TsgTextureState::SetTexture(std::int32_t iUnit, TsgTexture* pTexture)
 {
-    if (IsUnit(iUnit)) {
+    if (IsUnit(iUnit) && TsgMayHold(this, pTexture, false)) {
         m_aspTextures[iUnit] = pTexture;
     }
 }

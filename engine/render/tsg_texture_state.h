@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,7 +51,7 @@ public:
 private:
     static bool IsUnit(std::int32_t iUnit) { return iUnit >= 0 && iUnit < MAX_UNITS; }
 
-    TsgSmartPointer<TsgTexture> m_aspTextures[MAX_UNITS];
+    std::array<TsgHeldPointer<TsgTexture>, MAX_UNITS> m_aspTextures{TsgHeldPointer<TsgTexture>(this), TsgHeldPointer<TsgTexture>(this), TsgHeldPointer<TsgTexture>(this), TsgHeldPointer<TsgTexture>(this)};
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgTextureState)

@@ -16,7 +16,7 @@ public:
     TsgMatrix4f GetCameraMatrix() const;
 
     TsgCamera* GetCamera() const { return m_spLinked.Get(); }
-    void SetCamera(TsgCamera* pCamera) { m_spLinked = pCamera; }
+    void SetCamera(TsgCamera* pCamera) { SetLinked(pCamera); }
 
 protected:
     void PlaceAttached() override;

@@ -13,7 +13,7 @@ public:
     }
 
     TsgCamera* GetCamera() const { return m_spLinked.Get(); }
-    void SetCamera(TsgCamera* pCamera) { m_spLinked = pCamera; }
+    void SetCamera(TsgCamera* pCamera) { SetLinked(pCamera); }
 
 protected:
     void PlaceAttached() override;

@@ -5,8 +5,10 @@
 #include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgConvexRegion::TsgConvexRegion(std::vector<TsgSmartPointer<TsgPortal>> aspPortals, TsgSpatial* pContents)
-    : m_aspPortals(std::move(aspPortals))
 {
+    for (const auto& spPortal : aspPortals) {
+        m_aspPortals.emplace_back(this, spPortal.Get());
+    }
     AttachContents(pContents);
 }
 
@@ -19,7 +21,7 @@ void TsgConvexRegion::Load(TsgStream& stream, TsgStreamLink* pLink)
     TsgNode::Load(stream, pLink);
     LoadPlane(stream);
     const std::int32_t iCount = stream.ReadCount(4);
-    m_aspPortals.assign(static_cast<std::size_t>(iCount), nullptr);
+    m_aspPortals.assign(static_cast<std::size_t>(iCount), TsgHeldPointer<TsgPortal>(this));
     for (std::int32_t i = 0; i < iCount; ++i) {
         stream.AddCountedLink<TsgPortal>(pLink, stream.ReadU32(), TsgLinkRole::PART);
     }

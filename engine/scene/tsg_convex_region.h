@@ -47,7 +47,7 @@ protected:
 
 private:
     // Counted: a portal another holder keeps is never deleted under it.
-    std::vector<TsgSmartPointer<TsgPortal>> m_aspPortals;
+    std::vector<TsgHeldPointer<TsgPortal>> m_aspPortals;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgConvexRegion)

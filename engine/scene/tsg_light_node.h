@@ -16,7 +16,7 @@ public:
     void FinishUpdate(float fTime) override;
 
     TsgLight* GetLight() const { return m_spLinked.Get(); }
-    void SetLight(TsgLight* pLight) { m_spLinked = pLight; }
+    void SetLight(TsgLight* pLight) { SetLinked(pLight); }
 
 protected:
     void PlaceAttached() override;

@@ -12,7 +12,7 @@ public:
     }
 
     TsgLight* GetLight() const { return m_spLinked.Get(); }
-    void SetLight(TsgLight* pLight) { m_spLinked = pLight; }
+    void SetLight(TsgLight* pLight) { SetLinked(pLight); }
 
 protected:
     void PlaceAttached() override;

@@ -1,17 +1,20 @@
 #include "engine/scene/tsg_node.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 
 #include "engine/core/tsg_chain_walk.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/scene/tsg_hierarchy_walk.h"
 
 TsgNode::TsgNode(std::int32_t iQuantity, std::int32_t iGrowBy)
-    : m_aspChildren(static_cast<std::size_t>(iQuantity > 0 ? iQuantity : 0)), m_iGrowBy(iGrowBy)
+    : m_aspChildren(static_cast<std::size_t>(iQuantity > 0 ? iQuantity : 0), TsgHeldPointer<TsgSpatial>(this)),
+      m_iGrowBy(iGrowBy)
 {
     m_bNode = true;
 }
@@ -42,7 +45,9 @@ void TsgNode::Load(TsgStream& stream, TsgStreamLink* pLink)
         DetachChildAt(i);
     }
     const std::int32_t iCount = stream.ReadCount(4);
-    m_aspChildren.assign(static_cast<std::size_t>(iCount), nullptr);
+    m_aspChildren.assign(static_cast<std::size_t>(iCount), TsgHeldPointer<TsgSpatial>(this));
+    m_aiFreeSlots.clear();
+    m_uScanFrom = 0;
     for (std::int32_t i = 0; i < iCount; ++i) {
         const std::uint32_t uChild = stream.ReadU32();
         stream.AddCountedLink<TsgSpatial>(pLink, uChild, TsgLinkRole::PART, true);
@@ -259,15 +264,33 @@ std::size_t TsgNode::GrownSize(std::int32_t iIndex) const
     return static_cast<std::size_t>(iSize);
 }
 
-bool TsgNode::WouldCloseLoop(const TsgSpatial* pChild)
+bool TsgNode::WouldCloseLoop(const TsgSpatial* pChild) { return TsgWouldCloseLoop(this, pChild); }
+
+void TsgNode::SlotEmptied(std::size_t uSlot)
 {
-    // Only a node holding children is named as a parent, so a tree built
-    // from the root down is never walked up.
-    if (pChild == this) {
-        return true;
+    if (uSlot < m_uScanFrom) {
+        m_aiFreeSlots.push_back(static_cast<std::int32_t>(uSlot));
+        std::push_heap(m_aiFreeSlots.begin(), m_aiFreeSlots.end(), std::greater<>());
     }
-    const auto* pNode = TsgObject::CastTo<TsgNode>(const_cast<TsgSpatial*>(pChild));
-    return pNode != nullptr && pNode->m_iUsed > 0 && TsgChainHolds<TsgSpatial>(this, pChild, TsgParentLink{});
+}
+
+std::size_t TsgNode::FirstEmptySlot()
+{
+    // Slots below the scan mark that are empty are on the heap (with some
+    // since filled, dropped here); above it, the scan goes on from where it
+    // stopped, so each slot is passed once however many attaches follow.
+    while (!m_aiFreeSlots.empty()) {
+        const auto uSlot = static_cast<std::size_t>(m_aiFreeSlots.front());
+        std::pop_heap(m_aiFreeSlots.begin(), m_aiFreeSlots.end(), std::greater<>());
+        m_aiFreeSlots.pop_back();
+        if (uSlot < m_aspChildren.size() && !m_aspChildren[uSlot]) {
+            return uSlot;
+        }
+    }
+    while (m_uScanFrom < m_aspChildren.size() && m_aspChildren[m_uScanFrom]) {
+        ++m_uScanFrom;
+    }
+    return m_uScanFrom;
 }
 
 std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
@@ -275,16 +298,16 @@ std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
     if (pChild == nullptr || WouldCloseLoop(pChild)) {
         return -1;
     }
-    std::size_t uSlot = 0;
-    while (uSlot < m_aspChildren.size() && m_aspChildren[uSlot]) {
-        ++uSlot;
-    }
+    const std::size_t uSlot = FirstEmptySlot();
     if (uSlot == m_aspChildren.size()) {
         const std::size_t uSize = GrownSize(GetQuantity());
         if (uSize == 0) {
             return -1;
         }
-        m_aspChildren.resize(uSize);
+        m_aspChildren.resize(uSize, TsgHeldPointer<TsgSpatial>(this));
+    }
+    if (uSlot >= m_uScanFrom) {
+        m_uScanFrom = uSlot + 1;
     }
     SetParentOf(pChild, this);
     ++m_iUsed;
@@ -303,6 +326,9 @@ TsgSmartPointer<TsgSpatial> TsgNode::SetChild(std::int32_t iIndex, TsgSpatial* p
         if (spPrevious) {
             SetParentOf(spPrevious.Get(), nullptr);
             --m_iUsed;
+            if (pChild == nullptr) {
+                SlotEmptied(static_cast<std::size_t>(iIndex));
+            }
         }
         if (pChild != nullptr) {
             SetParentOf(pChild, this);
@@ -319,7 +345,7 @@ TsgSmartPointer<TsgSpatial> TsgNode::SetChild(std::int32_t iIndex, TsgSpatial* p
         return {};
     }
     SetParentOf(pChild, this);
-    m_aspChildren.resize(uSize);
+    m_aspChildren.resize(uSize, TsgHeldPointer<TsgSpatial>(this));
     m_aspChildren[static_cast<std::size_t>(iIndex)] = pChild;
     ++m_iUsed;
     return {};
@@ -348,8 +374,10 @@ TsgSmartPointer<TsgSpatial> TsgNode::DetachChildAt(std::int32_t iIndex)
     if (!spSlot) {
         return {};
     }
-    TsgSmartPointer<TsgSpatial> spChild = std::move(spSlot);
+    TsgSmartPointer<TsgSpatial> spChild = spSlot;
+    spSlot.Reset();
     SetParentOf(spChild.Get(), nullptr);
     --m_iUsed;
+    SlotEmptied(static_cast<std::size_t>(iIndex));
     return spChild;
 }

@@ -73,12 +73,13 @@ public:
     // None for an empty slot or an index outside the array.
     TsgSmartPointer<TsgSpatial> GetChild(std::int32_t iIndex) const;
     // The first empty slot takes the child, or a new slot past the end; its
-    // index, or -1 for none, this node or one of its ancestors. A child
-    // already elsewhere stays there too.
+    // index, or -1 for none or a child that would close a loop of counted
+    // links (it is this node or reaches it). A child already elsewhere
+    // stays there too.
     std::int32_t AttachChild(TsgSpatial* pChild);
     // Puts the child (or none) in the slot, growing the array past its end
-    // when needed; hands back the slot's previous child. This node or one
-    // of its ancestors is refused: none, and nothing changed.
+    // when needed; hands back the slot's previous child. A child that would
+    // close a loop is refused: none, and nothing changed.
     TsgSmartPointer<TsgSpatial> SetChild(std::int32_t iIndex, TsgSpatial* pChild);
     // The slot the child left, or -1 when it is none or not a child.
     std::int32_t DetachChild(TsgSpatial* pChild);
@@ -94,15 +95,28 @@ protected:
     // placement alike; nothing here.
     virtual void PlaceAttached() {}
 
-    // Whether the child is this node or one of its ancestors.
+    // Whether holding the child would close a loop of counted links: it is
+    // this node or reaches it, through any slot or link of any kind.
     bool WouldCloseLoop(const TsgSpatial* pChild);
     // Size of the array after growing to hold iIndex; 0 when it cannot.
     std::size_t GrownSize(std::int32_t iIndex) const;
     static void SetParentOf(TsgSpatial* pChild, TsgNode* pParent) { pChild->m_pParent = pParent; }
 
-    std::vector<TsgSmartPointer<TsgSpatial>> m_aspChildren;
+    std::vector<TsgHeldPointer<TsgSpatial>> m_aspChildren;
     std::int32_t m_iGrowBy;
     std::int32_t m_iUsed = 0;
+
+private:
+    // The first empty slot, or the array's size when every slot is taken.
+    std::size_t FirstEmptySlot();
+    // Notes a slot the child operations emptied.
+    void SlotEmptied(std::size_t uSlot);
+
+    // A min-heap of slots below m_uScanFrom that were emptied (some may
+    // have been filled since); every slot below m_uScanFrom not on it is
+    // taken.
+    std::vector<std::int32_t> m_aiFreeSlots;
+    std::size_t m_uScanFrom = 0;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgNode)

@@ -4,6 +4,7 @@
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/scene/tsg_node.h"
 
 // The shared body of the nodes that place or aim one camera or light: a
@@ -15,7 +16,7 @@ template <class Self, class Linked, bool bShowLinked>
 class TsgOneLinkNode : public TsgNode {
 public:
     explicit TsgOneLinkNode(Linked* pLinked = nullptr, std::int32_t iQuantity = 1, std::int32_t iGrowBy = 1)
-        : TsgNode(iQuantity, iGrowBy), m_spLinked(pLinked)
+        : TsgNode(iQuantity, iGrowBy), m_spLinked(this, pLinked)
     {
     }
 
@@ -88,5 +89,14 @@ public:
     }
 
 protected:
-    TsgSmartPointer<Linked> m_spLinked;
+    // Refused (nothing changed) for one that would close a loop of counted
+    // links.
+    void SetLinked(Linked* pLinked)
+    {
+        if (pLinked == nullptr || !TsgWouldCloseLoop(this, pLinked)) {
+            m_spLinked = pLinked;
+        }
+    }
+
+    TsgHeldPointer<Linked> m_spLinked{this};
 };

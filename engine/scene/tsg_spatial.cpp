@@ -7,6 +7,7 @@
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_controller_run.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
@@ -77,7 +78,7 @@ void TsgSpatial::Load(TsgStream& stream, TsgStreamLink* pLink)
     const std::int32_t iCount = stream.ReadCount(4);
     for (std::int32_t i = 0; i < iCount; ++i) {
         stream.AddCountedLink<TsgRenderState>(pLink, stream.ReadU32(), TsgLinkRole::PART);
-        m_aspRenderStates.emplace_front();
+        m_aspRenderStates.emplace_front(this);
     }
 }
 
@@ -357,7 +358,7 @@ TsgSmartPointer<TsgRenderState> TsgSpatial::GetRenderState(std::int32_t iType) c
 
 TsgSmartPointer<TsgRenderState> TsgSpatial::SetRenderState(TsgRenderState* pState)
 {
-    if (pState == nullptr) {
+    if (pState == nullptr || TsgWouldCloseLoop(this, pState)) {
         return {};
     }
     const std::int32_t iType = pState->GetStateType();
@@ -368,7 +369,8 @@ TsgSmartPointer<TsgRenderState> TsgSpatial::SetRenderState(TsgRenderState* pStat
             return spOld;
         }
     }
-    m_aspRenderStates.emplace_front(pState);
+    m_aspRenderStates.emplace_front(this);
+    m_aspRenderStates.front() = pState;
     return {};
 }
 
@@ -407,57 +409,12 @@ std::size_t TsgSpatial::GetRenderStateCount() const
 
 bool TsgSpatial::AttachEffect(TsgEffectState* pEffect)
 {
-    // The effect brings the rest of its chain along, each taking this
-    // spatial as its target; refused when it has a target, when its chain
-    // would reach this one's or comes round, or when this one's comes round.
-    if (pEffect == nullptr || pEffect->GetTargetObject() != nullptr) {
-        return false;
-    }
-    TsgEffectState* pLast = TsgChainLast(m_spFirstEffect.Get(), TsgNextLink{});
-    if (m_spFirstEffect && pLast == nullptr) {
-        return false;
-    }
-    if (!TsgChainMayFollow(pLast, pEffect, static_cast<TsgObject*>(this),
-                           [](TsgEffectState* p) { return p->GetTargetObject(); })) {
-        return false;
-    }
-    if (pLast == nullptr) {
-        m_spFirstEffect = pEffect;
-    } else if (!pLast->SetNext(pEffect)) {
-        return false;
-    }
-    for (TsgEffectState* p : TsgLinksFrom(pEffect)) {
-        p->SetTarget(this);
-    }
-    return true;
+    return TsgEffectChain::Append(this, m_spFirstEffect, pEffect);
 }
 
 bool TsgSpatial::DetachEffect(TsgEffectState* pEffect)
 {
-    if (pEffect == nullptr || !m_spFirstEffect) {
-        return false;
-    }
-    TsgEffectState* pPrevious = nullptr;
-    bool bFound = false;
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
-        if (p == pEffect) {
-            bFound = true;
-            break;
-        }
-        pPrevious = p;
-    }
-    if (!bFound) {
-        return false;
-    }
-    TsgSmartPointer<TsgEffectState> spKeep(pEffect);
-    if (pPrevious == nullptr) {
-        m_spFirstEffect = pEffect->GetNext();
-    } else if (!pPrevious->SetNext(pEffect->GetNext())) {
-        return false;
-    }
-    pEffect->SetTarget(nullptr);
-    pEffect->SetNext(nullptr);
-    return true;
+    return TsgEffectChain::Detach(m_spFirstEffect, pEffect);
 }
 
 bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)

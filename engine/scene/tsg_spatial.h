@@ -225,8 +225,8 @@ private:
     std::uint16_t m_uOpenPasses = 0;
     std::uint32_t m_uWalkSerial = 0;
     bool m_bNode = false;
-    std::forward_list<TsgSmartPointer<TsgRenderState>> m_aspRenderStates;
-    TsgSmartPointer<TsgEffectState> m_spFirstEffect;
+    std::forward_list<TsgHeldPointer<TsgRenderState>> m_aspRenderStates;
+    TsgHeldPointer<TsgEffectState> m_spFirstEffect{this};
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgSpatial)

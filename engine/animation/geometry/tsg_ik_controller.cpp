@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/tsg_chain_walk.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
@@ -16,8 +17,43 @@
 TsgIKController::TsgIKController() = default;
 
 TsgIKController::TsgIKController(JointList aspJoints, GoalList aspGoals, std::int32_t iIterations, std::int32_t iOrder)
-    : m_aspJoints(std::move(aspJoints)), m_aspGoals(std::move(aspGoals)), m_iIterations(iIterations), m_iOrder(iOrder)
+    : m_iIterations(iIterations), m_iOrder(iOrder)
 {
+    // A new controller has no holder: nothing it lists can close a loop.
+    for (const auto& spJoint : aspJoints) {
+        m_aspJoints.emplace_back(this);
+        m_aspJoints.back() = spJoint;
+    }
+    for (const auto& spGoal : aspGoals) {
+        m_aspGoals.emplace_back(this);
+        m_aspGoals.back() = spGoal;
+    }
+}
+
+bool TsgIKController::AddJoint(TsgIKJoint* pJoint)
+{
+    if (pJoint == nullptr || !TsgMayHold(this, pJoint, false)) {
+        return false;
+    }
+    m_aspJoints.emplace_back(this);
+    m_aspJoints.back() = pJoint;
+    return true;
+}
+
+bool TsgIKController::AddGoal(TsgIKGoal* pGoal)
+{
+    if (pGoal == nullptr || !TsgMayHold(this, pGoal, false)) {
+        return false;
+    }
+    m_aspGoals.emplace_back(this);
+    m_aspGoals.back() = pGoal;
+    return true;
+}
+
+void TsgIKController::ClearJointsAndGoals()
+{
+    m_aspJoints.clear();
+    m_aspGoals.clear();
 }
 
 const TsgTypeRecord* TsgIKController::getTypeRecord() const { return &TsgTypeOf<TsgIKController>; }
@@ -168,8 +204,8 @@ void TsgIKController::Load(TsgStream& stream, TsgStreamLink* pLink)
             return;
         }
     }
-    m_aspJoints.assign(static_cast<std::size_t>(iJoints), nullptr);
-    m_aspGoals.assign(static_cast<std::size_t>(iGoals), nullptr);
+    m_aspJoints.assign(static_cast<std::size_t>(iJoints), TsgHeldPointer<TsgIKJoint>(this));
+    m_aspGoals.assign(static_cast<std::size_t>(iGoals), TsgHeldPointer<TsgIKGoal>(this));
     for (const std::uint32_t u : auJoints) {
         stream.AddCountedLink<TsgIKJoint>(pLink, u, TsgLinkRole::ONWARD);
     }

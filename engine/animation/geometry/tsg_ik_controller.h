@@ -50,8 +50,16 @@ public:
     // The summed squared distance of the complete goals.
     float GoalError() const;
 
-    JointList& GetJoints() { return m_aspJoints; }
-    GoalList& GetGoals() { return m_aspGoals; }
+    using HeldJoints = std::vector<TsgHeldPointer<TsgIKJoint>>;
+    using HeldGoals = TsgIKJoint::HeldGoals;
+    const HeldJoints& GetJoints() const { return m_aspJoints; }
+    const HeldGoals& GetGoals() const { return m_aspGoals; }
+    // Appends a joint (or a goal); false, nothing changed, for none or one
+    // that would close a loop of counted links (a joint whose controller
+    // chain holds this controller).
+    bool AddJoint(TsgIKJoint* pJoint);
+    bool AddGoal(TsgIKGoal* pGoal);
+    void ClearJointsAndGoals();
     std::int32_t GetIterations() const { return m_iIterations; }
     void SetIterations(std::int32_t i) { m_iIterations = i; }
     std::int32_t GetOrder() const { return m_iOrder; }
@@ -69,8 +77,11 @@ private:
     // at least one.
     std::int64_t GetVisitsWithin(std::int64_t iJoints, std::int64_t iRefreshed) const;
 
-    JointList m_aspJoints;  // root to end
-    GoalList m_aspGoals;
+protected:
+    HeldJoints m_aspJoints;  // root to end
+    HeldGoals m_aspGoals;
+
+private:
     std::int32_t m_iIterations = 0;
     std::int32_t m_iOrder = END_TO_ROOT;
     bool m_bWorkWarned = false;

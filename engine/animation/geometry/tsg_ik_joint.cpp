@@ -125,7 +125,8 @@ TsgVector3f TsgIKJoint::ParentAxis(int k) const
     return {m(0, k), m(1, k), m(2, k)};
 }
 
-bool TsgIKJoint::TryTranslate(int k, const GoalList& aGoals, float& fBest)
+template <class List>
+bool TsgIKJoint::TryTranslateIn(int k, const List& aGoals, float& fBest)
 {
     if (m_pObject == nullptr) {
         return false;
@@ -178,7 +179,8 @@ bool TsgIKJoint::TryTranslate(int k, const GoalList& aGoals, float& fBest)
     return true;
 }
 
-bool TsgIKJoint::TryRotate(int k, const GoalList& aGoals, float& fBest)
+template <class List>
+bool TsgIKJoint::TryRotateIn(int k, const List& aGoals, float& fBest)
 {
     if (m_pObject == nullptr) {
         return false;
@@ -341,3 +343,8 @@ TsgStringTreePtr TsgIKJoint::ExpandStringTree(TsgObject* pObject, bool bFull)
     auto* pJoint = TsgObject::CastTo<TsgIKJoint>(pObject);
     return pJoint == nullptr ? nullptr : pJoint->TsgIKJoint::BuildStringTree(bFull);
 }
+
+template bool TsgIKJoint::TryTranslateIn(int, const GoalList&, float&);
+template bool TsgIKJoint::TryTranslateIn(int, const HeldGoals&, float&);
+template bool TsgIKJoint::TryRotateIn(int, const GoalList&, float&);
+template bool TsgIKJoint::TryRotateIn(int, const HeldGoals&, float&);

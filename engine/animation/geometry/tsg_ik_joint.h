@@ -17,6 +17,8 @@ class TsgSpatial;
 class TsgIKJoint : public TsgObject {
 public:
     using GoalList = std::vector<TsgSmartPointer<TsgIKGoal>>;
+    // The goals as a controller holds them.
+    using HeldGoals = std::vector<TsgHeldPointer<TsgIKGoal>>;
 
     TsgIKJoint();
     explicit TsgIKJoint(TsgSpatial* pObject);
@@ -45,12 +47,18 @@ public:
     // One step along (about) parent axis k that lowers the summed squared
     // distance of the goals below best: written into the driven spatial
     // (clamped to the limits) and best lowered; false leaves all as it was.
-    bool TryTranslate(int k, const GoalList& aGoals, float& fBest);
+    bool TryTranslate(int k, const GoalList& aGoals, float& fBest) { return TryTranslateIn(k, aGoals, fBest); }
+    bool TryTranslate(int k, const HeldGoals& aGoals, float& fBest) { return TryTranslateIn(k, aGoals, fBest); }
     // The rotation limits of axis k bound how far the local rotation is
     // turned about parent axis k (its twist about that axis); a step about
     // one axis that would carry another rotating axis further out of its
     // limits is refused.
-    bool TryRotate(int k, const GoalList& aGoals, float& fBest);
+    bool TryRotate(int k, const GoalList& aGoals, float& fBest) { return TryRotateIn(k, aGoals, fBest); }
+    bool TryRotate(int k, const HeldGoals& aGoals, float& fBest) { return TryRotateIn(k, aGoals, fBest); }
+    template <class List>
+    bool TryTranslateIn(int k, const List& aGoals, float& fBest);
+    template <class List>
+    bool TryRotateIn(int k, const List& aGoals, float& fBest);
     // How far the angle of q about axis k lies outside that axis' rotation
     // limits (0 inside them).
     float OutsideRotationLimits(const TsgQuaternionf& q, int k) const;

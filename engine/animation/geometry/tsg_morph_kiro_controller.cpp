@@ -5,6 +5,7 @@
 
 #include "engine/animation/tsg_kiro_track_build.h"
 #include "engine/core/tsg_host_context.h"
+#include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
@@ -110,7 +111,7 @@ void TsgMorphKiroController::Load(TsgStream& stream, TsgStreamLink* pLink)
     if (stream.HasError()) {
         return;
     }
-    m_aspTargets.assign(static_cast<std::size_t>(iTargets), nullptr);
+    m_aspTargets.assign(static_cast<std::size_t>(iTargets), TsgHeldPointer<TsgGeometry>(this));
     for (std::int32_t i = 0; i < iTargets; ++i) {
         stream.AddCountedLink<TsgGeometry>(pLink, stream.ReadU32(), TsgLinkRole::ONWARD);
     }
@@ -195,4 +196,16 @@ TsgStringTreePtr TsgMorphKiroController::ExpandStringTree(TsgObject* pObject, bo
 {
     auto* pController = TsgObject::CastTo<TsgMorphKiroController>(pObject);
     return pController == nullptr ? nullptr : pController->TsgMorphKiroController::BuildStringTree(bFull);
+}
+
+bool TsgMorphKiroController::SetMorphTarget(std::size_t i, TsgGeometry* pTarget)
+{
+    if (i > m_aspTargets.size() || !TsgMayHold(this, pTarget, false)) {
+        return false;
+    }
+    if (i == m_aspTargets.size()) {
+        m_aspTargets.emplace_back(this);
+    }
+    m_aspTargets[i] = pTarget;
+    return true;
 }

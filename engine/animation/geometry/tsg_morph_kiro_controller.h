@@ -16,7 +16,7 @@
 // morphs, so nothing is registered with it.
 class TsgMorphKiroController : public TsgKiroController {
 public:
-    using TargetList = std::vector<TsgSmartPointer<TsgGeometry>>;
+    using TargetList = std::vector<TsgHeldPointer<TsgGeometry>>;
 
     TsgMorphKiroController();
     ~TsgMorphKiroController() override;
@@ -50,7 +50,13 @@ public:
     // Stores the track; an earlier one stays with whoever holds it.
     virtual void SetTrack(TsgFloatKeyTrack* pTrack) { m_pTrack = pTrack; }
     // Held by counted references; an empty slot blends nothing.
-    virtual TargetList& GetMorphTargets() { return m_aspTargets; }
+    virtual const TargetList& GetMorphTargets() const { return m_aspTargets; }
+    // Puts the target (or none) in slot i, one past the last appending it;
+    // false, nothing changed, for another index or a target that would
+    // close a loop of counted links (a mesh this controller animates).
+    bool SetMorphTarget(std::size_t i, TsgGeometry* pTarget);
+    bool AddMorphTarget(TsgGeometry* pTarget) { return SetMorphTarget(m_aspTargets.size(), pTarget); }
+    void ClearMorphTargets() { m_aspTargets.clear(); }
 
     // The track from the raw keys at the current host context's ticks: 1
     // when built (an empty list builds no track), 0 without raw keys or
@@ -59,12 +65,14 @@ public:
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
+protected:
+    TargetList m_aspTargets;
+
 private:
     std::int32_t GetWeightCount() const { return static_cast<std::int32_t>(m_aspTargets.size()); }
 
     TsgMorphRawKeys* m_pRawKeys = nullptr;  // owned
     TsgFloatKeyTrack* m_pTrack = nullptr;   // owned
-    TargetList m_aspTargets;
     // The targets' vertex arrays and the blend weights for the track,
     // refilled each update.
     TsgFloatKeyTrack::TargetList m_apTargetVertices;

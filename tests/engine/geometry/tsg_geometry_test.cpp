@@ -7,6 +7,7 @@
 #include "engine/core/tsg_controller.h"
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/tsg_shader_constants.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 
 // Controllers of the kinds the buffer usage looks for, derived from their
@@ -128,8 +129,8 @@ TEST(TsgGeometryContainers, CountedContainersStartAtZero)
 TEST(TsgGeometryUpdate, RunsTheControllersOfBothConstantSets)
 {
     auto sp = makeMesh(nullptr);
-    TsgSmartPointer<TsgObject> spVertexConstants = new TsgPolypoint;
-    TsgSmartPointer<TsgObject> spPixelConstants = new TsgPolypoint;
+    TsgSmartPointer<TsgObject> spVertexConstants = new TsgShaderConstants;
+    TsgSmartPointer<TsgObject> spPixelConstants = new TsgShaderConstants;
     auto* pFirst = new TsgTestPlain;
     auto* pSecond = new TsgTestPlain;
     auto* pPixel = new TsgTestPlain;
@@ -138,8 +139,8 @@ TEST(TsgGeometryUpdate, RunsTheControllersOfBothConstantSets)
     ASSERT_TRUE(spVertexConstants->AttachController(pFirst));
     ASSERT_TRUE(spVertexConstants->AttachController(pSecond));
     ASSERT_TRUE(spPixelConstants->AttachController(pPixel));
-    sp->SetVertexShaderConstants(spVertexConstants.Get());
-    sp->SetPixelShaderConstants(spPixelConstants.Get());
+    ASSERT_TRUE(sp->SetVertexShaderConstants(spVertexConstants.Get()));
+    ASSERT_TRUE(sp->SetPixelShaderConstants(spPixelConstants.Get()));
     sp->UpdateWorldTransform(1.5f);
     EXPECT_EQ(pFirst->m_aTimes, std::vector<float>{1.5f});
     EXPECT_EQ(pSecond->m_aTimes, std::vector<float>{1.5f});

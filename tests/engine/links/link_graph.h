@@ -93,13 +93,21 @@ public:
 
     void Build(Draw& draw)
     {
+        Build(draw, [] {});
+    }
+    // The same, with `check` run after each object made and each call.
+    template <class Check>
+    void Build(Draw& draw, Check check)
+    {
         const std::size_t uObjects = 2 + draw.Below(23);
         for (std::size_t i = 0; i < uObjects; ++i) {
             Make(draw);
+            check();
         }
         const std::size_t uSteps = draw.Below(3 * m_aspMade.size() + 1);
         for (std::size_t i = 0; i < uSteps; ++i) {
             Link(draw);
+            check();
         }
         const std::size_t uRoots = 1 + draw.Below(3);
         for (std::size_t i = 0; i < uRoots; ++i) {
@@ -108,6 +116,17 @@ public:
                 m_aRoots.push_back(p);
             }
         }
+    }
+
+    const std::vector<TsgSmartPointer<TsgObject>>& GetMade() const { return m_aspMade; }
+    // Whether Link also takes links back: slots set and emptied, detaches,
+    // cleared owners and targets (a graph saved keeps the calls above).
+    void SetUnlinking(bool bUnlinking) { m_bUnlinking = bUnlinking; }
+    // Lets go of the objects alone, every link left as the calls made it.
+    void ReleaseObjects()
+    {
+        m_aRoots.clear();
+        m_aspMade.clear();
     }
 
     // Lets go of every link the calls can set, then of the objects.
@@ -130,11 +149,10 @@ public:
                 }
             }
             if (auto* pMorph = TsgObject::CastTo<TsgMorphKiroController>(p)) {
-                pMorph->GetMorphTargets().clear();
+                pMorph->ClearMorphTargets();
             }
             if (auto* pIK = TsgObject::CastTo<TsgIKController>(p)) {
-                pIK->GetJoints().clear();
-                pIK->GetGoals().clear();
+                pIK->ClearJointsAndGoals();
             }
             if (auto* pSkin = TsgObject::CastTo<TsgSkinController>(p)) {
                 pSkin->SetBones({}, {});
@@ -532,8 +550,54 @@ private:
         pSkin->SetBones(std::move(apBones), std::move(aInfluences));
     }
 
+    void Unlink(Draw& draw)
+    {
+        switch (draw.Below(6)) {
+        case 0:
+            if (TsgNode* pNode = Any<TsgNode>(draw)) {
+                pNode->SetChild(static_cast<std::int32_t>(draw.Below(4)),
+                                draw.Below(3) == 0 ? nullptr : Any<TsgSpatial>(draw));
+            }
+            break;
+        case 1:
+            if (TsgNode* pNode = Any<TsgNode>(draw)) {
+                pNode->DetachChild(Any<TsgSpatial>(draw));
+            }
+            break;
+        case 2:
+            if (TsgController* pController = Any<TsgController>(draw)) {
+                pController->SetObject(nullptr);
+            }
+            break;
+        case 3:
+            if (TsgEffectState* pEffect = Any<TsgEffectState>(draw)) {
+                pEffect->SetTarget(nullptr);
+            }
+            break;
+        case 4: {
+            TsgObject* pHolder = AnyObject(draw);
+            if (TsgController* pController = Any<TsgController>(draw)) {
+                pHolder->DetachController(pController);
+            }
+            break;
+        }
+        default:
+            if (TsgSpatial* pSpatial = Any<TsgSpatial>(draw)) {
+                if (TsgEffectState* pEffect = Any<TsgEffectState>(draw)) {
+                    pSpatial->DetachEffect(pEffect);
+                    pSpatial->AttachEffect(pEffect);
+                }
+            }
+            break;
+        }
+    }
+
     void Link(Draw& draw)
     {
+        if (m_bUnlinking && draw.Below(3) == 0) {
+            Unlink(draw);
+            return;
+        }
         switch (draw.Below(17)) {
         case 0:
         case 1:
@@ -577,7 +641,7 @@ private:
         case 7:
             if (TsgMorphKiroController* pMorph = Any<TsgMorphKiroController>(draw)) {
                 if (TsgGeometry* pTarget = Any<TsgGeometry>(draw)) {
-                    pMorph->GetMorphTargets().emplace_back(pTarget);
+                    pMorph->AddMorphTarget(pTarget);
                 }
             }
             break;
@@ -591,12 +655,12 @@ private:
                 if (draw.Below(2) == 0) {
                     // A joint listed twice is no controller a load takes.
                     TsgIKJoint* pJoint = Any<TsgIKJoint>(draw);
-                    auto& aspJoints = pIK->GetJoints();
+                    const auto& aspJoints = pIK->GetJoints();
                     if (pJoint != nullptr && std::find(aspJoints.begin(), aspJoints.end(), pJoint) == aspJoints.end()) {
-                        aspJoints.emplace_back(pJoint);
+                        pIK->AddJoint(pJoint);
                     }
                 } else if (TsgIKGoal* pGoal = Any<TsgIKGoal>(draw)) {
-                    pIK->GetGoals().emplace_back(pGoal);
+                    pIK->AddGoal(pGoal);
                 }
             }
             break;
@@ -638,6 +702,7 @@ private:
 
     std::vector<TsgSmartPointer<TsgObject>> m_aspMade;
     std::vector<TsgObject*> m_aRoots;
+    bool m_bUnlinking = false;
 };
 
 }  // namespace link_graph

@@ -37,7 +37,7 @@ inline std::int32_t addChild(TsgNode* pNode, TsgSpatial* pChild)
         ++uSlot;
     }
     if (uSlot == aspChildren.size()) {
-        aspChildren.emplace_back();
+        aspChildren.emplace_back(pNode);
     }
     aspChildren[uSlot] = pChild;
     ++(pNode->*NodeFields::USED);

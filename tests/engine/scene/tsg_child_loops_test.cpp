@@ -148,10 +148,11 @@ TEST(TsgChildLoops, AChildHeldElsewhereToo)
 
 TEST(TsgChildLoops, ALoopThroughASecondParentEndsEveryPass)
 {
-    // x is held by p twice and by q, and names q: the walk up from x does
-    // not meet p, so x may take p. Every pass enters a spatial only from
-    // the node it names: x names q, which the root does not reach, and p
-    // then names x, so the passes from the root end at once.
+    // x is held by p twice and by q, and names q: x may not take p (every
+    // holder is seen, not only the parent named), so the loop is made past
+    // the calls. Every pass enters a spatial only from the node it names:
+    // x names q, which the root does not reach, and p then names x, so the
+    // passes from the root end at once.
     Nodes aspNodes = makeNodes(4);
     TsgNode* pRoot = aspNodes[0].Get();
     TsgNode* pP = aspNodes[1].Get();
@@ -162,7 +163,8 @@ TEST(TsgChildLoops, ALoopThroughASecondParentEndsEveryPass)
     pP->AttachChild(pX);
     pQ->AttachChild(pX);
     pX->AttachChild(makeLeaf("leaf"));
-    ASSERT_GE(pX->AttachChild(pP), 0);
+    ASSERT_EQ(pX->AttachChild(pP), -1);
+    raw_links::addChild(pX, pP);
     expectEndsInChild("the passes from the root", [&] {
         TsgSmartPointer<TsgCamera> spCamera = new TsgCamera;
         FakeRenderer renderer;

@@ -19,6 +19,7 @@
 #include "plugins/krt/krt_scene_importer.h"
 #include "tests/player/sdk/chunk_fixture.h"
 #include "tests/engine/scene/raw_links.h"
+#include "tests/engine/scene/raw_animation_links.h"
 #include "tests/plugins/krt/krt_scene_entry.h"
 
 namespace {
@@ -187,7 +188,7 @@ TEST(KrtLinkPlan, AChainRunningOnIntoAMeshsChainKeepsTheMeshItReaches)
         spRoot->AttachController(pK1);
         spM->AttachController(pC);
         spM->AttachController(pMorph);
-        pMorph->GetMorphTargets().emplace_back(spM.Get());
+        raw_links::addMorphTarget(pMorph, spM.Get());
         // Past SetNext, which refuses a link into another's chain: a stream
         // can still hold one.
         raw_links::setNext(pK1, pC);
@@ -195,7 +196,7 @@ TEST(KrtLinkPlan, AChainRunningOnIntoAMeshsChainKeepsTheMeshItReaches)
         stream.Insert(spRoot.Get());
         ASSERT_TRUE(stream.SaveToBuffer(aStream));
         // Let go of the loop by hand.
-        pMorph->GetMorphTargets().clear();
+        pMorph->ClearMorphTargets();
         raw_links::setNext(pK1, nullptr);
     }
     load_and_reload(aStream, [](KrtSceneImporterC& importer, const char* sWhen) {

@@ -25,6 +25,7 @@
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/core/tsg_record_orders.h"
+#include "tests/engine/scene/raw_animation_links.h"
 #include "tests/engine/scene/raw_links.h"
 
 // The effect kinds live above these libraries: a bare one streams as the
@@ -54,9 +55,11 @@ TsgTriMesh* triangle()
 // Gives pHolder a morph controller whose one target is pTarget.
 void morphInto(TsgObject* pHolder, TsgGeometry* pTarget)
 {
+    // Past the checked setter, which refuses the loop: a stream can still
+    // hold one.
     auto* pMorph = new TsgMorphKiroController;
-    pMorph->GetMorphTargets().emplace_back(pTarget);
     pHolder->AttachController(pMorph);
+    raw_links::addMorphTarget(pMorph, pTarget);
 }
 
 // A mesh whose chain of two effects leads back from the second to the
@@ -137,13 +140,17 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
          }},
         {"an IK joint whose own controller lists it", [](auto& aHolders) {
              auto* pJoint = new TsgIKJoint;
-             pJoint->AttachController(new TsgIKController({pJoint}, {}, 1, 0));
+             auto* pIK = new TsgIKController({}, {}, 1, 0);
+             pJoint->AttachController(pIK);
+             raw_links::addJoint(pIK, pJoint);
              aHolders = {pJoint};
              return pJoint;
          }},
         {"an IK goal whose own controller lists it", [](auto& aHolders) {
              auto* pGoal = new TsgIKGoal;
-             pGoal->AttachController(new TsgIKController({}, {pGoal}, 1, 0));
+             auto* pIK = new TsgIKController({}, {}, 1, 0);
+             pGoal->AttachController(pIK);
+             raw_links::addGoal(pIK, pGoal);
              aHolders = {pGoal};
              return pGoal;
          }},

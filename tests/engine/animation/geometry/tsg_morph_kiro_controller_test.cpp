@@ -59,7 +59,7 @@ struct Rig {
                 aP.push_back({static_cast<float>(j + 1), static_cast<float>(10 * v), static_cast<float>(j * v)});
             }
             aTargets.push_back(mesh(aP));
-            controller.GetMorphTargets().push_back(aTargets.back());
+            controller.AddMorphTarget(aTargets.back().Get());
         }
         controller.SetObject(spMesh.Get());
         controller.SetFlag(1);
@@ -214,7 +214,7 @@ TEST(TsgMorphKiro, AGrownMeshIsPickedThroughItsParent)
     TsgSmartPointer<TsgTriMesh> spMesh = mesh({{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}});
     spParent->AttachChild(spMesh.Get());
     auto* pMorph = new TsgMorphKiroController;
-    pMorph->GetMorphTargets().push_back(mesh({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}));
+    pMorph->AddMorphTarget(mesh({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}).Get());
     pMorph->SetFlag(1);
     pMorph->SetType(TsgKiroController::KEY_TCB);
     pMorph->SetRawKeys(rawKeys({{0.0f, {1}}}));
@@ -293,7 +293,10 @@ TEST(TsgMorphKiro, TargetsAreCountedAndOnlyGeometriesLink)
     p->SetName("morph");
     p->SetFlag(1);
     // One geometry twice: counted twice, released twice, deleted once.
-    p->GetMorphTargets() = {spTarget, nullptr, spTarget};
+    for (TsgGeometry* pTarget : {static_cast<TsgGeometry*>(spTarget.Get()), static_cast<TsgGeometry*>(nullptr),
+                                  static_cast<TsgGeometry*>(spTarget.Get())}) {
+        p->AddMorphTarget(pTarget);
+    }
     EXPECT_EQ(spTarget->GetReferenceCount(), 3);
     p->SetRawKeys(rawKeys({{0.0f, {0.5f, 0.5f}}, {0.5f, {1.0f}}}));
     auto* pTrack = new TsgFloatKeyTrack(TsgFloatKeyTrack::WEIGHT_KEYS);

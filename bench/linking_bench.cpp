@@ -1,0 +1,107 @@
+// What the linking calls cost against a bare walk over the same nodes: a
+// chain linked in pairs (each node given its leaf, then hung below the one
+// before it, from the root down), a fan built by AttachChild and by
+// SetChild. Each call sees every holder, and stays linear overall.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/tsg_node.h"
+
+namespace {
+
+std::vector<TsgSmartPointer<TsgNode>> makeNodes(std::int64_t iCount)
+{
+    std::vector<TsgSmartPointer<TsgNode>> aspNodes;
+    aspNodes.reserve(static_cast<std::size_t>(iCount));
+    for (std::int64_t i = 0; i < iCount; ++i) {
+        aspNodes.emplace_back(new TsgNode);
+    }
+    return aspNodes;
+}
+
+void BM_ChainInPairs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto aspNodes = makeNodes(state.range(0));
+        auto aspLeaves = makeNodes(state.range(0));
+        for (std::size_t i = 0; i < aspNodes.size(); ++i) {
+            aspNodes[i]->AttachChild(aspLeaves[i].Get());
+        }
+        state.ResumeTiming();
+        for (std::size_t i = 1; i < aspNodes.size(); ++i) {
+            aspNodes[i - 1]->AttachChild(aspNodes[i].Get());
+        }
+        state.PauseTiming();
+        aspLeaves.clear();
+        aspNodes.clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ChainInPairs)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_FanByAttachChild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto aspNodes = makeNodes(state.range(0));
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        state.ResumeTiming();
+        for (const auto& sp : aspNodes) {
+            spRoot->AttachChild(sp.Get());
+        }
+        state.PauseTiming();
+        spRoot.Reset();
+        aspNodes.clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FanByAttachChild)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_FanBySetChild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto aspNodes = makeNodes(state.range(0));
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < aspNodes.size(); ++i) {
+            spRoot->SetChild(static_cast<std::int32_t>(i), aspNodes[i].Get());
+        }
+        state.PauseTiming();
+        spRoot.Reset();
+        aspNodes.clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FanBySetChild)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same nodes walked once, child by child, as the bound to compare with.
+void BM_BareWalkOfTheChain(benchmark::State& state)
+{
+    auto aspNodes = makeNodes(state.range(0));
+    for (std::size_t i = 1; i < aspNodes.size(); ++i) {
+        aspNodes[i - 1]->AttachChild(aspNodes[i].Get());
+    }
+    for (auto _ : state) {
+        std::int64_t iVisited = 0;
+        for (TsgSpatial* p = aspNodes[0].Get(); p != nullptr;) {
+            ++iVisited;
+            auto* pNode = TsgObject::CastTo<TsgNode>(p);
+            p = pNode != nullptr ? pNode->GetChild(0).Get() : nullptr;
+        }
+        benchmark::DoNotOptimize(iVisited);
+    }
+    for (std::size_t i = 1; i < aspNodes.size(); ++i) {
+        aspNodes[i - 1]->DetachChildAt(0);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BareWalkOfTheChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
