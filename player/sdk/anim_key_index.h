@@ -175,7 +175,7 @@ private:
     RecordsC m_oRecords;
     // Where the keys tell their edits; the counts at which the copies were
     // last made and the tangents last all computed.
-    AnimKeyC::EditRecordC m_oEdits;
+    AnimKeyEditsC m_oEdits;
     uint64_t m_iCopied = 0;
     uint64_t m_iPrepared = 0;
     uint64_t m_iTimesCopied = 0;
