@@ -49,6 +49,35 @@ float ease(float u, float a, float b)
     return 1.0f - k * (1.0f - u) * (1.0f - u) / b;
 }
 
+// The value over one segment, by the kind of its keys; `e` is the eased
+// share of the segment gone by.
+constexpr int COMPONENTS = AnimControllerC::MAX_COMPONENTS;
+
+// Step: the earlier key's value holds until the next key.
+void step_segment(const float p0[COMPONENTS], float out[COMPONENTS]) { std::copy_n(p0, COMPONENTS, out); }
+
+// Linear: straight from one value to the next.
+void linear_segment(const float p0[COMPONENTS], const float p1[COMPONENTS], float e, float out[COMPONENTS])
+{
+    for (int c = 0; c < COMPONENTS; ++c)
+        out[c] = p0[c] + e * (p1[c] - p0[c]);
+}
+
+// Smooth: the cubic from the earlier value along its out tangent `m0` to the
+// later one along its in tangent `m1`.
+void smooth_segment(const float p0[COMPONENTS], const float p1[COMPONENTS], const float m0[COMPONENTS],
+                    const float m1[COMPONENTS], float e, float out[COMPONENTS])
+{
+    const float e2 = e * e;
+    const float e3 = e2 * e;
+    const float h00 = 2.0f * e3 - 3.0f * e2 + 1.0f;
+    const float h01 = -2.0f * e3 + 3.0f * e2;
+    const float h10 = e3 - 2.0f * e2 + e;
+    const float h11 = e3 - e2;
+    for (int c = 0; c < COMPONENTS; ++c)
+        out[c] = h00 * p0[c] + h01 * p1[c] + h10 * m0[c] + h11 * m1[c];
+}
+
 // Keys whose evaluation fields a search fetches ahead: few enough lines.
 constexpr int PREFETCH_KEYS = 48;
 
@@ -70,12 +99,12 @@ void AnimControllerC::prefetch_fields(int first, int count) const
     // Both forms keep what evaluation reads in one record per key.
     if (packed()) {
         lines(m_oPacked.records.data() + lo * m_oPacked.stride(), span * m_oPacked.stride() * sizeof(float));
-    } else if (size_t(m_oMirror.used) == m_aKeys.size()) {
-        lines(m_oMirror.records.data() + lo * m_oMirror.stride(), span * m_oMirror.stride() * sizeof(float));
+    } else if (m_oIndex.records_whole(m_aKeys.size(), m_iCount)) {
+        lines(m_oIndex.records() + lo * m_oIndex.record_stride(), span * m_oIndex.record_stride() * sizeof(float));
     }
 }
 
-AnimControllerC::AnimControllerC(DocObjectI* source) { set_source(source); }
+AnimControllerC::AnimControllerC(DocObjectI* source) : m_oIndex(source == nullptr) { set_source(source); }
 
 AnimControllerC::~AnimControllerC()
 {
@@ -87,14 +116,12 @@ AnimControllerC::~AnimControllerC()
 // A snapshot's keys tell the live track, and may outlive this track.
 void AnimControllerC::drop_keys()
 {
-    if (!m_pSource)
-        untell_keys();
+    m_oIndex.untell_all(m_aKeys);
     for (AnimKeyC* key : m_aKeys)
         DataObjectI::release(key);
     m_aKeys.clear();
-    m_oTimes.clear();
+    m_oIndex.clear();
     m_oPacked = PackedKeysC{};
-    m_oMirror = MirrorKeysC{};
 }
 
 FloatAnimKeyC* AnimControllerC::make_value_key()
@@ -165,17 +192,14 @@ void AnimControllerC::take_from(const AnimControllerC& track, bool copying)
     // Only the keys that go stop telling this track: an undo of one key
     // costs a pass over the lists, not a visit to every key besides.
     doc_ownership::let_go_of_dropped(m_aKeys, keys, [this](AnimKeyC* key) {
-        key->untell_edits_to(&m_oEdits);
+        m_oIndex.untell(key);
         doc_ownership::let_go(*this, key);
     });
     // The lists may name keys that went; the keys are prepared whole next,
     // as the ties are not known.
-    m_oEdits.restart();
-    m_aUnprepared.clear();
-    m_bUnpreparedKnown = true;
+    m_oIndex.forget_edits();
     m_aKeys = std::move(keys);
     m_oPacked = std::move(packed);
-    m_oTimes.clear();
     m_iTies = -1;
     // The mirror's room is kept: it is written whole again.
     mirror_keys();
@@ -227,18 +251,9 @@ void AnimControllerC::del_key(int index)
     AnimKeyC* key = get_key(index);
     if (!key)
         return;
-    // The key may go before the track: no list may name it. The whole
-    // track is prepared next, as the ties are not known.
-    key->untell_edits_to(&m_oEdits);
-    m_oEdits.restart();
-    m_aUnprepared.clear();
+    // The whole track is prepared next, as the ties are not known.
     m_aKeys.erase(m_aKeys.begin() + index);
-    if (m_oTimes.size() == m_aKeys.size() + 1)
-        m_oTimes.erase(size_t(index));
-    if (size_t(m_oMirror.used) == m_aKeys.size() + 1)
-        m_oMirror.erase_slot(size_t(index));
-    else
-        m_oMirror = MirrorKeysC{};
+    m_oIndex.erase(m_aKeys, key, size_t(index));
     m_iTies = -1;
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_REMOVED);
@@ -246,44 +261,18 @@ void AnimControllerC::del_key(int index)
         key->release();
 }
 
-void AnimControllerC::catch_up_times() const
-{
-    if (m_pSource || times_current() || m_oTimes.size() != m_aKeys.size())
-        return;
-    const AnimKeyC* const* listed;
-    int count;
-    if (!m_oEdits.edited_since(m_iMirrored, listed, count))
-        return;
-    // So many that copying every time costs less than finding each.
-    if (size_t(count) * 16 > m_aKeys.size())
-        return;
-    const uint64_t edits = m_oEdits.count();
-    const bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;
-    for (int k = 0; k < count; ++k) {
-        const int32_t time = anim_track::key_time(listed[k]);
-        const int at = m_oTimes.index_near(time, listed[k], m_aKeys);
-        if (at < 0)
-            return;
-        m_oTimes.set(size_t(at), time);
-        if (records && !mirror_key(size_t(at)))
-            m_oMirror = MirrorKeysC{};
-    }
-    m_iMirrored = edits;
-    restart_record();
-}
-
 AnimKeyC* AnimControllerC::find_key(int time) const
 {
     make_key_objects();
-    catch_up_times();
+    m_oIndex.catch_up(m_aKeys, m_iCount);
     // More keys changed through their objects than the record names: the
     // times are copied again, once, and searched until the next such edits.
-    if (!times_current() && !m_pSource)
+    if (!times_current())
         mirror_keys();
     // The first key, in list order, at `time`: over keys in order, the
     // first a search finds at `time` or later.
     if (times_current()) {
-        const int i = m_oTimes.first_at(time);
+        const int i = m_oIndex.first_at(time);
         return i >= 0 ? m_aKeys[size_t(i)] : nullptr;
     }
     // A snapshot keeps no copies (its keys tell the live track): it reads
@@ -314,13 +303,11 @@ AnimKeyC* AnimControllerC::add_key(int time)
         key = value_key;
     }
     key->set_time(time);
-    catch_up_times();
-    if (!times_current() || !m_oTimes.sorted()) {
+    m_oIndex.catch_up(m_aKeys, m_iCount);
+    if (!times_current() || !m_oIndex.sorted()) {
         // Keys a caller may have moved out of order: appended, all sorted
-        // and prepared.
+        // and prepared (which copies them all, the new key told).
         m_aKeys.push_back(key);
-        if (!m_pSource)
-            key->tell_edits_to(&m_oEdits);
         sort_keys();
         prepare();
         if (m_pUndo)
@@ -333,19 +320,7 @@ AnimKeyC* AnimControllerC::add_key(int time)
     m_aKeys.insert(m_aKeys.begin() + index, key);
     for (int& at : m_aTies)
         at += at >= index ? 1 : 0;
-    if (!m_pSource)
-        key->tell_edits_to(&m_oEdits);
-    if (m_oTimes.size() + 1 == m_aKeys.size())
-        m_oTimes.insert_in_order(size_t(index), time);
-    // The new key's setters were not counted: its slot is filled here, and
-    // whether the copies are current stays the record's to say.
-    if (size_t(m_oMirror.used) + 1 == m_aKeys.size() && m_oMirror.count == m_iCount) {
-        m_oMirror.insert_slot(size_t(index));
-        if (!mirror_key(size_t(index)))
-            m_oMirror = MirrorKeysC{};
-    } else {
-        m_oMirror = MirrorKeysC{};
-    }
+    m_oIndex.insert(m_aKeys, m_iCount, size_t(index), time);
     prepare_around(index);
     if (m_pUndo)
         m_pUndo->record_event(key, UndoRecorderI::EVENT_ADDED);
@@ -406,9 +381,7 @@ void AnimControllerC::prepare()
     prepare_ranges(&all, 1);
     count_ties();
     m_iPreparedSpan = static_cast<int64_t>(time_at(n - 1)) - time_at(0);
-    m_iPrepared = m_oEdits.count();
-    m_aUnprepared.clear();
-    m_bUnpreparedKnown = true;
+    m_oIndex.prepared_all();
 
     for (size_t i = 0; i < previous.size(); ++i)
         m_aKeys[i]->set_undo(previous[i]);
@@ -433,14 +406,8 @@ void AnimControllerC::prepare_around(int index)
     // find, and the whole track is.
     std::vector<int>& changed = m_aChanged;
     changed.assign(1, index);
-    if (!packed() && m_oEdits.count() != m_iPrepared) {
-        if (!m_bUnpreparedKnown) {
-            prepare();
-            return;
-        }
-        int count = 0;
-        const AnimKeyC* const* listed = m_oEdits.listed(count);
-        if (m_aUnprepared.size() + size_t(count) > size_t(n) / (2 * PREPARE_REACH + 2)) {
+    if (!packed() && m_oIndex.edited_since_prepared()) {
+        if (!m_oIndex.changed_known() || m_oIndex.changed_count() > size_t(n) / (2 * PREPARE_REACH + 2)) {
             prepare();
             return;
         }
@@ -451,17 +418,9 @@ void AnimControllerC::prepare_around(int index)
             changed.push_back(at);
             return at >= 0;
         };
-        for (const AnimKeyC* key : m_aUnprepared) {
-            if (!add(key)) {
-                prepare();
-                return;
-            }
-        }
-        for (int k = 0; k < count; ++k) {
-            if (!add(listed[k])) {
-                prepare();
-                return;
-            }
+        if (!m_oIndex.each_changed(add)) {
+            prepare();
+            return;
         }
     }
     // A changed key not strictly between its neighbours' times (moved onto
@@ -503,14 +462,9 @@ void AnimControllerC::prepare_around(int index)
     }
     prepare_ranges(ranges.data(), int(merged));
     m_iPreparedSpan = span;
-    m_iPrepared = m_oEdits.count();
-    if (!packed()) {
-        mirror_ranges(ranges.data(), int(merged));
-        // Every key the record listed was prepared and copied again.
-        if (m_iMirrored == m_iPrepared)
-            m_oEdits.restart();
-        m_aUnprepared.clear();
-    }
+    m_oIndex.prepared_changed();
+    if (!packed())
+        m_oIndex.copied_prepared(m_aKeys, m_iCount, ranges.data(), int(merged));
 }
 
 void AnimControllerC::prepare_key(const AnimKeyC* key)
@@ -625,7 +579,7 @@ int AnimControllerC::segment_at(int64_t time) const
     // over times in order does the step end where the search does (packed
     // times always are); keys moved out of order are searched every time.
     const int32_t* times = trusted_times();
-    if (times && (packed() || m_oTimes.sorted()) && cached >= 0 && cached < n - 1 && times[cached] <= time &&
+    if (times && (packed() || m_oIndex.sorted()) && cached >= 0 && cached < n - 1 && times[cached] <= time &&
         time < times[std::min(cached + FORWARD_REACH, n - 1)]) {
         int i = cached;
         while (time >= times[i + 1])
@@ -702,7 +656,7 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         keys.values_of(i, p1);
         const int flags0 = keys.flag_bits(i - 1);
         if (flags0 & AnimKeyC::FLAG_STEP) {
-            std::copy_n(p0, MAX_COMPONENTS, out);
+            step_segment(p0, out);
             return;
         }
         const int64_t t0 = keys.time(i - 1);
@@ -710,21 +664,16 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         const float e = ease(u, keys.ease_out(i - 1), keys.ease_in(i));
         const int flags1 = keys.flag_bits(i);
         if ((flags0 & AnimKeyC::FLAG_LINEAR) && (flags1 & (AnimKeyC::FLAG_LINEAR | AnimKeyC::FLAG_STEP))) {
-            for (int c = 0; c < MAX_COMPONENTS; ++c)
-                out[c] = p0[c] + e * (p1[c] - p0[c]);
+            linear_segment(p0, p1, e, out);
             return;
         }
-        const float e2 = e * e;
-        const float e3 = e2 * e;
-        const float h00 = 2.0f * e3 - 3.0f * e2 + 1.0f;
-        const float h01 = -2.0f * e3 + 3.0f * e2;
-        const float h10 = e3 - 2.0f * e2 + e;
-        const float h11 = e3 - e2;
+        float m0[MAX_COMPONENTS];
+        float m1[MAX_COMPONENTS];
         for (int c = 0; c < MAX_COMPONENTS; ++c) {
-            const float out0 = keys.out_tangent(i - 1, c);
-            const float in1 = keys.in_tangent(i, c);
-            out[c] = h00 * p0[c] + h01 * p1[c] + h10 * out0 + h11 * in1;
+            m0[c] = keys.out_tangent(i - 1, c);
+            m1[c] = keys.in_tangent(i, c);
         }
+        smooth_segment(p0, p1, m0, m1, e, out);
     };
     if (packed())
         with_packed(run);

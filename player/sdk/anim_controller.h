@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/sdk/anim_key.h"
+#include "player/sdk/anim_key_index.h"
 #include "player/sdk/doc_object.h"
 
 class ColorC;
@@ -103,7 +104,7 @@ public:
     // preparation, a copy, or more edits through the objects than the
     // record names): each is a pass over the keys, which a drag that moves
     // one key at a time never needs.
-    uint64_t times_copied() const { return m_iTimesCopied; }
+    uint64_t times_copied() const { return m_oIndex.times_copied(); }
 
 private:
     class LoadRulesC;
@@ -157,62 +158,6 @@ private:
         void fit();
     };
 
-    // What evaluation reads of each value key of one component count, one
-    // record per key (values, in tangents, out tangents, ease in, ease out,
-    // the flag bits), so the two keys of a segment lie in one or two lines.
-    // Their times are the track's copy of the key times.
-    struct MirrorKeysC {
-        int count = 0;
-        int used = 0;
-        std::vector<float> records;
-
-        size_t stride() const { return 3u * size_t(count) + 3u; }
-        // Exactly `keys` keys, not yet written.
-        void resize(size_t keys);
-        // A slot for a key at `index`, not yet written; the keys from there
-        // on move up one.
-        void insert_slot(size_t index);
-        void erase_slot(size_t index);
-    };
-
-    // A copy of the key objects' times, with the count of neighbours out of
-    // order, so that a track knows whether stepping forward from a segment
-    // finds what a search finds.
-    struct KeyTimesC {
-        std::vector<int32_t> at;
-        size_t descents = 0;
-
-        size_t size() const { return at.size(); }
-        const int32_t* data() const { return at.data(); }
-        bool sorted() const { return descents == 0; }
-        // The index of the first key, in list order, at `time`, or -1.
-        int first_at(int32_t time) const;
-        // The index of `key` among `keys`, whose times these are but for the
-        // keys moved since (`key` now at `time`): searched outward from where
-        // `time` lies, so a key that kept its place is found at once and one
-        // that moved past others after as many steps. -1 when not there.
-        int index_near(int32_t time, const AnimKeyC* key, const std::vector<AnimKeyC*>& keys) const;
-        void clear();
-        void assign(const std::vector<AnimKeyC*>& keys);
-        void set(size_t index, int32_t time);
-        // Into sorted times, where a search for `time` ends: they stay
-        // sorted, so there is no descent to count.
-        void insert_in_order(size_t index, int32_t time);
-        void erase(size_t index);
-
-    private:
-        // The indices sorted by time, then by index, kept in step with every
-        // change (a shift over the keys a moved time passes); while the
-        // times are in order, 0, 1, 2, ...
-        std::vector<int32_t> by_time;
-        // 1 when keys `index` and `index + 1` are out of order.
-        size_t descent(size_t index) const { return index + 1 < at.size() && at[index] > at[index + 1] ? 1 : 0; }
-        // Where `time` goes among the times in order: the first place whose
-        // time is not earlier.
-        size_t place_of(int32_t time) const;
-        size_t index_at_place(size_t place) const { return sorted() ? place : size_t(by_time[place]); }
-    };
-
     int key_count() const { return m_oPacked.used == 0 ? static_cast<int>(m_aKeys.size()) : m_oPacked.used; }
     bool packed() const { return m_oPacked.used != 0; }
     int time_at(int index) const;
@@ -233,25 +178,13 @@ private:
     // the ownership rule says.
     void take_from(const AnimControllerC& track, bool copying);
     // The key times, and the fields evaluation reads, copied again beside
-    // the key objects after the objects changed; the keys tell the track's
+    // the key objects after the objects changed; the keys tell the index's
     // record of their edits from then on.
-    void mirror_keys() const;
-    // The keys tell no record of this track any more.
-    void untell_keys() const;
-    // Copies key `index` into the mirror's slot; false when the mirror cannot
-    // hold it (a key of another class or count).
-    bool mirror_key(size_t index) const;
+    void mirror_keys() const { m_oIndex.copy_all(m_aKeys, m_iType == TYPE_FILE ? -1 : m_iCount); }
     // The copied times hold what every key object holds now.
-    bool times_current() const;
-    // Copies again the times (and fields) of the keys changed through their
-    // objects since the copies, when the record names them all; the copies
-    // are then current.
-    void catch_up_times() const;
-    // Starts the record's list again, its keys kept for the next preparation
-    // when they changed since the last.
-    void restart_record() const;
-    // The mirror holds what every key object holds now.
-    bool mirror_current() const;
+    bool times_current() const { return m_oIndex.current(m_aKeys.size()); }
+    // The copied records hold what every key object holds now.
+    bool mirror_current() const { return m_oIndex.records_current(m_aKeys.size(), m_iCount); }
     // Key times a search takes as they are: packed, or copied and current.
     const int32_t* trusted_times() const;
     // The first key later than `time` over the key objects themselves.
@@ -269,14 +202,8 @@ private:
     // The segment [i, i + 1] holding `time`, given first < time < last.
     int segment_at(int64_t time) const;
     // Prepares the keys of [first, last] in the order of prepare().
-    struct KeyRange {
-        int first;
-        int last;
-    };
+    using KeyRange = AnimKeyIndexC::RangeC;
     void prepare_ranges(const KeyRange* ranges, int range_count);
-    // Copies the keys of the ranges again after prepare_around changed them:
-    // they hold every key changed through its object since the copies.
-    void mirror_ranges(const KeyRange* ranges, int range_count) const;
     // Where `key` is, found by its time; -1 when a search does not find it
     // (keys out of order).
     int index_of(const AnimKeyC* key) const;
@@ -289,29 +216,9 @@ private:
 
     // At most one of the two holds keys.
     mutable std::vector<AnimKeyC*> m_aKeys;
-    // The times of the key objects, for searches that then need not go
-    // through every object they probe. Used only while current: a key
-    // changed through its object since (its edit counted by m_oEdits) sends
-    // searches back to the objects until the track copies again. Empty when
-    // not in step.
-    mutable KeyTimesC m_oTimes;
-    // The value keys' fields evaluation reads, kept beside the objects, so
-    // that evaluating after a search follows no key pointer. Current under
-    // the same rule as the times. Empty (used 0) when some key is of another
-    // class or count.
-    mutable MirrorKeysC m_oMirror;
-    // Where this track's keys tell their edits; the counts at which the
-    // copies were last made and the tangents last all computed.
-    mutable AnimKeyC::EditRecordC m_oEdits;
-    mutable uint64_t m_iMirrored = 0;
-    mutable uint64_t m_iTimesCopied = 0;
-    uint64_t m_iPrepared = 0;
-    // Keys changed through their objects since the last preparation that the
-    // record no longer lists (the copies caught up with them). While not
-    // known, some such key may be missing here, and the next preparation
-    // prepares the whole track.
-    mutable std::vector<const AnimKeyC*> m_aUnprepared;
-    mutable bool m_bUnpreparedKnown = true;
+    // The keys' times and what evaluation reads of them, copied beside the
+    // objects, with the record of the edits made through them since.
+    mutable AnimKeyIndexC m_oIndex;
     // Where add_key makes its value keys: blocks, as a load makes them.
     FloatKeyBlockC* m_pKeyBlock = nullptr;
     mutable PackedKeysC m_oPacked;

@@ -15,18 +15,7 @@ uint8_t stored_flags(int flags) { return static_cast<uint8_t>(flags & ~AnimKeyC:
 
 }  // namespace
 
-void AnimKeyC::EditRecordC::note(const AnimKeyC* key)
-{
-    // Listed before it is counted, so the list's start differs from any
-    // start the key saw before.
-    if (key->m_oEdits.listed_from != m_iListFrom) {
-        key->m_oEdits.listed_from = m_iListFrom;
-        m_aListed.push_back(key);
-    }
-    m_iEdits.fetch_add(1, std::memory_order_relaxed);
-}
-
-void AnimKeyC::tell_edits_to(EditRecordC* record)
+void AnimKeyC::tell_edits_to(AnimKeyEditsC* record)
 {
     if (m_oEdits.record == record)
         return;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "player/sdk/anim_key_edits.h"
 #include "player/sdk/doc_object.h"
 
 class FileHandleC;
@@ -45,57 +46,15 @@ public:
     virtual void toggle_flags(int flags) { set_field(m_iFlags, m_iFlags ^ flags); }
     virtual int get_flags() const { return m_iFlags; }
 
-    // What a track knows of the edits made through its keys' members
-    // (setters, copy, restore, load): their count, and the keys edited
-    // since the track last caught up with them, each listed once however
-    // often it was edited. A key tells the record of the one track it is in;
-    // keys of other tracks, and keys in none, leave it alone. The count is
-    // atomic, as a track may be evaluated on another thread than the one
-    // that edits it, and never goes back; the list is read and written only
-    // by the thread that edits the track.
-    class EditRecordC {
-    public:
-        EditRecordC() = default;
-        EditRecordC(const EditRecordC&) = delete;
-        EditRecordC& operator=(const EditRecordC&) = delete;
-
-        uint64_t count() const { return m_iEdits.load(std::memory_order_relaxed); }
-        // The keys edited since `since` (and maybe some edited before it),
-        // `listed` of them; false when the list began after `since`.
-        bool edited_since(uint64_t since, const AnimKeyC* const*& keys, int& listed) const
-        {
-            keys = m_aListed.data();
-            listed = count() == since ? 0 : static_cast<int>(m_aListed.size());
-            return count() == since || since >= m_iListFrom;
-        }
-        // Every key listed since the list began.
-        const AnimKeyC* const* listed(int& count) const
-        {
-            count = static_cast<int>(m_aListed.size());
-            return m_aListed.data();
-        }
-        void note(const AnimKeyC* key);
-        // The track has caught up with every edit counted so far.
-        void restart()
-        {
-            m_iListFrom = count();
-            m_aListed.clear();
-        }
-
-    private:
-        std::atomic<uint64_t> m_iEdits{0};
-        uint64_t m_iListFrom = 0;
-        std::vector<const AnimKeyC*> m_aListed;
-    };
     // The record the key's edits go to from now on, or none.
-    void tell_edits_to(EditRecordC* record);
+    void tell_edits_to(AnimKeyEditsC* record);
     // Lets go of `record` when the key's edits go there.
-    void untell_edits_to(const EditRecordC* record)
+    void untell_edits_to(const AnimKeyEditsC* record)
     {
         if (m_oEdits.record == record)
             tell_edits_to(nullptr);
     }
-    bool tells_edits_to(const EditRecordC* record) const { return m_oEdits.record == record; }
+    bool tells_edits_to(const AnimKeyEditsC* record) const { return m_oEdits.record == record; }
 
     // The key as its value or file class, or null: the class test of the
     // evaluation path, without a dynamic_cast.
@@ -123,12 +82,14 @@ protected:
     Kind m_eKind = KIND_PLAIN;  // set by the constructors of the key classes
 
 private:
+    friend class AnimKeyEditsC;
+
     // The record of the key's track; a copy of the key is in no track. The
     // start of the record's list the key is in, if any: a list starts where
     // the count stood, and the count moves on with each edit listed.
     struct EditsRef {
         static constexpr uint64_t UNLISTED = ~uint64_t{0};
-        EditRecordC* record = nullptr;
+        AnimKeyEditsC* record = nullptr;
         mutable uint64_t listed_from = UNLISTED;
         EditsRef() = default;
         EditsRef(const EditsRef&) {}

@@ -246,8 +246,8 @@ struct AnimControllerC::MirrorViewC {
 template <typename F>
 void AnimControllerC::with_mirror(F&& f) const
 {
-    anim_track::with_count(m_oMirror.count, [&](auto count) {
-        f(MirrorViewC<decltype(count)::value>{m_oTimes.data(), m_oMirror.records.data()});
+    anim_track::with_count(m_oIndex.record_count(), [&](auto count) {
+        f(MirrorViewC<decltype(count)::value>{m_oIndex.times(), m_oIndex.records()});
     });
 }
 
@@ -268,19 +268,7 @@ inline int AnimControllerC::time_at(int index) const
     return m_oPacked.used == 0 ? anim_track::key_time(m_aKeys[size_t(index)]) : m_oPacked.times[size_t(index)];
 }
 
-inline bool AnimControllerC::times_current() const
-{
-    // A snapshot shares the live track's keys, which tell the live track.
-    return !m_pSource && m_oTimes.size() == m_aKeys.size() && m_oEdits.count() == m_iMirrored;
-}
-
-inline bool AnimControllerC::mirror_current() const
-{
-    return m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount &&
-           times_current();
-}
-
 inline const int32_t* AnimControllerC::trusted_times() const
 {
-    return packed() ? m_oPacked.times.data() : times_current() ? m_oTimes.data() : nullptr;
+    return packed() ? m_oPacked.times.data() : times_current() ? m_oIndex.times() : nullptr;
 }

@@ -288,7 +288,7 @@ public:
         m_track.m_iTies = 0;
         m_track.m_aTies.clear();
         m_track.m_iPreparedSpan = span;
-        m_track.m_iPrepared = m_track.m_oEdits.count();
+        m_track.m_oIndex.prepared_changed();
         return true;
     }
 

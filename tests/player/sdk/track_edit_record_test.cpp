@@ -334,9 +334,9 @@ TEST(TrackEditRecord, AKeyToldAnotherRecordIsListedThereAtItsNextEdit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AnimKeyC::EditRecordC first;
-        AnimKeyC::EditRecordC second;
-        const auto start = [](AnimKeyC::EditRecordC& record, int edits) {
+        AnimKeyEditsC first;
+        AnimKeyEditsC second;
+        const auto start = [](AnimKeyEditsC& record, int edits) {
             AnimKeyC other;
             other.tell_edits_to(&record);
             for (int e = 0; e < edits; ++e)

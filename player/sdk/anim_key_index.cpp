@@ -1,28 +1,28 @@
-// The mirror of a track's key objects: their times and the fields evaluation
-// reads, kept in step by the track's own edits.
+// The copies a track keeps of its key objects, and the one rule of when they
+// are current.
+#include "player/sdk/anim_key_index.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "player/sdk/anim_controller.h"
-#include "player/sdk/anim_key.h"
 #include "player/sdk/anim_key_views.h"
 
-void AnimControllerC::MirrorKeysC::resize(size_t keys) { records.resize(keys * stride()); }
+void AnimKeyIndexC::RecordsC::resize(size_t keys) { records.resize(keys * stride()); }
 
-void AnimControllerC::MirrorKeysC::insert_slot(size_t index)
+void AnimKeyIndexC::RecordsC::insert_slot(size_t index)
 {
     records.insert(records.begin() + std::ptrdiff_t(index * stride()), stride(), 0.0f);
     ++used;
 }
 
-void AnimControllerC::MirrorKeysC::erase_slot(size_t index)
+void AnimKeyIndexC::RecordsC::erase_slot(size_t index)
 {
     records.erase(records.begin() + std::ptrdiff_t(index * stride()),
                   records.begin() + std::ptrdiff_t((index + 1) * stride()));
     --used;
 }
 
-size_t AnimControllerC::KeyTimesC::place_of(int32_t time) const
+size_t AnimKeyIndexC::TimesC::place_of(int32_t time) const
 {
     if (sorted())
         return size_t(std::lower_bound(at.begin(), at.end(), time) - at.begin());
@@ -31,7 +31,7 @@ size_t AnimControllerC::KeyTimesC::place_of(int32_t time) const
                   by_time.begin());
 }
 
-int AnimControllerC::KeyTimesC::first_at(int32_t time) const
+int AnimKeyIndexC::TimesC::first_at(int32_t time) const
 {
     const size_t place = place_of(time);
     if (place == at.size())
@@ -40,7 +40,7 @@ int AnimControllerC::KeyTimesC::first_at(int32_t time) const
     return at[i] == time ? static_cast<int>(i) : -1;
 }
 
-int AnimControllerC::KeyTimesC::index_near(int32_t time, const AnimKeyC* key, const std::vector<AnimKeyC*>& keys) const
+int AnimKeyIndexC::TimesC::index_near(int32_t time, const AnimKeyC* key, const KeysC& keys) const
 {
     const size_t n = at.size();
     const size_t place = place_of(time);
@@ -57,14 +57,14 @@ int AnimControllerC::KeyTimesC::index_near(int32_t time, const AnimKeyC* key, co
     return -1;
 }
 
-void AnimControllerC::KeyTimesC::clear()
+void AnimKeyIndexC::TimesC::clear()
 {
     at.clear();
     by_time.clear();
     descents = 0;
 }
 
-void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
+void AnimKeyIndexC::TimesC::assign(const KeysC& keys)
 {
     const size_t n = keys.size();
     at.resize(n);
@@ -82,7 +82,7 @@ void AnimControllerC::KeyTimesC::assign(const std::vector<AnimKeyC*>& keys)
     }
 }
 
-void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
+void AnimKeyIndexC::TimesC::set(size_t index, int32_t time)
 {
     if (at[index] == time)
         return;
@@ -105,13 +105,13 @@ void AnimControllerC::KeyTimesC::set(size_t index, int32_t time)
         std::rotate(std::lower_bound(by_time.begin(), from, std::pair(time, i), before), from, from + 1);
 }
 
-void AnimControllerC::KeyTimesC::insert_in_order(size_t index, int32_t time)
+void AnimKeyIndexC::TimesC::insert_in_order(size_t index, int32_t time)
 {
     at.insert(at.begin() + std::ptrdiff_t(index), time);
     by_time.push_back(static_cast<int32_t>(by_time.size()));
 }
 
-void AnimControllerC::KeyTimesC::erase(size_t index)
+void AnimKeyIndexC::TimesC::erase(size_t index)
 {
     if (index > 0)
         descents -= descent(index - 1);
@@ -125,13 +125,13 @@ void AnimControllerC::KeyTimesC::erase(size_t index)
         i -= i > gone ? 1 : 0;
 }
 
-bool AnimControllerC::mirror_key(size_t index) const
+bool AnimKeyIndexC::copy_record(const KeysC& keys, size_t index)
 {
-    const FloatAnimKeyC* key = m_aKeys[index]->as_value_key();
-    const int n = m_oMirror.count;
+    const FloatAnimKeyC* key = keys[index]->as_value_key();
+    const int n = m_oRecords.count;
     if (!key || key->get_component_count() != n)
         return false;
-    float* record = m_oMirror.records.data() + index * m_oMirror.stride();
+    float* record = m_oRecords.records.data() + index * m_oRecords.stride();
     for (int c = 0; c < n; ++c) {
         record[c] = key->value_at(c);
         record[n + c] = key->in_tangent_at(c);
@@ -144,24 +144,52 @@ bool AnimControllerC::mirror_key(size_t index) const
     return true;
 }
 
-void AnimControllerC::untell_keys() const
+void AnimKeyIndexC::clear()
 {
-    for (AnimKeyC* key : m_aKeys)
-        key->untell_edits_to(&m_oEdits);
-    // The lists may name keys that go now. The keys are dropped or all taken
-    // afresh, and keys taken afresh are prepared whole.
+    m_oTimes.clear();
+    m_oRecords = RecordsC{};
+}
+
+void AnimKeyIndexC::forget_edits()
+{
     m_oEdits.restart();
     m_aUnprepared.clear();
     m_bUnpreparedKnown = true;
 }
 
-void AnimControllerC::restart_record() const
+void AnimKeyIndexC::untell_all(const KeysC& keys)
+{
+    // A snapshot's keys tell the live track, and may outlive the snapshot.
+    if (!m_bKeeps)
+        return;
+    for (AnimKeyC* key : keys)
+        untell(key);
+    // The keys are dropped or all taken afresh, and keys taken afresh are
+    // prepared whole.
+    forget_edits();
+}
+
+void AnimKeyIndexC::prepared_all()
+{
+    m_iPrepared = m_oEdits.count();
+    m_aUnprepared.clear();
+    m_bUnpreparedKnown = true;
+}
+
+size_t AnimKeyIndexC::changed_count() const
+{
+    int count = 0;
+    m_oEdits.listed(count);
+    return m_aUnprepared.size() + size_t(count);
+}
+
+void AnimKeyIndexC::restart_record(size_t keys)
 {
     int count = 0;
     const AnimKeyC* const* listed = m_oEdits.listed(count);
-    if (m_oEdits.count() != m_iPrepared && m_bUnpreparedKnown) {
+    if (edited_since_prepared() && m_bUnpreparedKnown) {
         // Beyond this many the whole track is prepared anyway.
-        if (m_aUnprepared.size() + size_t(count) > m_aKeys.size() / 8 + 8) {
+        if (m_aUnprepared.size() + size_t(count) > keys / 8 + 8) {
             m_aUnprepared.clear();
             m_bUnpreparedKnown = false;
         } else {
@@ -174,61 +202,126 @@ void AnimControllerC::restart_record() const
     m_oEdits.restart();
 }
 
-void AnimControllerC::mirror_keys() const
+void AnimKeyIndexC::copy_all(const KeysC& keys, int count)
 {
-    m_oMirror.used = 0;
-    // A snapshot's keys are the live track's: they tell it, not the snapshot,
-    // so the snapshot keeps no copies and reads its objects.
-    if (m_pSource) {
-        m_oTimes.clear();
-        m_oMirror = MirrorKeysC{};
+    m_oRecords.used = 0;
+    if (!m_bKeeps) {
+        clear();
         return;
     }
     // Counted before the objects are read: an edit meanwhile leaves the
     // copies behind, never ahead.
     const uint64_t edits = m_oEdits.count();
-    const size_t n = m_aKeys.size();
-    m_oTimes.assign(m_aKeys);
+    const size_t n = keys.size();
+    m_oTimes.assign(keys);
     ++m_iTimesCopied;
-    m_iMirrored = edits;
+    m_iCopied = edits;
     // Edits before the copies need not be listed for the copies any more.
-    restart_record();
-    bool records = n != 0 && m_iType != TYPE_FILE && m_iCount >= 0 && m_iCount <= MAX_COMPONENTS;
+    restart_record(n);
+    bool records = n != 0 && count >= 0 && count <= FloatAnimKeyC::MAX_COMPONENTS;
     if (records) {
-        m_oMirror.count = m_iCount;
-        m_oMirror.resize(n);
+        m_oRecords.count = count;
+        m_oRecords.resize(n);
     }
-    // One visit to each key: it tells this track from now on (no edit comes
+    // One visit to each key: it tells this index from now on (no edit comes
     // between the count and here), and is copied.
     for (size_t i = 0; i < n; ++i) {
-        m_aKeys[i]->tell_edits_to(&m_oEdits);
-        records = records && mirror_key(i);
+        keys[i]->tell_edits_to(&m_oEdits);
+        records = records && copy_record(keys, i);
     }
     if (records)
-        m_oMirror.used = static_cast<int>(n);
+        m_oRecords.used = static_cast<int>(n);
     else
-        m_oMirror = MirrorKeysC{};
+        m_oRecords = RecordsC{};
 }
 
-void AnimControllerC::mirror_ranges(const KeyRange* ranges, int range_count) const
+void AnimKeyIndexC::catch_up(const KeysC& keys, int count)
 {
-    if (m_pSource || m_oTimes.size() != m_aKeys.size())
+    if (!m_bKeeps || current(keys.size()) || m_oTimes.size() != keys.size())
+        return;
+    const AnimKeyC* const* listed;
+    int edited;
+    if (!m_oEdits.edited_since(m_iCopied, listed, edited))
+        return;
+    // So many that copying every time costs less than finding each.
+    if (size_t(edited) * 16 > keys.size())
+        return;
+    const uint64_t edits = m_oEdits.count();
+    bool records = records_whole(keys.size(), count);
+    for (int k = 0; k < edited; ++k) {
+        const int32_t time = anim_track::key_time(listed[k]);
+        const int at = m_oTimes.index_near(time, listed[k], keys);
+        if (at < 0)
+            return;
+        m_oTimes.set(size_t(at), time);
+        if (records && !copy_record(keys, size_t(at))) {
+            m_oRecords = RecordsC{};
+            records = false;
+        }
+    }
+    m_iCopied = edits;
+    restart_record(keys.size());
+}
+
+void AnimKeyIndexC::copy_ranges(const KeysC& keys, int count, const RangeC* ranges, int range_count)
+{
+    if (!m_bKeeps || m_oTimes.size() != keys.size())
         return;
     // The ranges hold every key the record lists since the last preparation,
     // and the copies are never older than that preparation (each one that
     // prepares copies too, or leaves the keys packed), so the ranges hold
     // every key changed since the copies.
     const uint64_t edits = m_oEdits.count();
-    // A mirror that was dropped stays so until the next whole mirroring.
-    bool records = m_oMirror.used != 0 && size_t(m_oMirror.used) == m_aKeys.size() && m_oMirror.count == m_iCount;
+    // Records that were dropped stay so until the next whole copy.
+    bool records = records_whole(keys.size(), count);
     for (int k = 0; k < range_count; ++k) {
         for (int i = ranges[k].first; i <= ranges[k].last; ++i) {
-            m_oTimes.set(size_t(i), anim_track::key_time(m_aKeys[size_t(i)]));
-            if (records && !mirror_key(size_t(i))) {
-                m_oMirror = MirrorKeysC{};
+            m_oTimes.set(size_t(i), anim_track::key_time(keys[size_t(i)]));
+            if (records && !copy_record(keys, size_t(i))) {
+                m_oRecords = RecordsC{};
                 records = false;
             }
         }
     }
-    m_iMirrored = edits;
+    m_iCopied = edits;
+}
+
+void AnimKeyIndexC::copied_prepared(const KeysC& keys, int count, const RangeC* ranges, int range_count)
+{
+    copy_ranges(keys, count, ranges, range_count);
+    // Every key the record listed was prepared and copied again.
+    if (m_iCopied == m_iPrepared)
+        m_oEdits.restart();
+    m_aUnprepared.clear();
+}
+
+void AnimKeyIndexC::insert(const KeysC& keys, int count, size_t index, int32_t time)
+{
+    if (m_bKeeps)
+        keys[index]->tell_edits_to(&m_oEdits);
+    if (m_oTimes.size() + 1 == keys.size())
+        m_oTimes.insert_in_order(index, time);
+    // The new key's setters were not counted: its slot is filled here, and
+    // whether the copies are current stays the record's to say.
+    if (records_whole(keys.size() - 1, count)) {
+        m_oRecords.insert_slot(index);
+        if (!copy_record(keys, index))
+            m_oRecords = RecordsC{};
+    } else {
+        m_oRecords = RecordsC{};
+    }
+}
+
+void AnimKeyIndexC::erase(const KeysC& keys, AnimKeyC* key, size_t index)
+{
+    // The key may go before the track: no list may name it.
+    untell(key);
+    m_oEdits.restart();
+    m_aUnprepared.clear();
+    if (m_oTimes.size() == keys.size() + 1)
+        m_oTimes.erase(index);
+    if (records_whole(keys.size() + 1, m_oRecords.count))
+        m_oRecords.erase_slot(index);
+    else
+        m_oRecords = RecordsC{};
 }
