@@ -5,9 +5,9 @@
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/color_parameter.h"
-#include "player/sdk/group_params.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
+#include "player/sdk/group_params.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/text_parameter.h"
 #include "player/sdk/vector2_parameter.h"
@@ -67,8 +67,7 @@ ParameterI* KrtParamGroupC::make_param(int kind, ParamGroupI* parent, const char
 
 void KrtParamGroupC::take_from(const KrtParamGroupC& group, bool copying)
 {
-    // Copies are new parameters of the same kinds, with the loader's defaults
-    // where the other's say nothing.
+    // Copies are new parameters of the same kinds, owned by this group.
     take_params(take_base(group, copying), *this, m_aParams, group.m_aParams, [this](ParameterI* source) {
         ParameterI* param = source ? make_param(source->get_type(), this, source->get_name(), source->get_id(),
                                                 source->get_style())
