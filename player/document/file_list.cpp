@@ -88,19 +88,7 @@ FileHandleC* copy_of(FileHandleC* source)
 
 }  // namespace
 
-void FileListC::copy(const DocObjectI* other)
-{
-    if (const auto* list = dynamic_cast<const FileListC*>(other))
-        take_list(*list, true);
-}
-
-void FileListC::restore(const DocObjectI* other)
-{
-    if (const auto* list = dynamic_cast<const FileListC*>(other))
-        take_list(*list, false);
-}
-
-void FileListC::take_list(const FileListC& list, bool copying)
+void FileListC::take_from(const FileListC& list, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, list, copying);
     if (take == doc_ownership::Take::NOTHING)

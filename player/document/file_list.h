@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/doc_object.h"
 
 class DeviceRegistryC;
@@ -13,7 +14,7 @@ class TickClockC;
 // The document's files: an ordered list of handles, each a folder or the
 // holder of one importable. The list holds the handles, each handle its
 // importable.
-class FileListC : public DocObjectI {
+class FileListC : public DocKindC<FileListC, DocObjectI> {
 public:
     FileListC() = default;
     // Snapshot shell of `source`: shares the live list's handles, once filled.
@@ -25,11 +26,6 @@ public:
 
     FileListC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Both take the other's files as the ownership rule says
-    // (doc_ownership.h): shared with the list's own snapshots, else copied
-    // with their importables.
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // Files are stored as file entries of the document: nothing here.
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
@@ -59,8 +55,11 @@ public:
 private:
     void replace(int index, const char* file_name, bool copy_old, ImportHostI* host);
     void drop_files();
-    // Takes the other's files as the ownership rule says.
-    void take_list(const FileListC& list, bool copying);
+    friend class DocKindC<FileListC, DocObjectI>;
+    // Copy and restore: the other's files as the ownership rule says
+    // (doc_ownership.h), shared with the list's own snapshots, else copied
+    // with their importables.
+    void take_from(const FileListC& list, bool copying);
     // A file the list stops holding, as the ownership rule lets go of a
     // part; a recorder is told of its importable first.
     void let_go(FileHandleC* handle);

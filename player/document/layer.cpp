@@ -42,19 +42,7 @@ LayerC* LayerC::create() { return new LayerC(); }
 
 DocObjectI* LayerC::create_from(DocObjectI* source) { return new LayerC(source); }
 
-void LayerC::copy(const DocObjectI* other)
-{
-    if (const auto* layer = dynamic_cast<const LayerC*>(other))
-        take_layer(*layer, true);
-}
-
-void LayerC::restore(const DocObjectI* other)
-{
-    if (const auto* layer = dynamic_cast<const LayerC*>(other))
-        take_layer(*layer, false);
-}
-
-void LayerC::take_layer(const LayerC& layer, bool copying)
+void LayerC::take_from(const LayerC& layer, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, layer, copying);
     if (take == doc_ownership::Take::NOTHING)

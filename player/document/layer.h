@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/doc_object.h"
 
 class ActiveRangeC;
@@ -10,7 +11,7 @@ class EffectI;
 class SceneC;
 
 // A named stack of effects with the range of time in which it is on.
-class LayerC : public DocObjectI {
+class LayerC : public DocKindC<LayerC, DocObjectI> {
 public:
     static constexpr int DEFAULT_FLAGS = 0x14;
     static constexpr uint32_t CHUNK_SETTINGS = 0x1000;
@@ -29,8 +30,6 @@ public:
 
     LayerC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // Effects are saved from the last to the first; a load inserts each at
     // the front, so the order survives.
     int save(ChunkWriterI* writer) override;
@@ -51,9 +50,10 @@ public:
     void set_parent(SceneC* scene) { m_pParent = scene; }
 
 private:
+    friend class DocKindC<LayerC, DocObjectI>;
     // Takes the other's fields and parts as the ownership rule says; the
     // parent stays.
-    void take_layer(const LayerC& layer, bool copying);
+    void take_from(const LayerC& layer, bool copying);
     int load_effect(ChunkFileReaderC* reader);
     void drop_effects();
 

@@ -41,19 +41,7 @@ void SceneC::take_fields(const SceneC& other)
     m_cClearColor = other.m_cClearColor;
 }
 
-void SceneC::copy(const DocObjectI* other)
-{
-    if (const auto* scene = dynamic_cast<const SceneC*>(other))
-        take_scene(*scene, true);
-}
-
-void SceneC::restore(const DocObjectI* other)
-{
-    if (const auto* scene = dynamic_cast<const SceneC*>(other))
-        take_scene(*scene, false);
-}
-
-void SceneC::take_scene(const SceneC& scene, bool copying)
+void SceneC::take_from(const SceneC& scene, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, scene, copying);
     if (take == doc_ownership::Take::NOTHING)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/color.h"
 #include "player/sdk/doc_object.h"
 
@@ -13,7 +14,7 @@ class TickClockC;
 // The composition a document describes: name, layout size, tempo and
 // length, clear colour, named markers and the layers, drawn from the last
 // to the first.
-class SceneC : public DocObjectI {
+class SceneC : public DocKindC<SceneC, DocObjectI> {
 public:
     static constexpr uint32_t CHUNK_SETTINGS = 0x1000;
     static constexpr uint32_t CHUNK_WORD_B = 0x1001;
@@ -36,9 +37,6 @@ public:
 
     SceneC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Neither takes the length or the layout size.
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     // read_chunks with the settings read.
     int load(ChunkFileReaderC* reader) override;
@@ -81,8 +79,10 @@ private:
     int read_settings(ChunkFileReaderC* reader);
     void drop_layers();
     void take_fields(const SceneC& other);
-    // Takes the other's fields and layers as the ownership rule says.
-    void take_scene(const SceneC& scene, bool copying);
+    friend class DocKindC<SceneC, DocObjectI>;
+    // Copy and restore: the other's fields and layers as the ownership rule
+    // says, not the length or the layout size.
+    void take_from(const SceneC& scene, bool copying);
 
     std::vector<MarkerC> m_aMarkers;
     std::string m_sName;

@@ -48,7 +48,7 @@ SceneEffectC::SceneEffectC()
     m_oTransform.set_identity();
 }
 
-SceneEffectC::SceneEffectC(DocObjectI* source) : EffectI(source) { m_oTransform.set_identity(); }
+SceneEffectC::SceneEffectC(DocObjectI* source) : DocKindC(source) { m_oTransform.set_identity(); }
 
 SceneEffectC::~SceneEffectC()
 {
@@ -59,18 +59,6 @@ SceneEffectC::~SceneEffectC()
 SceneEffectC* SceneEffectC::create() { return new SceneEffectC(); }
 
 DocObjectI* SceneEffectC::create_from(DocObjectI* source) { return new SceneEffectC(source); }
-
-void SceneEffectC::copy(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const SceneEffectC*>(other))
-        take_from(*effect, true);
-}
-
-void SceneEffectC::restore(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const SceneEffectC*>(other))
-        take_from(*effect, false);
-}
 
 void SceneEffectC::take_from(const SceneEffectC& effect, bool copying)
 {

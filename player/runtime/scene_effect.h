@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/class_desc.h"
 #include "player/sdk/effect.h"
 
@@ -13,7 +14,7 @@ class Vector2ParameterC;
 // nested scene's whole layout is fitted into a box placed by "Position" and
 // "Scale", and its layers are drawn through the same device at the link's
 // local time.
-class SceneEffectC : public EffectI {
+class SceneEffectC : public DocKindC<SceneEffectC, EffectI> {
 public:
     static constexpr uint32_t CHUNK_EFFECT = 0x1000;
     static constexpr uint32_t CHUNK_TRANSFORM = 0x2000;
@@ -37,9 +38,6 @@ public:
 
     SceneEffectC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Both groups shared or copied as the ownership rule says.
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -63,6 +61,8 @@ public:
     const Vec2fC* get_corners() const { return m_aCorners; }
 
 private:
+    friend class DocKindC<SceneEffectC, EffectI>;
+    // Both groups shared or copied as the ownership rule says.
     void take_from(const SceneEffectC& effect, bool copying);
 
     ParamListGroupC* m_pTransform = nullptr;

@@ -35,18 +35,6 @@ ActiveRangeC* ActiveRangeC::create() { return new ActiveRangeC(); }
 
 DocObjectI* ActiveRangeC::create_from(DocObjectI* source) { return new ActiveRangeC(source); }
 
-void ActiveRangeC::copy(const DocObjectI* other)
-{
-    if (const auto* range = dynamic_cast<const ActiveRangeC*>(other))
-        take_from(*range, true);
-}
-
-void ActiveRangeC::restore(const DocObjectI* other)
-{
-    if (const auto* range = dynamic_cast<const ActiveRangeC*>(other))
-        take_from(*range, false);
-}
-
 void ActiveRangeC::take_from(const ActiveRangeC& range, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, range, copying);

@@ -2,13 +2,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/doc_object.h"
 
 class AnimKeyC;
 
 // When a layer or effect is on: a start and key times, relative to the
 // start, taken in pairs (on, off).
-class ActiveRangeC : public DocObjectI {
+class ActiveRangeC : public DocKindC<ActiveRangeC, DocObjectI> {
 public:
     static constexpr uint32_t CHUNK_START = 0x1000;
     static constexpr uint32_t CHUNK_KEY = 0x2000;
@@ -22,8 +23,6 @@ public:
 
     ActiveRangeC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -45,6 +44,7 @@ public:
 
 private:
     void drop_keys();
+    friend class DocKindC<ActiveRangeC, DocObjectI>;
     // Copy and restore: the start and the keys, shared or copied as the
     // ownership rule says.
     void take_from(const ActiveRangeC& range, bool copying);

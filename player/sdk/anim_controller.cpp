@@ -152,20 +152,6 @@ AnimControllerC* AnimControllerC::create() { return new AnimControllerC(); }
 
 DocObjectI* AnimControllerC::create_from(DocObjectI* source) { return new AnimControllerC(source); }
 
-void AnimControllerC::copy(const DocObjectI* other)
-{
-    const auto* track = dynamic_cast<const AnimControllerC*>(other);
-    if (track)
-        take_from(*track, true);
-}
-
-void AnimControllerC::restore(const DocObjectI* other)
-{
-    const auto* track = dynamic_cast<const AnimControllerC*>(other);
-    if (track)
-        take_from(*track, false);
-}
-
 void AnimControllerC::take_from(const AnimControllerC& track, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, track, copying);

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/anim_key_index.h"
 #include "player/sdk/doc_object.h"
@@ -24,7 +25,7 @@ class Vec3fC;
 // turns them into key objects, which stay from then on. That switch is an
 // edit: it happens on the document's editing thread, as every edit does.
 // Evaluation reads either form and changes neither.
-class AnimControllerC : public DocObjectI {
+class AnimControllerC : public DocKindC<AnimControllerC, DocObjectI> {
 public:
     enum Type {
         TYPE_NONE = 0,
@@ -59,8 +60,6 @@ public:
 
     AnimControllerC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -174,6 +173,7 @@ private:
     void with_rules(int n, int start_mode, int end_mode, int64_t span, F&& f);
     int load_chunks(ChunkFileReaderC* reader, LoadRulesC& rules);
     void drop_keys();
+    friend class DocKindC<AnimControllerC, DocObjectI>;
     // Copy and restore: `track`'s modes, type and keys, shared or copied as
     // the ownership rule says.
     void take_from(const AnimControllerC& track, bool copying);

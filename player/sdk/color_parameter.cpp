@@ -10,7 +10,7 @@ constexpr uint32_t CHUNK_VERSION = 1;
 
 ColorParameterC::ColorParameterC() { m_pTrack = AnimControllerC::create(AnimControllerC::TYPE_COLOR); }
 
-ColorParameterC::ColorParameterC(DocObjectI* source) : ParameterI(source) {}
+ColorParameterC::ColorParameterC(DocObjectI* source) : DocKindC(source) {}
 
 ColorParameterC* ColorParameterC::create(ParamGroupI* parent, const char* name, const ColorC* value, int id,
                                          int style, bool animatable)
@@ -30,18 +30,11 @@ ColorParameterC* ColorParameterC::create() { return new ColorParameterC(); }
 
 DocObjectI* ColorParameterC::create_from(DocObjectI* source) { return new ColorParameterC(source); }
 
-void ColorParameterC::copy(const DocObjectI* other)
+void ColorParameterC::take_from(const ColorParameterC& other, bool copying)
 {
-    if (const auto* param = dynamic_cast<const ColorParameterC*>(other); param && copy_base(*param)) {
-        m_cValue = param->m_cValue;
-    }
-}
-
-void ColorParameterC::restore(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const ColorParameterC*>(other); param && restore_base(*param)) {
-        m_cValue = param->m_cValue;
-    }
+    if (!take_base(other, copying))
+        return;
+    m_cValue = other.m_cValue;
 }
 
 int ColorParameterC::save(ChunkWriterI* writer)

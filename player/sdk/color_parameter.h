@@ -1,9 +1,10 @@
 #pragma once
 #include "player/sdk/color.h"
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/parameter.h"
 
 // Colour parameter (kind 5); every component is always kept in [0, 1].
-class ColorParameterC : public ParameterI {
+class ColorParameterC : public DocKindC<ColorParameterC, ParameterI> {
 public:
     static constexpr uint32_t CHUNK_VALUE = 0x6000;
 
@@ -14,8 +15,6 @@ public:
 
     ColorParameterC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -29,6 +28,9 @@ public:
     virtual void get_value(int time, ColorC& out) const;
 
 private:
+    friend class DocKindC<ColorParameterC, ParameterI>;
+    // Copy and restore: the base, then the kind's fields.
+    void take_from(const ColorParameterC& other, bool copying);
     static ColorC clamped(const ColorC& value);
 
     ColorC m_cValue{0.0f, 0.0f, 0.0f, 1.0f};

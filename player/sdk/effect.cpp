@@ -10,18 +10,6 @@ EffectI::EffectI(DocObjectI* source) { set_source(source); }
 
 EffectI::~EffectI() { DataObjectI::release(m_pActiveRange); }
 
-void EffectI::copy(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const EffectI*>(other))
-        take_base(*effect, true);
-}
-
-void EffectI::restore(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const EffectI*>(other))
-        take_base(*effect, false);
-}
-
 doc_ownership::Take EffectI::take_base(const EffectI& effect, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, effect, copying);

@@ -3,6 +3,7 @@
 
 #include "player/sdk/box2f.h"
 #include "player/sdk/class_id.h"
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/doc_object.h"
 #include "player/sdk/doc_ownership.h"
 #include "player/sdk/transform2.h"
@@ -17,7 +18,7 @@ class TickClockC;
 
 // Base of every effect a layer holds. The player and plugin modules call the
 // operations by position, so their order is binding.
-class EffectI : public DocObjectI {
+class EffectI : public DocKindC<EffectI, DocObjectI> {
 public:
     static constexpr int DEFAULT_FLAGS = 0x24;
     // Handle kinds of get_transform_param.
@@ -29,9 +30,6 @@ public:
     EffectI(const EffectI&) = delete;
     EffectI& operator=(const EffectI&) = delete;
 
-    // The active range shared or copied as the ownership rule says.
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // Name (at most 255 characters), flags, then the active range's chunks,
     // inside the derived effect's own chunk.
     int save(ChunkWriterI* writer) override;
@@ -85,4 +83,9 @@ protected:
     int m_iFlags = DEFAULT_FLAGS;
     ActiveRangeC* m_pActiveRange = nullptr;
     LayerC* m_pParent = nullptr;
+
+private:
+    friend class DocKindC<EffectI, DocObjectI>;
+    // Copy and restore of an effect that takes nothing of its own.
+    void take_from(const EffectI& effect, bool copying) { take_base(effect, copying); }
 };

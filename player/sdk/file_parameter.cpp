@@ -20,7 +20,7 @@ FileParameterC::FileParameterC()
     m_pTrack = AnimControllerC::create(AnimControllerC::TYPE_FILE);
 }
 
-FileParameterC::FileParameterC(DocObjectI* source) : ParameterI(source) { m_iFlags |= FLAG_FILE_LINK; }
+FileParameterC::FileParameterC(DocObjectI* source) : DocKindC(source) { m_iFlags |= FLAG_FILE_LINK; }
 
 FileParameterC* FileParameterC::create(ParamGroupI* parent, const char* name, SuperClassIdC super_class_filter,
                                        ClassIdC class_filter, int id, int style, bool animatable)
@@ -40,29 +40,16 @@ FileParameterC* FileParameterC::create() { return new FileParameterC(); }
 
 DocObjectI* FileParameterC::create_from(DocObjectI* source) { return new FileParameterC(source); }
 
-void FileParameterC::take_fields(const FileParameterC& other)
+void FileParameterC::take_from(const FileParameterC& other, bool copying)
 {
+    // A copy without the file keys would lose what the link animates.
+    if (!take_base(other, copying, copying))
+        return;
     m_pFile = other.m_pFile;
     m_oSuperClassFilter = other.m_oSuperClassFilter;
     m_oClassFilter = other.m_oClassFilter;
     m_iTimeOffset = other.m_iTimeOffset;
     m_fTimeScale = other.m_fTimeScale;
-}
-
-void FileParameterC::copy(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const FileParameterC*>(other); param && copy_base(*param)) {
-        // The copy took the file keys too: without them it would lose what
-        // the link animates.
-        take_fields(*param);
-    }
-}
-
-void FileParameterC::restore(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const FileParameterC*>(other); param && restore_base(*param, false)) {
-        take_fields(*param);
-    }
 }
 
 int FileParameterC::save(ChunkWriterI* writer)

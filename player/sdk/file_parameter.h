@@ -1,5 +1,6 @@
 #pragma once
 #include "player/sdk/class_id.h"
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/parameter.h"
 
 class FileAnimKeyC;
@@ -11,7 +12,7 @@ class TickClockC;
 // offset and scale, or, when animated, a track of file keys that switch
 // files and carry their own offset and scale. Class filters restrict what
 // may be linked.
-class FileParameterC : public ParameterI {
+class FileParameterC : public DocKindC<FileParameterC, ParameterI> {
 public:
     static constexpr uint32_t CHUNK_FILE = 0x8000;
     static constexpr uint32_t CHUNK_TIME = 0x8001;
@@ -24,10 +25,6 @@ public:
 
     FileParameterC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    // Copy also copies the other's file keys into this track; restore keeps
-    // this parameter's own track.
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -65,7 +62,11 @@ private:
     // The key at `time`, added when there is none; under undo on the track.
     FileAnimKeyC* keyed_at(int time);
     bool keyed() const { return (m_iFlags & FLAG_ANIMATED) && m_pTrack; }
-    void take_fields(const FileParameterC& other);
+    friend class DocKindC<FileParameterC, ParameterI>;
+    // Copy and restore: the base, then the kind's fields. A copy also takes
+    // the other's file keys into this track; a restore keeps this
+    // parameter's own track.
+    void take_from(const FileParameterC& other, bool copying);
 
     FileHandleC* m_pFile = nullptr;  // not owned; patched in after a load
     SuperClassIdC m_oSuperClassFilter;

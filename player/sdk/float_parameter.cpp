@@ -10,7 +10,7 @@ constexpr uint32_t CHUNK_VERSION = 1;
 
 FloatParameterC::FloatParameterC() { m_pTrack = AnimControllerC::create(AnimControllerC::TYPE_FLOAT); }
 
-FloatParameterC::FloatParameterC(DocObjectI* source) : ParameterI(source) {}
+FloatParameterC::FloatParameterC(DocObjectI* source) : DocKindC(source) {}
 
 FloatParameterC* FloatParameterC::create(ParamGroupI* parent, const char* name, float value, int id,
                                          int style, bool animatable, float min, float max, float increment)
@@ -33,26 +33,14 @@ FloatParameterC* FloatParameterC::create() { return new FloatParameterC(); }
 
 DocObjectI* FloatParameterC::create_from(DocObjectI* source) { return new FloatParameterC(source); }
 
-void FloatParameterC::take_fields(const FloatParameterC& other)
+void FloatParameterC::take_from(const FloatParameterC& other, bool copying)
 {
+    if (!take_base(other, copying))
+        return;
     m_fValue = other.m_fValue;
     m_fMin = other.m_fMin;
     m_fMax = other.m_fMax;
     m_fIncrement = other.m_fIncrement;
-}
-
-void FloatParameterC::copy(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const FloatParameterC*>(other); param && copy_base(*param)) {
-        take_fields(*param);
-    }
-}
-
-void FloatParameterC::restore(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const FloatParameterC*>(other); param && restore_base(*param)) {
-        take_fields(*param);
-    }
 }
 
 int FloatParameterC::save(ChunkWriterI* writer)

@@ -1,8 +1,9 @@
 #pragma once
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/parameter.h"
 
 // Float parameter (kind 2).
-class FloatParameterC : public ParameterI {
+class FloatParameterC : public DocKindC<FloatParameterC, ParameterI> {
 public:
     static constexpr uint32_t CHUNK_VALUE = 0x3000;
 
@@ -13,8 +14,6 @@ public:
 
     FloatParameterC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -32,7 +31,9 @@ public:
 
 private:
     float clamped(float value) const { return clamp_component(value, m_fMin, m_fMax); }
-    void take_fields(const FloatParameterC& other);
+    friend class DocKindC<FloatParameterC, ParameterI>;
+    // Copy and restore: the base, then the kind's fields.
+    void take_from(const FloatParameterC& other, bool copying);
 
     float m_fValue = 0.0f;
     float m_fMin = 0.0f;

@@ -13,7 +13,7 @@ constexpr uint32_t CHUNK_VERSION = 1;
 
 IntParameterC::IntParameterC() { m_pTrack = AnimControllerC::create(AnimControllerC::TYPE_INT); }
 
-IntParameterC::IntParameterC(DocObjectI* source) : ParameterI(source) {}
+IntParameterC::IntParameterC(DocObjectI* source) : DocKindC(source) {}
 
 IntParameterC* IntParameterC::create(ParamGroupI* parent, const char* name, int value, int id, int style,
                                      bool animatable, int min, int max, int increment)
@@ -36,27 +36,15 @@ IntParameterC* IntParameterC::create() { return new IntParameterC(); }
 
 DocObjectI* IntParameterC::create_from(DocObjectI* source) { return new IntParameterC(source); }
 
-void IntParameterC::take_fields(const IntParameterC& other)
+void IntParameterC::take_from(const IntParameterC& other, bool copying)
 {
+    if (!take_base(other, copying))
+        return;
     m_iValue = other.m_iValue;
     m_iIncrement = other.m_iIncrement;
     m_iMin = other.m_iMin;
     m_iMax = other.m_iMax;
     m_aLabels = other.m_aLabels;
-}
-
-void IntParameterC::copy(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const IntParameterC*>(other); param && copy_base(*param)) {
-        take_fields(*param);
-    }
-}
-
-void IntParameterC::restore(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const IntParameterC*>(other); param && restore_base(*param)) {
-        take_fields(*param);
-    }
 }
 
 int IntParameterC::save(ChunkWriterI* writer)

@@ -2,11 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/parameter.h"
 
 // Integer parameter (kind 1) with an optional list of named values, kept
 // sorted by value.
-class IntParameterC : public ParameterI {
+class IntParameterC : public DocKindC<IntParameterC, ParameterI> {
 public:
     static constexpr uint32_t CHUNK_VALUE = 0x2000;
     static constexpr uint32_t CHUNK_LABEL = 0x2001;
@@ -18,8 +19,6 @@ public:
 
     IntParameterC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -52,7 +51,9 @@ private:
     };
 
     int clamped(int value) const;
-    void take_fields(const IntParameterC& other);
+    friend class DocKindC<IntParameterC, ParameterI>;
+    // Copy and restore: the base, then the kind's fields.
+    void take_from(const IntParameterC& other, bool copying);
 
     int m_iValue = 0;
     int m_iIncrement = 1;

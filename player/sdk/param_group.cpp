@@ -12,10 +12,14 @@ void ParamGroupI::copy(const DocObjectI* other)
     }
 }
 
-void ParamGroupI::restore(const DocObjectI* other)
+void ParamGroupI::restore(const DocObjectI* other) { ParamGroupI::copy(other); }
+
+doc_ownership::Take ParamGroupI::take_base(const ParamGroupI& other, bool copying)
 {
-    // The parent stays: only the effect that holds a group sets it.
-    ParamGroupI::copy(other);
+    const doc_ownership::Take take = doc_ownership::how(*this, other, copying);
+    if (take != doc_ownership::Take::NOTHING)
+        ParamGroupI::copy(&other);
+    return take;
 }
 
 int ParamGroupI::save(ChunkWriterI* writer)

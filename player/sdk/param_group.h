@@ -2,6 +2,7 @@
 #include <string>
 
 #include "player/sdk/doc_object.h"
+#include "player/sdk/doc_ownership.h"
 
 class EffectI;
 class ParameterI;
@@ -17,7 +18,8 @@ public:
     // Snapshot shell of `source`.
     explicit ParamGroupI(DocObjectI* source) { set_source(source); }
 
-    // Copy takes name, flags and id; restore also the parent.
+    // Both take name, flags and id; never the parent, which only the effect
+    // that holds a group sets.
     void copy(const DocObjectI* other) override;
     void restore(const DocObjectI* other) override;
     // Name (at most 255 characters) and flags inside the caller's chunk.
@@ -43,6 +45,11 @@ public:
     virtual int get_flags() const { return m_iFlags; }
 
 protected:
+    // A group kind's own part of a copy (`copying`) or restore: what the
+    // ownership rule says of the two groups, with name, flags and id taken
+    // unless it takes nothing.
+    doc_ownership::Take take_base(const ParamGroupI& other, bool copying);
+
     std::string m_sName;
     int m_iFlags = DEFAULT_FLAGS;
     int m_iId = 0;  // not stored

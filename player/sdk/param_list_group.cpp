@@ -1,7 +1,7 @@
 #include "player/sdk/param_list_group.h"
 
 #include "player/sdk/chunk_fields.h"
-#include "player/sdk/doc_ownership.h"
+#include "player/sdk/group_params.h"
 #include "player/sdk/parameter.h"
 
 namespace {
@@ -10,7 +10,7 @@ constexpr uint32_t CHUNK_VERSION = 1;
 
 }  // namespace
 
-ParamListGroupC::ParamListGroupC(EffectI* parent, const char* name, int id) : ParamGroupI(parent, id)
+ParamListGroupC::ParamListGroupC(EffectI* parent, const char* name, int id) : DocKindC(parent, id)
 {
     set_name(name);
 }
@@ -33,36 +33,11 @@ ParamListGroupC* ParamListGroupC::create() { return new ParamListGroupC(); }
 
 DocObjectI* ParamListGroupC::create_from(DocObjectI* source) { return new ParamListGroupC(source); }
 
-void ParamListGroupC::copy(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const ParamListGroupC*>(other))
-        take_from(*group, true);
-}
-
-void ParamListGroupC::restore(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const ParamListGroupC*>(other))
-        take_from(*group, false);
-}
-
 void ParamListGroupC::take_from(const ParamListGroupC& group, bool copying)
 {
-    const doc_ownership::Take take = doc_ownership::how(*this, group, copying);
-    if (take == doc_ownership::Take::NOTHING)
-        return;
-    // Between two live groups a restore is a copy: the parent stays.
-    if (take == doc_ownership::Take::SHARE)
-        ParamGroupI::restore(&group);
-    else
-        ParamGroupI::copy(&group);
     // The copies tell this group of their changes.
-    std::vector<ParameterI*> params = doc_ownership::take_parts(take, m_aParams, group.m_aParams, [this](ParameterI* param) {
-        auto* made = static_cast<ParameterI*>(param->duplicate());
-        made->set_parent(this);
-        return made;
-    });
-    doc_ownership::let_go_of_dropped(*this, m_aParams, params);
-    m_aParams = std::move(params);
+    take_params(take_base(group, copying), *this, m_aParams, group.m_aParams,
+                [](ParameterI* param) { return static_cast<ParameterI*>(param->duplicate()); });
 }
 
 int ParamListGroupC::save(ChunkWriterI* writer)

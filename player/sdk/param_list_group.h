@@ -2,18 +2,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/param_group.h"
 
 // The parameter group that owns an ordered list of parameters and stores
 // each in chunk 0x2000 + its id.
-class ParamListGroupC : public ParamGroupI {
+class ParamListGroupC : public DocKindC<ParamListGroupC, ParamGroupI> {
 public:
     static constexpr uint32_t CHUNK_GROUP = 0x1000;
     static constexpr uint32_t CHUNK_PARAM_BASE = 0x2000;
 
     ParamListGroupC() = default;
     ParamListGroupC(EffectI* parent, const char* name, int id);
-    explicit ParamListGroupC(DocObjectI* source) : ParamGroupI(source) {}
+    explicit ParamListGroupC(DocObjectI* source) : DocKindC(source) {}
     ~ParamListGroupC() override;
     ParamListGroupC(const ParamListGroupC&) = delete;
     ParamListGroupC& operator=(const ParamListGroupC&) = delete;
@@ -22,8 +23,6 @@ public:
 
     ParamListGroupC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     // Fills the parameters that exist already; ends with 1 at the normal end
     // of the enclosing chunk.
@@ -41,6 +40,7 @@ public:
 
 private:
     void drop_params();
+    friend class DocKindC<ParamListGroupC, ParamGroupI>;
     // Copy and restore: the group part, and the parameters shared or copied
     // as the ownership rule says.
     void take_from(const ParamListGroupC& group, bool copying);

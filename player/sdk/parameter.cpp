@@ -24,10 +24,6 @@ ParameterI::ParameterI(DocObjectI* source) { set_source(source); }
 
 ParameterI::~ParameterI() { DataObjectI::release(m_pTrack); }
 
-bool ParameterI::copy_base(const ParameterI& other) { return take_base(other, true, true); }
-
-bool ParameterI::restore_base(const ParameterI& other, bool with_track) { return take_base(other, false, with_track); }
-
 bool ParameterI::take_base(const ParameterI& other, bool copying, bool with_track)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, other, copying);

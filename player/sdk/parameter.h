@@ -72,12 +72,12 @@ protected:
     // Snapshot shell of `source`: no track.
     explicit ParameterI(DocObjectI* source);
 
-    // The fields shared by every kind, and the track shared or copied as the
-    // ownership rule says; false, and nothing taken, when the rule takes
-    // nothing from `other` (the kind then takes none of its fields either).
-    // A restore with `with_track` false keeps this parameter's own track.
-    bool copy_base(const ParameterI& other);
-    bool restore_base(const ParameterI& other, bool with_track = true);
+    // Of a copy (`copying`) or restore: the fields shared by every kind, and
+    // the track shared or copied as the ownership rule says; false, and
+    // nothing taken, when the rule takes nothing from `other` (the kind then
+    // takes none of its fields either). With `with_track` false this
+    // parameter keeps its own track.
+    bool take_base(const ParameterI& other, bool copying, bool with_track = true);
 
     // Chunk 0x1000: flags, precision and (with_track) the track's chunks.
     int save_base(ChunkWriterI* writer, bool with_track);
@@ -105,7 +105,6 @@ protected:
     // load never drops stored keys.
     void ensure_track();
     bool has_range() const { return (m_iFlags & FLAG_RANGE) != 0; }
-    bool take_base(const ParameterI& other, bool copying, bool with_track);
 
     int m_iId = 0;
     int m_iStyle = 0;

@@ -11,7 +11,7 @@ constexpr size_t STORED_TEXT_CAPACITY = 65536;
 
 }  // namespace
 
-TextParameterC::TextParameterC(DocObjectI* source) : ParameterI(source) {}
+TextParameterC::TextParameterC(DocObjectI* source) : DocKindC(source) {}
 
 TextParameterC* TextParameterC::create(ParamGroupI* parent, const char* name, const char* text, int id,
                                        int style)
@@ -29,18 +29,11 @@ TextParameterC* TextParameterC::create() { return new TextParameterC(); }
 
 DocObjectI* TextParameterC::create_from(DocObjectI* source) { return new TextParameterC(source); }
 
-void TextParameterC::copy(const DocObjectI* other)
+void TextParameterC::take_from(const TextParameterC& other, bool copying)
 {
-    if (const auto* param = dynamic_cast<const TextParameterC*>(other); param && copy_base(*param)) {
-        m_sText = param->m_sText;
-    }
-}
-
-void TextParameterC::restore(const DocObjectI* other)
-{
-    if (const auto* param = dynamic_cast<const TextParameterC*>(other); param && restore_base(*param)) {
-        m_sText = param->m_sText;
-    }
+    if (!take_base(other, copying))
+        return;
+    m_sText = other.m_sText;
 }
 
 int TextParameterC::save(ChunkWriterI* writer)

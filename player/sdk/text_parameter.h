@@ -1,10 +1,11 @@
 #pragma once
 #include <string>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/parameter.h"
 
 // Text parameter (kind 6): never animated, no track.
-class TextParameterC : public ParameterI {
+class TextParameterC : public DocKindC<TextParameterC, ParameterI> {
 public:
     static constexpr uint32_t CHUNK_VALUE = 0x7000;
 
@@ -14,8 +15,6 @@ public:
 
     TextParameterC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // The text is stored cut to its first 1024 characters.
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
@@ -32,5 +31,9 @@ public:
     virtual const char* get_value(int time, char* buffer, int buffer_size) const;
 
 private:
+    friend class DocKindC<TextParameterC, ParameterI>;
+    // Copy and restore: the base, then the kind's fields.
+    void take_from(const TextParameterC& other, bool copying);
+
     std::string m_sText;
 };

@@ -39,7 +39,7 @@ void VectorParameterC<Kind>::take_fields(const VectorParameterC& other)
 template <class Kind>
 void VectorParameterC<Kind>::copy(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && copy_base(*param)) {
+    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && take_base(*param, true)) {
         take_fields(*param);
     }
 }
@@ -47,7 +47,7 @@ void VectorParameterC<Kind>::copy(const DocObjectI* other)
 template <class Kind>
 void VectorParameterC<Kind>::restore(const DocObjectI* other)
 {
-    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && restore_base(*param)) {
+    if (const auto* param = dynamic_cast<const VectorParameterC*>(other); param && take_base(*param, false)) {
         take_fields(*param);
     }
 }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "player/sdk/float_parameter.h"
-#include "player/sdk/int_parameter.h"
 #include "player/sdk/chunk_loop.h"
-#include "plugins/extimage/param_array.h"
+#include "player/sdk/float_parameter.h"
+#include "player/sdk/group_params.h"
+#include "player/sdk/int_parameter.h"
 #include "engine/core/tsg_random.h"
 
 namespace {
@@ -99,9 +99,9 @@ float alpha_loss(const BlurParamGroupC::BlockStateS& b, int i)
 
 BlurParamGroupC::BlurParamGroupC() { create_params(); }
 
-BlurParamGroupC::BlurParamGroupC(EffectI* parent, int id) : ParamGroupI(parent, id) { create_params(); }
+BlurParamGroupC::BlurParamGroupC(EffectI* parent, int id) : DocKindC(parent, id) { create_params(); }
 
-BlurParamGroupC::BlurParamGroupC(DocObjectI* source) : ParamGroupI(source) {}
+BlurParamGroupC::BlurParamGroupC(DocObjectI* source) : DocKindC(source) {}
 
 BlurParamGroupC::~BlurParamGroupC() { release_params(m_aParams); }
 
@@ -151,21 +151,9 @@ ParameterI* BlurParamGroupC::get_param(int index) const
     return index >= 0 && index < PARAM_COUNT ? m_aParams[index] : nullptr;
 }
 
-void BlurParamGroupC::copy(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const BlurParamGroupC*>(other))
-        take_from(*group, true);
-}
-
-void BlurParamGroupC::restore(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const BlurParamGroupC*>(other))
-        take_from(*group, false);
-}
-
 void BlurParamGroupC::take_from(const BlurParamGroupC& group, bool copying)
 {
-    take_params(take_group_part(*this, group, copying), *this, m_aParams, group.m_aParams);
+    take_params(take_base(group, copying), *this, m_aParams, group.m_aParams);
 }
 
 int BlurParamGroupC::save(ChunkWriterI* writer)

@@ -1,12 +1,13 @@
 #pragma once
 #include <cstdint>
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/color.h"
 #include "player/sdk/param_group.h"
 #include "player/sdk/transform2.h"
 
 // "Blur": turns the image quad into a grid of copies over time offset,
 // rotation, move and scale, each fading along its own curve.
-class BlurParamGroupC : public ParamGroupI {
+class BlurParamGroupC : public DocKindC<BlurParamGroupC, ParamGroupI> {
 public:
     static constexpr int PARAM_COUNT = 42;
     static constexpr uint32_t CHUNK_VERSION = 2;
@@ -37,8 +38,6 @@ public:
 
     BlurParamGroupC* create() override { return new BlurParamGroupC(); }
     DocObjectI* create_from(DocObjectI* source) override { return new BlurParamGroupC(source); }
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
     int get_param_count() const override { return PARAM_COUNT; }
@@ -59,6 +58,7 @@ public:
     const StateS& get_state() const { return m_oState; }
 
 private:
+    friend class DocKindC<BlurParamGroupC, ParamGroupI>;
     void take_from(const BlurParamGroupC& group, bool copying);
     void create_params();
 

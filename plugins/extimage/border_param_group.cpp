@@ -1,11 +1,11 @@
 #include "plugins/extimage/border_param_group.h"
 
 #include "player/sdk/chunk_fields.h"
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/color_parameter.h"
+#include "player/sdk/group_params.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/vector2_parameter.h"
-#include "player/sdk/chunk_loop.h"
-#include "plugins/extimage/param_array.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ constexpr ChunkOfParam CHUNKS[] = {
 
 BorderParamGroupC::BorderParamGroupC() { create_params(); }
 
-BorderParamGroupC::BorderParamGroupC(EffectI* parent, int id) : ParamGroupI(parent, id) { create_params(); }
+BorderParamGroupC::BorderParamGroupC(EffectI* parent, int id) : DocKindC(parent, id) { create_params(); }
 
-BorderParamGroupC::BorderParamGroupC(DocObjectI* source) : ParamGroupI(source) {}
+BorderParamGroupC::BorderParamGroupC(DocObjectI* source) : DocKindC(source) {}
 
 BorderParamGroupC::~BorderParamGroupC()
 {
@@ -80,24 +80,12 @@ ParameterI* BorderParamGroupC::get_param(int index) const
     }
 }
 
-void BorderParamGroupC::copy(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const BorderParamGroupC*>(other))
-        take_from(*group, true);
-}
-
-void BorderParamGroupC::restore(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const BorderParamGroupC*>(other))
-        take_from(*group, false);
-}
-
 void BorderParamGroupC::take_from(const BorderParamGroupC& group, bool copying)
 {
     ParameterI* mine[PARAM_COUNT] = {m_pBorder, m_pColor, m_pSize, m_pUlShift, m_pUrShift, m_pBrShift, m_pBlShift};
     ParameterI* const theirs[PARAM_COUNT] = {group.m_pBorder,  group.m_pColor,   group.m_pSize,   group.m_pUlShift,
                                              group.m_pUrShift, group.m_pBrShift, group.m_pBlShift};
-    take_params(take_group_part(*this, group, copying), *this, mine, theirs);
+    take_params(take_base(group, copying), *this, mine, theirs);
     m_pBorder = static_cast<IntParameterC*>(mine[BORDER]);
     m_pColor = static_cast<ColorParameterC*>(mine[COLOR]);
     m_pSize = static_cast<IntParameterC*>(mine[SIZE]);

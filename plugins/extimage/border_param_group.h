@@ -1,4 +1,5 @@
 #pragma once
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/color.h"
 #include "player/sdk/param_group.h"
 #include "player/sdk/vec2f.h"
@@ -9,7 +10,7 @@ class Vector2ParameterC;
 
 // "Border": a quad of one colour behind each image quad, grown outward by
 // "Size" and moved per corner by the shifts.
-class BorderParamGroupC : public ParamGroupI {
+class BorderParamGroupC : public DocKindC<BorderParamGroupC, ParamGroupI> {
 public:
     enum ParamId { BORDER, COLOR, SIZE, UL_SHIFT, UR_SHIFT, BR_SHIFT, BL_SHIFT, PARAM_COUNT };
     static constexpr uint32_t CHUNK_VERSION = 2;
@@ -23,8 +24,6 @@ public:
 
     BorderParamGroupC* create() override { return new BorderParamGroupC(); }
     DocObjectI* create_from(DocObjectI* source) override { return new BorderParamGroupC(source); }
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
     int get_param_count() const override { return PARAM_COUNT; }
@@ -40,6 +39,7 @@ public:
     const Vec2fC* get_shifts() const { return m_aShifts; }
 
 private:
+    friend class DocKindC<BorderParamGroupC, ParamGroupI>;
     void take_from(const BorderParamGroupC& group, bool copying);
     void create_params();
 

@@ -92,7 +92,7 @@ ExtImageEffectC::ExtImageEffectC()
     m_oTransform.set_identity();
 }
 
-ExtImageEffectC::ExtImageEffectC(DocObjectI* source) : EffectI(source) { m_oTransform.set_identity(); }
+ExtImageEffectC::ExtImageEffectC(DocObjectI* source) : DocKindC(source) { m_oTransform.set_identity(); }
 
 ExtImageEffectC::~ExtImageEffectC()
 {
@@ -101,18 +101,6 @@ ExtImageEffectC::~ExtImageEffectC()
     DataObjectI::release(m_pRender);
     DataObjectI::release(m_pBorder);
     DataObjectI::release(m_pBlur);
-}
-
-void ExtImageEffectC::copy(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const ExtImageEffectC*>(other))
-        take_from(*effect, true);
-}
-
-void ExtImageEffectC::restore(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const ExtImageEffectC*>(other))
-        take_from(*effect, false);
 }
 
 void ExtImageEffectC::take_from(const ExtImageEffectC& effect, bool copying)

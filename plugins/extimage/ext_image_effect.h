@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/class_desc.h"
 #include "player/sdk/effect.h"
 #include "plugins/extimage/quad_record.h"
@@ -16,7 +17,7 @@ inline constexpr ClassIdC CLASS_ID_EXT_IMAGE{0x66600011, 0x00000010};
 
 // Draws one image of the document as a textured, coloured, transformed quad,
 // with an optional border behind it, blurred copies and render overrides.
-class ExtImageEffectC : public EffectI {
+class ExtImageEffectC : public DocKindC<ExtImageEffectC, EffectI> {
 public:
     static constexpr uint32_t CHUNK_VERSION = 1;
     static constexpr uint32_t CHUNK_EFFECT = 0x1000;
@@ -39,8 +40,6 @@ public:
 
     ExtImageEffectC* create() override { return new ExtImageEffectC(); }
     DocObjectI* create_from(DocObjectI* source) override { return new ExtImageEffectC(source); }
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // Returns the blur group's result.
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
@@ -70,6 +69,7 @@ public:
     int get_filter_mode() const { return m_iFilterMode; }
 
 private:
+    friend class DocKindC<ExtImageEffectC, EffectI>;
     // The groups shared or copied as the ownership rule says.
     void take_from(const ExtImageEffectC& effect, bool copying);
 

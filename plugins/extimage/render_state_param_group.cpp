@@ -2,11 +2,11 @@
 
 #include <GL/gl.h>
 
+#include "player/sdk/chunk_loop.h"
 #include "player/sdk/color_parameter.h"
 #include "player/sdk/float_parameter.h"
+#include "player/sdk/group_params.h"
 #include "player/sdk/int_parameter.h"
-#include "player/sdk/chunk_loop.h"
-#include "plugins/extimage/param_array.h"
 
 namespace {
 
@@ -153,9 +153,9 @@ void set_switch(GLenum capability, int8_t value)
 
 RenderStateParamGroupC::RenderStateParamGroupC() { create_params(); }
 
-RenderStateParamGroupC::RenderStateParamGroupC(EffectI* parent, int id) : ParamGroupI(parent, id) { create_params(); }
+RenderStateParamGroupC::RenderStateParamGroupC(EffectI* parent, int id) : DocKindC(parent, id) { create_params(); }
 
-RenderStateParamGroupC::RenderStateParamGroupC(DocObjectI* source) : ParamGroupI(source) {}
+RenderStateParamGroupC::RenderStateParamGroupC(DocObjectI* source) : DocKindC(source) {}
 
 RenderStateParamGroupC::~RenderStateParamGroupC() { release_params(m_aParams); }
 
@@ -192,21 +192,9 @@ ParameterI* RenderStateParamGroupC::get_param(int index) const
     return index >= 0 && index < PARAM_COUNT ? m_aParams[index] : nullptr;
 }
 
-void RenderStateParamGroupC::copy(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const RenderStateParamGroupC*>(other))
-        take_from(*group, true);
-}
-
-void RenderStateParamGroupC::restore(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const RenderStateParamGroupC*>(other))
-        take_from(*group, false);
-}
-
 void RenderStateParamGroupC::take_from(const RenderStateParamGroupC& group, bool copying)
 {
-    take_params(take_group_part(*this, group, copying), *this, m_aParams, group.m_aParams);
+    take_params(take_base(group, copying), *this, m_aParams, group.m_aParams);
 }
 
 int RenderStateParamGroupC::save(ChunkWriterI* writer)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/color.h"
 #include "player/sdk/param_group.h"
 
@@ -59,7 +60,7 @@ struct RenderStateS {
 
 // "Render": overrides of the OpenGL state for the image pass, and clears
 // before it.
-class RenderStateParamGroupC : public ParamGroupI {
+class RenderStateParamGroupC : public DocKindC<RenderStateParamGroupC, ParamGroupI> {
 public:
     static constexpr int PARAM_COUNT = 48;
     static constexpr uint32_t CHUNK_VERSION = 2;
@@ -73,8 +74,6 @@ public:
 
     RenderStateParamGroupC* create() override { return new RenderStateParamGroupC(); }
     DocObjectI* create_from(DocObjectI* source) override { return new RenderStateParamGroupC(source); }
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
     int get_param_count() const override { return PARAM_COUNT; }
@@ -88,6 +87,7 @@ public:
     const RenderStateS& get_state() const { return m_oState; }
 
 private:
+    friend class DocKindC<RenderStateParamGroupC, ParamGroupI>;
     void take_from(const RenderStateParamGroupC& group, bool copying);
     void create_params();
 

@@ -5,9 +5,9 @@
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/color_parameter.h"
-#include "player/sdk/doc_ownership.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
+#include "player/sdk/group_params.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/text_parameter.h"
 #include "player/sdk/vector2_parameter.h"
@@ -19,7 +19,7 @@ constexpr uint32_t CHUNK_VERSION = 1;
 
 }  // namespace
 
-KrtParamGroupC::KrtParamGroupC(EffectI* parent, const char* name, int id) : ParamGroupI(parent, id)
+KrtParamGroupC::KrtParamGroupC(EffectI* parent, const char* name, int id) : DocKindC(parent, id)
 {
     set_name(name);
 }
@@ -65,42 +65,17 @@ ParameterI* KrtParamGroupC::make_param(int kind, ParamGroupI* parent, const char
     }
 }
 
-void KrtParamGroupC::copy(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const KrtParamGroupC*>(other))
-        take_from(*group, true);
-}
-
-void KrtParamGroupC::restore(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const KrtParamGroupC*>(other))
-        take_from(*group, false);
-}
-
 void KrtParamGroupC::take_from(const KrtParamGroupC& group, bool copying)
 {
-    const doc_ownership::Take take = doc_ownership::how(*this, group, copying);
-    if (take == doc_ownership::Take::NOTHING)
-        return;
-    // Between two live groups a restore is a copy: the parent stays.
-    if (take == doc_ownership::Take::SHARE)
-        ParamGroupI::restore(&group);
-    else
-        ParamGroupI::copy(&group);
     // Copies are new parameters of the same kinds, owned by this group.
-    std::vector<ParameterI*> params =
-        doc_ownership::take_parts(take, m_aParams, group.m_aParams, [this](ParameterI* source) -> ParameterI* {
-            ParameterI* param = source ? make_param(source->get_type(), this, source->get_name(), source->get_id(),
-                                                    source->get_style())
-                                       : nullptr;
-            if (param) {
-                param->copy(source);
-                param->set_parent(this);
-            }
-            return param;
-        });
-    doc_ownership::let_go_of_dropped(*this, m_aParams, params);
-    m_aParams = std::move(params);
+    take_params(take_base(group, copying), *this, m_aParams, group.m_aParams, [this](ParameterI* source) {
+        ParameterI* param = source ? make_param(source->get_type(), this, source->get_name(), source->get_id(),
+                                                source->get_style())
+                                   : nullptr;
+        if (param)
+            param->copy(source);
+        return param;
+    });
 }
 
 int KrtParamGroupC::save(ChunkWriterI* writer)

@@ -2,11 +2,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/param_group.h"
 
 // One group of the scene's exposed parameters: the parameters that animate
 // one target object. A parameter's position in the list is its index.
-class KrtParamGroupC : public ParamGroupI {
+class KrtParamGroupC : public DocKindC<KrtParamGroupC, ParamGroupI> {
 public:
     static constexpr uint32_t CHUNK_HEADER = 0x1000;
     static constexpr uint32_t CHUNK_PARAMS = 0x1500;
@@ -17,15 +18,13 @@ public:
 
     KrtParamGroupC() = default;
     KrtParamGroupC(EffectI* parent, const char* name, int id);
-    explicit KrtParamGroupC(DocObjectI* source) : ParamGroupI(source) {}
+    explicit KrtParamGroupC(DocObjectI* source) : DocKindC(source) {}
     ~KrtParamGroupC() override;
     KrtParamGroupC(const KrtParamGroupC&) = delete;
     KrtParamGroupC& operator=(const KrtParamGroupC&) = delete;
 
     KrtParamGroupC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     // Creates the stored parameters anew.
     int load(ChunkFileReaderC* reader) override;
@@ -53,6 +52,7 @@ public:
 
 private:
     void drop_params();
+    friend class DocKindC<KrtParamGroupC, ParamGroupI>;
     // Copy and restore: the group part, and the parameters shared or copied
     // as the ownership rule says.
     void take_from(const KrtParamGroupC& group, bool copying);

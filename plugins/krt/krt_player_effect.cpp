@@ -35,7 +35,7 @@ KrtPlayerEffectC::KrtPlayerEffectC()
     m_oTransform.set_identity();
 }
 
-KrtPlayerEffectC::KrtPlayerEffectC(DocObjectI* source) : EffectI(source) { m_oTransform.set_identity(); }
+KrtPlayerEffectC::KrtPlayerEffectC(DocObjectI* source) : DocKindC(source) { m_oTransform.set_identity(); }
 
 KrtPlayerEffectC::~KrtPlayerEffectC()
 {
@@ -49,18 +49,6 @@ KrtPlayerEffectC::~KrtPlayerEffectC()
 ClassIdC KrtPlayerEffectC::get_class_id() { return CLASS_ID_KRT_PLAYER; }
 
 TsgKiroOGLRenderer* KrtPlayerEffectC::get_renderer() const { return m_spRenderer.Get(); }
-
-void KrtPlayerEffectC::copy(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const KrtPlayerEffectC*>(other))
-        take_from(*effect, true);
-}
-
-void KrtPlayerEffectC::restore(const DocObjectI* other)
-{
-    if (const auto* effect = dynamic_cast<const KrtPlayerEffectC*>(other))
-        take_from(*effect, false);
-}
 
 void KrtPlayerEffectC::take_from(const KrtPlayerEffectC& effect, bool copying)
 {

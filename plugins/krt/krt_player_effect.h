@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/tsg_smart_pointer.h"
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/class_desc.h"
 #include "player/sdk/effect.h"
 #include "plugins/krt/krt_terrain_links.h"
@@ -23,7 +24,7 @@ class ViewAreaC;
 // The effect of a layer that shows one KRT scene through one of its cameras,
 // in the box that "Position", "Scale" and "Size" give it, at the scene time
 // "Time Scale" and "Time Shift" make of the layer's time.
-class KrtPlayerEffectC : public EffectI {
+class KrtPlayerEffectC : public DocKindC<KrtPlayerEffectC, EffectI> {
 public:
     static constexpr uint32_t CHUNK_VERSION = 1;
     static constexpr uint32_t CHUNK_EFFECT = 0x1000;
@@ -44,8 +45,6 @@ public:
 
     KrtPlayerEffectC* create() override { return new KrtPlayerEffectC(); }
     DocObjectI* create_from(DocObjectI* source) override { return new KrtPlayerEffectC(source); }
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // Returns the attributes group's result.
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
@@ -90,6 +89,7 @@ public:
     static void load_camera_view(const TsgCamera& camera);
 
 private:
+    friend class DocKindC<KrtPlayerEffectC, EffectI>;
     // Groups and table shared or copied as the ownership rule says.
     void take_from(const KrtPlayerEffectC& effect, bool copying);
     // The frame's work once the scene, device and viewport are known, under

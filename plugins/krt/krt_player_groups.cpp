@@ -9,6 +9,7 @@
 #include "player/sdk/file_handle.h"
 #include "player/sdk/file_parameter.h"
 #include "player/sdk/float_parameter.h"
+#include "player/sdk/group_params.h"
 #include "player/sdk/int_parameter.h"
 #include "player/sdk/tick_clock.h"
 #include "player/sdk/vector2_parameter.h"
@@ -30,14 +31,14 @@ constexpr int CAMERA_LIMIT = 65536;
 
 KrtFixedParamGroupC::KrtFixedParamGroupC(EffectI* parent, const char* name, const uint32_t (&aChunks)[PARAM_COUNT],
                                          const int (&aSaveOrder)[PARAM_COUNT])
-    : ParamGroupI(parent, 0), m_auChunks(aChunks), m_aiSaveOrder(aSaveOrder)
+    : DocKindC(parent, 0), m_auChunks(aChunks), m_aiSaveOrder(aSaveOrder)
 {
     set_name(name);
 }
 
 KrtFixedParamGroupC::KrtFixedParamGroupC(DocObjectI* source, const uint32_t (&aChunks)[PARAM_COUNT],
                                          const int (&aSaveOrder)[PARAM_COUNT])
-    : ParamGroupI(source), m_auChunks(aChunks), m_aiSaveOrder(aSaveOrder)
+    : DocKindC(source), m_auChunks(aChunks), m_aiSaveOrder(aSaveOrder)
 {
 }
 
@@ -49,35 +50,9 @@ KrtFixedParamGroupC::~KrtFixedParamGroupC()
     }
 }
 
-void KrtFixedParamGroupC::copy(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const KrtFixedParamGroupC*>(other))
-        take_from(*group, true);
-}
-
-void KrtFixedParamGroupC::restore(const DocObjectI* other)
-{
-    if (const auto* group = dynamic_cast<const KrtFixedParamGroupC*>(other))
-        take_from(*group, false);
-}
-
 void KrtFixedParamGroupC::take_from(const KrtFixedParamGroupC& group, bool copying)
 {
-    const doc_ownership::Take take = doc_ownership::how(*this, group, copying);
-    if (take == doc_ownership::Take::NOTHING)
-        return;
-    // Between two live groups a restore is a copy: the parent stays.
-    if (take == doc_ownership::Take::SHARE)
-        ParamGroupI::restore(&group);
-    else
-        ParamGroupI::copy(&group);
-    // A copy takes each parameter into the one of the same index, which
-    // stays this group's.
-    const auto adopt = [this](ParameterI* param) { param->set_parent(this); };
-    for (int i = 0; i < PARAM_COUNT; ++i) {
-        if (take == doc_ownership::Take::SHARE || m_apParams[i])
-            m_apParams[i] = doc_ownership::take_part(take, *this, m_apParams[i], group.m_apParams[i], adopt);
-    }
+    take_params(take_base(group, copying), *this, m_apParams, group.m_apParams);
 }
 
 int KrtFixedParamGroupC::save(ChunkWriterI* writer)

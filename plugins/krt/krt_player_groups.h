@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/param_group.h"
 
 class KrtPlayerEffectC;
@@ -10,7 +11,7 @@ class ParameterI;
 
 // A group of the scene player with four parameters made by its constructor,
 // each stored in its own fixed chunk (not the list groups' 0x2000 + id).
-class KrtFixedParamGroupC : public ParamGroupI {
+class KrtFixedParamGroupC : public DocKindC<KrtFixedParamGroupC, ParamGroupI> {
 public:
     static constexpr int PARAM_COUNT = 4;
     static constexpr uint32_t CHUNK_HEADER = 0x1000;
@@ -20,10 +21,6 @@ public:
     KrtFixedParamGroupC(const KrtFixedParamGroupC&) = delete;
     KrtFixedParamGroupC& operator=(const KrtFixedParamGroupC&) = delete;
 
-    // Header, and each parameter shared with or copied from the other's of
-    // the same index as the ownership rule says.
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     // Returns the last parameter's result.
     int save(ChunkWriterI* writer) override;
     // Chunks in any order, unknown ones skipped; the reader's end code at the end.
@@ -44,6 +41,9 @@ protected:
     ParameterI* m_apParams[PARAM_COUNT] = {};
 
 private:
+    friend class DocKindC<KrtFixedParamGroupC, ParamGroupI>;
+    // Copy and restore: the header, and each parameter shared with or copied
+    // from the other's of the same index as the ownership rule says.
     void take_from(const KrtFixedParamGroupC& group, bool copying);
 
     const uint32_t* m_auChunks;

@@ -39,18 +39,6 @@ std::vector<KrtParamGroupC*> KrtSceneParamsC::groups_of(const std::unordered_map
     return list;
 }
 
-void KrtSceneParamsC::copy(const DocObjectI* other)
-{
-    if (const auto* table = dynamic_cast<const KrtSceneParamsC*>(other))
-        take_from(*table, true);
-}
-
-void KrtSceneParamsC::restore(const DocObjectI* other)
-{
-    if (const auto* table = dynamic_cast<const KrtSceneParamsC*>(other))
-        take_from(*table, false);
-}
-
 void KrtSceneParamsC::take_from(const KrtSceneParamsC& table, bool copying)
 {
     const doc_ownership::Take take = doc_ownership::how(*this, table, copying);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/tsg_track_provider.h"
+#include "player/sdk/doc_kind.h"
 #include "player/sdk/doc_object.h"
 
 class EffectI;
@@ -13,7 +14,7 @@ class ParameterI;
 // The table of a scene's exposed parameters: groups by ID, and for every
 // (object ID, parameter ID) of the engine the group and index of the player
 // parameter that drives that field.
-class KrtSceneParamsC : public DocObjectI, public TsgTrackProviderI {
+class KrtSceneParamsC : public DocKindC<KrtSceneParamsC, DocObjectI>, public TsgTrackProviderI {
 public:
     static constexpr uint32_t CHUNK_COUNTER = 0x0500;
     static constexpr uint32_t CHUNK_GROUPS = 0x1000;
@@ -30,8 +31,6 @@ public:
 
     KrtSceneParamsC* create() override;
     DocObjectI* create_from(DocObjectI* source) override;
-    void copy(const DocObjectI* other) override;
-    void restore(const DocObjectI* other) override;
     int save(ChunkWriterI* writer) override;
     int load(ChunkFileReaderC* reader) override;
 
@@ -66,6 +65,7 @@ private:
         return (static_cast<uint64_t>(uObjectId) << 32) | uParamId;
     }
     static std::vector<KrtParamGroupC*> groups_of(const std::unordered_map<int32_t, KrtParamGroupC*>& groups);
+    friend class DocKindC<KrtSceneParamsC, DocObjectI>;
     // Copy and restore: the groups shared or copied as the ownership rule
     // says, and the counter, IDs and entries.
     void take_from(const KrtSceneParamsC& table, bool copying);

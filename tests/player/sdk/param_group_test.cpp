@@ -157,10 +157,13 @@ TEST(ParamListGroup, CopyReplacesTheParameters)
     for (int i = 0; i < 4; ++i) {
         EXPECT_NE(target->get_param(i), source->get_param(i));
         EXPECT_EQ(target->get_param(i)->get_id(), source->get_param(i)->get_id());
+        // A copy tells the group that holds it of its changes.
+        EXPECT_EQ(target->get_param(i)->get_parent(), target.get());
     }
 
     Owned<ParamListGroupC> snapshot(static_cast<ParamListGroupC*>(source->clone()));
     EXPECT_EQ(snapshot->get_param(2), source->get_param(2));
+    EXPECT_EQ(snapshot->get_param(2)->get_parent(), source.get());
 }
 
 TEST(Effect, ParameterChangesReachTheEffect)
