@@ -31,6 +31,7 @@
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/file_handle.h"
 #include "plugins/krt/krt_scene_importer.h"
+#include "tests/content/krt_cube_scene.h"
 #include "tests/content/show_frame_player.h"
 #include "tests/device/opengl/device_test_support.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
@@ -141,17 +142,7 @@ constexpr int BOX_PIXELS = static_cast<int>(HALF_SIZE / HALF_WIDTH * (W / 2));
 // good red cube in the middle, drawn after them; one camera.
 TsgNode* grid_scene(bool spoil)
 {
-    auto* root = new TsgNode;
-    root->SetName("Grid");
-    auto* light = new TsgDirectionalLight;
-    light->SetDirection({0, 0, -1});
-    light->SetDiffuse({0, 0, 0});
-    light->SetAmbient({0, 0, 0});
-    light->SetSpecular({0, 0, 0});
-    light->SetOn(true);
-    auto* lights = new TsgLightState;
-    lights->AttachLight(light);
-    root->SetRenderState(lights);
+    TsgNode* root = glow_lit_root("Grid");
     const TsgVector3f half{HALF_SIZE, HALF_SIZE, HALF_SIZE};
     for (int b = 0; b < BAD_COUNT; ++b) {
         TsgTriMesh* mesh = show::box(BAD_MESHES[b].what, place(bad_place(b)), half, {0, 0, 0}, {0, 1, 0});

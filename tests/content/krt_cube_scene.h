@@ -7,11 +7,12 @@
 #include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_node.h"
 
-inline TsgNode* krt_cube_scene()
+// A root under a light that adds nothing: lit, each box shows only its
+// material's glow, the same on every renderer.
+inline TsgNode* glow_lit_root(const char* name)
 {
     auto* root = new TsgNode;
-    root->SetName("Cube Scene");
-    // Lit, so that the cube shows its material: a glow of pure red.
+    root->SetName(name);
     auto* light = new TsgDirectionalLight;
     light->SetDirection({0, 0, -1});
     light->SetDiffuse({0, 0, 0});
@@ -21,6 +22,12 @@ inline TsgNode* krt_cube_scene()
     auto* lights = new TsgLightState;
     lights->AttachLight(light);
     root->SetRenderState(lights);
+    return root;
+}
+
+inline TsgNode* krt_cube_scene()
+{
+    TsgNode* root = glow_lit_root("Cube Scene");
     auto* slider = new TsgNode;
     slider->SetName("Slider");
     slider->AttachChild(show::box("Cube", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {1, 0, 0}));

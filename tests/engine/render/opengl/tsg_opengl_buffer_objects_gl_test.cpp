@@ -7,60 +7,26 @@
 #include <vector>
 
 #include "engine/core/tsg_smart_data_container.h"
-#include "platform/gl_context.h"
-#include "platform/window.h"
+#include "gl_test_context.h"
 
 namespace {
 
-LRESULT CALLBACK plainProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hWnd, uMessage, wParam, lParam);
-}
-
-class ContainerBuffersInGL : public ::testing::Test {
+class ContainerBuffersInGL : public GLContextTest {
 protected:
     void SetUp() override
     {
-        static const bool s_bRegistered = [] {
-            WNDCLASSA wc{};
-            wc.style = CS_OWNDC;
-            wc.lpfnWndProc = plainProc;
-            wc.lpszClassName = "TsgContainerTest";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(s_bRegistered);
-        m_hWnd = CreateWindowExA(0, "TsgContainerTest", "containers", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
-        m_hDc = GetDC(m_hWnd);
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.nSize = sizeof pfd;
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
-        pfd.iPixelType = PFD_TYPE_RGBA;
-        pfd.cColorBits = 32;
-        pfd.cDepthBits = 24;
-        const int iFormat = ChoosePixelFormat(m_hDc, &pfd);
-        ASSERT_NE(iFormat, 0) << "no display";
-        ASSERT_TRUE(SetPixelFormat(m_hDc, iFormat, &pfd));
-        m_hGlrc = wglCreateContext(m_hDc);
-        ASSERT_NE(m_hGlrc, nullptr);
-        ASSERT_TRUE(wglMakeCurrent(m_hDc, m_hGlrc));
+        // Later tests of this program expect the flag glewInit finds unset.
         m_bSavedFlag = __GLEW_ARB_vertex_buffer_object;
-        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
+        GLContextTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(GLEW_ARB_vertex_buffer_object);
     }
     void TearDown() override
     {
-        // Later tests of this program expect the flag glewInit found unset.
         __GLEW_ARB_vertex_buffer_object = m_bSavedFlag;
-        wglMakeCurrent(nullptr, nullptr);
-        if (m_hGlrc != nullptr) {
-            wglDeleteContext(m_hGlrc);
-        }
-        if (m_hWnd != nullptr) {
-            DestroyWindow(m_hWnd);
-        }
+        GLContextTest::TearDown();
     }
     static std::vector<std::uint8_t> bufferBytes(GLenum eTarget, GLuint uHandle, std::size_t uSize)
     {
@@ -77,9 +43,6 @@ protected:
         return aBytes;
     }
 
-    HWND m_hWnd = nullptr;
-    HDC m_hDc = nullptr;
-    HGLRC m_hGlrc = nullptr;
     GLboolean m_bSavedFlag = GL_FALSE;
 };
 

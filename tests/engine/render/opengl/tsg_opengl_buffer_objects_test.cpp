@@ -236,7 +236,10 @@ TEST_F(FakeBufferObjects, StreamCreatesAndDeletesBuffersOfRegisteredContainers)
 
 TEST(TsgSmartDataContainer, WithoutTheExtensionEverythingWorksFromMemory)
 {
-    ASSERT_FALSE(GLEW_ARB_vertex_buffer_object);  // glewInit never ran
+    // As where glewInit never ran, whatever the tests before this one in
+    // the same program found.
+    const GLboolean bFound = __GLEW_ARB_vertex_buffer_object;
+    __GLEW_ARB_vertex_buffer_object = GL_FALSE;
     TsgSmartVector3fDataContainer points(2000);
     points.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
     EXPECT_TRUE(points.CreateBuffer());
@@ -244,6 +247,7 @@ TEST(TsgSmartDataContainer, WithoutTheExtensionEverythingWorksFromMemory)
     EXPECT_TRUE(points.UnbindBuffer());
     EXPECT_EQ(points.GetBufferHandle(), 0u);
     EXPECT_EQ(points.GetDrawPointer(), points.GetData());
+    __GLEW_ARB_vertex_buffer_object = bFound;
 }
 
 }  // namespace
