@@ -29,29 +29,39 @@ Kind group_kind(const std::string& name)
             {}};
 }
 
-TEST(ExtImageOwnershipDriver, RandomSequencesFreeEachPartOnceAndReadWhatTheyMust)
+Kind image_effect_kind()
+{
+    return {"image effect",
+            [](Rng& rng) -> DocObjectI* {
+                auto* effect = new ExtImageEffectC();
+                ParameterI* rotation = effect->transform_group()->get_param(ExtImageEffectC::ROTATION);
+                rotation->add_flags(ParameterI::FLAG_ANIMATED);
+                ownership_driver::set_param(rotation, nullptr, rng);
+                effect->get_active_range()->add_key(ownership_driver::any_time(rng));
+                return effect;
+            },
+            {ownership_driver::rename_effect()},
+            {ownership_driver::set_effect_part()},
+            {}};
+}
+
+// One test a kind, so that the kinds' sequences (long in the sanitizer
+// build) run side by side.
+class ExtImageOwnershipDriver : public ::testing::TestWithParam<int> {};
+
+TEST_P(ExtImageOwnershipDriver, RandomSequencesFreeEachPartOnceAndReadWhatTheyMust)
 {
     const Kind kinds[] = {
-        {"image effect",
-         [](Rng& rng) -> DocObjectI* {
-             auto* effect = new ExtImageEffectC();
-             ParameterI* rotation = effect->transform_group()->get_param(ExtImageEffectC::ROTATION);
-             rotation->add_flags(ParameterI::FLAG_ANIMATED);
-             ownership_driver::set_param(rotation, nullptr, rng);
-             effect->get_active_range()->add_key(ownership_driver::any_time(rng));
-             return effect;
-         },
-         {ownership_driver::rename_effect()},
-         {ownership_driver::set_effect_part()},
-         {}},
+        image_effect_kind(),
         group_kind<BlurParamGroupC>("blur group"),
         group_kind<RenderStateParamGroupC>("render group"),
         group_kind<BorderParamGroupC>("border group"),
     };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        EXPECT_EQ(ownership_driver::run(kind, 1, 80, 40), "");
-    }
+    const Kind& kind = kinds[GetParam()];
+    SCOPED_TRACE(kind.name);
+    EXPECT_EQ(ownership_driver::run(kind, 1, 80, 40), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExtImageOwnershipDriver, ::testing::Range(0, 4));
 
 }  // namespace
