@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/scene/tsg_node.h"
@@ -190,6 +191,71 @@ TEST(TsgNodeChildren, FindByNameIsDepthFirst)
     std::vector<TsgObject*> aFound;
     spRoot->CollectByName("twin", aFound);
     EXPECT_EQ(aFound, (std::vector<TsgObject*>{pDeep, pShallow}));
+}
+
+// Random attaches, detaches and sets against a plain model of the slots:
+// AttachChild always takes the first empty slot, however the slots emptied.
+TEST(TsgNodeChildren, AttachTakesTheFirstEmptySlotAfterAnySequence)
+{
+    for (unsigned uSeed = 1; uSeed <= 40; ++uSeed) {
+        std::mt19937 random(uSeed);
+        auto below = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        TsgSmartPointer<TsgNode> spNode = new TsgNode(below(4), below(3));
+        std::vector<TsgSmartPointer<TsgSceneTestLeaf>> aspLeaves;
+        for (int i = 0; i < 24; ++i) {
+            aspLeaves.emplace_back(makeLeaf(std::to_string(i).c_str()));
+        }
+        std::vector<TsgSpatial*> aModel(static_cast<std::size_t>(spNode->GetQuantity()), nullptr);
+        auto firstEmpty = [&aModel] {
+            std::size_t u = 0;
+            while (u < aModel.size() && aModel[u] != nullptr) {
+                ++u;
+            }
+            return u;
+        };
+        auto place = [&aModel](std::size_t uSlot, TsgSpatial* p) {
+            if (uSlot >= aModel.size()) {
+                aModel.resize(uSlot + 1, nullptr);
+            }
+            aModel[uSlot] = p;
+        };
+        for (int iStep = 0; iStep < 200; ++iStep) {
+            TsgSpatial* pLeaf = aspLeaves[static_cast<std::size_t>(below(24))].Get();
+            const int iSlot = below(static_cast<int>(aModel.size()) + 3);
+            switch (below(4)) {
+            case 0: {
+                const std::size_t uExpected = firstEmpty();
+                ASSERT_EQ(spNode->AttachChild(pLeaf), static_cast<std::int32_t>(uExpected)) << uSeed << " " << iStep;
+                place(uExpected, pLeaf);
+                break;
+            }
+            case 1:
+                spNode->DetachChildAt(iSlot);
+                if (static_cast<std::size_t>(iSlot) < aModel.size()) {
+                    aModel[static_cast<std::size_t>(iSlot)] = nullptr;
+                }
+                break;
+            case 2: {
+                const std::int32_t iAt = spNode->DetachChild(pLeaf);
+                if (iAt >= 0) {
+                    aModel[static_cast<std::size_t>(iAt)] = nullptr;
+                }
+                break;
+            }
+            default: {
+                TsgSpatial* pSet = below(3) == 0 ? nullptr : pLeaf;
+                spNode->SetChild(iSlot, pSet);
+                if (pSet != nullptr || static_cast<std::size_t>(iSlot) < aModel.size()) {
+                    place(static_cast<std::size_t>(iSlot), pSet);
+                }
+                break;
+            }
+            }
+            for (std::size_t u = 0; u < aModel.size(); ++u) {
+                ASSERT_EQ(spNode->GetChild(static_cast<std::int32_t>(u)).Get(), aModel[u]) << uSeed << " " << iStep;
+            }
+        }
+    }
 }
 
 }  // namespace
