@@ -81,6 +81,47 @@ void BM_FanBySetChild(benchmark::State& state)
 }
 BENCHMARK(BM_FanBySetChild)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// One attach under the foot of a short chain, of a node holding n leaves:
+// the loop check takes a link from each side by turns, so the holder's few
+// links above bound it whatever the target's fan-out.
+void BM_WideTargetUnderAShortChain(benchmark::State& state)
+{
+    auto aspChain = makeNodes(8);
+    for (std::size_t i = 1; i < aspChain.size(); ++i) {
+        aspChain[i - 1]->AttachChild(aspChain[i].Get());
+    }
+    TsgSmartPointer<TsgNode> spWide = new TsgNode;
+    for (const auto& sp : makeNodes(state.range(0))) {
+        spWide->AttachChild(sp.Get());
+    }
+    for (auto _ : state) {
+        aspChain.back()->SetChild(0, spWide.Get());
+        aspChain.back()->SetChild(0, nullptr);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WideTargetUnderAShortChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
+
+// One attach of a leaf under the foot of an n-deep chain: the target has
+// nothing below it, so the check ends at once however deep the holder.
+void BM_LeafUnderADeepChain(benchmark::State& state)
+{
+    auto aspChain = makeNodes(state.range(0));
+    for (std::size_t i = 1; i < aspChain.size(); ++i) {
+        aspChain[i - 1]->AttachChild(aspChain[i].Get());
+    }
+    TsgSmartPointer<TsgNode> spLeaf = new TsgNode;
+    for (auto _ : state) {
+        aspChain.back()->SetChild(0, spLeaf.Get());
+        aspChain.back()->SetChild(0, nullptr);
+    }
+    for (std::size_t i = 1; i < aspChain.size(); ++i) {
+        aspChain[i - 1]->DetachChildAt(0);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LeafUnderADeepChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
+
 // The same nodes walked once, child by child, as the bound to compare with.
 void BM_BareWalkOfTheChain(benchmark::State& state)
 {

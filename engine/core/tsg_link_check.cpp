@@ -1,35 +1,109 @@
 #include "engine/core/tsg_link_check.h"
 
+#include <array>
 #include <cstddef>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
-// One side of the walk: the objects found and those still to expand.
-struct Side {
-    std::unordered_set<const TsgObject*> m_aFound;
-    std::vector<const TsgObject*> m_aPending;
-    explicit Side(const TsgObject* pStart) : m_aFound{pStart}, m_aPending{pStart} {}
-};
-
-// Expands one pending object of `side`; true when it meets `other`.
-template <class First, class Next, class End>
-bool expandOne(Side& side, const Side& other, First first, Next next, End end)
-{
-    const TsgObject* p = side.m_aPending.back();
-    side.m_aPending.pop_back();
-    for (const TsgHeldLink* pLink = first(p); pLink != nullptr; pLink = next(pLink)) {
-        const TsgObject* pEnd = end(pLink);
-        if (other.m_aFound.count(pEnd) != 0) {
+// The objects one side has found: kept in place while few (most calls end
+// within a handful of links), in a hash set past that.
+class FoundSet {
+public:
+    bool Contains(const TsgObject* p) const
+    {
+        if (m_uFew <= FEW) {
+            for (std::size_t u = 0; u < m_uFew; ++u) {
+                if (m_apFew[u] == p) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        return m_aMany.count(p) != 0;
+    }
+    // False when p was found already.
+    bool Insert(const TsgObject* p)
+    {
+        if (Contains(p)) {
+            return false;
+        }
+        if (m_uFew < FEW) {
+            m_apFew[m_uFew++] = p;
             return true;
         }
-        if (side.m_aFound.insert(pEnd).second) {
-            side.m_aPending.push_back(pEnd);
+        if (m_uFew == FEW) {
+            m_aMany.insert(m_apFew.begin(), m_apFew.end());
+            m_uFew = FEW + 1;
         }
+        m_aMany.insert(p);
+        return true;
     }
-    return false;
-}
+
+private:
+    static constexpr std::size_t FEW = 16;
+    std::array<const TsgObject*, FEW> m_apFew{};
+    std::size_t m_uFew = 0;
+    std::unordered_set<const TsgObject*> m_aMany;
+};
+
+enum class Step { GOES_ON, MET, DONE };
+
+// One side of the search: it takes one link a turn, so neither side runs
+// ahead of the other by more than a link, whatever an object's fan-out.
+template <class First, class Next, class End>
+class Side {
+public:
+    explicit Side(const TsgObject* pStart) : m_pLink(First{}(pStart)) { m_aFound.Insert(pStart); }
+
+    template <class Other>
+    Step Take(const Other& other)
+    {
+        while (m_pLink == nullptr) {
+            if (m_apPending.empty()) {
+                return Step::DONE;
+            }
+            m_pLink = First{}(m_apPending.back());
+            m_apPending.pop_back();
+        }
+        const TsgObject* pEnd = End{}(m_pLink);
+        m_pLink = Next{}(m_pLink);
+        if (other.Found(pEnd)) {
+            return Step::MET;
+        }
+        if (m_aFound.Insert(pEnd)) {
+            m_apPending.push_back(pEnd);
+        }
+        return Step::GOES_ON;
+    }
+
+    bool Found(const TsgObject* p) const { return m_aFound.Contains(p); }
+
+private:
+    FoundSet m_aFound;
+    std::vector<const TsgObject*> m_apPending;
+    const TsgHeldLink* m_pLink;  // the next link of the object being expanded
+};
+
+struct HoldersOf {
+    const TsgHeldLink* operator()(const TsgObject* p) const { return p->GetFirstHolderLink(); }
+};
+struct NextHolder {
+    const TsgHeldLink* operator()(const TsgHeldLink* p) const { return p->GetNextToTarget(); }
+};
+struct HolderEnd {
+    const TsgObject* operator()(const TsgHeldLink* p) const { return p->GetHolder(); }
+};
+struct HeldBy {
+    const TsgHeldLink* operator()(const TsgObject* p) const { return p->GetFirstHeldLink(); }
+};
+struct NextHeld {
+    const TsgHeldLink* operator()(const TsgHeldLink* p) const { return p->GetNextOfHolder(); }
+};
+struct TargetEnd {
+    const TsgObject* operator()(const TsgHeldLink* p) const { return p->GetTarget(); }
+};
 
 }  // namespace
 
@@ -42,26 +116,17 @@ bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget)
         return false;
     }
     // Up: what holds the holder; down: what the target holds. A loop is an
-    // object on both sides; a side that is done without meeting the other
-    // shows there is none.
-    Side up(pHolder);
-    Side down(pTarget);
-    while (!up.m_aPending.empty() && !down.m_aPending.empty()) {
-        if (expandOne(
-                up, down, [](const TsgObject* p) { return p->GetFirstHolderLink(); },
-                [](const TsgHeldLink* p) { return p->GetNextToTarget(); },
-                [](const TsgHeldLink* p) -> const TsgObject* { return p->GetHolder(); })) {
-            return true;
+    // object on both sides (whichever side finds it second sees it); a side
+    // that is done without meeting the other shows there is none.
+    Side<HoldersOf, NextHolder, HolderEnd> up(pHolder);
+    Side<HeldBy, NextHeld, TargetEnd> down(pTarget);
+    for (;;) {
+        Step step = up.Take(down);
+        if (step == Step::GOES_ON) {
+            step = down.Take(up);
         }
-        if (up.m_aPending.empty()) {
-            break;
-        }
-        if (expandOne(
-                down, up, [](const TsgObject* p) { return p->GetFirstHeldLink(); },
-                [](const TsgHeldLink* p) { return p->GetNextOfHolder(); },
-                [](const TsgHeldLink* p) -> const TsgObject* { return p->GetTarget(); })) {
-            return true;
+        if (step != Step::GOES_ON) {
+            return step == Step::MET;
         }
     }
-    return false;
 }

@@ -14,8 +14,9 @@
 
 // Whether pHolder holding pTarget would close a loop: pTarget is pHolder
 // or reaches it through counted links. The walk goes up from the holder
-// and down from the target by turns and stops when either side is done,
-// so it costs at most what lies above the holder (or below the target).
+// and down from the target by turns of one link each and stops when either
+// side is done, so it takes at most twice the links above the holder (in a
+// tree, its depth) or below the target, whichever is fewer, plus one.
 bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget);
 
 // Whether a counted link of another object holds the object.
