@@ -35,7 +35,26 @@ TsgStringTree::TsgStringTree(int iStringCount, int iStringGrowth, int iChildCoun
 {
 }
 
-TsgStringTree::~TsgStringTree() = default;
+TsgStringTree::~TsgStringTree()
+{
+    // Children are let go from a list of our own, each emptied first, so a
+    // tree of any depth takes no stack.
+    std::vector<TsgStringTreePtr> aPending;
+    for (TsgStringTreePtr& child : m_aChildren) {
+        if (child) {
+            aPending.push_back(std::move(child));
+        }
+    }
+    while (!aPending.empty()) {
+        TsgStringTreePtr node = std::move(aPending.back());
+        aPending.pop_back();
+        for (TsgStringTreePtr& child : node->m_aChildren) {
+            if (child) {
+                aPending.push_back(std::move(child));
+            }
+        }
+    }
+}
 
 TsgText TsgStringTree::SetString(int iIndex, TsgText text)
 {
@@ -85,7 +104,7 @@ bool TsgStringTree::ExpandChild(int iIndex)
     return true;
 }
 
-void TsgStringTree::Print(std::FILE* pFile, int iDepth, int iIndent) const
+void TsgStringTree::PrintOwn(std::FILE* pFile, int iDepth, int iIndent) const
 {
     const int iLead = iDepth > 0 && iIndent > 0 ? iDepth * iIndent : 0;
     writeSpaces(pFile, iLead);
@@ -104,10 +123,33 @@ void TsgStringTree::Print(std::FILE* pFile, int iDepth, int iIndent) const
         writeSpaces(pFile, iLead + 4);
         std::fprintf(pFile, "%s\n", m_aStrings[i].get());
     }
-    for (const TsgStringTreePtr& child : m_aChildren) {
-        if (child) {
-            child->Print(pFile, iDepth + 1, iIndent);
+}
+
+void TsgStringTree::Print(std::FILE* pFile, int iDepth, int iIndent) const
+{
+    // Depth first from a stack of our own: each node, then its children in
+    // order, at any depth.
+    struct Visit {
+        const TsgStringTree* m_pNode;
+        int m_iDepth;
+        size_t m_uNextChild;
+    };
+    std::vector<Visit> aStack{{this, iDepth, 0}};
+    PrintOwn(pFile, iDepth, iIndent);
+    while (!aStack.empty()) {
+        Visit& visit = aStack.back();
+        const std::vector<TsgStringTreePtr>& aChildren = visit.m_pNode->m_aChildren;
+        while (visit.m_uNextChild < aChildren.size() && !aChildren[visit.m_uNextChild]) {
+            ++visit.m_uNextChild;
         }
+        if (visit.m_uNextChild == aChildren.size()) {
+            aStack.pop_back();
+            continue;
+        }
+        const TsgStringTree* pChild = aChildren[visit.m_uNextChild++].get();
+        const int iChildDepth = visit.m_iDepth + 1;
+        pChild->PrintOwn(pFile, iChildDepth, iIndent);
+        aStack.push_back({pChild, iChildDepth, 0});
     }
 }
 

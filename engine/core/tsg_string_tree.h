@@ -67,6 +67,9 @@ public:
     bool Save(const char* sFileName, int iIndent) const;
 
 private:
+    // The node's own lines, without its children.
+    void PrintOwn(std::FILE* pFile, int iDepth, int iIndent) const;
+
     std::vector<TsgText> m_aStrings;
     int m_iStringGrowth = 0;
     std::vector<TsgStringTreePtr> m_aChildren;

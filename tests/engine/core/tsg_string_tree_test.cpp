@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -159,6 +160,29 @@ TEST(TsgStringTreeSave, WritesThePrintAndReportsFailures)
     EXPECT_FALSE(root->Save(nullptr, 2));
     // The device accepts the open and fails the write at the flush.
     EXPECT_FALSE(root->Save("/dev/full", 2));
+}
+
+// A chain of nodes deeper than any stack prints in order and is let go.
+TEST(TsgStringTreeSave, ADeepChainPrintsAndIsReleased)
+{
+    constexpr int DEPTH = 200000;
+    auto root = node("0");
+    TsgStringTree* pFoot = root.get();
+    for (int i = 1; i < DEPTH; ++i) {
+        pFoot->SetChild(1, node(std::to_string(i).c_str()));  // slot 0 left empty
+        pFoot = pFoot->GetChild(1);
+    }
+    pFoot->SetChild(0, node("last"));
+    const std::string sPath = testing::TempDir() + "tsg_string_tree_deep.txt";
+    ASSERT_TRUE(root->Save(sPath.c_str(), 0));
+    const std::string sText = readFile(sPath);
+    std::remove(sPath.c_str());
+    EXPECT_EQ(sText.substr(0, 16), "0:  0\n1:  1\n2:  ");
+    const std::string sTail = std::to_string(DEPTH) + ": last\n";
+    ASSERT_GE(sText.size(), sTail.size());
+    EXPECT_EQ(sText.substr(sText.size() - sTail.size()), sTail);
+    EXPECT_EQ(std::count(sText.begin(), sText.end(), '\n'), DEPTH + 1);
+    root.reset();
 }
 
 TEST(TsgStringFormat, Texts)
