@@ -23,7 +23,7 @@
 #include "engine/core/tsg_ambient_light.h"
 #include "engine/core/tsg_directional_light.h"
 #include "engine/core/tsg_spot_light.h"
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 #include "engine/core/tsg_point_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_dither_state.h"

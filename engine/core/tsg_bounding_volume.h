@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Abstract bound of one of four kinds, chosen by type number. Volumes are
 // plain heap objects owned by their creator, never streamed. The first data

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/tsg_oriented_box.h"
-#include "engine/core/tsg_plane.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_plane.h"
+#include "engine/math/tsg_vector3f.h"
 
 // True unless the point lies more than the tolerance beyond a face of the box.
 bool boxContainsPoint(const TsgOrientedBox& box, const TsgVector3f& vPoint, float fTolerance);

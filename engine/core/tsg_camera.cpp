@@ -7,10 +7,10 @@
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_controller_run.h"
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_math.h"
 
 namespace {
 

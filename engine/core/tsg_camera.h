@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_matrix4f.h"
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_plane.h"
 #include "engine/core/tsg_sphere.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_matrix4f.h"
+#include "engine/math/tsg_plane.h"
+#include "engine/math/tsg_vector3f.h"
 
 // A view: a perspective frustum in camera space, a viewport as fractions of
 // the output, a world frame (location, left, up and direction vectors),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Points within the radius of the segment origin + t * direction, t in [0, 1].
 struct TsgCapsule {

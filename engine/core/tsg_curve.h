@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // A 3D curve over a time range. Not an engine object: the creator owns it
 // and deletes it through the virtual destructor.

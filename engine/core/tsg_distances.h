@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Squared distances between points, lines (O + t*D), segments (P + t*D, t in
 // [0, 1]) and rectangles (Q + s*E0 + t*E1, s and t in [0, 1], E0 perpendicular

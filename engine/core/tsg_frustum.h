@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/tsg_oriented_box.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // View frustum: the points E + l*L + m*U + d*D with near <= d <= far,
 // |l| <= leftBound*d/near and |m| <= upBound*d/near. Whoever fills it keeps

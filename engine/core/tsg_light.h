@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_matrix4f.h"
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_matrix4f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Base of the four light kinds. A light is placed every frame by its light
 // node, optionally aimed by a light target node, and switched on for a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Points within the radius of the rectangle origin + s * edge 0 + t * edge 1,
 // s and t in [0, 1]; the two edges are perpendicular.

@@ -3,8 +3,8 @@
 #include "engine/core/tsg_box_axis_config.h"
 #include "engine/core/tsg_oriented_box.h"
 #include "engine/core/tsg_oriented_boxd.h"
-#include "engine/core/tsg_vector3d.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3d.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Contact of two oriented boxes moving at constant velocities, in single and
 // double precision. Vertex v of a box is C +- e0*A0 +- e1*A1 +- e2*A2, bit k

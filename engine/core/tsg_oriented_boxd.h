@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3d.h"
+#include "engine/math/tsg_vector3d.h"
 
 // The oriented box in double precision, for the exact contact tests.
 struct TsgOrientedBoxd {

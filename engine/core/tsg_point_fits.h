@@ -4,7 +4,7 @@
 #include "engine/core/tsg_lozenge.h"
 #include "engine/core/tsg_oriented_box.h"
 #include "engine/core/tsg_sphere.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Fits over a masked point set: only points whose mask byte is non-zero take
 // part. Each fit answers false when no point is marked; it has then written

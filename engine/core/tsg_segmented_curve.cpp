@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/tsg_romberg.h"
+#include "engine/math/tsg_romberg.h"
 
 namespace {
 struct SpeedQuery {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Bounding sphere: the model bound of a geometry and the world bound of a
 // spatial. Its operations allocate nothing, so the hierarchy can run them

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/tsg_polynomialf.h"
+#include "engine/math/tsg_polynomialf.h"
 
 TsgTcbCurve::TsgTcbCurve(int iSegments, float* aTimes, TsgVector3f* aPoints, float* aTension, float* aContinuity,
                          float* aBias)

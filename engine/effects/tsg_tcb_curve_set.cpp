@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "engine/core/tsg_random.h"
+#include "engine/math/tsg_random.h"
 #include "engine/core/tsg_tcb_curve.h"
 #include "engine/render/tsg_effect_geometry.h"
 #include "engine/effects/tsg_effect_support.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/tsg_camera.h"
 #include "engine/core/tsg_frustum.h"
-#include "engine/core/tsg_matrix3f.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/math/tsg_matrix3f.h"
 #include "engine/render/tsg_renderer.h"
 
 void TsgTerrainPage::LodVertex::Enable(LodVertex* pVertex)

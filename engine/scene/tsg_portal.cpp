@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_matrix3f.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_matrix3f.h"
 #include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_convex_region.h"
 

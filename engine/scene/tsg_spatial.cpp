@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cstring>
 
-#include "engine/core/tsg_affine_decomposition.h"
+#include "engine/math/tsg_affine_decomposition.h"
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_controller_run.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_sphere.h"
+#include "engine/math/tsg_quaternionf.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 
 // The angle factors must be the single-precision results of the run-time
 // formulas, bit for bit, because degree/radian round trips with the player

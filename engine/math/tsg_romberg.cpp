@@ -1,4 +1,4 @@
-#include "engine/core/tsg_romberg.h"
+#include "engine/math/tsg_romberg.h"
 
 namespace {
 constexpr int ORDER = 5;

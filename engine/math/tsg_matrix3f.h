@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Single-precision 3x3 matrix stored row by row (m[3 * row + col]) and
 // applied to column vectors: v' = M v.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Single-precision quaternion stored w, x, y, z. The default is the zero
 // quaternion, which converts to the identity rotation.

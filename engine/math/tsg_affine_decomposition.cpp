@@ -1,4 +1,4 @@
-#include "engine/core/tsg_affine_decomposition.h"
+#include "engine/math/tsg_affine_decomposition.h"
 
 #include <cmath>
 

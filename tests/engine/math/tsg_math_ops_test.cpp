@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_math.h"
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_matrix4f.h"
-#include "engine/core/tsg_quaternionf.h"
-#include "engine/core/tsg_vector3d.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_math.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_matrix4f.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector3d.h"
+#include "engine/math/tsg_vector3f.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "engine/core/tsg_matrix4f.h"
+#include "engine/math/tsg_matrix4f.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_quaternionf.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_quaternionf.h"
 
 TsgMatrix4f TsgMatrix4f::operator*(const TsgMatrix4f& o) const
 {

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_random.h"
+#include "engine/math/tsg_random.h"
 
 namespace {
 thread_local std::uint32_t t_uState = 1;

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 
 namespace {
 

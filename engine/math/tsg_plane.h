@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // A plane of the points x with normal . x = constant; normal . x >= constant
 // is its inside (positive side).

@@ -1,9 +1,9 @@
-#include "engine/core/tsg_quaternionf.h"
+#include "engine/math/tsg_quaternionf.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 
 TsgQuaternionf TsgQuaternionf::operator*(const TsgQuaternionf& q) const
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_eigen_solver3f.h"
+#include "engine/math/tsg_eigen_solver3f.h"
 
 namespace {
 

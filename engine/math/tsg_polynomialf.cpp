@@ -1,4 +1,4 @@
-#include "engine/core/tsg_polynomialf.h"
+#include "engine/math/tsg_polynomialf.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_matrix4f.h"
+#include "engine/math/tsg_matrix4f.h"
 
 // Polar decomposition of an affine transform: M = T F R U K U^T, with T the
 // translation, F the sign (-1 when the 3x3 part reflects), R the essential

@@ -1,8 +1,8 @@
-#include "engine/core/tsg_matrix3f.h"
+#include "engine/math/tsg_matrix3f.h"
 
 #include <cmath>
 
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 
 TsgVector3f TsgMatrix3f::operator*(const TsgVector3f& v) const
 {

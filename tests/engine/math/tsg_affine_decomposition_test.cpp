@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_affine_decomposition.h"
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_quaternionf.h"
+#include "engine/math/tsg_affine_decomposition.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_quaternionf.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_eigen_solver3f.h"
+#include "engine/math/tsg_eigen_solver3f.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 
 #include <cmath>
 
