@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/bounds/tsg_sphere.h"
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_sphere.h"
 #include "engine/math/tsg_matrix3f.h"
 #include "engine/math/tsg_matrix4f.h"
 #include "engine/math/tsg_plane.h"

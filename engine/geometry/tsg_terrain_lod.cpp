@@ -2,8 +2,8 @@
 // merged), which lie in the view, and which samples are enabled.
 #include <cfloat>
 
+#include "engine/bounds/tsg_frustum.h"
 #include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_frustum.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/math/tsg_matrix3f.h"
 #include "engine/render/tsg_renderer.h"

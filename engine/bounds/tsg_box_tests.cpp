@@ -1,4 +1,4 @@
-#include "engine/core/tsg_box_tests.h"
+#include "engine/bounds/tsg_box_tests.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_sphere.h"
+#include "engine/bounds/tsg_sphere.h"
 #include "engine/math/tsg_quaternionf.h"
 
 namespace {

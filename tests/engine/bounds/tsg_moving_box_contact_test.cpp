@@ -1,4 +1,4 @@
-#include "engine/core/tsg_moving_box_contact.h"
+#include "engine/bounds/tsg_moving_box_contact.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/tsg_bounding_volume.h"
-#include "engine/core/tsg_sphere.h"
+#include "engine/bounds/tsg_bounding_volume.h"
+#include "engine/bounds/tsg_sphere.h"
 
 class TsgSphereBound : public TsgBoundingVolume {
 public:

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_sphere.h"
+#include "engine/bounds/tsg_sphere.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "engine/core/tsg_point_fits.h"
+#include "engine/bounds/tsg_point_fits.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/tsg_distances.h"
+#include "engine/bounds/tsg_distances.h"
 #include "engine/math/tsg_eigen_solver3f.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_oriented_box.h"
+#include "engine/bounds/tsg_oriented_box.h"
 #include "engine/math/tsg_vector3f.h"
 
 // View frustum: the points E + l*L + m*U + d*D with near <= d <= far,

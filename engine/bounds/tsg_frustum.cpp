@@ -1,4 +1,4 @@
-#include "engine/core/tsg_frustum.h"
+#include "engine/bounds/tsg_frustum.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "engine/core/tsg_box_bound.h"
+#include "engine/bounds/tsg_box_bound.h"
 
 #include <cfloat>
 #include <new>
 
-#include "engine/core/tsg_box_tests.h"
-#include "engine/core/tsg_point_fits.h"
+#include "engine/bounds/tsg_box_tests.h"
+#include "engine/bounds/tsg_point_fits.h"
 
 void TsgBoxBound::CopyTo(TsgBoundingVolume& target) const
 {

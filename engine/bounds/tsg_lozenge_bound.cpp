@@ -1,10 +1,10 @@
-#include "engine/core/tsg_lozenge_bound.h"
+#include "engine/bounds/tsg_lozenge_bound.h"
 
 #include <cfloat>
 #include <new>
 
-#include "engine/core/tsg_distances.h"
-#include "engine/core/tsg_point_fits.h"
+#include "engine/bounds/tsg_distances.h"
+#include "engine/bounds/tsg_point_fits.h"
 
 void TsgLozengeBound::CopyTo(TsgBoundingVolume& target) const
 {

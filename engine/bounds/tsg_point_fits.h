@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/core/tsg_capsule.h"
-#include "engine/core/tsg_lozenge.h"
-#include "engine/core/tsg_oriented_box.h"
-#include "engine/core/tsg_sphere.h"
+#include "engine/bounds/tsg_capsule.h"
+#include "engine/bounds/tsg_lozenge.h"
+#include "engine/bounds/tsg_oriented_box.h"
+#include "engine/bounds/tsg_sphere.h"
 #include "engine/math/tsg_vector3f.h"
 
 // Fits over a masked point set: only points whose mask byte is non-zero take

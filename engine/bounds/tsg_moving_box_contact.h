@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/tsg_box_axis_config.h"
-#include "engine/core/tsg_oriented_box.h"
-#include "engine/core/tsg_oriented_boxd.h"
+#include "engine/bounds/tsg_box_axis_config.h"
+#include "engine/bounds/tsg_oriented_box.h"
+#include "engine/bounds/tsg_oriented_boxd.h"
 #include "engine/math/tsg_vector3d.h"
 #include "engine/math/tsg_vector3f.h"
 

@@ -1,9 +1,9 @@
-#include "engine/core/tsg_sphere_bound.h"
+#include "engine/bounds/tsg_sphere_bound.h"
 
 #include <cfloat>
 #include <new>
 
-#include "engine/core/tsg_point_fits.h"
+#include "engine/bounds/tsg_point_fits.h"
 
 void TsgSphereBound::CopyTo(TsgBoundingVolume& target) const
 {

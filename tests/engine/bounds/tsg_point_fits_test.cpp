@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/tsg_box_bound.h"
-#include "engine/core/tsg_capsule_bound.h"
-#include "engine/core/tsg_lozenge_bound.h"
-#include "engine/core/tsg_point_fits.h"
-#include "engine/core/tsg_sphere_bound.h"
+#include "engine/bounds/tsg_box_bound.h"
+#include "engine/bounds/tsg_capsule_bound.h"
+#include "engine/bounds/tsg_lozenge_bound.h"
+#include "engine/bounds/tsg_point_fits.h"
+#include "engine/bounds/tsg_sphere_bound.h"
 
 namespace {
 

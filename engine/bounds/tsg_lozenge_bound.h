@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/tsg_bounding_volume.h"
-#include "engine/core/tsg_lozenge.h"
+#include "engine/bounds/tsg_bounding_volume.h"
+#include "engine/bounds/tsg_lozenge.h"
 
 class TsgLozengeBound : public TsgBoundingVolume {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_oriented_box.h"
+#include "engine/bounds/tsg_oriented_box.h"
 #include "engine/math/tsg_plane.h"
 #include "engine/math/tsg_vector3f.h"
 

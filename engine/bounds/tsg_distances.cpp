@@ -1,4 +1,4 @@
-#include "engine/core/tsg_distances.h"
+#include "engine/bounds/tsg_distances.h"
 
 #include <cfloat>
 #include <cmath>

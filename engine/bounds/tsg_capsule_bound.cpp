@@ -1,10 +1,10 @@
-#include "engine/core/tsg_capsule_bound.h"
+#include "engine/bounds/tsg_capsule_bound.h"
 
 #include <cfloat>
 #include <new>
 
-#include "engine/core/tsg_distances.h"
-#include "engine/core/tsg_point_fits.h"
+#include "engine/bounds/tsg_distances.h"
+#include "engine/bounds/tsg_point_fits.h"
 
 void TsgCapsuleBound::CopyTo(TsgBoundingVolume& target) const
 {

@@ -1,12 +1,12 @@
-#include "engine/core/tsg_bounding_volume.h"
+#include "engine/bounds/tsg_bounding_volume.h"
 
 #include <new>
 #include <vector>
 
-#include "engine/core/tsg_box_bound.h"
-#include "engine/core/tsg_capsule_bound.h"
-#include "engine/core/tsg_lozenge_bound.h"
-#include "engine/core/tsg_sphere_bound.h"
+#include "engine/bounds/tsg_box_bound.h"
+#include "engine/bounds/tsg_capsule_bound.h"
+#include "engine/bounds/tsg_lozenge_bound.h"
+#include "engine/bounds/tsg_sphere_bound.h"
 
 namespace {
 
