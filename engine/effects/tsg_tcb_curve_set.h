@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/tsg_curve.h"
+#include "engine/curves/tsg_curve.h"
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/math/tsg_vector3f.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/tsg_curve.h"
+#include "engine/curves/tsg_curve.h"
 
 // A curve of one polynomial segment between each pair of consecutive keys.
 // Supplies arc length, the time at an arc length and the variation from a

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_curve.h"
+#include "engine/curves/tsg_curve.h"
 
 void TsgCurve::SamplePositions(float fTime0, float fTime1, int iCount, TsgVector3f* aOut) const
 {

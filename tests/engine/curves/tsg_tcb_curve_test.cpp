@@ -1,4 +1,4 @@
-#include "engine/core/tsg_tcb_curve.h"
+#include "engine/curves/tsg_tcb_curve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_segmented_curve.h"
+#include "engine/curves/tsg_segmented_curve.h"
 
 #include <cfloat>
 #include <cmath>

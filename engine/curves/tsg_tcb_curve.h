@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/tsg_segmented_curve.h"
+#include "engine/curves/tsg_segmented_curve.h"
 
 // Kochanek-Bartels curve: cubic segments through the key points, shaped by
 // tension, continuity and bias per key. Segment i is
