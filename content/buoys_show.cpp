@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/math/tsg_math.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "engine/bounds/tsg_frustum.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/math/tsg_matrix3f.h"
 #include "engine/render/tsg_renderer.h"

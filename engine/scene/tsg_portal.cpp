@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/math/tsg_matrix3f.h"

@@ -8,7 +8,7 @@
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_link_check.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"

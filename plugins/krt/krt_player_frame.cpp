@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/math/tsg_math.h"

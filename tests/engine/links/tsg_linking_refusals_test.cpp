@@ -13,7 +13,7 @@
 #include "engine/animation/geometry/tsg_ik_joint.h"
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
 #include "engine/animation/geometry/tsg_morph_kiro_controller.h"
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_gloss_map.h"
 #include "engine/multipass/tsg_planar_reflection.h"

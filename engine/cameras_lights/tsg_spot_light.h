@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 
-// A light from one direction. Its node sets the location too, which a
-// TARGET light aims from; the location and the roll are not stored.
-class TsgDirectionalLight : public TsgLight {
+// A point light with a cone: direction, cut-off angle in degrees and
+// exponent. It adds nothing to CPU vertex colours; its roll is not stored.
+class TsgSpotLight : public TsgPointLight {
 public:
-    TsgDirectionalLight();
+    TsgSpotLight();
 
     const TsgTypeRecord* getTypeRecord() const override;
     void Load(TsgStream& stream, TsgStreamLink* pLink) override;
@@ -15,7 +15,7 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
 
-    std::int32_t GetKind() const override { return DIRECTIONAL; }
+    std::int32_t GetKind() const override { return SPOT; }
     void SetTargetFromMatrix(const TsgMatrix4f& m) override;
     void AimAtTarget() override;
     void UpdateTargetDistance() override;
@@ -27,10 +27,12 @@ public:
                      const TsgVector3f* pPositions, const TsgVector3f* pNormals, std::int32_t iCount,
                      const std::uint8_t* pEnabled, const TsgVector3f& vEye, TsgColorRGB* pColors) override;
 
-    const TsgVector3f& GetLocation() const { return m_vLocation; }
-    void SetLocation(const TsgVector3f& vLocation) { m_vLocation = vLocation; }
     const TsgVector3f& GetDirection() const { return m_vDirection; }
     void SetDirection(const TsgVector3f& vDirection) { m_vDirection = vDirection; }
+    float GetAngle() const { return m_fAngle; }
+    void SetAngle(float fDegrees) { m_fAngle = fDegrees; }
+    float GetExponent() const { return m_fExponent; }
+    void SetExponent(float fExponent) { m_fExponent = fExponent; }
     std::uint8_t GetViewAxis() const { return m_uViewAxis; }
     void SetViewAxis(std::uint8_t uAxis) { m_uViewAxis = uAxis; }
     bool GetViewFlip() const { return m_uViewFlip != 0; }
@@ -43,12 +45,13 @@ public:
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
-    TsgVector3f m_vLocation;
-    TsgVector3f m_vDirection{0.0f, 0.0f, 1.0f};
+    TsgVector3f m_vDirection{0.0f, 0.0f, -1.0f};
+    float m_fAngle = 90.0f;
+    float m_fExponent = 0.0f;
     std::uint8_t m_uViewAxis = 2;
     std::uint8_t m_uViewFlip = 0;
     std::uint8_t m_uInheritTargetUp = 0;
     float m_fRoll = 0.0f;
 };
 
-TSG_REGISTER_STREAM_CLASS(TsgDirectionalLight)
+TSG_REGISTER_STREAM_CLASS(TsgSpotLight)

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_ambient_light.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_ambient_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/core/tsg_stream.h"
-#include "tsg_round_trip.h"
-#include "tsg_stream_bytes.h"
+#include "tests/engine/core/tsg_round_trip.h"
+#include "tests/engine/core/tsg_stream_bytes.h"
 
 namespace {
 

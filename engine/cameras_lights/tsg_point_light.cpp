@@ -1,4 +1,4 @@
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_ambient_light.h"
+#include "engine/cameras_lights/tsg_ambient_light.h"
 
 #include <cstring>
 

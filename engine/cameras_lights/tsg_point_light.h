@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 
 // A light at a point, placed by its node; it can also light vertex colours
 // on the CPU.

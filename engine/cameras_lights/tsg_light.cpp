@@ -1,4 +1,4 @@
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 
 // Only its ambient colour counts: the renderer adds it to the global
 // ambient light.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_stream.h"
-#include "tsg_round_trip.h"
-#include "tsg_stream_bytes.h"
+#include "tests/engine/core/tsg_round_trip.h"
+#include "tests/engine/core/tsg_stream_bytes.h"
 
 class TsgCameraTestController;
 template <>

@@ -1,4 +1,4 @@
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 
 #include <cmath>
 #include <cstdio>

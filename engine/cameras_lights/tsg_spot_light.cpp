@@ -1,4 +1,4 @@
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 
 #include <cstring>
 
