@@ -52,7 +52,7 @@
 #include "engine/scene/tsg_light_target_node.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_portal.h"
-#include "tests/engine/links/link_graph_links.h"
+#include "tests/engine/core/links/link_graph_links.h"
 
 namespace link_graph {
 

@@ -1,5 +1,5 @@
 // Builds a graph of engine objects from the input through the engine's own
-// calls (tests/engine/links/link_graph.h), saves it, loads it in the
+// calls (tests/engine/core/links/link_graph.h), saves it, loads it in the
 // writer's order and in others, and aborts when the load breaks the rule
 // the check states, or when anything stays alive after.
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/engine/links/link_graph.h"
-#include "tests/engine/links/link_graph_check.h"
+#include "tests/engine/core/links/link_graph.h"
+#include "tests/engine/core/links/link_graph_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize)
 {

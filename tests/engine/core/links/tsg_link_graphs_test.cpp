@@ -1,13 +1,13 @@
 // Thousands of random graphs, each saved, loaded in the writer's order and
-// in three others, and held to the rule (tests/engine/links/link_graph_check.h);
+// in three others, and held to the rule (tests/engine/core/links/link_graph_check.h);
 // nothing stays alive once graph and streams are gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 
-#include "tests/engine/links/link_graph.h"
-#include "tests/engine/links/link_graph_check.h"
+#include "tests/engine/core/links/link_graph.h"
+#include "tests/engine/core/links/link_graph_check.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "engine/core/tsg_link_plan.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_failure.h"
-#include "tests/engine/links/link_graph.h"
-#include "tests/engine/links/link_plan_rule.h"
+#include "tests/engine/core/links/link_graph.h"
+#include "tests/engine/core/links/link_plan_rule.h"
 
 namespace link_graph {
 

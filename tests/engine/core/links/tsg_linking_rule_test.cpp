@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/links/link_graph.h"
+#include "tests/engine/core/links/link_graph.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "engine/scene/tsg_convex_region.h"
 #include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_switch_node.h"
-#include "tests/engine/links/link_graph_links.h"
+#include "tests/engine/core/links/link_graph_links.h"
 
 namespace {
 
