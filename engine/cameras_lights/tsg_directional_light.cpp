@@ -5,7 +5,7 @@
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
 
-TsgDirectionalLight::TsgDirectionalLight() { InsertField(1724, &m_fRoll); }
+TsgDirectionalLight::TsgDirectionalLight() : TsgAimedLight({0.0f, 0.0f, 1.0f}) { InsertField(1724, &m_fRoll); }
 
 const TsgTypeRecord* TsgDirectionalLight::getTypeRecord() const { return &TsgTypeOf<TsgDirectionalLight>; }
 
@@ -13,18 +13,14 @@ void TsgDirectionalLight::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgLight::Load(stream, pLink);
     m_vDirection = TsgReadVector3f(stream);
-    m_uViewAxis = stream.ReadU8();
-    m_uViewFlip = TsgReadFlag(stream);
-    m_uInheritTargetUp = TsgReadFlag(stream);
+    LoadAim(stream);
 }
 
 void TsgDirectionalLight::Save(TsgStream& stream) const
 {
     TsgLight::Save(stream);
     TsgWriteVector3f(stream, m_vDirection);
-    stream.WriteU8(m_uViewAxis);
-    stream.WriteU8(m_uViewFlip);
-    stream.WriteU8(m_uInheritTargetUp);
+    SaveAim(stream);
 }
 
 std::size_t TsgDirectionalLight::GetStreamedSize() const { return TsgLight::GetStreamedSize() + 15; }
@@ -46,7 +42,7 @@ TsgStringTreePtr TsgDirectionalLight::BuildStringTree(bool bFull)
     pTree->SetString(0, TsgFormatTypeName(TsgTypeOf<TsgDirectionalLight>.GetName(), GetName()));
     pTree->SetString(1, TsgFormatVector3f(m_vDirection, "direction ="));
     if (bTarget) {
-        SetAimStrings(*pTree, 2, m_uViewAxis, m_uViewFlip, m_uInheritTargetUp);
+        SetAimStringsFrom(*pTree, 2);
     }
     pTree->SetChild(0, TsgLight::BuildStringTree(false));
     return pTree;
@@ -56,30 +52,6 @@ TsgStringTreePtr TsgDirectionalLight::ExpandStringTree(TsgObject* pObject, bool 
 {
     auto* pLight = TsgObject::CastTo<TsgDirectionalLight>(pObject);
     return pLight == nullptr ? nullptr : pLight->TsgDirectionalLight::BuildStringTree(bFull);
-}
-
-void TsgDirectionalLight::SetTargetFromMatrix(const TsgMatrix4f& m)
-{
-    m_vTargetPoint = {m(0, 3), m(1, 3), m(2, 3)};
-    if (m_iType != TARGET) {
-        return;
-    }
-    AimAtTarget();
-    m_vDirection = AimedDirection(m_vDirection, m, m_uInheritTargetUp != 0, m_uViewAxis, m_uViewFlip != 0, m_fRoll);
-}
-
-void TsgDirectionalLight::AimAtTarget() { m_vDirection = m_vTargetPoint - m_vLocation; }
-
-void TsgDirectionalLight::UpdateTargetDistance() { m_fTargetDistance = (m_vTargetPoint - m_vLocation).Length(); }
-
-void TsgDirectionalLight::SetFromMatrix(const TsgMatrix4f& m)
-{
-    m_vLocation = {m(0, 3), m(1, 3), m(2, 3)};
-    if (m_iType == TARGET) {
-        AimAtTarget();
-    } else {
-        m_vDirection = {-m(0, 2), -m(1, 2), -m(2, 2)};
-    }
 }
 
 void TsgDirectionalLight::AddDiffuse(const TsgMatrix3f& mRotate, const TsgVector3f&, float,

@@ -5,7 +5,7 @@
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"
 
-TsgSpotLight::TsgSpotLight()
+TsgSpotLight::TsgSpotLight() : TsgAimedLight({0.0f, 0.0f, -1.0f})
 {
     InsertField(1774, &m_fRoll);
     InsertField(1775, &m_fAngle);
@@ -20,9 +20,7 @@ void TsgSpotLight::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_vDirection = TsgReadVector3f(stream);
     m_fAngle = stream.ReadF32();
     m_fExponent = stream.ReadF32();
-    m_uViewAxis = stream.ReadU8();
-    m_uViewFlip = TsgReadFlag(stream);
-    m_uInheritTargetUp = TsgReadFlag(stream);
+    LoadAim(stream);
 }
 
 void TsgSpotLight::Save(TsgStream& stream) const
@@ -31,9 +29,7 @@ void TsgSpotLight::Save(TsgStream& stream) const
     TsgWriteVector3f(stream, m_vDirection);
     stream.WriteF32(m_fAngle);
     stream.WriteF32(m_fExponent);
-    stream.WriteU8(m_uViewAxis);
-    stream.WriteU8(m_uViewFlip);
-    stream.WriteU8(m_uInheritTargetUp);
+    SaveAim(stream);
 }
 
 std::size_t TsgSpotLight::GetStreamedSize() const { return TsgPointLight::GetStreamedSize() + 23; }
@@ -56,7 +52,7 @@ TsgStringTreePtr TsgSpotLight::BuildStringTree(bool bFull)
     pTree->SetString(2, TsgFormatFloat("angle =", m_fAngle));
     pTree->SetString(3, TsgFormatFloat("exponent =", m_fExponent));
     if (bTarget) {
-        SetAimStrings(*pTree, 4, m_uViewAxis, m_uViewFlip, m_uInheritTargetUp);
+        SetAimStringsFrom(*pTree, 4);
     }
     pTree->SetChild(0, TsgPointLight::BuildStringTree(false));
     return pTree;
@@ -66,30 +62,6 @@ TsgStringTreePtr TsgSpotLight::ExpandStringTree(TsgObject* pObject, bool bFull)
 {
     auto* pLight = TsgObject::CastTo<TsgSpotLight>(pObject);
     return pLight == nullptr ? nullptr : pLight->TsgSpotLight::BuildStringTree(bFull);
-}
-
-void TsgSpotLight::SetTargetFromMatrix(const TsgMatrix4f& m)
-{
-    m_vTargetPoint = {m(0, 3), m(1, 3), m(2, 3)};
-    if (m_iType != TARGET) {
-        return;
-    }
-    AimAtTarget();
-    m_vDirection = AimedDirection(m_vDirection, m, m_uInheritTargetUp != 0, m_uViewAxis, m_uViewFlip != 0, m_fRoll);
-}
-
-void TsgSpotLight::AimAtTarget() { m_vDirection = m_vTargetPoint - m_vLocation; }
-
-void TsgSpotLight::UpdateTargetDistance() { m_fTargetDistance = (m_vTargetPoint - m_vLocation).Length(); }
-
-void TsgSpotLight::SetFromMatrix(const TsgMatrix4f& m)
-{
-    m_vLocation = {m(0, 3), m(1, 3), m(2, 3)};
-    if (m_iType == TARGET) {
-        AimAtTarget();
-    } else {
-        m_vDirection = {-m(0, 2), -m(1, 2), -m(2, 2)};
-    }
 }
 
 // The cone is lit by the renderer alone.

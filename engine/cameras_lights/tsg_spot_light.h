@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/cameras_lights/tsg_aimed_light.h"
 #include "engine/cameras_lights/tsg_point_light.h"
 
 // A point light with a cone: direction, cut-off angle in degrees and
 // exponent. It adds nothing to CPU vertex colours; its roll is not stored.
-class TsgSpotLight : public TsgPointLight {
+class TsgSpotLight : public TsgAimedLight<TsgPointLight, TsgSpotLight> {
 public:
     TsgSpotLight();
 
@@ -16,10 +17,6 @@ public:
     std::size_t GetStreamedSize() const override;
 
     std::int32_t GetKind() const override { return SPOT; }
-    void SetTargetFromMatrix(const TsgMatrix4f& m) override;
-    void AimAtTarget() override;
-    void UpdateTargetDistance() override;
-    void SetFromMatrix(const TsgMatrix4f& m) override;
     void AddDiffuse(const TsgMatrix3f& mRotate, const TsgVector3f& vTranslate, float fScale,
                     const TsgVector3f* pPositions, const TsgVector3f* pNormals, std::int32_t iCount,
                     const std::uint8_t* pEnabled, TsgColorRGB* pColors) override;
@@ -27,31 +24,16 @@ public:
                      const TsgVector3f* pPositions, const TsgVector3f* pNormals, std::int32_t iCount,
                      const std::uint8_t* pEnabled, const TsgVector3f& vEye, TsgColorRGB* pColors) override;
 
-    const TsgVector3f& GetDirection() const { return m_vDirection; }
-    void SetDirection(const TsgVector3f& vDirection) { m_vDirection = vDirection; }
     float GetAngle() const { return m_fAngle; }
     void SetAngle(float fDegrees) { m_fAngle = fDegrees; }
     float GetExponent() const { return m_fExponent; }
     void SetExponent(float fExponent) { m_fExponent = fExponent; }
-    std::uint8_t GetViewAxis() const { return m_uViewAxis; }
-    void SetViewAxis(std::uint8_t uAxis) { m_uViewAxis = uAxis; }
-    bool GetViewFlip() const { return m_uViewFlip != 0; }
-    void SetViewFlip(bool bFlip) { m_uViewFlip = bFlip ? 1 : 0; }
-    bool GetInheritTargetUp() const { return m_uInheritTargetUp != 0; }
-    void SetInheritTargetUp(bool bInherit) { m_uInheritTargetUp = bInherit ? 1 : 0; }
-    float GetRoll() const { return m_fRoll; }
-    void SetRoll(float fDegrees) { m_fRoll = fDegrees; }
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
-    TsgVector3f m_vDirection{0.0f, 0.0f, -1.0f};
     float m_fAngle = 90.0f;
     float m_fExponent = 0.0f;
-    std::uint8_t m_uViewAxis = 2;
-    std::uint8_t m_uViewFlip = 0;
-    std::uint8_t m_uInheritTargetUp = 0;
-    float m_fRoll = 0.0f;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgSpotLight)
