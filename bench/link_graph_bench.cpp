@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/core/tsg_link_plan.h"
-#include "tests/engine/links/link_graph.h"
-#include "tests/engine/links/link_graph_check.h"
+#include "tests/engine/core/links/link_graph.h"
+#include "tests/engine/core/links/link_graph_check.h"
 
 namespace {
 

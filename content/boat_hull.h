@@ -1,7 +1,7 @@
 #pragma once
 // Hulls turned on the lathe and drawn out to a boat's plan: the bow
 // towards +x, pointed, the stern full and cut square at the transom.
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 
 class TsgNode;
 

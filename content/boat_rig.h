@@ -4,7 +4,7 @@
 // lines as polylines, in the boat's own frame (bow towards +x, mast just
 // forward of the origin, deck at y = 0.3).
 #include "content/boat_hull.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgBezierMesh;
 class TsgLightState;

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_math.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_math.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_zbuffer_state.h"

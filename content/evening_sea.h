@@ -2,8 +2,8 @@
 // The evening's rolling water, one kind for every scene that has it: the
 // harbour's swell on a swell grid wearing the harbour's water picture,
 // carried in by the tide.
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgNode;
 class TsgTriMesh;

@@ -2,7 +2,7 @@
 // The flag on the pier's end: one mesh whose shape the wind changes, from
 // hanging limp by its pole to streaming out and rippling, through a morph
 // between three shapes of it.
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgNode;
 

@@ -1,9 +1,9 @@
 #include "content/harbour_house.h"
 
 #include "content/scene_helpers.h"
-#include "engine/core/tsg_plane.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_plane.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/scene/tsg_bsp_node.h"

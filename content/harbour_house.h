@@ -2,7 +2,7 @@
 // The harbourmaster's house on the quay, drawn far side first through
 // binary space partitions: its walls split by a hand-set plane, its roof
 // by a tree built from the roof's own triangles.
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgNode;
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "engine/animation/tsg_quaternion_kiro_controller.h"
-#include "engine/core/tsg_ambient_light.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_spot_light.h"
-#include "engine/core/tsg_math.h"
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_ambient_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
+#include "engine/math/tsg_math.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_dither_state.h"
 #include "engine/render/tsg_fog_state.h"

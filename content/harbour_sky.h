@@ -2,8 +2,8 @@
 // The harbour's own evening sky: its sun with the glow round it, standing
 // far out where every camera that looks that way sees it, and the haze on
 // its horizon that the far water fades into.
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgNode;
 

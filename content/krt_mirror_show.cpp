@@ -25,7 +25,7 @@
 #include "plugins/krt/krt_player_effect.h"
 #include "plugins/krt/krt_scene_params.h"
 
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/geometry/tsg_bezier_mesh.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
@@ -38,7 +38,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_polygon_offset_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "content/scene_helpers.h"
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_material_state.h"

@@ -5,7 +5,7 @@
 #include "content/kiro_kinds.h"
 #include "content/scene_helpers.h"
 #include "engine/animation/tsg_float_kiro_controller.h"
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_material_state.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "content/scene_helpers.h"
-#include "engine/core/tsg_plane.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_plane.h"
 #include "engine/scene/tsg_bsp_node.h"
 #include "engine/scene/tsg_convex_region.h"
 #include "engine/scene/tsg_convex_region_manager.h"

@@ -5,9 +5,9 @@
 
 #include "content/harbour_pictures.h"
 #include "content/scene_helpers.h"
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_math.h"
 #include "engine/render/opengl/tsg_effect_model.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/scene/tsg_node.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"

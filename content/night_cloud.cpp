@@ -10,7 +10,7 @@
 #include "content/scene_helpers.h"
 #include "content/show_builder.h"
 #include "engine/animation/tsg_int_kiro_controller.h"
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/effects/tsg_effect_metaballs.h"
 #include "engine/geometry/tsg_tri_mesh.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The night sky's jetty: a deck of planks on posts standing in the water,
 // its planks the texture displacement's relief of their own picture.
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 struct ShowDocumentC;
 class TsgNode;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 struct ShowDocumentC;
 class TsgMaterialState;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/animation/tsg_float_kiro_controller.h"
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/effects/tsg_effect_billboard_with_trail.h"
 #include "engine/effects/tsg_effect_spikes.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/animation/tsg_vector3_kiro_controller.h"
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_effect_model.h"

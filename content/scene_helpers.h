@@ -8,8 +8,8 @@
 
 #include "engine/animation/tsg_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgCameraNode;
 class TsgDirectionalLight;

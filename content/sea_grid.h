@@ -2,8 +2,8 @@
 // A flat sea fine enough for a spot light's pool to show on it: lighting is
 // worked out at the vertices, so a pool smaller than a cell would fall
 // between them.
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgTriMesh;
 

@@ -8,11 +8,11 @@
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
 #include "engine/animation/geometry/tsg_particle_controller.h"
 #include "engine/animation/geometry/tsg_point_controller.h"
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_containers.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polypoint.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_math.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/scene/tsg_node.h"
 

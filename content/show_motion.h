@@ -3,7 +3,7 @@
 // tracks of the player's table.
 #include <vector>
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgNode;
 class TsgParticles;

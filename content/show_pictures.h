@@ -1,6 +1,6 @@
 #pragma once
 #include "content/show_builder.h"
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 
 // The show's pictures: painted here, written through the picture libraries
 // (PNGs with alpha, a grey JPEG, a progressive JPEG, a JPEG-2000 file) and

@@ -6,7 +6,7 @@
 // vignette before them in their layer left: multiplied into the frame,
 // they darken the sunset behind them to a silhouette.
 #include "content/krt_show.h"
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 
 // The skyline's place in the vignette's layer, and when it shows.
 inline constexpr KrtShowPlaceS KRT_SKYLINE = full_frame("Vignette", 0, seconds(6));

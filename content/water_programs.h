@@ -2,7 +2,7 @@
 // The night water's colour from a vertex and fragment program pair: bands
 // of swell across the water in a tint that a Kiro track darkens as the
 // night deepens, fading far off into the sky over its horizon.
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 
 class TsgTriMesh;
 

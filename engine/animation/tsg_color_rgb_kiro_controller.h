@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/animation/tsg_kiro_multi_controller.h"
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "player/sdk/color.h"
 #include "player/sdk/color_parameter.h"
 

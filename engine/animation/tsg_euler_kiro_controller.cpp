@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_quaternionf.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/animation/tsg_float_key.h"
 #include "engine/animation/tsg_key_list.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgSmartVector3fDataContainer;
 

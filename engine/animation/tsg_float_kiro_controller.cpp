@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/animation/tsg_kiro_raw_keys.h"
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/math/tsg_math.h"
 #include "player/sdk/float_parameter.h"
 
 TsgFloatKiroController::TsgFloatKiroController() = default;

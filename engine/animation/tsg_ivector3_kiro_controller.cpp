@@ -1,7 +1,7 @@
 #include "engine/animation/tsg_ivector3_kiro_controller.h"
 
 #include "engine/core/tsg_string_tree.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 bool TsgIVector3KiroController::Update(float fTime)
 {

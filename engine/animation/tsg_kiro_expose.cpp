@@ -7,7 +7,7 @@
 #include "engine/animation/tsg_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/core/tsg_host_context.h"
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/anim_key.h"
 #include "player/sdk/float_parameter.h"

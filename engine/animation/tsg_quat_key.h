@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/animation/tsg_tracked_key.h"
-#include "engine/core/tsg_quaternionf.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector3f.h"
 
 class ChunkWriterI;
 class ChunkFileReaderC;

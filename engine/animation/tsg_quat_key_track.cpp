@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
+#include "engine/math/tsg_math.h"
 
 namespace {
 const TsgQuaternionf IDENTITY{1.0f, 0.0f, 0.0f, 0.0f};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/animation/tsg_kiro_multi_controller.h"
-#include "engine/core/tsg_vector2f.h"
+#include "engine/math/tsg_vector2f.h"
 #include "player/sdk/vec2f.h"
 #include "player/sdk/vector2_parameter.h"
 

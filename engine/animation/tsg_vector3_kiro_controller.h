@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/animation/tsg_kiro_multi_controller.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 #include "player/sdk/vec3f.h"
 #include "player/sdk/vector3_parameter.h"
 

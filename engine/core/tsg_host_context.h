@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/core/tsg_matrix4f.h"
 #include "engine/core/tsg_track_provider.h"
+#include "engine/math/tsg_matrix4f.h"
 
 class ClassIdC;
 class SuperClassIdC;

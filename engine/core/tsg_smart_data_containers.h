@@ -9,12 +9,12 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
-#include "engine/core/tsg_vector2f.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector2f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // How one element is streamed and described: its components in storage
 // order, 4 bytes each.

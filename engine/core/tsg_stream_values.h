@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_stream.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector3f.h"
 
 // The value types as records store them: f32 components in order
 // (quaternions w, x, y, z).

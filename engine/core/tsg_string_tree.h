@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_quaternionf.h"
-#include "engine/core/tsg_vector2f.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector2f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgObject;
 class TsgTypeRecord;

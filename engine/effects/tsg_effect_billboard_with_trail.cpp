@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/tsg_controller.h"
-#include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_random.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_hierarchy_walk.h"

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/effects/tsg_field_effect.h"
+#include "engine/math/tsg_color_rgb.h"
 
 class TsgController;
 class TsgEffectSink;

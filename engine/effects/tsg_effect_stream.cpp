@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/tsg_controller.h"
-#include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_support.h"
+#include "engine/math/tsg_random.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_spatial.h"

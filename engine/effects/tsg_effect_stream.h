@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/effects/tsg_field_effect.h"
+#include "engine/math/tsg_color_rgb.h"
 
 class TsgEffectSink;
 

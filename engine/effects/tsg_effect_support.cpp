@@ -4,9 +4,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_quaternionf.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_quaternionf.h"
 #include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_material_state.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 #include "engine/render/tsg_effect_geometry.h"
 
 class TsgEffectState;

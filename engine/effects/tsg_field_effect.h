@@ -8,9 +8,9 @@
 #include <utility>
 #include <variant>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_effect_state.h"
 
 // One field of an effect: where it lives, its parameter ID (0 for none),

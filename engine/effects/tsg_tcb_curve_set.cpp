@@ -2,8 +2,8 @@
 
 #include <cfloat>
 
-#include "engine/core/tsg_random.h"
-#include "engine/core/tsg_tcb_curve.h"
+#include "engine/math/tsg_random.h"
+#include "engine/curves/tsg_tcb_curve.h"
 #include "engine/render/tsg_effect_geometry.h"
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/geometry/tsg_tri_mesh.h"

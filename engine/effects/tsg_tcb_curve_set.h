@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_curve.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/curves/tsg_curve.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgEffectSink;
 class TsgSpatial;

@@ -5,11 +5,11 @@
 #include <set>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_vector2f.h"
-#include "engine/core/tsg_vector3f.h"
 #include "engine/geometry/tsg_clod_collapse_record.h"
 #include "engine/geometry/tsg_mesh_topology.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector2f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Greedy edge-collapse simplifier: always collapses the cheapest legal edge
 // from a min-heap, then reorders the caller's vertex and index arrays so

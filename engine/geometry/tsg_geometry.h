@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/bounds/tsg_sphere.h"
 #include "engine/core/tsg_smart_data_container.h"
-#include "engine/core/tsg_sphere.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/scene/tsg_spatial.h"
 

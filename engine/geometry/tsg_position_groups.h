@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 // The keyed vertices of a mesh (those whose own group is not 0) grouped by
 // (position, group), found in expected constant time. Positions compare as

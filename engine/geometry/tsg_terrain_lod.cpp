@@ -2,10 +2,10 @@
 // merged), which lie in the view, and which samples are enabled.
 #include <cfloat>
 
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_frustum.h"
-#include "engine/core/tsg_matrix3f.h"
+#include "engine/bounds/tsg_frustum.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/math/tsg_matrix3f.h"
 #include "engine/render/tsg_renderer.h"
 
 void TsgTerrainPage::LodVertex::Enable(LodVertex* pVertex)

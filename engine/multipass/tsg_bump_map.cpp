@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/multipass/tsg_multipass_links.h"
 #include "engine/core/tsg_string_tree.h"

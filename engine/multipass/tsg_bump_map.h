@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/multipass/tsg_hidden_link.h"
 #include "engine/render/tsg_blending_state.h"
 #include "engine/render/tsg_texture.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_hidden_link.h"
 #include "engine/scene/tsg_node.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/render/tsg_texture.h"
 #include "engine/render/tsg_texture_state.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
 // Colour blending with separate colour and alpha factors, the blend

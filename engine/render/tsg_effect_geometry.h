@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgRenderer;
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <cstring>
 
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_fog_state.h"
 #include "engine/render/tsg_light_state.h"

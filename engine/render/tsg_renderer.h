@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_smart_pointer.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_effect_geometry.h"
 #include "engine/render/tsg_render_state.h"
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_smart_pointer.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_image.h"
 
 // How one texture unit samples and combines its picture: wrap and filter

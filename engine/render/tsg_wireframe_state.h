@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/tsg_color_rgb.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
 // Polygons drawn as lines when enabled.

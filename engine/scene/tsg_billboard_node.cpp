@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/scene/tsg_hierarchy_walk.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
-#include "engine/core/tsg_plane.h"
-#include "engine/core/tsg_vector2f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_plane.h"
+#include "engine/math/tsg_vector2f.h"
 #include "engine/scene/tsg_node.h"
 
 // Construction input of a BSP tree: three positions and, for all three

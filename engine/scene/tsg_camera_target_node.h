@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_one_link_node.h"
 
 // Aims its camera: the camera's target point (and, for a TARGET camera,

@@ -1,6 +1,6 @@
 #include "engine/scene/tsg_convex_region_manager.h"
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/scene/tsg_convex_region.h"

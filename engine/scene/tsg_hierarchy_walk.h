@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/tsg_smart_pointer.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 #include "engine/scene/tsg_spatial.h"
 
 class TsgCamera;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/scene/tsg_one_link_node.h"
 
 // Places its light with the node's offset world matrix; its update then

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_matrix3f.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_matrix3f.h"
 #include "engine/render/tsg_renderer.h"
 #include "engine/scene/tsg_convex_region.h"
 

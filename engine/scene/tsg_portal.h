@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgCamera;
 class TsgConvexRegion;

@@ -3,12 +3,12 @@
 #include <cfloat>
 #include <cstring>
 
-#include "engine/core/tsg_affine_decomposition.h"
+#include "engine/math/tsg_affine_decomposition.h"
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_controller_run.h"
 #include "engine/core/tsg_link_check.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_values.h"
 #include "engine/core/tsg_string_tree.h"

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_matrix4f.h"
+#include "engine/bounds/tsg_sphere.h"
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_quaternionf.h"
-#include "engine/core/tsg_sphere.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_matrix4f.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector3f.h"
 #include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/render/tsg_renderer.h"

@@ -8,7 +8,7 @@
 #include "player/sdk/float_parameter.h"
 #include "player/sdk/group_params.h"
 #include "player/sdk/int_parameter.h"
-#include "engine/core/tsg_random.h"
+#include "engine/math/tsg_random.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/extimage/image_map_importable.h"
 #include "plugins/extimage/render_state_param_group.h"
-#include "engine/core/tsg_random.h"
+#include "engine/math/tsg_random.h"
 
 namespace {
 

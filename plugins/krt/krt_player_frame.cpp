@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
-#include "engine/core/tsg_math.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/math/tsg_math.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"

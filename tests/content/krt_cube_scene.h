@@ -3,7 +3,7 @@
 // (4 s) along a Kiro track; camera 0 at (0, 0, 6), camera 1 at (2, 0, 6),
 // both looking down -z with a field of view of 60 degrees.
 #include "content/scene_helpers.h"
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/scene/tsg_node.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "content/lod_show.h"
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_dlod_node.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "content/krt_show.h"
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/core/tsg_object.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"

@@ -14,7 +14,7 @@
 #include "content/krt_show.h"
 #include "content/lighthouse_lamp.h"
 #include "content/lod_show.h"
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/core/tsg_object.h"
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/multipass/tsg_planar_reflection.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/terrain_show.h"
-#include "engine/core/tsg_light.h"
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/scene/tsg_node.h"
 #include "plugins/krt/krt_player_effect.h"

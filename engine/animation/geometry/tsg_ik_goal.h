@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgSpatial;
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/animation/geometry/tsg_ik_goal.h"
-#include "engine/core/tsg_math.h"
-#include "engine/core/tsg_matrix3f.h"
-#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_math.h"
+#include "engine/math/tsg_matrix3f.h"
+#include "engine/math/tsg_quaternionf.h"
 #include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 

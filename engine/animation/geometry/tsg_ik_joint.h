@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_quaternionf.h"
 #include "engine/core/tsg_smart_pointer.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgIKGoal;
 class TsgSpatial;

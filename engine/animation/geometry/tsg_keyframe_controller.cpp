@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/tsg_matrix3f.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_matrix3f.h"
 #include "engine/scene/tsg_spatial.h"
 
 namespace {

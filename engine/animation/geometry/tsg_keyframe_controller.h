@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/tsg_controller.h"
-#include "engine/core/tsg_quaternionf.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_quaternionf.h"
+#include "engine/math/tsg_vector3f.h"
 
 // Drives the local translate, rotate and uniform scale of one spatial from
 // three key channels. The channels keep their own key times, or all three

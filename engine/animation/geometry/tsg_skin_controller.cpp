@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/tsg_matrix4f.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_geometry.h"
+#include "engine/math/tsg_matrix4f.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/tsg_controller.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 class TsgSpatial;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 
 // A camera that loads its frustum into the projection matrix and its
 // viewport into the graphics library, at the pixel size the renderer gives.

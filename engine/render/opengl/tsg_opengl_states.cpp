@@ -2,10 +2,10 @@
 // table of enumerants.
 #include <GL/glew.h>
 
-#include "engine/core/tsg_light.h"
-#include "engine/core/tsg_point_light.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/render/opengl/tsg_gl_entry.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/render/tsg_alpha_state.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 #include "player/document/mem_chunk_writer.h"
 #include "player/sdk/chunk_reader.h"
 

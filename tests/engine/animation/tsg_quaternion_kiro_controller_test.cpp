@@ -8,7 +8,7 @@
 
 #include "engine/animation/tsg_kiro_raw_keys.h"
 #include "engine/animation/tsg_quat_key_track.h"
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
 #include "tsg_kiro_fixture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/tsg_link_plan.h"
-#include "tests/engine/links/link_plan_rule.h"
+#include "tests/engine/core/links/link_plan_rule.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_object.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_color_rgb.h"
+#include "engine/math/tsg_vector3f.h"
 
 namespace {
 

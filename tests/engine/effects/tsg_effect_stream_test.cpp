@@ -7,8 +7,8 @@
 
 #include "effect_test_mesh.h"
 #include "effect_test_sink.h"
-#include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_stream.h"
+#include "engine/math/tsg_random.h"
 #include "engine/render/tsg_material_state.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"

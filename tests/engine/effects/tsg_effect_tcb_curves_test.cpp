@@ -7,9 +7,9 @@
 
 #include "effect_test_mesh.h"
 #include "effect_test_sink.h"
-#include "engine/core/tsg_random.h"
 #include "engine/effects/tsg_effect_tcb_curve_field.h"
 #include "engine/effects/tsg_effect_tcb_curve_morph.h"
+#include "engine/math/tsg_random.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_node.h"

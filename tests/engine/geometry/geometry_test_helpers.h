@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/tsg_smart_data_container.h"
-#include "engine/core/tsg_vector3f.h"
+#include "engine/math/tsg_vector3f.h"
 
 using Points = std::vector<TsgVector3f>;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/core/tsg_stream.h"
 #include "tests/engine/core/tsg_round_trip.h"

@@ -6,10 +6,10 @@
 #include <array>
 #include <cmath>
 
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/tsg_fog_state.h"

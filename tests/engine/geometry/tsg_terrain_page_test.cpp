@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_terrain_page.h"
 #include "engine/scene/tsg_node.h"

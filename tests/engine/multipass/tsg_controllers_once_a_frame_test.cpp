@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/animation/geometry/tsg_particle_controller.h"
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_planar_reflection.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_ambient_light.h"
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_ambient_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_bump_map.h"

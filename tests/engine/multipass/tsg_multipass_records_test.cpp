@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/multipass/tsg_bump_map.h"

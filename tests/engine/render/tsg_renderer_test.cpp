@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream_factory.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_render_state.h"

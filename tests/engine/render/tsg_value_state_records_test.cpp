@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_color_rgb.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_factory.h"
+#include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_blending_state.h"
 #include "engine/render/tsg_cull_state.h"

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/tsg_ambient_light.h"
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_ambient_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/render/tsg_alpha_state.h"

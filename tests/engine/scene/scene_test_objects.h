@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/tsg_controller.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/scene/tsg_spatial.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_bsp_node.h"
 #include "engine/scene/tsg_node.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_dlod_node.h"
 #include "scene_record_bytes.h"

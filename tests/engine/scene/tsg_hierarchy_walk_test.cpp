@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"

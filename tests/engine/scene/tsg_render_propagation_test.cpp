@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_fog_state.h"

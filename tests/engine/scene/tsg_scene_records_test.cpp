@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_camera.h"
-#include "engine/core/tsg_point_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_camera.h"
+#include "engine/cameras_lights/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_light_state.h"

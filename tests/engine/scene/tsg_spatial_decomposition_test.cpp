@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_billboard_node.h"
 #include "engine/scene/tsg_node.h"
 #include "scene_test_objects.h"

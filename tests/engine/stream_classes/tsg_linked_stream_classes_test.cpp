@@ -17,7 +17,8 @@ TEST(TsgLinkedStreamClasses, EveryLibraryRegistersItsClasses)
         const char* sLibrary;
         const char* sClass;
     } aCases[] = {
-        {"core", "TsgSpotLight"},
+        {"cameras and lights", "TsgSpotLight"},
+        {"cameras and lights", "TsgAmbientLight"},
         {"core", "TsgSmartColorRGBDataContainer"},
         {"animation", "TsgQuaternionKiroController"},
         {"animation", "TsgEulerKiroController"},

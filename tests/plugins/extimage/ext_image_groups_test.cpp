@@ -18,7 +18,7 @@
 #include "plugins/extimage/ext_image_effect.h"
 #include "plugins/extimage/image_attributes_param_group.h"
 #include "plugins/extimage/render_state_param_group.h"
-#include "engine/core/tsg_random.h"
+#include "engine/math/tsg_random.h"
 #include "tests/player/sdk/chunk_fixture.h"
 #include "tests/plugins/extimage/ext_image_fakes.h"
 #include "tests/player/sdk/ownership_table.h"

@@ -2,7 +2,7 @@
 // reference finds it through the exposed "Image" parameter and binds it.
 #include "tests/engine/render/opengl/mesh_scene_fixture.h"
 
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_texture_state.h"

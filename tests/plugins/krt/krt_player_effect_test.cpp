@@ -6,7 +6,7 @@
 
 #include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/animation/tsg_kiro_raw_keys.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_node.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/opengl/opengl_driver.h"
-#include "engine/core/tsg_camera.h"
+#include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/scene/tsg_camera_node.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_math.h"
+#include "engine/math/tsg_math.h"
 #include "engine/scene/tsg_node.h"
 #include "platform/debug_output.h"
 #include "tests/engine/core/tsg_round_trip.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/animation/geometry/tsg_keyframe_controller.h"
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
+#include "engine/math/tsg_math.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/core/tsg_stream_bytes.h"

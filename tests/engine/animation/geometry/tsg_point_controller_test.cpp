@@ -9,10 +9,10 @@
 
 #include "engine/animation/geometry/tsg_particle_controller.h"
 #include "engine/animation/geometry/tsg_point_controller.h"
-#include "engine/core/tsg_math.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_particles.h"
 #include "engine/geometry/tsg_polypoint.h"
+#include "engine/math/tsg_math.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 

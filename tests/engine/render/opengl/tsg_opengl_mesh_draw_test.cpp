@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/render/tsg_blending_state.h"
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_fog_state.h"

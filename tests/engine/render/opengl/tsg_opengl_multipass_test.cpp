@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/multipass/tsg_bump_map.h"
 #include "engine/multipass/tsg_gloss_map.h"
 #include "engine/multipass/tsg_planar_reflection.h"

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "engine/core/tsg_ambient_light.h"
-#include "engine/core/tsg_directional_light.h"
-#include "engine/core/tsg_point_light.h"
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_ambient_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_point_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/render/tsg_alpha_state.h"
 #include "engine/render/tsg_blending_state.h"

@@ -3,7 +3,7 @@
 // a program that does not compile.
 #include <string>
 
-#include "engine/core/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
 #include "engine/render/tsg_cull_state.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_shader.h"

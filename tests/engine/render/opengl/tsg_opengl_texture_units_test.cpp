@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tsg_spot_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/render/tsg_light_state.h"
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_texture_state.h"
