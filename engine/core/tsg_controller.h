@@ -30,7 +30,8 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     // This controller, else a match under its object, else under the later
-    // controllers of the chain.
+    // controllers of the chain; each object searched once
+    // (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
 
@@ -77,13 +78,6 @@ protected:
     TsgHeldPointer<TsgController> m_spNext{this};
     bool m_bActive = true;
     std::int32_t m_iMode = TRANSFORM;
-
-private:
-    // Set while a name search runs through this controller, so that a chain
-    // whose object links lead back here ends the search instead of the stack.
-    bool m_bSearching = false;
-    // The mark and the target of a link, for the name searches.
-    static std::pair<bool*, TsgObject*> ChainParts(TsgController* pLink);
 };
 
 // A controller chain's links, for the one chain logic.
