@@ -66,6 +66,9 @@ public:
     std::int32_t GetMode() const { return m_iMode; }
     void SetMode(std::int32_t iMode) { m_iMode = iMode; }
     bool IsActive() const { return m_bActive; }
+    // The controller pass it last ran in (tsg_controller_run.h); 0 for none.
+    std::uint64_t GetLastPass() const { return m_uLastPass; }
+    void SetLastPass(std::uint64_t uPass) { m_uLastPass = uPass; }
 
 protected:
     friend struct TsgControllerLinks;
@@ -78,6 +81,9 @@ protected:
     TsgHeldPointer<TsgController> m_spNext{this};
     bool m_bActive = true;
     std::int32_t m_iMode = TRANSFORM;
+
+private:
+    std::uint64_t m_uLastPass = 0;
 };
 
 // A controller chain's links, for the one chain logic.

@@ -106,13 +106,6 @@ public:
     TsgController* FindKiroController(std::uint32_t uParamId) const;
     TsgController* GetFirstController() const { return m_spFirstController.Get(); }
 
-    // The times the controllers of each mode last ran at (tsg_controller_run.h).
-    struct ControllerRunTimes {
-        float afTime[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        std::uint8_t uRan = 0;  // a bit per mode that has run
-    };
-    ControllerRunTimes& GetControllerRunTimes() { return m_kRunTimes; }
-
     // How a Kiro controller answers its parameter ID; installed by that
     // class, which lives above this library.
     using KiroParamIdReader = std::uint32_t (*)(const TsgController* pController);
@@ -154,7 +147,6 @@ private:
     TsgHeldLink* m_pHolders = nullptr;
     TsgHeldLink* m_pHeld = nullptr;
     TsgHeldPointer<TsgController> m_spFirstController{this};
-    ControllerRunTimes m_kRunTimes;
     // The plain links to this object, cleared as it ends.
     TsgPlainLink* m_pPlainLinks = nullptr;
 };

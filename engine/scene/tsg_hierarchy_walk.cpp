@@ -348,6 +348,7 @@ bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
     };
     Buffers& buffers = buffersAt(t_iNesting);
     const Nesting nesting;
+    const TsgControllerPass controllerPass;
     Walk walk(pass, buffers, ++t_uSerial);
     return walk.Run(pRoot, eHow);
 }

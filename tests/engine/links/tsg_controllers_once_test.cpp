@@ -1,6 +1,6 @@
-// An object that several holders run runs its controllers once per frame
-// time: a second holder at the same time runs nothing, a new time runs, an
-// earlier one too.
+// An object that several holders run runs its controllers once per pass: a
+// second holder in the same pass runs nothing; the next frame runs them
+// again, at a new time, an earlier one or the same one.
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,9 @@ const HoldCase CASES[] = {
          auto* pSecond = new TsgCameraNode(pCamera);
          pRoot->AttachChild(pFirst);
          pRoot->AttachChild(pSecond);
+         // The frame as one pass, as a player that updates its cameras would.
          hold.frame = [pRoot, pFirst, pSecond](float fTime) {
+             const TsgControllerPass pass;
              pRoot->UpdateSubtree(fTime, true);
              pFirst->GetCamera()->Update(fTime);
              pSecond->GetCamera()->Update(fTime);
@@ -138,7 +140,7 @@ const HoldCase CASES[] = {
      }},
 };
 
-TEST(TsgControllersOnce, ASharedObjectRunsItsControllersOncePerFrameTime)
+TEST(TsgControllersOnce, ASharedObjectRunsItsControllersOncePerFrame)
 {
     for (const HoldCase& c : CASES) {
         SharedHold hold = c.build();
@@ -147,19 +149,18 @@ TEST(TsgControllersOnce, ASharedObjectRunsItsControllersOncePerFrameTime)
         auto* pTransform = new TsgTestController;
         ASSERT_TRUE(hold.spShared->AttachController(pCounter)) << c.sName;
         ASSERT_TRUE(hold.spShared->AttachController(pTransform)) << c.sName;
-        // The same time twice, a later one, back to an earlier one, a frame
-        // run twice at it.
-        const float afFrames[] = {1.0f, 1.0f, 2.0f, 0.5f, 0.5f, 0.0f};
-        for (float fTime : afFrames) {
+        // The same time twice (a paused show), a later one, back to an
+        // earlier one.
+        const std::vector<float> aExpected = {1.0f, 1.0f, 2.0f, 0.5f, 0.5f, 0.0f};
+        for (float fTime : aExpected) {
             hold.frame(fTime);
         }
-        const std::vector<float> aExpected = {1.0f, 2.0f, 0.5f, 0.0f};
         EXPECT_EQ(pCounter->m_aTimes, aExpected) << c.sName;
         EXPECT_EQ(pTransform->m_aTimes, aExpected) << c.sName;
     }
 }
 
-TEST(TsgControllersOnce, EachModeRunsOncePerTimeWhateverAsksForIt)
+TEST(TsgControllersOnce, APassRunsEachControllerOnceWhateverAsksForIt)
 {
     TsgObject object;
     auto* pPre = new TsgTestController;
@@ -168,19 +169,30 @@ TEST(TsgControllersOnce, EachModeRunsOncePerTimeWhateverAsksForIt)
     pPost->SetMode(TsgController::POSTPROCESS);
     ASSERT_TRUE(object.AttachController(pPre));
     ASSERT_TRUE(object.AttachController(pPost));
-    TsgRunControllers(&object, 1.0f, TsgController::PREPROCESS);
-    EXPECT_EQ(pPre->m_aTimes, std::vector<float>{1.0f});
-    EXPECT_TRUE(pPost->m_aTimes.empty()) << "a pass runs only its mode";
-    // Every mode at the same time: the post pass has not run yet.
-    TsgRunControllers(&object, 1.0f);
-    EXPECT_EQ(pPre->m_aTimes, std::vector<float>{1.0f});
-    EXPECT_EQ(pPost->m_aTimes, std::vector<float>{1.0f});
-    TsgRunControllers(&object, 1.0f, TsgController::POSTPROCESS);
-    EXPECT_EQ(pPost->m_aTimes, std::vector<float>{1.0f});
-    TsgRunControllers(&object, 3.0f, TsgController::POSTPROCESS);
+    {
+        const TsgControllerPass pass;
+        TsgRunControllers(&object, 1.0f, TsgController::PREPROCESS);
+        EXPECT_EQ(pPre->m_aTimes, std::vector<float>{1.0f});
+        EXPECT_TRUE(pPost->m_aTimes.empty()) << "a mode runs only its own";
+        {
+            const TsgControllerPass inner;  // part of the outer pass
+            TsgRunControllers(&object, 1.0f);
+        }
+        EXPECT_EQ(pPre->m_aTimes, std::vector<float>{1.0f});
+        EXPECT_EQ(pPost->m_aTimes, std::vector<float>{1.0f});
+        TsgRunControllers(&object, 2.0f);
+        EXPECT_EQ(pPost->m_aTimes, std::vector<float>{1.0f}) << "one pass, one run";
+    }
+    {
+        const TsgControllerPass pass;
+        TsgRunControllers(&object, 1.0f);
+    }
+    EXPECT_EQ(pPre->m_aTimes, (std::vector<float>{1.0f, 1.0f}));
+    EXPECT_EQ(pPost->m_aTimes, (std::vector<float>{1.0f, 1.0f}));
+    // Outside a pass every call runs.
     TsgRunControllers(&object, 3.0f);
-    EXPECT_EQ(pPre->m_aTimes, (std::vector<float>{1.0f, 3.0f}));
-    EXPECT_EQ(pPost->m_aTimes, (std::vector<float>{1.0f, 3.0f}));
+    TsgRunControllers(&object, 3.0f);
+    EXPECT_EQ(pPre->m_aTimes, (std::vector<float>{1.0f, 1.0f, 3.0f, 3.0f}));
 }
 
 }  // namespace
