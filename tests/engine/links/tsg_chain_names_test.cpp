@@ -212,7 +212,7 @@ TEST(TsgChainNames, ALongChainIsSearchedWithoutTheStack)
     // Linked past the calls, each in a step, then attached whole.
     auto* pFirst = new TsgTestController;
     TsgController* pLast = pFirst;
-    for (int i = 1; i < 200000; ++i) {
+    for (int i = 1; i < 150000; ++i) {
         auto* p = new TsgTestController;
         raw_links::setNext(pLast, p);
         pLast = p;

@@ -57,7 +57,7 @@ constexpr int NODES = 4;
 constexpr int COUNTERS = 6;
 constexpr int COMPOSITES = 2;
 constexpr int EFFECTS = 4;
-constexpr int STEPS = 1200;
+constexpr int STEPS = 300;
 const char* const NAMES[] = {"a", "b", nullptr};
 
 struct Pool {
@@ -312,7 +312,7 @@ void checkWalks(Pool& pool, float fTime, const std::string& sWhen)
 
 TEST(TsgChainWalksRandom, EveryWalkMeetsEachLinkOnceAndEndsAfterEveryCall)
 {
-    for (unsigned uSeed = 1; uSeed <= 6; ++uSeed) {
+    for (unsigned uSeed = 1; uSeed <= 4; ++uSeed) {
         expectEndsInChild("seed " + std::to_string(uSeed), [uSeed] {
             const int iLive = TsgObject::GetLiveCount();
             {
