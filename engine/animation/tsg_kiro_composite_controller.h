@@ -12,6 +12,10 @@
 // own three floats through the parameter IDs 992 to 994, which it answers
 // itself; the derived kind then writes the three into its own target.
 // No raw keys, nothing bound to the player.
+
+// Whether an object is one of the composite kinds.
+bool TsgIsKiroComposite(const TsgObject* pObject);
+
 template <class Derived>
 class TsgKiroCompositeController : public TsgKiroController {
 public:
@@ -37,13 +41,8 @@ public:
     bool ReservedQuery() override { return false; }
 
     // The union of the parts' ranges; empty (min above max) without parts.
-    // Parts that lead back here keep the range they have.
     void ComputeTimeRange() override
     {
-        if (m_bBusy) {
-            return;
-        }
-        m_bBusy = true;
         m_fMinTime = 3.4028235e38f;
         m_fMaxTime = -3.4028235e38f;
         for (int i = 0; i < 3; ++i) {
@@ -53,7 +52,6 @@ public:
                 m_fMaxTime = pPart->GetMaxTime() > m_fMaxTime ? pPart->GetMaxTime() : m_fMaxTime;
             }
         }
-        m_bBusy = false;
     }
 
     virtual TsgKiroRawKeys* GetRawKeys() const { return RawKeysOf(0); }
@@ -87,30 +85,31 @@ public:
         return s_sLabel;
     }
 
-    // The part of an axis when it is a Kiro controller.
+    // The part of an axis when it is a Kiro controller with no parts to run:
+    // a part animates one number of the composite, and a composite writes a
+    // vector or a rotation, which no axis takes. So a composite never runs a
+    // composite, and parts that lead back here are not run at all.
     TsgKiroController* KiroPart(int iAxis) const
     {
         if (iAxis < 0 || static_cast<std::size_t>(iAxis) >= m_apParts.size()) {
             return nullptr;
         }
-        return TsgObject::CastTo<TsgKiroController>(m_apParts[static_cast<std::size_t>(iAxis)]);
+        TsgObject* pPart = m_apParts[static_cast<std::size_t>(iAxis)];
+        return TsgIsKiroComposite(pPart) ? nullptr : TsgObject::CastTo<TsgKiroController>(pPart);
     }
 
 protected:
-    // Runs the parts in axis order; false when the composite must stop
-    // there (disabled, or already running: parts that lead back to it).
+    // Runs the parts in axis order; false when the composite is disabled.
     bool UpdateParts(float fTime)
     {
-        if (GetFlag() == 0 || m_bBusy) {
+        if (GetFlag() == 0) {
             return false;
         }
-        m_bBusy = true;
         for (int i = 0; i < 3; ++i) {
             if (TsgKiroController* pPart = KiroPart(i); pPart != nullptr) {
                 pPart->Update(fTime);
             }
         }
-        m_bBusy = false;
         return true;
     }
     void LoadValues(TsgStream& stream)
@@ -161,6 +160,4 @@ private:
         return pPart != nullptr ? pPart->GetType() : 0;
     }
 
-    // Set while the parts run, so that parts leading back here end there.
-    bool m_bBusy = false;
 };

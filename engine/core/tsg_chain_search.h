@@ -1,80 +1,25 @@
 #pragma once
-#include <utility>
 #include <vector>
 
-#include "engine/core/tsg_object.h"
+class TsgObject;
 
-// Name searches along a chain (controllers, effect states) from one link:
-// each link itself, then the object it acts on, then on to the next link, in
-// a loop, so a chain of any length takes no stack. Each link searched stays
-// marked until the search ends, so a target that holds the chain again ends
-// the search there instead of going round without end.
-//
-// Link has GetNext(); parts(link) gives the link's mark and its target.
-class TsgChainSearch {
-public:
-    template <class Link, class PartsT>
-    static TsgObject* Find(Link* pFirst, PartsT parts, const char* sName)
-    {
-        Marks marks;
-        for (Link* p = pFirst; p != nullptr; p = p->GetNext()) {
-            if (TsgObject* pFound = p->TsgObject::FindByName(sName)) {
-                return pFound;
-            }
-            auto [pbMark, pTarget] = parts(p);
-            if (!marks.Take(pbMark)) {
-                return nullptr;
-            }
-            if (pTarget != nullptr) {
-                if (TsgObject* pFound = pTarget->FindByName(sName)) {
-                    return pFound;
-                }
-            }
-        }
-        return nullptr;
-    }
+// The name searches that start at a link of a chain (a controller, an effect
+// state): the link itself, then what it acts on, then on along the chain. A
+// target that is itself a link (a controller of a controller or of an effect)
+// is searched the same way, in the same loop, so nothing recurses once per
+// link. Each object is searched once: a chain's links share their target,
+// which is searched for the first, and a target whose search leads back to a
+// link met already ends there. Objects of other kinds search what they hold
+// by their own FindByName and CollectByName, which reach no chain link.
+TsgObject* TsgChainFindByName(TsgObject* pFirst, const char* sName);
+void TsgChainCollectByName(TsgObject* pFirst, const char* sName, std::vector<TsgObject*>& aFound);
 
-    template <class Link, class PartsT>
-    static void Collect(Link* pFirst, PartsT parts, const char* sName, std::vector<TsgObject*>& aFound)
-    {
-        Marks marks;
-        for (Link* p = pFirst; p != nullptr; p = p->GetNext()) {
-            auto [pbMark, pTarget] = parts(p);
-            if (!marks.Take(pbMark)) {
-                return;
-            }
-            p->TsgObject::CollectByName(sName, aFound);
-            if (pTarget != nullptr) {
-                pTarget->CollectByName(sName, aFound);
-            }
-        }
-    }
-
-private:
-    // The marks set by one search, cleared when it ends.
-    class Marks {
-    public:
-        Marks() = default;
-        Marks(const Marks&) = delete;
-        Marks& operator=(const Marks&) = delete;
-        ~Marks()
-        {
-            for (bool* pb : m_apMarks) {
-                *pb = false;
-            }
-        }
-        // False when the link is marked already.
-        bool Take(bool* pbMark)
-        {
-            if (*pbMark) {
-                return false;
-            }
-            *pbMark = true;
-            m_apMarks.push_back(pbMark);
-            return true;
-        }
-
-    private:
-        std::vector<bool*> m_apMarks;
-    };
+// What a link of a chain acts on and its next link.
+struct TsgChainLinkParts {
+    TsgObject* pTarget = nullptr;
+    TsgObject* pNext = nullptr;
 };
+// Reads the parts of an object of one link kind; false for another kind.
+using TsgChainLinkReader = bool (*)(TsgObject* pObject, TsgChainLinkParts& parts);
+// Lets a link kind above the object system (effect states) be read.
+void TsgAddChainLinkReader(TsgChainLinkReader pReader);

@@ -5,116 +5,105 @@
 
 #include "engine/core/tsg_link_check.h"
 
-// Walks over the singly linked chains of the engine (controllers, effect
-// states, parents) that end even where a chain was made to come round on
-// itself, which the calls that link refuse but a raw field can still do.
-// No mark is set and nothing is allocated: a loop is found by Brent's
-// method, a tortoise kept at the hare's last power-of-two step.
+// The one bounded walk over the singly linked chains of the engine
+// (controllers, effect states, a spatial's way up to its root): it visits
+// each link at most once and ends at the end of the chain or where the chain
+// comes round on itself, which the calls that link and the load refuse but a
+// raw field can still do. No mark is set and nothing is allocated; the walk
+// is lazy, so a walk stopped early costs what it visited.
+//
+// A scout runs two links ahead for each link visited (Floyd's method); where
+// it meets the walk the chain comes round, and the links left before the
+// first repeat are counted once. The next link is read after the body, as a
+// plain loop reads it; a body must not unlink links ahead of it.
 //
 // Next is a callable giving a link's next link, or none.
-
-// For a walk that stops on its own and may pass a link again: false once
-// the walk is back at a link it has been at, found within about three
-// times as many steps as the chain has links.
-class TsgLoopWatch {
-public:
-    bool Fresh(const void* pLink)
-    {
-        if (pLink == m_pTortoise) {
-            return false;
-        }
-        if (++m_uSteps == m_uPower) {
-            m_pTortoise = pLink;
-            m_uPower *= 2;
-            m_uSteps = 0;
-        }
-        return true;
-    }
-
-private:
-    const void* m_pTortoise = nullptr;
-    std::size_t m_uPower = 1;
-    std::size_t m_uSteps = 0;
-};
-
-// How many links a walk from pFirst may visit: no bound on a chain that
-// ends; on one that comes round, each link once.
-template <class T, class Next>
-std::size_t TsgChainBound(T* pFirst, Next next)
-{
-    if (pFirst == nullptr) {
-        return 0;
-    }
-    T* pTortoise = pFirst;
-    T* pHare = next(pFirst);
-    std::size_t uPower = 1;
-    std::size_t uLoop = 1;
-    while (pHare != nullptr && pHare != pTortoise) {
-        if (uPower == uLoop) {
-            pTortoise = pHare;
-            uPower *= 2;
-            uLoop = 0;
-        }
-        pHare = next(pHare);
-        ++uLoop;
-    }
-    if (pHare == nullptr) {
-        return std::numeric_limits<std::size_t>::max();
-    }
-    // uLoop links form the loop; the links before it lead there.
-    pTortoise = pFirst;
-    pHare = pFirst;
-    for (std::size_t i = 0; i < uLoop; ++i) {
-        pHare = next(pHare);
-    }
-    std::size_t uLead = 0;
-    while (pTortoise != pHare) {
-        pTortoise = next(pTortoise);
-        pHare = next(pHare);
-        ++uLead;
-    }
-    return uLead + uLoop;
-}
-
-// Whether the chain from pFirst comes round on itself.
-template <class T, class Next>
-bool TsgChainLoops(T* pFirst, Next next)
-{
-    return TsgChainBound(pFirst, next) != std::numeric_limits<std::size_t>::max() && pFirst != nullptr;
-}
-
-// The links of a chain for a range-for, each once even on a chain that
-// comes round; the next link is read after the body, as a plain loop does.
 template <class T, class Next>
 class TsgChainLinks {
 public:
     class Iterator {
     public:
-        Iterator(T* p, std::size_t uLeft, Next next) : m_p(uLeft > 0 ? p : nullptr), m_uLeft(uLeft), m_next(next) {}
+        Iterator(T* pFirst, Next next) : m_p(pFirst), m_pFirst(pFirst), m_pScout(pFirst), m_next(next) {}
         T* operator*() const { return m_p; }
         Iterator& operator++()
         {
-            --m_uLeft;
-            m_p = m_uLeft > 0 ? m_next(m_p) : nullptr;
+            if (m_uLeft != UNBOUNDED) {
+                m_p = --m_uLeft > 0 ? m_next(m_p) : nullptr;
+                return *this;
+            }
+            m_p = m_next(m_p);
+            ++m_uBehind;
+            for (int i = 0; i < 2 && m_pScout != nullptr; ++i) {
+                m_pScout = m_next(m_pScout);
+            }
+            if (m_p != nullptr && m_p == m_pScout) {
+                m_bCameRound = true;
+                m_uLeft = LeftBeforeRepeat();
+                if (m_uLeft == 0) {
+                    m_p = nullptr;  // a loop from the first link: this is it again
+                }
+            }
             return *this;
         }
         bool operator!=(const Iterator& other) const { return m_p != other.m_p; }
+        // Whether the walk so far found the chain coming round.
+        bool CameRound() const { return m_bCameRound; }
 
     private:
+        static constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
+
+        // The walk meets the scout t links in, t the least multiple of the
+        // loop's length that is at least the lead (and at least 1): walking
+        // from the first link and from here in step meets at the loop's
+        // first link after the lead; going round once gives the length. The
+        // first repeat is at lead + length, at or after t; what is left
+        // counts this link, none when it is that repeat.
+        std::size_t LeftBeforeRepeat() const
+        {
+            std::size_t uLead = 0;
+            T* pFromFirst = m_pFirst;
+            T* pFromHere = m_p;
+            while (pFromFirst != pFromHere) {
+                pFromFirst = m_next(pFromFirst);
+                pFromHere = m_next(pFromHere);
+                ++uLead;
+            }
+            std::size_t uLength = 1;
+            for (T* p = m_next(pFromFirst); p != pFromFirst; p = m_next(p)) {
+                ++uLength;
+            }
+            return uLead + uLength - m_uBehind;
+        }
+
         T* m_p;
-        std::size_t m_uLeft;
+        T* m_pFirst;
+        T* m_pScout;
+        std::size_t m_uBehind = 0;
+        std::size_t m_uLeft = UNBOUNDED;
+        bool m_bCameRound = false;
         Next m_next;
     };
 
-    TsgChainLinks(T* pFirst, Next next) : m_pFirst(pFirst), m_uBound(TsgChainBound(pFirst, next)), m_next(next) {}
-    Iterator begin() const { return {m_pFirst, m_uBound, m_next}; }
-    Iterator end() const { return {nullptr, 0, m_next}; }
+    TsgChainLinks(T* pFirst, Next next) : m_pFirst(pFirst), m_next(next) {}
+    Iterator begin() const { return {m_pFirst, m_next}; }
+    Iterator end() const { return {nullptr, m_next}; }
 
 private:
     T* m_pFirst;
-    std::size_t m_uBound;
     Next m_next;
 };
+
+// Whether the chain from pFirst comes round on itself.
+template <class T, class Next>
+bool TsgChainLoops(T* pFirst, Next next)
+{
+    TsgChainLinks<T, Next> links(pFirst, next);
+    auto it = links.begin();
+    while (it != links.end()) {
+        ++it;
+    }
+    return it.CameRound();
+}
 
 // The next link through GetNext(), the chains of controllers and effects.
 struct TsgNextLink {

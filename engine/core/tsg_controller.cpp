@@ -78,19 +78,11 @@ std::size_t TsgController::GetHeapSize() const
 
 std::size_t TsgController::GetStreamedSize() const { return TsgObject::GetStreamedSize() + 32; }
 
-std::pair<bool*, TsgObject*> TsgController::ChainParts(TsgController* pLink)
-{
-    return {&pLink->m_bSearching, pLink->m_pObject};
-}
-
-TsgObject* TsgController::FindByName(const char* sName)
-{
-    return TsgChainSearch::Find(this, ChainParts, sName);
-}
+TsgObject* TsgController::FindByName(const char* sName) { return TsgChainFindByName(this, sName); }
 
 void TsgController::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgChainSearch::Collect(this, ChainParts, sName, aFound);
+    TsgChainCollectByName(this, sName, aFound);
 }
 
 float TsgController::mapControllerTime(float fTime) const

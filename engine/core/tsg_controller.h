@@ -30,7 +30,8 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     // This controller, else a match under its object, else under the later
-    // controllers of the chain.
+    // controllers of the chain; each object searched once
+    // (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
 
@@ -65,6 +66,9 @@ public:
     std::int32_t GetMode() const { return m_iMode; }
     void SetMode(std::int32_t iMode) { m_iMode = iMode; }
     bool IsActive() const { return m_bActive; }
+    // The controller pass it last ran in (tsg_controller_run.h); 0 for none.
+    std::uint64_t GetLastPass() const { return m_uLastPass; }
+    void SetLastPass(std::uint64_t uPass) { m_uLastPass = uPass; }
 
 protected:
     friend struct TsgControllerLinks;
@@ -79,11 +83,7 @@ protected:
     std::int32_t m_iMode = TRANSFORM;
 
 private:
-    // Set while a name search runs through this controller, so that a chain
-    // whose object links lead back here ends the search instead of the stack.
-    bool m_bSearching = false;
-    // The mark and the target of a link, for the name searches.
-    static std::pair<bool*, TsgObject*> ChainParts(TsgController* pLink);
+    std::uint64_t m_uLastPass = 0;
 };
 
 // A controller chain's links, for the one chain logic.

@@ -103,20 +103,28 @@ TsgStringTreePtr TsgEffectState::ExpandStringTree(TsgObject* pObject, bool bFull
     return pEffect == nullptr ? nullptr : pEffect->TsgEffectState::BuildStringTree(bFull);
 }
 
-std::pair<bool*, TsgObject*> TsgEffectState::ChainParts(TsgEffectState* pLink)
+namespace {
+
+bool readEffect(TsgObject* pObject, TsgChainLinkParts& parts)
 {
-    return {&pLink->m_bSearching, pLink->m_pTarget.Get()};
+    auto* pEffect = TsgObject::CastTo<TsgEffectState>(pObject);
+    if (pEffect == nullptr) {
+        return false;
+    }
+    parts = {pEffect->GetTargetObject(), pEffect->GetNext()};
+    return true;
 }
 
-TsgObject* TsgEffectState::FindByName(const char* sName)
-{
-    return TsgChainSearch::Find(this, ChainParts, sName);
-}
+}  // namespace
+
+TsgObject* TsgEffectState::FindByName(const char* sName) { return TsgChainFindByName(this, sName); }
 
 void TsgEffectState::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgChainSearch::Collect(this, ChainParts, sName, aFound);
+    TsgChainCollectByName(this, sName, aFound);
 }
+
+TsgEffectState::TsgEffectState() { TsgAddChainLinkReader(readEffect); }
 
 bool TsgEffectState::UpdateForTime(float fTime)
 {

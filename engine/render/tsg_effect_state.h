@@ -44,7 +44,8 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
-    // This effect, else a match on the target, else on the later effects.
+    // This effect, else a match on the target, else on the later effects;
+    // each object searched once (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
 
@@ -78,18 +79,13 @@ public:
 
 protected:
     friend struct TsgEffectLinks;
-    TsgEffectState() = default;
+    TsgEffectState();
 
     TsgHeldPointer<TsgEffectState> m_spNext{this};
 
 private:
     // Plain: an effect kept past its target reads none.
     TsgPlainPointer<TsgObject> m_pTarget;
-    // Set while a name search runs through this effect, so that a chain that
-    // leads back here ends the search instead of the stack.
-    bool m_bSearching = false;
-    // The mark and the target of a link, for the name searches.
-    static std::pair<bool*, TsgObject*> ChainParts(TsgEffectState* pLink);
 };
 
 // An effect chain's links, for the one chain logic.

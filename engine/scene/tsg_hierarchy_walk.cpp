@@ -1,6 +1,7 @@
 #include "engine/scene/tsg_hierarchy_walk.h"
 
 #include <memory>
+#include <optional>
 
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_chain_walk.h"
@@ -348,6 +349,13 @@ bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
     };
     Buffers& buffers = buffersAt(t_iNesting);
     const Nesting nesting;
+    // The update passes run each controller once; a draw that re-places a
+    // path at other times (a trail) runs them as often as it asks.
+    std::optional<TsgControllerPass> controllerPass;
+    if (pass.m_eKind == TsgWalkPass::UPDATE || pass.m_eKind == TsgWalkPass::PREPROCESS ||
+        pass.m_eKind == TsgWalkPass::POSTPROCESS) {
+        controllerPass.emplace();
+    }
     Walk walk(pass, buffers, ++t_uSerial);
     return walk.Run(pRoot, eHow);
 }

@@ -102,11 +102,13 @@ std::int64_t TsgIKController::RefreshChain()
         // Up to a joint or the root; what a walk has seen is not walked
         // again, so all walks together are linear in the scene.
         m_apPath.clear();
-        const TsgSpatial* p = pSpatial->GetParent();
-        TsgLoopWatch watch;
-        while (p != nullptr && watch.Fresh(p) && !m_kUnderJoint.Contains(p) && !m_kFree.Contains(p)) {
-            m_apPath.push_back(p);
-            p = p->GetParent();
+        const TsgSpatial* p = nullptr;
+        for (const TsgSpatial* pUp : TsgChainLinks<const TsgSpatial, TsgParentLink>(pSpatial->GetParent(), {})) {
+            if (m_kUnderJoint.Contains(pUp) || m_kFree.Contains(pUp)) {
+                p = pUp;
+                break;
+            }
+            m_apPath.push_back(pUp);
         }
         const bool bTop = p == nullptr || !m_kUnderJoint.Contains(p);
         for (const TsgSpatial* pOnPath : m_apPath) {

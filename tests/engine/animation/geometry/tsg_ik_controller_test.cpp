@@ -519,6 +519,31 @@ TEST(TsgIKController, AnUpdateRefreshesALongChainOnce)
     }
 }
 
+// Parents made to come round past the calls (each names the next, no slot
+// holds it): the way up from a joint ends where it comes round, once the
+// walk is back at a spatial it has met.
+TEST(TsgIKController, AWayUpThatComesRoundEnds)
+{
+    for (const int iLoop : {1, 2, 5}) {
+        TsgSmartPointer<TsgNode> spTop = child(nullptr, {0, 0, 0}, "T");
+        std::vector<TsgNode*> apLoop;
+        for (int i = 0; i < iLoop; ++i) {
+            apLoop.push_back(child(spTop.Get(), {1, 0, 0}, "L"));
+        }
+        TsgNode* pJointNode = child(apLoop[0], {1, 0, 0}, "J");
+        spTop->UpdateWorldTransform(0.0f);
+        TsgSmartPointer<TsgIKController> spIK =
+            new TsgIKController({new TsgIKJoint(pJointNode)}, {}, 1, TsgIKController::END_TO_ROOT);
+        expectEndsInChild("a loop of " + std::to_string(iLoop) + " above the joint", [&] {
+            for (int i = 0; i < iLoop; ++i) {
+                raw_links::NodeFields::Parent(apLoop[static_cast<std::size_t>(i)],
+                                              apLoop[static_cast<std::size_t>((i + 1) % iLoop)]);
+            }
+            spIK->Update(0.0f);
+        });
+    }
+}
+
 struct DebugCapture {
     DebugCapture() { dusk_set_debug_output_hook(&DebugCapture::hook, this); }
     ~DebugCapture() { dusk_set_debug_output_hook(nullptr, nullptr); }
