@@ -25,6 +25,7 @@
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/core/tsg_record_orders.h"
+#include "tests/engine/geometry/geometry_test_helpers.h"
 #include "tests/engine/scene/raw_animation_links.h"
 #include "tests/engine/scene/raw_links.h"
 
@@ -42,16 +43,6 @@ TSG_REGISTER_STREAM_CLASS(TsgLoopTestEffect)
 
 namespace {
 
-TsgTriMesh* triangle()
-{
-    auto* pV = new TsgSmartVector3fDataContainer;
-    pV->GetArray() = {TsgVector3f(0, 0, 0), TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0)};
-    auto* pI = new TsgSmartIntDataContainer;
-    pI->GetArray() = {0, 1, 2};
-    return new TsgTriMesh(3, pV, nullptr, nullptr, nullptr, 1, pI, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr);
-}
-
 // Gives pHolder a morph controller whose one target is pTarget.
 void morphInto(TsgObject* pHolder, TsgGeometry* pTarget)
 {
@@ -66,7 +57,7 @@ void morphInto(TsgObject* pHolder, TsgGeometry* pTarget)
 // first; the second is listed, to break the loop by hand.
 TsgTriMesh* meshWithEffectLoop(std::vector<TsgSmartPointer<TsgObject>>& aHolders)
 {
-    TsgTriMesh* pMesh = triangle();
+    TsgTriMesh* pMesh = oneTriangle();
     auto* pFirst = new TsgLoopTestEffect;
     auto* pSecond = new TsgLoopTestEffect;
     pMesh->AttachEffect(pFirst);
@@ -105,33 +96,33 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
     };
     const Case aCases[] = {
         {"a mesh morphing into itself", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              morphInto(pMesh, pMesh);
              aHolders = {pMesh};
              return pMesh;
          }},
         {"two meshes morphing into each other", [](auto& aHolders) {
-             TsgTriMesh* pFirst = triangle();
-             TsgTriMesh* pSecond = triangle();
+             TsgTriMesh* pFirst = oneTriangle();
+             TsgTriMesh* pSecond = oneTriangle();
              morphInto(pFirst, pSecond);
              morphInto(pSecond, pFirst);
              aHolders = {pFirst, pSecond};
              return pFirst;
          }},
         {"a container whose controller morphs the mesh holding it", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              morphInto(pMesh->GetVertexContainer(), pMesh);
              aHolders = {pMesh, pMesh->GetVertexContainer()};
              return pMesh;
          }},
         {"an index container whose controller morphs the mesh holding it", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              morphInto(pMesh->GetIndexContainer(), pMesh);
              aHolders = {pMesh, pMesh->GetIndexContainer()};
              return pMesh;
          }},
         {"a render state whose controller morphs the mesh holding it", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pState = new TsgAlphaState;
              pMesh->SetRenderState(pState);
              morphInto(pState, pMesh);
@@ -155,7 +146,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              return pGoal;
          }},
         {"a mesh whose IK joint's controller morphs the mesh", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pJoint = new TsgIKJoint;
              pMesh->AttachController(new TsgIKController({pJoint}, {}, 1, 0));
              morphInto(pJoint, pMesh);
@@ -163,7 +154,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              return pMesh;
          }},
         {"a texture's image whose controller morphs the mesh using the texture", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pTextures = new TsgTextureState;
              auto* pTexture = new TsgTexture;
              auto* pImage = new TsgImage;
@@ -175,7 +166,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              return pMesh;
          }},
         {"an effect whose controller morphs the mesh it is on", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pEffect = new TsgLoopTestEffect;
              pMesh->AttachEffect(pEffect);
              morphInto(pEffect, pMesh);
@@ -189,7 +180,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
              return pController;
          }},
         {"a controller chain whose last controller leads back to its first", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pFirst = new TsgMorphKiroController;
              auto* pLast = new TsgMorphKiroController;
              pMesh->AttachController(pFirst);
@@ -200,7 +191,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
          },
          [](auto& aHolders) { static_cast<TsgController*>(aHolders[1].Get())->SetNext(nullptr); }},
         {"an effect chain whose effect leads back to itself", [](auto& aHolders) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pEffect = new TsgLoopTestEffect;
              pMesh->AttachEffect(pEffect);
              raw_links::setNext(pEffect, pEffect);
@@ -224,7 +215,7 @@ TEST(TsgCountedLoops, ALoopOfAnyKindOfCountedLinkIsRefusedByTheLoad)
          [](TsgObject* pRoot) { expectTwoEffects(static_cast<TsgNode*>(pRoot)->GetChild(0).Get()); }},
         {"two meshes sharing containers, whose controller morphs the second", [](auto& aHolders) {
              auto* pRoot = new TsgNode;
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              auto* pFirst = new TsgTriMesh(3, pMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 1,
                                            pMesh->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                            nullptr, nullptr);

@@ -20,18 +20,9 @@
 #include "engine/scene/tsg_light_node.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/animation/tsg_test_controller.h"
+#include "tests/engine/geometry/geometry_test_helpers.h"
 
 namespace {
-
-TsgTriMesh* triangle()
-{
-    auto* pV = new TsgSmartVector3fDataContainer;
-    pV->GetArray() = {TsgVector3f(0, 0, 0), TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0)};
-    auto* pI = new TsgSmartIntDataContainer;
-    pI->GetArray() = {0, 1, 2};
-    return new TsgTriMesh(3, pV, nullptr, nullptr, nullptr, 1, pI, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr);
-}
 
 // A scene whose shared object carries the counting controller, and the
 // frame: what runs the scene at a time.
@@ -103,7 +94,7 @@ const HoldCase CASES[] = {
          auto* pConstants = new TsgShaderConstants;
          SharedHold hold = updatedFromRoot(pConstants);
          for (int i = 0; i < 2; ++i) {
-             TsgTriMesh* pMesh = triangle();
+             TsgTriMesh* pMesh = oneTriangle();
              EXPECT_TRUE(pMesh->SetVertexShaderConstants(pConstants));
              hold.spRoot->AttachChild(pMesh);
          }
@@ -113,7 +104,7 @@ const HoldCase CASES[] = {
      [] {
          auto* pConstants = new TsgShaderConstants;
          SharedHold hold = updatedFromRoot(pConstants);
-         TsgTriMesh* pMesh = triangle();
+         TsgTriMesh* pMesh = oneTriangle();
          EXPECT_TRUE(pMesh->SetVertexShaderConstants(pConstants));
          EXPECT_TRUE(pMesh->SetPixelShaderConstants(pConstants));
          hold.spRoot->AttachChild(pMesh);

@@ -27,18 +27,9 @@
 #include "engine/scene/tsg_dlod_node.h"
 #include "engine/scene/tsg_switch_node.h"
 #include "tests/engine/core/links/link_graph_links.h"
+#include "tests/engine/geometry/geometry_test_helpers.h"
 
 namespace {
-
-TsgTriMesh* triangle()
-{
-    auto* pV = new TsgSmartVector3fDataContainer;
-    pV->GetArray() = {TsgVector3f(0, 0, 0), TsgVector3f(1, 0, 0), TsgVector3f(0, 1, 0)};
-    auto* pI = new TsgSmartIntDataContainer;
-    pI->GetArray() = {0, 1, 2};
-    return new TsgTriMesh(3, pV, nullptr, nullptr, nullptr, 1, pI, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr);
-}
 
 // The objects of one case, by name, and every link each holds.
 struct Shape {
@@ -111,8 +102,8 @@ void controllerChain(Shape& s)
 // Effects e1 e2 on s1, a free e3.
 void effectChain(Shape& s)
 {
-    auto* pS1 = s.Make("s1", triangle());
-    s.Make("s2", triangle());
+    auto* pS1 = s.Make("s1", oneTriangle());
+    s.Make("s2", oneTriangle());
     pS1->AttachEffect(s.Make("e1", new TsgEffectModel));
     pS1->AttachEffect(s.Make("e2", new TsgEffectModel));
     s.Make("e3", new TsgEffectModel);
@@ -182,12 +173,12 @@ const Case CASES[] = {
      [](Shape& s) { return !s.Get<TsgIKController>("ik")->AddJoint(s.Get<TsgIKJoint>("J")); }},
     {"a mesh morphing into itself",
      [](Shape& s) {
-         s.Make("M", triangle())->AttachController(s.Make("morph", new TsgMorphKiroController));
+         s.Make("M", oneTriangle())->AttachController(s.Make("morph", new TsgMorphKiroController));
      },
      [](Shape& s) { return !s.Get<TsgMorphKiroController>("morph")->AddMorphTarget(s.Get<TsgTriMesh>("M")); }},
     {"a render state's morph into the mesh holding the state",
      [](Shape& s) {
-         auto* pM = s.Make("M", triangle());
+         auto* pM = s.Make("M", oneTriangle());
          auto* pState = s.Make("alpha", new TsgAlphaState);
          pM->SetRenderState(pState);
          pState->AttachController(s.Make("morph", new TsgMorphKiroController));
@@ -195,7 +186,7 @@ const Case CASES[] = {
      [](Shape& s) { return !s.Get<TsgMorphKiroController>("morph")->AddMorphTarget(s.Get<TsgTriMesh>("M")); }},
     {"a render state whose morph targets the mesh, set on the mesh",
      [](Shape& s) {
-         auto* pM = s.Make("M", triangle());
+         auto* pM = s.Make("M", oneTriangle());
          auto* pState = s.Make("alpha", new TsgAlphaState);
          auto* pMorph = s.Make("morph", new TsgMorphKiroController);
          pState->AttachController(pMorph);
@@ -212,20 +203,20 @@ const Case CASES[] = {
     {"a planar reflection holding an ancestor",
      [](Shape& s) {
          auto* pA = s.Make("A", new TsgNode);
-         s.Make("P", new TsgPlanarReflection(pA, triangle(), 0.5f));
+         s.Make("P", new TsgPlanarReflection(pA, oneTriangle(), 0.5f));
      },
      [](Shape& s) { return s.Get<TsgNode>("A")->AttachChild(s.Get<TsgPlanarReflection>("P")) == -1; }},
     {"a planar shadow holding an ancestor",
      [](Shape& s) {
          auto* pA = s.Make("A", new TsgNode);
-         s.Make("P", new TsgPlanarShadow(pA, triangle(), new TsgPointLight));
+         s.Make("P", new TsgPlanarShadow(pA, oneTriangle(), new TsgPointLight));
      },
      [](Shape& s) { return s.Get<TsgNode>("A")->AttachChild(s.Get<TsgPlanarShadow>("P")) == -1; }},
     {"a shadow cast by a shadow that the first one's caster would hold",
      [](Shape& s) {
          auto* pA = s.Make("A", new TsgNode);
-         auto* pS1 = s.Make("S1", new TsgPlanarShadow(pA, triangle(), new TsgPointLight));
-         s.Make("S2", new TsgPlanarShadow(pS1, triangle(), new TsgPointLight));
+         auto* pS1 = s.Make("S1", new TsgPlanarShadow(pA, oneTriangle(), new TsgPointLight));
+         s.Make("S2", new TsgPlanarShadow(pS1, oneTriangle(), new TsgPointLight));
      },
      [](Shape& s) { return s.Get<TsgNode>("A")->AttachChild(s.Get<TsgPlanarShadow>("S2")) == -1; }},
     // Effects.
@@ -247,13 +238,13 @@ const Case CASES[] = {
     // Typed slots: what a load resolves by class takes that class only.
     {"a node in a shader constant slot",
      [](Shape& s) {
-         s.Make("M", triangle());
+         s.Make("M", oneTriangle());
          s.Make("N", new TsgNode);
      },
      [](Shape& s) { return !s.Get<TsgTriMesh>("M")->SetVertexShaderConstants(s.Get<TsgNode>("N")); }},
     {"constants in a pixel shader slot",
      [](Shape& s) {
-         s.Make("M", triangle());
+         s.Make("M", oneTriangle());
          s.Make("K", new TsgShaderConstants);
      },
      [](Shape& s) { return !s.Get<TsgTriMesh>("M")->SetPixelShader(s.Get<TsgShaderConstants>("K")); }},
