@@ -91,10 +91,16 @@ std::string checked(const Shape& shape, int iHolder, int iTarget)
 {
     std::size_t uRead = 0;
     const bool bLoop = TsgWouldCloseLoop(shape.Get(iHolder), shape.Get(iTarget), &uRead);
-    const std::size_t uBound = 2 * std::min(shape.LinksAbove(iHolder), shape.LinksBelow(iTarget)) + 1;
+    const std::size_t uShorter = std::min(shape.LinksAbove(iHolder), shape.LinksBelow(iTarget));
+    const std::size_t uBound = 2 * uShorter + 1;
     const std::string sPair = std::to_string(iHolder) + " holding " + std::to_string(iTarget);
     if (bLoop != shape.Reaches(iTarget, iHolder)) {
         return sPair + (bLoop ? ": a loop where there is none" : ": a loop let through");
+    }
+    // Without a loop the shorter side is read to its end.
+    if (!bLoop && uRead < uShorter) {
+        return sPair + ": read " + std::to_string(uRead) + " links, fewer than the shorter side's " +
+               std::to_string(uShorter);
     }
     if (uRead > uBound) {
         return sPair + ": read " + std::to_string(uRead) + " links, bound " + std::to_string(uBound);
