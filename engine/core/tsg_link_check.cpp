@@ -69,6 +69,7 @@ public:
         }
         const TsgObject* pEnd = End{}(m_pLink);
         m_pLink = Next{}(m_pLink);
+        ++m_uRead;
         if (other.Found(pEnd)) {
             return Step::MET;
         }
@@ -79,11 +80,13 @@ public:
     }
 
     bool Found(const TsgObject* p) const { return m_aFound.Contains(p); }
+    std::size_t GetRead() const { return m_uRead; }
 
 private:
     FoundSet m_aFound;
     std::vector<const TsgObject*> m_apPending;
     const TsgHeldLink* m_pLink;  // the next link of the object being expanded
+    std::size_t m_uRead = 0;     // links taken so far
 };
 
 struct HoldersOf {
@@ -107,8 +110,11 @@ struct TargetEnd {
 
 }  // namespace
 
-bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget)
+bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget, std::size_t* puLinksRead)
 {
+    if (puLinksRead != nullptr) {
+        *puLinksRead = 0;
+    }
     if (pHolder == pTarget) {
         return true;
     }
@@ -126,6 +132,9 @@ bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget)
             step = down.Take(up);
         }
         if (step != Step::GOES_ON) {
+            if (puLinksRead != nullptr) {
+                *puLinksRead = up.GetRead() + down.GetRead();
+            }
             return step == Step::MET;
         }
     }

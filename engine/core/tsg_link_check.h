@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/tsg_object.h"
 
 // The rule every call that links keeps (children, controller and effect
@@ -17,7 +19,8 @@
 // and down from the target by turns of one link each and stops when either
 // side is done, so it takes at most twice the links above the holder (in a
 // tree, its depth) or below the target, whichever is fewer, plus one.
-bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget);
+// puLinksRead, when given, receives how many links the walk read: its cost.
+bool TsgWouldCloseLoop(const TsgObject* pHolder, const TsgObject* pTarget, std::size_t* puLinksRead = nullptr);
 
 // Whether a counted link of another object holds the object.
 inline bool TsgIsHeld(const TsgObject* pObject) { return pObject->GetFirstHolderLink() != nullptr; }

@@ -65,6 +65,13 @@ TEST(TsgDlodNode, DistanceChoosesTheFirstRangeHoldingIt)
         {"scale 2: 20 starts the second", {0, 10, 10, 100}, 2, 20, 1},
         {"scale 2: 150 is inside [20, 200)", {0, 10, 10, 100}, 2, 150, 1},
         {"scale 2: 200 is outside", {0, 10, 10, 100}, 2, 200, -1},
+        // A mirrored root: the ranges scale by the size of the scale.
+        {"scale -1: 5 is the first", {0, 10, 10, 100}, -1, 5, 0},
+        {"scale -1: 10 starts the second", {0, 10, 10, 100}, -1, 10, 1},
+        {"scale -1: 100 is outside", {0, 10, 10, 100}, -1, 100, -1},
+        {"scale -2: 10 is still the first", {0, 10, 10, 100}, -2, 10, 0},
+        {"scale -2: 150 is inside [20, 200)", {0, 10, 10, 100}, -2, 150, 1},
+        {"scale -2: 200 is outside", {0, 10, 10, 100}, -2, 200, -1},
         {"overlap goes to slot order", {0, 50, 20, 100}, 1, 30, 0},
         {"[-inf, inf) holds a near distance", {-INFINITY, INFINITY, 0, 10}, 1, 5, 0},
         {"[-inf, inf) holds distance 0", {-INFINITY, INFINITY, 0, 10}, 1, 0, 0},
@@ -99,25 +106,26 @@ TEST(TsgDlodNode, DistanceChoosesTheFirstRangeHoldingIt)
 }
 
 // Random ranges, ends from every kind (infinite, negative, 0, NaN, sizes),
-// and random distances: the slot chosen is the first whose world range
-// [scale x min, scale x max) holds the distance, as told without squares.
+// and random distances, under plain and mirrored scales: the slot chosen is
+// the first whose world range [|scale| x min, |scale| x max) holds the
+// distance, as told without squares.
 TEST(TsgDlodNode, RandomRangesChooseTheFirstHoldingTheDistance)
 {
     std::mt19937 rng(4145);
     const float aEnds[] = {-INFINITY, -50, -1, 0, 0.5f, 3, 10, 40, 200, INFINITY, NAN};
     std::uniform_int_distribution<int> end(0, static_cast<int>(std::size(aEnds)) - 1);
     std::uniform_real_distribution<float> distance(0.0f, 500.0f);
-    const float aScales[] = {0.5f, 1.0f, 2.0f};
+    const float aScales[] = {0.5f, 1.0f, 2.0f, -1.0f, -2.0f};
     int iChosen = 0;
-    for (int iCase = 0; iCase < 400; ++iCase) {
-        const float fScale = aScales[iCase % 3];
+    for (int iCase = 0; iCase < 700; ++iCase) {
+        const float fScale = aScales[static_cast<std::size_t>(iCase) % std::size(aScales)];
         const float afRanges[4] = {aEnds[end(rng)], aEnds[end(rng)], aEnds[end(rng)], aEnds[end(rng)]};
         const float fDistance = distance(rng);
         std::int32_t iExpected = -1;
         bool bNearAnEnd = false;
         for (int j = 1; j >= 0; --j) {
-            const double fMin = static_cast<double>(fScale) * afRanges[2 * j];
-            const double fMax = static_cast<double>(fScale) * afRanges[2 * j + 1];
+            const double fMin = std::fabs(static_cast<double>(fScale)) * afRanges[2 * j];
+            const double fMax = std::fabs(static_cast<double>(fScale)) * afRanges[2 * j + 1];
             for (double fEnd : {fMin, fMax}) {
                 bNearAnEnd = bNearAnEnd || std::fabs(fEnd - fDistance) < 1e-2;
             }
