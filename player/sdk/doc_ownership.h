@@ -10,8 +10,15 @@
 //
 // Every object that holds a part (its live object, each snapshot sharing it,
 // the recorder it was handed to) holds it once and lets go of it once, and
-// the last to let go frees it; a live object writes into a part only while
-// it alone holds it.
+// the last to let go frees it. A copy or restore writes into a part only
+// while the object alone holds it, and else takes a duplicate (take_part).
+// A part's own edits write into it wherever it is held, each recorded by
+// the part's recorder when one is attached: a snapshot sharing it then
+// reads it as it now is. One write besides goes into parts a snapshot may
+// share: a key track's preparation (AnimControllerC::prepare_ranges) writes
+// the tangents of its key objects, which its snapshots share, whenever a key
+// is added or changed through the track; under a recorder, prepare() records
+// each key first.
 //
 // A snapshot knows the live object it was taken from by get_origin(), an
 // identity never handed out twice, not by its address: the snapshot may
