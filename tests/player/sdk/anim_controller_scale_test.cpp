@@ -193,6 +193,8 @@ TEST(AnimControllerScale, HundredThousandKeysEvaluateAsAWalkOverAllKeys)
         // first few keys, none copies every key's time again (which, once a
         // key, would make the build quadratic).
         ASSERT_LE(track->times_copied(), uint64_t(kCopiesWhileShort)) << "after key " << i;
+        // And finds the key before where its time says, in a step or two.
+        ASSERT_LE(track->keys_stepped(), 2u * uint64_t(i + 1)) << "after key " << i;
     }
     track->prepare();
     ASSERT_EQ(track->get_key_count(), kKeys);
