@@ -3,7 +3,10 @@
 // differs from a decodable one in the one field the check reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,55 @@ TEST(Jp2Crafted, OnlyGreyRgbAndYccColourSpacesDecode)
         EXPECT_EQ(decode_jp2(file.data(), file.size(), image), c.decodes);
         EXPECT_EQ(image.m_aPixels.empty(), !c.decodes);
     }
+}
+
+// Seeded grids of tiles, one tile-part each in a random order, each left
+// whole or changed in one way: whole decodes to grey; with a tile-part
+// besides naming a tile past the count, the last running past the end, one
+// missing or one tile twice in place of another it fails.
+TEST(Jp2Crafted, SeededTileGridsDecodeOnlyWhole)
+{
+    enum Change { WHOLE, TILE_PAST_COUNT, PAST_THE_END, PART_MISSING, TILE_TWICE, CHANGES };
+    const std::uint16_t comps = 1;
+    const std::uint32_t part = tile_part_length(comps);
+    std::mt19937 rng(29);
+    int decoded = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int across = 1 + int(rng() % 3), down = 1 + int(rng() % 3);
+        const int tiles = across * down;
+        const Change change = tiles == 1 && (round % CHANGES == TILE_TWICE) ? WHOLE : Change(round % CHANGES);
+        std::vector<int> order(size_t(tiles), 0);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        const size_t changed = rng() % order.size();
+        // Besides every tile.
+        if (change == TILE_PAST_COUNT)
+            order.insert(order.begin() + std::ptrdiff_t(rng() % (order.size() + 1)), tiles + int(rng() % (65536 - tiles)));
+        if (change == TILE_TWICE)
+            order[changed] = order[(changed + 1) % order.size()];
+        if (change == PART_MISSING)
+            order.erase(order.begin() + std::ptrdiff_t(changed));
+        std::vector<std::uint32_t> lengths(order.size(), part);
+        // The last tile-part: what is left is it and the end marker.
+        if (change == PAST_THE_END)
+            lengths.back() = part + 3 + std::uint32_t(rng() % 2 ? rng() % 64 : rng());
+        Bytes code;
+        start(code, 8u * std::uint32_t(across), 8u * std::uint32_t(down), 8, 8, comps);
+        coding(code);
+        for (size_t k = 0; k < order.size(); ++k)
+            tile_part(code, std::uint16_t(order[k]), lengths[k], comps);
+        end(code);
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(across) + " x " +
+                     std::to_string(down) + " tiles, change " + std::to_string(change));
+        DecodedImage image;
+        const bool whole = change == WHOLE;
+        ASSERT_EQ(decode_jp2(code.data(), code.size(), image), whole);
+        if (whole) {
+            ++decoded;
+            ASSERT_EQ(image.m_aPixels, Bytes(size_t(64 * tiles * 3), 128));
+        }
+    }
+    EXPECT_GT(decoded, 50);
 }
 
 }  // namespace
