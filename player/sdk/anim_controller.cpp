@@ -49,8 +49,8 @@ float ease(float u, float a, float b)
     return 1.0f - k * (1.0f - u) * (1.0f - u) / b;
 }
 
-// The value over one segment, by the kind of its keys; `e` is the eased
-// share of the segment gone by.
+// The value over one segment, of the kind AnimKeyC::segment_between gives;
+// `e` is the eased share of the segment gone by.
 constexpr int COMPONENTS = AnimControllerC::MAX_COMPONENTS;
 
 // Step: the earlier key's value holds until the next key.
@@ -471,6 +471,8 @@ int AnimControllerC::index_of(const AnimKeyC* key) const
     return index < n && m_aKeys[size_t(index)] == key ? index : -1;
 }
 
+// The one place a live object writes into parts its snapshots may share
+// (see doc_ownership.h): the tangents of the key objects.
 void AnimControllerC::prepare_ranges(const KeyRange* ranges, int range_count)
 {
     const int n = key_count();
@@ -640,16 +642,15 @@ void AnimControllerC::evaluate(float out[MAX_COMPONENTS], int time) const
         float p1[MAX_COMPONENTS];
         keys.values_of(i - 1, p0);
         keys.values_of(i, p1);
-        const int flags0 = keys.flag_bits(i - 1);
-        if (flags0 & AnimKeyC::FLAG_STEP) {
+        const AnimKeyC::Segment segment = AnimKeyC::segment_between(keys.flag_bits(i - 1), keys.flag_bits(i));
+        if (segment == AnimKeyC::Segment::STEP) {
             step_segment(p0, out);
             return;
         }
         const int64_t t0 = keys.time(i - 1);
         const float u = static_cast<float>(t - t0) / static_cast<float>(static_cast<int64_t>(keys.time(i)) - t0);
         const float e = ease(u, keys.ease_out(i - 1), keys.ease_in(i));
-        const int flags1 = keys.flag_bits(i);
-        if ((flags0 & AnimKeyC::FLAG_LINEAR) && (flags1 & (AnimKeyC::FLAG_LINEAR | AnimKeyC::FLAG_STEP))) {
+        if (segment == AnimKeyC::Segment::LINEAR) {
             linear_segment(p0, p1, e, out);
             return;
         }

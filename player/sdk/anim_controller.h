@@ -104,6 +104,10 @@ public:
     // record names): each is a pass over the keys, which a drag that moves
     // one key at a time never needs.
     uint64_t times_copied() const { return m_oIndex.times_copied(); }
+    // The steps taken to find keys changed through their objects since the
+    // times were copied: one a key that kept its place, not one a key of
+    // the track.
+    uint64_t keys_stepped() const { return m_oIndex.keys_stepped(); }
 
 private:
     class LoadRulesC;

@@ -24,6 +24,22 @@ public:
         FLAG_STEP = 8,
         FLAG_FILE = 16,
     };
+    // How the segment from a key to the next runs, by their flag bits: step
+    // over linear over smooth. A step key holds its value to the next key;
+    // else a linear key before a linear or step key runs straight; else the
+    // segment is the cubic along the two keys' tangents.
+    enum class Segment { STEP, LINEAR, SMOOTH };
+    static Segment segment_between(int flags, int next_flags)
+    {
+        if (flags & FLAG_STEP)
+            return Segment::STEP;
+        if ((flags & FLAG_LINEAR) && (next_flags & (FLAG_LINEAR | FLAG_STEP)))
+            return Segment::LINEAR;
+        return Segment::SMOOTH;
+    }
+    // Whether preparation makes a key's tangents by the smooth rules: its
+    // smooth bit, whatever other bits it has.
+    static bool is_smooth(int flags) { return (flags & FLAG_SMOOTH) != 0; }
 
     AnimKeyC() = default;
     AnimKeyC(int time, int flags) : m_iFlags(flags), m_iTime(time) {}

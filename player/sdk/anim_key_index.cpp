@@ -49,6 +49,7 @@ int AnimKeyIndexC::TimesC::index_near(int32_t time, const AnimKeyC* key, const K
         const bool before = d < place;
         if (!after && !before)
             break;
+        ++stepped;
         if (after && keys[index_at_place(place + d)] == key)
             return static_cast<int>(index_at_place(place + d));
         if (before && keys[index_at_place(place - 1 - d)] == key)

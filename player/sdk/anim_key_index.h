@@ -52,6 +52,9 @@ public:
     // current copies only.
     int first_at(int32_t time) const { return m_oTimes.first_at(time); }
     uint64_t times_copied() const { return m_iTimesCopied; }
+    // The steps the searches for keys changed through their objects took,
+    // each over a pair of keys: one for a key that kept its place.
+    uint64_t keys_stepped() const { return m_oTimes.stepped; }
 
     // Copies every key's time, and its record when `count` is 0 to 4 and
     // every key is a value key of that count; the keys tell this index's
@@ -115,6 +118,7 @@ private:
     struct TimesC {
         std::vector<int32_t> at;
         size_t descents = 0;
+        mutable uint64_t stepped = 0;
 
         size_t size() const { return at.size(); }
         const int32_t* data() const { return at.data(); }

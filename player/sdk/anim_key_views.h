@@ -28,8 +28,6 @@ inline int key_time(const AnimKeyC* key)
     return value_key ? value_key->get_time() : key->get_time();
 }
 
-inline bool is_smooth(const FloatAnimKeyC* key) { return key && (key->get_flags() & AnimKeyC::FLAG_SMOOTH); }
-
 inline bool repeats(int mode) { return mode == AnimControllerC::MODE_REPEAT || mode == AnimControllerC::MODE_CYCLE; }
 
 // Values of a key, padded with zeros to four components; a key of another
@@ -48,7 +46,11 @@ struct AnimControllerC::ObjectViewC {
     AnimKeyC* const* keys;
 
     FloatAnimKeyC& key(int i) const { return *anim_track::as_float_key(keys[i]); }
-    bool smooth(int i) const { return anim_track::is_smooth(anim_track::as_float_key(keys[i])); }
+    bool smooth(int i) const
+    {
+        const FloatAnimKeyC* k = anim_track::as_float_key(keys[i]);
+        return k && AnimKeyC::is_smooth(k->get_flags());
+    }
     bool value_key(int i) const { return anim_track::as_float_key(keys[i]) != nullptr; }
     int time(int i) const { return keys[i]->get_time(); }
     int flag_bits(int i) const { return keys[i]->get_flags(); }
@@ -101,7 +103,7 @@ struct AnimControllerC::PackedViewC {
     {
         return anim_track::PackedKeyC<N>{fields(i), shape + 3u * size_t(i), times[size_t(i)], flag_bits(i)};
     }
-    bool smooth(int i) const { return (flag_bits(i) & AnimKeyC::FLAG_SMOOTH) != 0; }
+    bool smooth(int i) const { return AnimKeyC::is_smooth(flag_bits(i)); }
     bool value_key(int) const { return true; }
     int time(int i) const { return times[size_t(i)]; }
     int flag_bits(int i) const
@@ -147,7 +149,7 @@ int AnimControllerC::PackedViewC<N>::middle_run(int i, int last) const
         const int64_t tx = key_times[size_t(i) + 1];
         uint32_t flags;
         std::memcpy(&flags, at + 3 * N + 2, sizeof flags);
-        if (flags & AnimKeyC::FLAG_SMOOTH) {
+        if (AnimKeyC::is_smooth(static_cast<int>(flags))) {
             if (!(tp < tc && tc < tx))
                 return i;
             const float* s = key_shape + 3u * size_t(i);

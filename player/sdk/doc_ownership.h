@@ -10,8 +10,15 @@
 //
 // Every object that holds a part (its live object, each snapshot sharing it,
 // the recorder it was handed to) holds it once and lets go of it once, and
-// the last to let go frees it; a live object writes into a part only while
-// it alone holds it.
+// the last to let go frees it. A copy or restore writes into a part only
+// while the object alone holds it, and else takes a duplicate (take_part).
+// A part's own edits write into it wherever it is held, each recorded by
+// the part's recorder when one is attached: a snapshot sharing it then
+// reads it as it now is. One write besides goes into parts a snapshot may
+// share: a key track's preparation (AnimControllerC::prepare_ranges) writes
+// the tangents of its key objects, which its snapshots share, whenever a key
+// is added or changed through the track; under a recorder, prepare() records
+// each key first.
 //
 // A snapshot knows the live object it was taken from by get_origin(), an
 // identity never handed out twice, not by its address: the snapshot may
@@ -122,31 +129,37 @@ public:
     template <typename T>
     PartSetC(T* const* first, size_t count)
     {
-        size_t size = 8;
-        m_iShift = 61;
-        while (size < 2 * count) {
-            size *= 2;
-            --m_iShift;
-        }
+        // 2^bits slots, at least twice the parts; the bound keeps the shift
+        // a shift whatever the count.
+        int bits = 3;
+        while (bits < 62 && (size_t{1} << bits) < 2 * count)
+            ++bits;
+        const size_t size = size_t{1} << bits;
+        m_iShift = 64 - bits;
         if (count > 0)
             m_aSlots.assign(size, nullptr);
         m_iMask = size - 1;
         for (size_t i = 0; i < count; ++i)
             add(first[i]);
     }
+    // At most half full, a search meets the part or an empty slot within a
+    // few slots; it reads no slot twice, full or not.
     bool holds(const void* part) const
     {
         if (!part)
             return m_bNull;
-        if (m_aSlots.empty())
-            return false;
-        for (size_t at = slot_of(part);; at = (at + 1) & m_iMask) {
+        size_t at = slot_of(part);
+        for (size_t left = m_aSlots.size(); left > 0; --left, at = (at + 1) & m_iMask) {
+            ++m_iProbes;
             if (m_aSlots[at] == part)
                 return true;
             if (!m_aSlots[at])
                 return false;
         }
+        return false;
     }
+    // The slots holds() has read: the work of the searches.
+    size_t probes() const { return m_iProbes; }
 
 private:
     size_t slot_of(const void* part) const
@@ -170,6 +183,7 @@ private:
     size_t m_iMask = 0;
     int m_iShift = 61;
     bool m_bNull = false;
+    mutable size_t m_iProbes = 0;
 };
 
 }  // namespace detail

@@ -174,6 +174,8 @@ float reference_value(const AnimControllerC& track, int time)
 TEST(AnimControllerScale, HundredThousandKeysEvaluateAsAWalkOverAllKeys)
 {
     constexpr int kKeys = 100000;
+    // A track this short is prepared and copied whole at every add.
+    constexpr int kCopiesWhileShort = 64;
     Owned<AnimControllerC> track(AnimControllerC::create(AnimControllerC::TYPE_FLOAT));
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> value(-100.0f, 100.0f);
@@ -187,6 +189,12 @@ TEST(AnimControllerScale, HundredThousandKeysEvaluateAsAWalkOverAllKeys)
         key->set_value(&v);
         const int p = percent(rng);
         key->set_flags(p < 50 ? AnimKeyC::FLAG_SMOOTH : p < 90 ? AnimKeyC::FLAG_LINEAR : AnimKeyC::FLAG_STEP);
+        // Each add catches up with the setters on the key before: past the
+        // first few keys, none copies every key's time again (which, once a
+        // key, would make the build quadratic).
+        ASSERT_LE(track->times_copied(), uint64_t(kCopiesWhileShort)) << "after key " << i;
+        // And finds the key before where its time says, in a step or two.
+        ASSERT_LE(track->keys_stepped(), 2u * uint64_t(i + 1)) << "after key " << i;
     }
     track->prepare();
     ASSERT_EQ(track->get_key_count(), kKeys);

@@ -9,6 +9,7 @@
 #include "player/sdk/anim_key.h"
 #include "player/sdk/color.h"
 #include "player/sdk/vec2f.h"
+#include "chunk_fixture.h"
 #include "track_builder.h"
 
 namespace {
@@ -413,6 +414,43 @@ TEST(AnimController, CopyDuplicatesKeysAndRestoreSharesThem)
     float value = 0.0f;
     track->get_float(value, 100);
     EXPECT_EQ(value, 10.0f);
+}
+
+// A segment's kind by its two keys' flags, step over linear over smooth,
+// whatever other bits they carry: from 0 to 10 over 100 ticks, at 25 a step
+// holds 0, a line gives 2.5, and the cubic (tangents 0 for keys without the
+// smooth bit) neither. In the key objects' form and in a loaded track's
+// packed form alike.
+TEST(AnimController, ASegmentIsStepThenLinearThenSmoothWhateverOtherBitsItsKeysCarry)
+{
+    constexpr int STEP = AnimKeyC::FLAG_STEP, LINEAR = AnimKeyC::FLAG_LINEAR, SMOOTH = AnimKeyC::FLAG_SMOOTH;
+    enum Kind { HOLDS, STRAIGHT, CUBIC };
+    const struct {
+        int first, second;
+        Kind kind;
+    } cases[] = {
+        {STEP | LINEAR, LINEAR, HOLDS},   {STEP | SMOOTH, SMOOTH, HOLDS},     {STEP | LINEAR | SMOOTH, 0, HOLDS},
+        {LINEAR | SMOOTH, LINEAR, STRAIGHT}, {LINEAR, STEP | SMOOTH, STRAIGHT}, {LINEAR, STEP, STRAIGHT},
+        {LINEAR, SMOOTH, CUBIC},          {LINEAR, 0, CUBIC},                {SMOOTH, LINEAR, CUBIC},
+        {0, LINEAR, CUBIC},               {0, 0, CUBIC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        const auto track = make_track(AnimControllerC::TYPE_FLOAT,
+                                      {{0, {0.0f}, c.first}, {100, {10.0f}, c.second}, {200, {10.0f}, c.second}});
+        Owned<AnimControllerC> loaded(new AnimControllerC());
+        ASSERT_EQ(load_document(save_document(track.get()), loaded.get()), CHUNK_OK);
+        for (const AnimControllerC* form : {track.get(), loaded.get()}) {
+            float v = -1.0f;
+            form->get_float(v, 25);
+            if (c.kind == HOLDS)
+                EXPECT_EQ(v, 0.0f);
+            else if (c.kind == STRAIGHT)
+                EXPECT_FLOAT_EQ(v, 2.5f);
+            else
+                EXPECT_TRUE(v != 0.0f && std::fabs(v - 2.5f) > 0.01f) << v;
+        }
+    }
 }
 
 }  // namespace

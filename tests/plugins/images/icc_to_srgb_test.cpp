@@ -191,3 +191,86 @@ TEST(IccToSrgb, CurvesOutsideTheUnitRangeAreHeldToIt)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace icc_profiles;
+
+// A tag's stated size is all of it that is its: a curve or XYZ tag stated
+// shorter than its type's fixed fields fails, even where the bytes after it
+// (the next tag's) would complete it.
+TEST(IccToSrgb, ATagStatedShorterThanItsFieldsIsRefused)
+{
+    const Bytes curve_head = {'c', 'u', 'r', 'v', 0, 0, 0, 0};  // no point count
+    const Bytes para_head = {'p', 'a', 'r', 'a', 0, 0, 0, 0};   // no kind
+    const Bytes xyz_head = {'X', 'Y', 'Z', ' ', 0, 0, 0, 0};    // no X, Y, Z
+    // Zeros after a short tag: a count of no points, parametric kind 0 with
+    // gamma 0 or an XYZ of 0, 0, 0 to a read past its end.
+    const Tag zeros = {"desc", Bytes(24, 0)};
+    std::vector<Tag> short_blue = {srgb_colorants()[0], srgb_colorants()[1], {"bXYZ", xyz_head}, zeros};
+    const struct {
+        const char* what;
+        Bytes profile;
+        bool read;
+    } cases[] = {
+        {"a grey curve of no points", profile("mntr", "GRAY", {{"kTRC", curve({})}, zeros}), true},
+        {"a grey curve of 8 bytes", profile("mntr", "GRAY", {{"kTRC", curve_head}, zeros}), false},
+        {"a grey parametric curve of 8 bytes", profile("mntr", "GRAY", {{"kTRC", para_head}, zeros}), false},
+        {"a grey curve of 8 bytes last in the profile", profile("mntr", "GRAY", {{"kTRC", curve_head}}), false},
+        {"the blue colorant whole", rgb_profile(curve({})), true},
+        {"a blue colorant of 8 bytes", profile("mntr", "RGB ", with_curves(short_blue, curve({}))), false},
+        {"a blue colorant of 8 bytes last in the profile",
+         profile("mntr", "RGB ",
+                 {{"rTRC", curve({})}, {"gTRC", curve({})}, {"bTRC", curve({})}, srgb_colorants()[0],
+                  srgb_colorants()[1], {"bXYZ", xyz_head}}),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IccToSrgb conversion;
+        EXPECT_EQ(conversion.read(c.profile.data(), c.profile.size()), c.read);
+        EXPECT_EQ(conversion.channels(), c.read ? (std::memcmp(c.profile.data() + 16, "GRAY", 4) == 0 ? 1 : 3) : 0);
+    }
+}
+
+// Values worked by hand (D50-relative matrices to 4 places; sRGB's curve
+// rounded to bytes).
+TEST(IccToSrgb, CurvesThatLeaveTheUnitRangeOrOffsetItConvertAsWorkedByHand)
+{
+    // Wider primaries than sRGB's: linear sRGB red = 1.3981 R - 0.3982 G,
+    // green = G, blue = -0.0429 G + 1.0426 B (to 4 places). The curve
+    // y = (2x)^1 doubles: for (100, 200, 0) R = 0.7843 and G = 1.5686,
+    // held to 1. Red 1.3981 x 0.7843 - 0.3982 x 1 = 0.6983, 218 in sRGB
+    // (with G unheld 0.4718, 183); green 1, 255; blue below 0, 0.
+    const std::vector<Tag> wide = {{"rXYZ", xyz(0.6097, 0.3111, 0.0195)},
+                                   {"gXYZ", xyz(0.2053, 0.6257, 0.0609)},
+                                   {"bXYZ", xyz(0.1492, 0.0632, 0.7446)}};
+    const Bytes doubling = profile("mntr", "RGB ", with_curves(wide, parametric(1, {1.0, 2.0, 0.0})));
+    // Kind 4 with g 1, a 1, b 0, c 1, d 0.5, e 0.1, f 0.05: below 0.5
+    // y = x + 0.05, from there y = x + 0.1. 50: 0.1961 + 0.05 = 0.2461, 136
+    // (without f 122); 100: 0.3922 + 0.05 = 0.4422, 177 (168); 200: 0.7843 +
+    // 0.1 = 0.8843, 242 (229).
+    const Bytes offset = grey_profile(parametric(4, {1.0, 1.0, 0.0, 1.0, 0.5, 0.1, 0.05}));
+    const struct {
+        const char* what;
+        Bytes profile;
+        std::vector<Pixel> pixels;
+    } cases[] = {
+        {"a doubling curve under wide primaries", doubling, {{{100, 200, 0}, {218, 255, 0}}, {{0, 0, 0}, {0, 0, 0}}}},
+        {"kind 4 with its offsets", offset,
+         {{{50}, {136, 136, 136}}, {{100}, {177, 177, 177}}, {{200}, {242, 242, 242}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IccToSrgb conversion;
+        ASSERT_TRUE(conversion.read(c.profile.data(), c.profile.size()));
+        for (const Pixel& p : c.pixels) {
+            std::uint8_t out[3] = {};
+            conversion.convert(p.in, out);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out[k], p.out[k], 1) << p.in[0] << " " << p.in[1] << " " << p.in[2] << " channel " << k;
+        }
+    }
+}
+
+}  // namespace
