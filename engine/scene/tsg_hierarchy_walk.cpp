@@ -1,5 +1,6 @@
 #include "engine/scene/tsg_hierarchy_walk.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "engine/scene/tsg_convex_region.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_portal.h"
+#include "platform/debug_output.h"
 
 // The walk reads and sets the spatials' walk marks and calls the nodes'
 // protected steps.
@@ -50,6 +52,8 @@ struct Buffers {
 };
 
 thread_local int t_iNesting = 0;
+// Whether the outermost walk running has said it went past MAX_NESTED.
+thread_local bool t_bToldNesting = false;
 thread_local std::uint32_t t_uSerial = 0;
 thread_local std::uint64_t t_uEntered = 0;
 
@@ -358,7 +362,19 @@ namespace TsgHierarchyWalk {
 
 bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
 {
-    if (pRoot == nullptr || t_iNesting >= MAX_NESTED) {
+    if (pRoot == nullptr) {
+        return false;
+    }
+    if (t_iNesting >= MAX_NESTED) {
+        // Said once per outermost walk, however many holds lie deeper.
+        if (!t_bToldNesting) {
+            t_bToldNesting = true;
+            char sMessage[160];
+            std::snprintf(sMessage, sizeof(sMessage),
+                          "Walks nested %d deep (multi-pass nodes holding each other): what lies deeper is left out.\n",
+                          MAX_NESTED);
+            OutputDebugStringA(sMessage);
+        }
         return false;
     }
     if (pass.m_eKind == TsgWalkPass::DRAW) {
@@ -371,7 +387,12 @@ bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
     TsgSmartPointer<TsgSpatial> spKeep = pRoot;
     struct Nesting {
         Nesting() { ++t_iNesting; }
-        ~Nesting() { --t_iNesting; }
+        ~Nesting()
+        {
+            if (--t_iNesting == 0) {
+                t_bToldNesting = false;
+            }
+        }
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
     };

@@ -39,7 +39,9 @@ struct TsgRenderStateStacks;
 // held subtree, a billboard places its children when drawn): a spatial
 // that a walk of the same pass is inside is never entered again, so a link
 // that leads back ends there, and walks nest at most MAX_NESTED deep (a
-// chain of multi-pass nodes each holding the next).
+// chain of multi-pass nodes each holding the next): a deeper one is not
+// run, and the outermost walk says so once on the debug output, as a load
+// says what it refused.
 class TsgWalkPass {
 public:
     enum Kind : std::uint8_t { UPDATE, PLACE, PREPROCESS, POSTPROCESS, STATES, DRAW, PICK, FIND, COLLECT, VISIT };
