@@ -139,6 +139,17 @@ TEST(TsgRendererBase, ConstantValuesOfTheEngineTypes)
     renderer.AttachCamera(nullptr, spPrevious);
 }
 
+// What both release calls over the subtree release: shaders counted,
+// textures in order.
+void expectReleased(TsgSpatial* pSubtree, int iShaders, const std::vector<TsgObject*>& aTextures)
+{
+    BaseRenderer renderer;
+    renderer.ReleaseAllShaderPrograms(pSubtree);
+    EXPECT_EQ(renderer.Count("ReleaseShader"), iShaders);
+    renderer.ReleaseAllTextures(pSubtree);
+    EXPECT_EQ(renderer.m_aReleasedTextures, aTextures);
+}
+
 TEST(TsgRendererBase, ReleaseWalksReachEveryGeometryAndTexture)
 {
     TsgSmartPointer<TsgNode> spRoot = new TsgNode;
@@ -158,11 +169,7 @@ TEST(TsgRendererBase, ReleaseWalksReachEveryGeometryAndTexture)
     pTextures->SetTexture(0, pT0);
     pTextures->SetTexture(3, pT3);
     spInner->SetRenderState(pTextures);
-    BaseRenderer renderer;
-    renderer.ReleaseAllShaderPrograms(spRoot.Get());
-    EXPECT_EQ(renderer.Count("ReleaseShader"), 2);
-    renderer.ReleaseAllTextures(spRoot.Get());
-    EXPECT_EQ(renderer.m_aReleasedTextures, (std::vector<TsgObject*>{pT0, pT3}));
+    expectReleased(spRoot.Get(), 2, {pT0, pT3});
 }
 
 TEST(TsgRendererBase, ReleaseWalksTakeAMillionLevelsAndASharedChildOnce)
@@ -189,14 +196,9 @@ TEST(TsgRendererBase, ReleaseWalksTakeAMillionLevelsAndASharedChildOnce)
     auto* pTexture = new TsgTexture;
     pTextures->SetTexture(0, pTexture);
     pMesh->SetRenderState(pTextures);
-    BaseRenderer renderer;
-    renderer.ReleaseAllShaderPrograms(spRoot.Get());
-    EXPECT_EQ(renderer.Count("ReleaseShader"), 1);
-    renderer.ReleaseAllTextures(spRoot.Get());
-    EXPECT_EQ(renderer.m_aReleasedTextures, (std::vector<TsgObject*>{pTexture}));
+    expectReleased(spRoot.Get(), 1, {pTexture});
     // From inside the chain too.
-    renderer.ReleaseAllShaderPrograms(pHalfway);
-    EXPECT_EQ(renderer.Count("ReleaseShader"), 2);
+    expectReleased(pHalfway, 1, {pTexture});
     pNode->DetachChild(pMesh);
 }
 
