@@ -8,7 +8,9 @@
 // chains, the multi-pass nodes' holds, IK lists, morph targets, shader
 // slots): a counted link is refused when it would close a loop of counted
 // links of any kind, or give a sole target (a link of a controller or
-// effect chain) a second holder; a refused call changes nothing. Both are
+// effect chain; a child, whose one slot the parent it names decides,
+// engine/scene/tsg_hierarchy_walk.h) a second holder; a refused call
+// changes nothing. Both are
 // read from the lists of held links every object keeps
 // (engine/core/tsg_held_pointer.h), not from parent or owner fields, so
 // every holder is seen: a child's second slot, a chain whose owner was

@@ -12,7 +12,11 @@
 // The rule it keeps (stated here alone; the source says how the walk
 // keeps it):
 // - No plain link is kept, no loop of kept counted links is made, and no
-//   sole target has two holders.
+//   sole target has two holders. Sole targets are children and the links
+//   of controller and effect chains: one holder each, as the linking calls
+//   keep them (engine/scene/tsg_hierarchy_walk.h for children), so a child
+//   the calls gave a slot keeps that slot and its parent through a save
+//   and a load.
 // - A counted link goes only when keeping it would close a loop of kept
 //   counted links or give its sole target a second holder. Of a loop a
 //   data link goes only when every link of it is one, so a geometry keeps

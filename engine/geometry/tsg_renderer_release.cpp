@@ -4,23 +4,18 @@
 #include "engine/render/tsg_renderer.h"
 #include "engine/render/tsg_shader_constants.h"
 #include "engine/render/tsg_texture_state.h"
-#include "engine/scene/tsg_node.h"
+#include "engine/scene/tsg_hierarchy_walk.h"
 
 namespace {
 
+// Each spatial of the subtree once, by the one walk: every child a node
+// lists, at any depth.
 template <class Visit>
 void walk(TsgSpatial* pSpatial, Visit& visit)
 {
-    if (pSpatial == nullptr) {
-        return;
-    }
-    visit(pSpatial);
-    if (auto* pNode = TsgObject::CastTo<TsgNode>(pSpatial)) {
-        for (std::int32_t i = 0; i < pNode->GetQuantity(); ++i) {
-            TsgSmartPointer<TsgSpatial> spChild = pNode->GetChild(i);
-            walk(spChild.Get(), visit);
-        }
-    }
+    TsgWalkPass pass(TsgWalkPass::VISIT);
+    pass.m_visit = visit;
+    TsgHierarchyWalk::Run(pass, pSpatial);
 }
 
 }  // namespace

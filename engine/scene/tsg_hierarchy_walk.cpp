@@ -1,7 +1,9 @@
 #include "engine/scene/tsg_hierarchy_walk.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_chain_walk.h"
@@ -11,6 +13,7 @@
 #include "engine/scene/tsg_convex_region.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_portal.h"
+#include "platform/debug_output.h"
 
 // The walk reads and sets the spatials' walk marks and calls the nodes'
 // protected steps.
@@ -44,9 +47,13 @@ struct Frame {
 struct Buffers {
     std::vector<Frame> m_aFrames;
     std::vector<Entry> m_aEntries;
+    // What a collection by name listed so far.
+    std::unordered_set<const TsgObject*> m_kListed;
 };
 
 thread_local int t_iNesting = 0;
+// Whether the outermost walk running has said it went past MAX_NESTED.
+thread_local bool t_bToldNesting = false;
 thread_local std::uint32_t t_uSerial = 0;
 thread_local std::uint64_t t_uEntered = 0;
 
@@ -74,11 +81,14 @@ void runControllers(TsgSpatial* p, std::int32_t iMode, float fTime)
 class Walk {
 public:
     Walk(TsgWalkPass& pass, Buffers& buffers, std::uint32_t uSerial)
-        : m_pass(pass), m_aFrames(buffers.m_aFrames), m_aEntries(buffers.m_aEntries), m_uSerial(uSerial),
-          m_uBit(static_cast<std::uint16_t>(1u << pass.m_eKind))
+        : m_pass(pass), m_aFrames(buffers.m_aFrames), m_aEntries(buffers.m_aEntries), m_kListed(buffers.m_kListed),
+          m_uSerial(uSerial), m_uBit(static_cast<std::uint16_t>(1u << pass.m_eKind))
     {
         m_aFrames.clear();
         m_aEntries.clear();
+        if (pass.m_eKind == TsgWalkPass::COLLECT) {
+            m_kListed.clear();
+        }
     }
     ~Walk()
     {
@@ -207,13 +217,16 @@ private:
             m_pass.m_pFound = pNode != nullptr ? p->TsgSpatial::FindByName(m_pass.m_sName) : p->FindByName(m_pass.m_sName);
             m_bStop = m_pass.m_pFound != nullptr;
             return true;
-        case TsgWalkPass::COLLECT:
+        case TsgWalkPass::COLLECT: {
+            const std::size_t uFrom = m_pass.m_pCollected->size();
             if (pNode != nullptr) {
                 p->TsgSpatial::CollectByName(m_pass.m_sName, *m_pass.m_pCollected);
             } else {
                 p->CollectByName(m_pass.m_sName, *m_pass.m_pCollected);
             }
+            KeepFirstListed(uFrom);
             return true;
+        }
         case TsgWalkPass::VISIT:
             if (m_pass.m_visit) {
                 m_pass.m_visit(p);
@@ -251,6 +264,22 @@ private:
             p->Draw(m_pass.m_pRenderer);
         }
         return true;
+    }
+
+    // Of what a step of a collection added from uFrom on, keeps in order
+    // what the collection has not listed yet: an object reached twice (a
+    // child that is a mirror too, a state two spatials share, what a nested
+    // search of a linked node found) is listed where it was met first.
+    void KeepFirstListed(std::size_t uFrom)
+    {
+        std::vector<TsgObject*>& aFound = *m_pass.m_pCollected;
+        std::size_t uTo = uFrom;
+        for (std::size_t i = uFrom; i < aFound.size(); ++i) {
+            if (m_kListed.insert(aFound[i]).second) {
+                aFound[uTo++] = aFound[i];
+            }
+        }
+        aFound.resize(uTo);
     }
 
     void Leave(std::size_t uTop)
@@ -307,7 +336,9 @@ private:
             break;
         case TsgWalkPass::COLLECT:
             if (pNode != nullptr) {
+                const std::size_t uFrom = m_pass.m_pCollected->size();
                 pNode->CollectInLinked(m_pass.m_sName, *m_pass.m_pCollected);
+                KeepFirstListed(uFrom);
             }
             break;
         default:
@@ -319,6 +350,7 @@ private:
     TsgWalkPass& m_pass;
     std::vector<Frame>& m_aFrames;
     std::vector<Entry>& m_aEntries;
+    std::unordered_set<const TsgObject*>& m_kListed;
     std::uint32_t m_uSerial;
     std::uint16_t m_uBit;
     bool m_bStop = false;
@@ -330,7 +362,19 @@ namespace TsgHierarchyWalk {
 
 bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
 {
-    if (pRoot == nullptr || t_iNesting >= MAX_NESTED) {
+    if (pRoot == nullptr) {
+        return false;
+    }
+    if (t_iNesting >= MAX_NESTED) {
+        // Said once per outermost walk, however many holds lie deeper.
+        if (!t_bToldNesting) {
+            t_bToldNesting = true;
+            char sMessage[160];
+            std::snprintf(sMessage, sizeof(sMessage),
+                          "Walks nested %d deep (multi-pass nodes holding each other): what lies deeper is left out.\n",
+                          MAX_NESTED);
+            OutputDebugStringA(sMessage);
+        }
         return false;
     }
     if (pass.m_eKind == TsgWalkPass::DRAW) {
@@ -343,7 +387,12 @@ bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
     TsgSmartPointer<TsgSpatial> spKeep = pRoot;
     struct Nesting {
         Nesting() { ++t_iNesting; }
-        ~Nesting() { --t_iNesting; }
+        ~Nesting()
+        {
+            if (--t_iNesting == 0) {
+                t_bToldNesting = false;
+            }
+        }
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
     };

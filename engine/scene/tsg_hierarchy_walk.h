@@ -20,16 +20,28 @@ struct TsgRenderStateStacks;
 // a chain of any depth is walked whole.
 //
 // A node hands a pass on to the spatials it lists (TsgNode::PassOn). A
-// child is entered only from the node it names as its parent, and each
-// spatial at most once per walk, so a child held in a second slot, or by a
-// second node, is updated, drawn and run once per pass; diamonds cost what
-// their nodes do. A spatial reached otherwise (a room through a portal,
-// the room the eye is in) is entered once per walk as well.
+// child has one slot of one node, and names that node as its parent: the
+// calls that link children refuse a spatial a slot lists already (the
+// node's IsListed), and a load keeps one holder of a child and refuses the
+// others (children are sole targets, engine/core/tsg_link_plan.h). So the
+// parent a pass enters a child from is the one node that lists it, the one
+// a detach from any other node leaves it, and the one a save writes and a
+// load gives back. A child is entered only from the node it names, and
+// each spatial at most once per walk, so a shape built past the calls (a
+// child in two slots) is still updated, drawn and run once per pass, and
+// diamonds cost what their nodes do. A spatial reached otherwise (a room
+// through a portal, the room the eye is in) is entered once per walk too.
+// A collection by name (COLLECT) lists each object once, where the walk
+// met it first, however many spatials, slots or links reach it (a child
+// that is also a mirror, a receiver or a caster; a state two spatials
+// share); a search (FIND) answers the first match in the same order.
 // A walk may start inside another one's visit (a multi-pass node draws its
 // held subtree, a billboard places its children when drawn): a spatial
 // that a walk of the same pass is inside is never entered again, so a link
 // that leads back ends there, and walks nest at most MAX_NESTED deep (a
-// chain of multi-pass nodes each holding the next).
+// chain of multi-pass nodes each holding the next): a deeper one is not
+// run, and the outermost walk says so once on the debug output, as a load
+// says what it refused.
 class TsgWalkPass {
 public:
     enum Kind : std::uint8_t { UPDATE, PLACE, PREPROCESS, POSTPROCESS, STATES, DRAW, PICK, FIND, COLLECT, VISIT };

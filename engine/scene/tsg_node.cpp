@@ -293,9 +293,11 @@ std::size_t TsgNode::FirstEmptySlot()
     return m_uScanFrom;
 }
 
+bool TsgNode::MayList(const TsgSpatial* pChild) { return !IsListed(pChild) && !WouldCloseLoop(pChild); }
+
 std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
 {
-    if (pChild == nullptr || WouldCloseLoop(pChild)) {
+    if (pChild == nullptr || !MayList(pChild)) {
         return -1;
     }
     const std::size_t uSlot = FirstEmptySlot();
@@ -317,14 +319,20 @@ std::int32_t TsgNode::AttachChild(TsgSpatial* pChild)
 
 TsgSmartPointer<TsgSpatial> TsgNode::SetChild(std::int32_t iIndex, TsgSpatial* pChild)
 {
-    if (iIndex < 0 || (pChild != nullptr && WouldCloseLoop(pChild))) {
+    if (iIndex < 0) {
+        return {};
+    }
+    if (iIndex < GetQuantity() && m_aspChildren[static_cast<std::size_t>(iIndex)] == pChild) {
+        return pChild;
+    }
+    if (pChild != nullptr && !MayList(pChild)) {
         return {};
     }
     if (iIndex < GetQuantity()) {
         auto& spSlot = m_aspChildren[static_cast<std::size_t>(iIndex)];
         TsgSmartPointer<TsgSpatial> spPrevious = spSlot;
         if (spPrevious) {
-            SetParentOf(spPrevious.Get(), nullptr);
+            LetGo(spPrevious.Get());
             --m_iUsed;
             if (pChild == nullptr) {
                 SlotEmptied(static_cast<std::size_t>(iIndex));
@@ -376,7 +384,7 @@ TsgSmartPointer<TsgSpatial> TsgNode::DetachChildAt(std::int32_t iIndex)
     }
     TsgSmartPointer<TsgSpatial> spChild = spSlot;
     spSlot.Reset();
-    SetParentOf(spChild.Get(), nullptr);
+    LetGo(spChild.Get());
     --m_iUsed;
     SlotEmptied(static_cast<std::size_t>(iIndex));
     return spChild;

@@ -73,15 +73,17 @@ public:
     // None for an empty slot or an index outside the array.
     TsgSmartPointer<TsgSpatial> GetChild(std::int32_t iIndex) const;
     // The first empty slot takes the child, or a new slot past the end; its
-    // index, or -1 for none or a child that would close a loop of counted
-    // links (it is this node or reaches it). A child already elsewhere
-    // stays there too.
+    // index, or -1 for none, a child that is listed already (here or by
+    // another node: a child has one slot, tsg_hierarchy_walk.h) or one that
+    // would close a loop of counted links (it is this node or reaches it).
     std::int32_t AttachChild(TsgSpatial* pChild);
     // Puts the child (or none) in the slot, growing the array past its end
-    // when needed; hands back the slot's previous child. A child that would
-    // close a loop is refused: none, and nothing changed.
+    // when needed; hands back the slot's previous child. A child listed in
+    // another slot or by another node, or one that would close a loop, is
+    // refused: none, and nothing changed. The slot's own child again
+    // changes nothing.
     TsgSmartPointer<TsgSpatial> SetChild(std::int32_t iIndex, TsgSpatial* pChild);
-    // The slot the child left, or -1 when it is none or not a child.
+    // The slot the child left, or -1 when it is none or not a child here.
     std::int32_t DetachChild(TsgSpatial* pChild);
     TsgSmartPointer<TsgSpatial> DetachChildAt(std::int32_t iIndex);
 
@@ -98,6 +100,18 @@ protected:
     // Whether holding the child would close a loop of counted links: it is
     // this node or reaches it, through any slot or link of any kind.
     bool WouldCloseLoop(const TsgSpatial* pChild);
+    // Whether a slot lists the spatial already: it names its parent.
+    static bool IsListed(const TsgSpatial* pChild) { return pChild->m_pParent != nullptr; }
+    // Whether a slot of this node may take the spatial.
+    bool MayList(const TsgSpatial* pChild);
+    // A slot of this node let the child go: it names no parent any more,
+    // unless it names another (a shape built past the calls).
+    void LetGo(TsgSpatial* pChild)
+    {
+        if (pChild->m_pParent == this) {
+            pChild->m_pParent = nullptr;
+        }
+    }
     // Size of the array after growing to hold iIndex; 0 when it cannot.
     std::size_t GrownSize(std::int32_t iIndex) const;
     static void SetParentOf(TsgSpatial* pChild, TsgNode* pParent) { pChild->m_pParent = pParent; }

@@ -19,6 +19,7 @@
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/render/fake_renderer.h"
+#include "tests/engine/scene/raw_links.h"
 
 namespace {
 
@@ -138,6 +139,17 @@ TEST(TsgRendererBase, ConstantValuesOfTheEngineTypes)
     renderer.AttachCamera(nullptr, spPrevious);
 }
 
+// What both release calls over the subtree release: shaders counted,
+// textures in order.
+void expectReleased(TsgSpatial* pSubtree, int iShaders, const std::vector<TsgObject*>& aTextures)
+{
+    BaseRenderer renderer;
+    renderer.ReleaseAllShaderPrograms(pSubtree);
+    EXPECT_EQ(renderer.Count("ReleaseShader"), iShaders);
+    renderer.ReleaseAllTextures(pSubtree);
+    EXPECT_EQ(renderer.m_aReleasedTextures, aTextures);
+}
+
 TEST(TsgRendererBase, ReleaseWalksReachEveryGeometryAndTexture)
 {
     TsgSmartPointer<TsgNode> spRoot = new TsgNode;
@@ -157,11 +169,37 @@ TEST(TsgRendererBase, ReleaseWalksReachEveryGeometryAndTexture)
     pTextures->SetTexture(0, pT0);
     pTextures->SetTexture(3, pT3);
     spInner->SetRenderState(pTextures);
-    BaseRenderer renderer;
-    renderer.ReleaseAllShaderPrograms(spRoot.Get());
-    EXPECT_EQ(renderer.Count("ReleaseShader"), 2);
-    renderer.ReleaseAllTextures(spRoot.Get());
-    EXPECT_EQ(renderer.m_aReleasedTextures, (std::vector<TsgObject*>{pT0, pT3}));
+    expectReleased(spRoot.Get(), 2, {pT0, pT3});
+}
+
+TEST(TsgRendererBase, ReleaseWalksTakeAMillionLevelsAndASharedChildOnce)
+{
+    // A chain of a million nodes; the mesh at its foot, with a shader and
+    // the foot's texture, is also held in a second slot halfway up (made
+    // past the calls, which give a child one slot) and named from there.
+    constexpr int LEVELS = 1000000;
+    TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+    TsgNode* pNode = spRoot.Get();
+    TsgNode* pHalfway = nullptr;
+    for (int i = 1; i < LEVELS; ++i) {
+        auto* pChild = new TsgNode;
+        pNode->AttachChild(pChild);
+        pNode = pChild;
+        pHalfway = i == LEVELS / 2 ? pNode : pHalfway;
+    }
+    TsgSmartPointer<TsgVertexShader> spVertex = new TsgVertexShader;
+    auto* pMesh = new TsgTriMesh;
+    pMesh->SetVertexShader(spVertex.Get());
+    pNode->AttachChild(pMesh);
+    raw_links::addChild(pHalfway, pMesh);
+    auto* pTextures = new TsgTextureState;
+    auto* pTexture = new TsgTexture;
+    pTextures->SetTexture(0, pTexture);
+    pMesh->SetRenderState(pTextures);
+    expectReleased(spRoot.Get(), 1, {pTexture});
+    // From inside the chain too.
+    expectReleased(pHalfway, 1, {pTexture});
+    pNode->DetachChild(pMesh);
 }
 
 TEST(TsgRendererBase, DebugTreeAndNamesReachTheCamera)

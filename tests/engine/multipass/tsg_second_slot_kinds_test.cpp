@@ -27,6 +27,7 @@
 #include "engine/scene/tsg_light_target_node.h"
 #include "engine/scene/tsg_switch_node.h"
 #include "tests/engine/render/fake_renderer.h"
+#include "tests/engine/scene/raw_links.h"
 #include "tests/engine/scene/scene_test_objects.h"
 
 namespace {
@@ -124,7 +125,9 @@ TEST(TsgSecondSlot, EveryKindEntersAChildInTwoSlotsOncePerPass)
     };
     for (const Kind& kind : aKinds) {
         // The second holder: the node's own second slot, or another node
-        // that took the child first.
+        // that took the child first. The calls give a child one slot, so
+        // the second is made past them, naming the node as the calls once
+        // did.
         for (const bool bOtherHolder : {false, true}) {
             SCOPED_TRACE(std::string(kind.m_sName) + (bOtherHolder ? ", and another node" : ", two slots"));
             TsgSmartPointer<TsgNode> spRoot = new TsgNode(0, 1);
@@ -141,10 +144,11 @@ TEST(TsgSecondSlot, EveryKindEntersAChildInTwoSlotsOncePerPass)
                 auto* pOther = new TsgNode(1, 1);
                 pOther->AttachChild(pChild);
                 spRoot->AttachChild(pOther);
-                pNode->SetChild(kind.m_aiSlots[0], pChild);
+                raw_links::setChild(pNode, kind.m_aiSlots[0], pChild);
             } else {
-                for (std::int32_t iSlot : kind.m_aiSlots) {
-                    pNode->SetChild(iSlot, pChild);
+                pNode->SetChild(kind.m_aiSlots[0], pChild);
+                for (std::size_t i = 1; i < kind.m_aiSlots.size(); ++i) {
+                    raw_links::setChild(pNode, kind.m_aiSlots[i], pChild);
                 }
             }
             spRoot->AttachChild(pNode);

@@ -45,4 +45,19 @@ inline std::int32_t addChild(TsgNode* pNode, TsgSpatial* pChild)
     return static_cast<std::int32_t>(uSlot);
 }
 
+// The slot (the array grown to hold it) takes the child, which names the
+// node, as a SetChild would do for a child listed nowhere.
+inline void setChild(TsgNode* pNode, std::int32_t iSlot, TsgSpatial* pChild)
+{
+    auto& aspChildren = pNode->*NodeFields::CHILDREN;
+    while (aspChildren.size() <= static_cast<std::size_t>(iSlot)) {
+        aspChildren.emplace_back(pNode);
+    }
+    if (!aspChildren[static_cast<std::size_t>(iSlot)]) {
+        ++(pNode->*NodeFields::USED);
+    }
+    aspChildren[static_cast<std::size_t>(iSlot)] = pChild;
+    NodeFields::Parent(pChild, pNode);
+}
+
 }  // namespace raw_links

@@ -132,25 +132,32 @@ TEST(TsgChildLoops, TheChildCallsRefuseTheNodeAndItsAncestors)
     }
 }
 
-TEST(TsgChildLoops, AChildHeldElsewhereToo)
+TEST(TsgChildLoops, AChildListedAlreadyIsRefusedEveryOtherSlot)
 {
-    // The child calls keep a child in every slot that takes it; it names
-    // the last node, and every pass and the release go on as in a tree.
+    // A child has one slot: another node, another slot of its own node and
+    // its own node again are refused, and nothing changes.
     Nodes aspNodes = makeNodes(3);
     TsgSmartPointer<TsgSceneTestLeaf> spLeaf = makeLeaf("leaf");
     ASSERT_EQ(aspNodes[0]->AttachChild(spLeaf.Get()), 0);
-    ASSERT_EQ(aspNodes[1]->AttachChild(spLeaf.Get()), 0);
-    ASSERT_EQ(aspNodes[2]->SetChild(3, spLeaf.Get()).Get(), nullptr);
-    EXPECT_EQ(spLeaf->GetParent(), aspNodes[2].Get());
-    EXPECT_EQ(aspNodes[2]->GetChild(3).Get(), spLeaf.Get());
-    expectEndsInChild("a leaf in three nodes", [&] { runEveryPass(aspNodes); });
+    EXPECT_EQ(aspNodes[1]->AttachChild(spLeaf.Get()), -1);
+    EXPECT_EQ(aspNodes[0]->AttachChild(spLeaf.Get()), -1);
+    EXPECT_EQ(aspNodes[2]->SetChild(3, spLeaf.Get()).Get(), nullptr);
+    EXPECT_EQ(aspNodes[0]->SetChild(2, spLeaf.Get()).Get(), nullptr);
+    EXPECT_EQ(aspNodes[0]->SetChild(0, spLeaf.Get()).Get(), spLeaf.Get());
+    EXPECT_EQ(spLeaf->GetParent(), aspNodes[0].Get());
+    for (const auto& spNode : aspNodes) {
+        EXPECT_EQ(spNode->GetQuantity(), 1);
+        EXPECT_EQ(spNode->GetUsed(), spNode.Get() == aspNodes[0].Get() ? 1 : 0);
+    }
+    expectEndsInChild("a leaf in one node", [&] { runEveryPass(aspNodes); });
 }
 
 TEST(TsgChildLoops, ALoopThroughASecondParentEndsEveryPass)
 {
-    // x is held by p twice and by q, and names q: x may not take p (every
+    // x is held by p twice and by q, and names q (the second slots made
+    // past the calls, which give a child one): x may not take p (every
     // holder is seen, not only the parent named), so the loop is made past
-    // the calls. Every pass enters a spatial only from the node it names:
+    // the calls too. Every pass enters a spatial only from the node it names:
     // x names q, which the root does not reach, and p then names x, so the
     // passes from the root end at once.
     Nodes aspNodes = makeNodes(4);
@@ -160,8 +167,8 @@ TEST(TsgChildLoops, ALoopThroughASecondParentEndsEveryPass)
     TsgNode* pX = aspNodes[3].Get();
     pRoot->AttachChild(pP);
     pP->AttachChild(pX);
-    pP->AttachChild(pX);
-    pQ->AttachChild(pX);
+    raw_links::addChild(pP, pX);
+    raw_links::addChild(pQ, pX);
     pX->AttachChild(makeLeaf("leaf"));
     ASSERT_EQ(pX->AttachChild(pP), -1);
     raw_links::addChild(pX, pP);

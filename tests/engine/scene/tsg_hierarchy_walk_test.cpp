@@ -13,6 +13,7 @@
 #include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
 #include "engine/scene/tsg_switch_node.h"
+#include "raw_links.h"
 #include "scene_test_objects.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -72,7 +73,8 @@ TsgSceneTestLeaf* tickingLeaf(const char* sName)
 TEST(TsgHierarchyWalk, DiamondsCostWhatTheirNodesDo)
 {
     // Each level's two nodes hold the next level's one node, which names the
-    // second as its parent: a path count of 2^30 over 91 nodes.
+    // second as its parent: a path count of 2^30 over 91 nodes. The calls
+    // give a child one slot, so the second slots are made past them.
     constexpr int LEVELS = 30;
     TsgSmartPointer<TsgNode> spRoot = new TsgNode;
     TsgNode* pTop = spRoot.Get();
@@ -83,7 +85,7 @@ TEST(TsgHierarchyWalk, DiamondsCostWhatTheirNodesDo)
         pTop->AttachChild(pRight);
         auto* pNext = new TsgNode;
         pLeft->AttachChild(pNext);
-        pRight->AttachChild(pNext);
+        raw_links::addChild(pRight, pNext);
         pTop = pNext;
     }
     pTop->AttachChild(tickingLeaf("leaf"));
@@ -160,15 +162,20 @@ TEST(TsgHierarchyWalk, ABillboardInTwoSlotsIsDrawnOnce)
     }
 }
 
-TEST(TsgHierarchyWalk, ASecondHolderLetGoKeepsTheChildWithItsParent)
+TEST(TsgHierarchyWalk, AChildListedOnceIsDrawnFromTheNodeThatTookItLast)
 {
+    // A second node may list the leaf only once the first let it go; the
+    // passes then reach it from the second, and the first's end changes
+    // nothing.
     TsgSmartPointer<TsgNode> spRoot = new TsgNode;
     TsgSmartPointer<TsgNode> spFirst = new TsgNode;
-    TsgSceneTestLeaf* pLeaf = tickingLeaf("leaf");
-    spFirst->AttachChild(pLeaf);
-    spRoot->AttachChild(pLeaf);
+    TsgSmartPointer<TsgSceneTestLeaf> spLeaf = tickingLeaf("leaf");
+    spFirst->AttachChild(spLeaf.Get());
+    EXPECT_EQ(spRoot->AttachChild(spLeaf.Get()), -1);
+    EXPECT_EQ(spFirst->DetachChild(spLeaf.Get()), 0);
+    EXPECT_EQ(spRoot->AttachChild(spLeaf.Get()), 0);
     spFirst.Reset();
-    EXPECT_EQ(pLeaf->GetParent(), spRoot.Get());
+    EXPECT_EQ(spLeaf->GetParent(), spRoot.Get());
     Viewer viewer;
     sceneLog().clear();
     viewer.Play(spRoot.Get());
@@ -294,7 +301,11 @@ TEST(TsgHierarchyWalk, RandomHierarchiesWithSharedChildren)
             switch (bLoop ? 3 : pick(5)) {
             case 0:
             case 1:
-                pNode->AttachChild(pOther);  // a second slot when held already
+                // The calls refuse a second slot: one is made past them, as
+                // a shape the walk must still take once.
+                if (pNode->AttachChild(pOther) < 0) {
+                    raw_links::addChild(pNode, pOther);
+                }
                 break;
             case 2:
                 pNode->SetChild(static_cast<std::int32_t>(pick(4)), pOther);

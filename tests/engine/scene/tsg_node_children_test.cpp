@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <vector>
 
@@ -224,6 +226,11 @@ TEST(TsgNodeChildren, AttachTakesTheFirstEmptySlotAfterAnySequence)
             const int iSlot = below(static_cast<int>(aModel.size()) + 3);
             switch (below(4)) {
             case 0: {
+                // A leaf listed already keeps its one slot.
+                if (std::find(aModel.begin(), aModel.end(), pLeaf) != aModel.end()) {
+                    ASSERT_EQ(spNode->AttachChild(pLeaf), -1) << uSeed << " " << iStep;
+                    break;
+                }
                 const std::size_t uExpected = firstEmpty();
                 ASSERT_EQ(spNode->AttachChild(pLeaf), static_cast<std::int32_t>(uExpected)) << uSeed << " " << iStep;
                 place(uExpected, pLeaf);
@@ -245,6 +252,10 @@ TEST(TsgNodeChildren, AttachTakesTheFirstEmptySlotAfterAnySequence)
             default: {
                 TsgSpatial* pSet = below(3) == 0 ? nullptr : pLeaf;
                 spNode->SetChild(iSlot, pSet);
+                const auto itListed = std::find(aModel.begin(), aModel.end(), pSet);
+                if (pSet != nullptr && itListed != aModel.end()) {
+                    break;  // refused, or its own slot again
+                }
                 if (pSet != nullptr || static_cast<std::size_t>(iSlot) < aModel.size()) {
                     place(static_cast<std::size_t>(iSlot), pSet);
                 }

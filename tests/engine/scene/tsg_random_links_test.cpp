@@ -5,11 +5,13 @@
 // and the release end (in a child process under an alarm).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/scene/tsg_node.h"
+#include "child_graph.h"
 #include "ends_in_child.h"
 #include "scene_test_objects.h"
 #include "tests/engine/render/fake_renderer.h"
@@ -22,13 +24,19 @@ constexpr int LINKS = 5;
 constexpr int STEPS = 1500;
 
 struct Pool {
-    Pool()
+    // bStreamed: every spatial a named node placed apart from the others,
+    // for the graphs that go through a save and a load.
+    explicit Pool(bool bStreamed = false)
     {
         for (int i = 0; i < NODES; ++i) {
             aspSpatials.emplace_back(new TsgNode(1, 1));
         }
         for (int i = 0; i < LEAVES; ++i) {
-            aspSpatials.emplace_back(makeLeaf("leaf"));
+            aspSpatials.emplace_back(bStreamed ? static_cast<TsgSpatial*>(new TsgNode(1, 1)) : makeLeaf("leaf"));
+        }
+        for (std::size_t i = 0; bStreamed && i < aspSpatials.size(); ++i) {
+            aspSpatials[i]->SetName(("s" + std::to_string(i)).c_str());
+            aspSpatials[i]->SetLocalTranslate({static_cast<float>(i + 1), static_cast<float>(i * i), 0});
         }
         for (int i = 0; i < LINKS; ++i) {
             aspEffects.emplace_back(new TsgSceneTestEffect);
@@ -86,8 +94,9 @@ void expectWhole(const Pool& pool, const std::string& sWhat)
     }
 }
 
-void randomCall(Pool& pool, std::mt19937& random, std::string& sCall)
+void randomCall(Pool& pool, std::mt19937& random, std::string& sCall, bool bChildrenOnly = false)
 {
+    static constexpr unsigned CHILD_CALLS[] = {0, 1, 2, 9};
     auto pick = [&](int iCount) { return static_cast<std::size_t>(random() % static_cast<unsigned>(iCount)); };
     TsgSpatial* pSpatial = pool.aspSpatials[pick(NODES + LEAVES)].Get();
     auto* pNode = static_cast<TsgNode*>(pool.aspSpatials[pick(NODES)].Get());
@@ -95,7 +104,7 @@ void randomCall(Pool& pool, std::mt19937& random, std::string& sCall)
     TsgEffectState* pOtherEffect = random() % 4 == 0 ? nullptr : pool.aspEffects[pick(LINKS)].Get();
     TsgController* pController = pool.aspControllers[pick(LINKS)].Get();
     TsgController* pOtherController = random() % 4 == 0 ? nullptr : pool.aspControllers[pick(LINKS)].Get();
-    switch (random() % 10) {
+    switch (bChildrenOnly ? CHILD_CALLS[random() % 4] : random() % 10) {
     case 0:
         sCall = "AttachChild";
         pNode->AttachChild(pSpatial);
@@ -177,6 +186,61 @@ TEST(TsgRandomLinks, NoChainHoldsALinkTwiceAndEveryPassEnds)
                     pNode->DetachChildAt(i);
                 }
             }
+        }
+    }
+}
+
+// Each spatial sits in one slot at most, of the node it names; one in no
+// slot names none.
+void expectOneSlotEach(const Pool& pool, const std::string& sWhat)
+{
+    std::map<const TsgSpatial*, const TsgNode*> aListedBy;
+    for (const auto& sp : pool.aspSpatials) {
+        auto* pNode = TsgObject::CastTo<TsgNode>(sp.Get());
+        for (std::int32_t i = 0; pNode != nullptr && i < pNode->GetQuantity(); ++i) {
+            if (TsgSpatial* pChild = pNode->GetChild(i).Get()) {
+                ASSERT_TRUE(aListedBy.emplace(pChild, pNode).second) << sWhat << ": a child in two slots";
+            }
+        }
+    }
+    for (const auto& sp : pool.aspSpatials) {
+        const auto it = aListedBy.find(sp.Get());
+        ASSERT_EQ(sp->GetParent(), it == aListedBy.end() ? nullptr : it->second) << sWhat << ": " << sp->GetName();
+    }
+}
+
+TEST(TsgRandomLinks, EveryChildGraphTheCallsBuildComesBackFromASave)
+{
+    constexpr int SAVE_EVERY = 25;
+    for (unsigned uSeed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        std::mt19937 random(uSeed);
+        Pool pool(true);
+        std::string sCall;
+        for (int iStep = 0; iStep < STEPS; ++iStep) {
+            randomCall(pool, random, sCall, true);
+            const std::string sWhat = "seed " + std::to_string(uSeed) + ", step " + std::to_string(iStep) + ", " + sCall;
+            expectOneSlotEach(pool, sWhat);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+            if (iStep % SAVE_EVERY != SAVE_EVERY - 1) {
+                continue;
+            }
+            std::vector<TsgSpatial*> apRoots;
+            for (const auto& sp : pool.aspSpatials) {
+                if (sp->GetParent() == nullptr) {
+                    sp->UpdateWorldTransform(0.0f);
+                    apRoots.push_back(sp.Get());
+                }
+            }
+            const std::vector<TsgSmartPointer<TsgSpatial>> aspLoaded = saveAndLoad(apRoots);
+            ASSERT_EQ(aspLoaded.size(), apRoots.size()) << sWhat;
+            std::vector<TsgSpatial*> apLoaded;
+            for (const auto& sp : aspLoaded) {
+                sp->UpdateWorldTransform(0.0f);
+                apLoaded.push_back(sp.Get());
+            }
+            ASSERT_EQ(describeChildren(apLoaded), describeChildren(apRoots)) << sWhat;
         }
     }
 }

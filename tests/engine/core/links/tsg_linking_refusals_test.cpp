@@ -28,6 +28,7 @@
 #include "engine/scene/tsg_switch_node.h"
 #include "tests/engine/core/links/link_graph_links.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
+#include "tests/engine/scene/raw_links.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ struct Case {
     Call call;
 };
 
-// R holds A, A holds B; X holds B in a second slot: B then names X.
+// R holds A, A holds B; X holds B in a second slot (past the calls, which
+// give a child one): B then names X.
 template <class N>
 void secondHolder(Shape& s)
 {
@@ -85,7 +87,16 @@ void secondHolder(Shape& s)
     auto* pX = s.Make("X", new TsgNode);
     pR->AttachChild(pA);
     pA->AttachChild(pB);
-    pX->AttachChild(pB);
+    raw_links::addChild(pX, pB);
+}
+
+// R holds A; X and the BSP node Z are free.
+void oneChild(Shape& s)
+{
+    auto* pR = s.Make("R", new TsgNode);
+    pR->AttachChild(s.Make("A", new TsgNode));
+    s.Make("X", new TsgNode);
+    s.Make("Z", new TsgBspNode);
 }
 
 // A chain of controllers c1 c2 on o1, the second's object cleared.
@@ -125,12 +136,25 @@ const Case CASES[] = {
      [](Shape& s) { return s.Get<TsgDlodNode>("B")->AttachChild(s.Get<TsgNode>("A")) == -1; }},
     {"billboard node", secondHolder<TsgBillboardNode>,
      [](Shape& s) { return s.Get<TsgBillboardNode>("B")->AttachChild(s.Get<TsgNode>("R")) == -1; }},
+    // A child has one slot.
+    {"AttachChild: a child another node lists", oneChild,
+     [](Shape& s) { return s.Get<TsgNode>("X")->AttachChild(s.Get<TsgNode>("A")) == -1; }},
+    {"AttachChild: a child its node lists", oneChild,
+     [](Shape& s) { return s.Get<TsgNode>("R")->AttachChild(s.Get<TsgNode>("A")) == -1; }},
+    {"SetChild: a child another node lists", oneChild,
+     [](Shape& s) { return !s.Get<TsgNode>("X")->SetChild(0, s.Get<TsgNode>("A")); }},
+    {"SetChild past the end: a child another node lists", oneChild,
+     [](Shape& s) { return !s.Get<TsgNode>("X")->SetChild(5, s.Get<TsgNode>("A")) && s.Get<TsgNode>("X")->GetQuantity() == 1; }},
+    {"SetChild: a child in another slot of its node", oneChild,
+     [](Shape& s) { return !s.Get<TsgNode>("R")->SetChild(3, s.Get<TsgNode>("A")) && s.Get<TsgNode>("R")->GetQuantity() == 1; }},
+    {"BSP child: a child another node lists", oneChild,
+     [](Shape& s) { return !s.Get<TsgBspNode>("Z")->AttachPositiveChild(s.Get<TsgNode>("A")); }},
     {"a child detached from one of its two slots",
      [](Shape& s) {
          auto* pR = s.Make("R", new TsgNode);
          auto* pA = s.Make("A", new TsgNode);
          pR->AttachChild(pA);
-         pR->AttachChild(pA);
+         raw_links::addChild(pR, pA);
          pR->DetachChild(pA);
      },
      [](Shape& s) { return s.Get<TsgNode>("A")->AttachChild(s.Get<TsgNode>("R")) == -1; }},

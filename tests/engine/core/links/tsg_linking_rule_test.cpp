@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,10 @@ std::string brokenRule(const std::vector<TsgSmartPointer<TsgObject>>& aspMade)
         }
     }
     for (const auto& [p, iHolds] : aSoleHolds) {
-        // A node's children are sole to a load, not to the calls: a child
-        // may sit in two slots.
-        const bool bChild = TsgObject::CastTo<TsgSpatial>(p) != nullptr &&
-                            TsgObject::CastTo<TsgController>(p) == nullptr;
-        if (iHolds > 1 && !bChild) {
-            return std::string(p->getTypeRecord()->GetName()) + " held by " + std::to_string(iHolds) + " chain links";
+        // Children are sole to the calls as to a load: one slot each.
+        if (iHolds > 1) {
+            return std::string(p->getTypeRecord()->GetName()) + " held by " + std::to_string(iHolds) +
+                   " sole links";
         }
     }
     // Colours of an iterative depth-first search: a grey target is a loop.
@@ -103,6 +102,25 @@ TEST(TsgLinkingRule, NoCallClosesALoopOrGivesASoleTargetASecondHolder)
                 }
             });
             ASSERT_EQ(sBroken, "") << "seed " << uSeed;
+            // Every object under one name: a collection from any node lists
+            // none twice.
+            for (const auto& sp : graph.GetMade()) {
+                sp->SetName("n");
+            }
+            for (const auto& sp : graph.GetMade()) {
+                if (auto* pSpatial = TsgObject::CastTo<TsgNode>(sp.Get())) {
+                    std::vector<TsgObject*> aFound;
+                    pSpatial->CollectByName("n", aFound);
+                    const std::set<TsgObject*> aOnce(aFound.begin(), aFound.end());
+                    std::string sListed;
+                    for (TsgObject* p : aFound) {
+                        sListed += std::string(p->getTypeRecord()->GetName()) + " ";
+                    }
+                    ASSERT_EQ(aOnce.size(), aFound.size()) << "seed " << uSeed << ": listed twice from "
+                                                           << pSpatial->getTypeRecord()->GetName() << ": " << sListed;
+                    ASSERT_EQ(pSpatial->FindByName("n"), pSpatial) << "seed " << uSeed;
+                }
+            }
             graph.ReleaseObjects();
         }
         ASSERT_EQ(TsgObject::GetLiveCount(), iLive) << "seed " << uSeed << ": left alive once the objects went";
