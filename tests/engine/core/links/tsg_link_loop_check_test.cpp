@@ -14,6 +14,7 @@
 
 #include "engine/core/tsg_link_check.h"
 #include "engine/scene/tsg_node.h"
+#include "tests/engine/scene/raw_links.h"
 
 namespace {
 
@@ -27,11 +28,21 @@ public:
         m_aaiParents.emplace_back();
         return static_cast<int>(m_aspNodes.size()) - 1;
     }
-    // The engine's answer; the link is kept when it is taken.
+    // The engine's answer; the link is kept when it is taken. A child has
+    // one slot, so a child listed already takes its further slots past the
+    // calls, once the loop check lets them: the check reads every held link.
     bool Attach(int iParent, int iChild)
     {
-        if (m_aspNodes[Index(iParent)]->AttachChild(m_aspNodes[Index(iChild)].Get()) < 0) {
+        TsgNode* pParent = m_aspNodes[Index(iParent)].Get();
+        TsgNode* pChild = m_aspNodes[Index(iChild)].Get();
+        if (pChild->GetParent() == nullptr) {
+            if (pParent->AttachChild(pChild) < 0) {
+                return false;
+            }
+        } else if (TsgWouldCloseLoop(pParent, pChild)) {
             return false;
+        } else {
+            raw_links::addChild(pParent, pChild);
         }
         m_aaiChildren[Index(iParent)].push_back(iChild);
         m_aaiParents[Index(iChild)].push_back(iParent);
