@@ -15,6 +15,7 @@
 #include "engine/core/tsg_stream_failure.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/scene/tsg_node.h"
+#include "tests/engine/geometry/allocation_meter.h"
 #include "tests/engine/scene/scene_record_bytes.h"
 
 namespace {
@@ -109,6 +110,45 @@ TEST(TsgMeshCountRoundTrip, UnrelatedBytesDoNotDecideTheCount)
         }
         EXPECT_EQ(aSaved, aFirstSave);
     }
+}
+
+// Claims of 2^24 vertices and triangles over three positions, one index
+// triangle and one smoothing group: what the load and its preparation size
+// by the counts (the smoothing lists, the normals) stays within a small
+// multiple of the stream, as the counts are held to the arrays.
+TEST(TsgMeshCountRoundTrip, ClaimsPastTheArraysTakeNoMemoryInTheLoadOrItsPreparation)
+{
+    constexpr std::int32_t CLAIMS = 1 << 24;
+    StreamBytes bytes;
+    bytes.TopLevel().Object("TsgTriMesh", MESH, "m");
+    spatialFields(bytes);
+    bytes.I32(CLAIMS).F32(0).F32(0).F32(0).F32(1).U32(POSITIONS);
+    for (int i = 0; i < 11; ++i) {
+        bytes.U32(0);
+    }
+    bytes.I32(CLAIMS).I32(TsgTriMesh::TRIANGLES).U32(5).U32(6);
+    positions(bytes, POSITIONS, 3);
+    bytes.Object("TsgSmartIntDataContainer", 5).I32(3).I32(0).I32(1).I32(2);
+    bytes.Object("TsgSmartIntDataContainer", 6).I32(1).I32(1);
+    const int iLive = TsgObject::GetLiveCount();
+    std::int64_t iPeak = 0;
+    {
+        TsgStream stream;
+        AllocationMeter::Reset();
+        ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data()));
+        stream.RegisterTopLevel();
+        stream.Prepare();
+        stream.ClearRegistration();
+        iPeak = AllocationMeter::PeakSinceReset();
+        auto* pMesh = TsgObject::CastTo<TsgTriMesh>(stream.GetObjectAt(0));
+        ASSERT_NE(pMesh, nullptr);
+        EXPECT_EQ(pMesh->GetVertexQuantity(), 3);
+        EXPECT_EQ(pMesh->GetTriangleQuantity(), 1);
+        ASSERT_TRUE(TsgGeometry::IsFilled(pMesh->GetNormalContainer()));
+        EXPECT_EQ(pMesh->GetNormalContainer()->GetCount(), 3) << "normals from the one group";
+    }
+    EXPECT_EQ(TsgObject::GetLiveCount(), iLive);
+    EXPECT_LT(iPeak, 64 * static_cast<std::int64_t>(bytes.size()) + 65536);
 }
 
 }  // namespace
