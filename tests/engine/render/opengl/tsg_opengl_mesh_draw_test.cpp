@@ -210,6 +210,12 @@ TEST_F(TsgOpenGLMeshDrawGL, BadIndicesCostOnlyTheirTrianglesInTheDrawAndThePick)
         {"a negative index in triangle 1", setIndex(4, -1), 11, true, false},
         {"35 indices: 11 whole triangles",
          [](TsgTriMesh* p) { p->GetIndexContainer()->GetArray().resize(35); }, 11, true, true},
+        {"a vertex quantity of 4: the front face alone",
+         [](TsgTriMesh* p) {
+             p->SetData(4, p->GetVertexContainer(), p->GetNormalContainer(), nullptr, p->GetTextureContainer(0), 12,
+                        p->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
+         },
+         2, true, true},
         {"positions for triangle 0 alone",
          [](TsgTriMesh* p) { p->GetVertexContainer()->GetArray().resize(3); }, 1, true, false},
         {"every index past the vertices",
