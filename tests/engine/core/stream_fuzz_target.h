@@ -25,6 +25,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
+#include "tests/engine/core/tsg_stream_round_trip.h"
 
 namespace stream_fuzz {
 
@@ -107,20 +108,6 @@ inline std::vector<std::uint8_t> streamOf(const Target& target, const std::uint8
         aStream = buildRecords(target, input);
     }
     return aStream;
-}
-
-// Why saved bytes do not load back and save the same, or none.
-inline const char* reloadFault(const std::vector<std::uint8_t>& aSaved)
-{
-    TsgStream again;
-    if (!again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data())) {
-        return "a saved scene does not load";
-    }
-    std::vector<std::uint8_t> aSecond;
-    if (again.GetObjectCount() > 0 && !again.SaveToBuffer(aSecond)) {
-        return "a reloaded scene does not save";
-    }
-    return aSaved == aSecond ? nullptr : "saving a reloaded scene gives other bytes";
 }
 
 inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSize)

@@ -21,6 +21,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "tests/engine/core/tsg_every_class_check.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
+#include "tests/engine/core/tsg_stream_round_trip.h"
 #include "tests/engine/geometry/allocation_meter.h"
 
 namespace {
@@ -238,12 +239,8 @@ TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
                     pGeometry->Pick({0.25f, 0.25f, -5.0f}, {0, 0, 1}, aPicks);
                 }
                 // What loaded saves, loads back and saves the same.
-                std::vector<std::uint8_t> aSaved, aResaved;
-                ASSERT_TRUE(stream.SaveToBuffer(aSaved));
-                TsgStream again;
-                EXPECT_TRUE(again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data()));
-                EXPECT_TRUE(again.SaveToBuffer(aResaved));
-                EXPECT_EQ(aResaved, aSaved);
+                const char* sFault = saveFault(stream);
+                EXPECT_EQ(sFault, nullptr) << sFault;
             } else {
                 EXPECT_EQ(stream.GetObjectCount(), 0);
             }

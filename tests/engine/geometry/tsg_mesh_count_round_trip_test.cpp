@@ -62,6 +62,13 @@ std::int32_t quantityAt(const std::vector<std::uint8_t>& aBytes, std::size_t uAt
     return i;
 }
 
+// The mesh under the loaded node, or none.
+TsgTriMesh* childMesh(const TsgStream& stream)
+{
+    auto* pNode = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
+    return pNode == nullptr ? nullptr : TsgObject::CastTo<TsgTriMesh>(pNode->GetChild(0).Get());
+}
+
 TEST(TsgMeshCountRoundTrip, ACountPastItsContainerLoadsTheSameFromItsOwnSave)
 {
     std::size_t uQuantityAt = 0;
@@ -71,11 +78,8 @@ TEST(TsgMeshCountRoundTrip, ACountPastItsContainerLoadsTheSameFromItsOwnSave)
 
     TsgStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(0, bytes.size(), bytes.data())) << TsgLastFailedStreamRecord();
-    auto* pNode = TsgObject::CastTo<TsgNode>(stream.GetObjectAt(0));
-    ASSERT_NE(pNode, nullptr);
-    auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pNode->GetChild(0).Get());
-    ASSERT_NE(pMesh, nullptr);
-    EXPECT_EQ(pMesh->GetVertexQuantity(), 24);
+    ASSERT_NE(childMesh(stream), nullptr);
+    EXPECT_EQ(childMesh(stream)->GetVertexQuantity(), 24);
 
     std::vector<std::uint8_t> aSaved;
     ASSERT_TRUE(stream.SaveToBuffer(aSaved));
@@ -83,11 +87,8 @@ TEST(TsgMeshCountRoundTrip, ACountPastItsContainerLoadsTheSameFromItsOwnSave)
     TsgStream again;
     ASSERT_TRUE(again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data()))
         << TsgLastFailedStreamRecord();
-    auto* pNodeAgain = TsgObject::CastTo<TsgNode>(again.GetObjectAt(0));
-    ASSERT_NE(pNodeAgain, nullptr);
-    auto* pMeshAgain = TsgObject::CastTo<TsgTriMesh>(pNodeAgain->GetChild(0).Get());
-    ASSERT_NE(pMeshAgain, nullptr);
-    EXPECT_EQ(pMeshAgain->GetVertexQuantity(), 24);
+    ASSERT_NE(childMesh(again), nullptr);
+    EXPECT_EQ(childMesh(again)->GetVertexQuantity(), 24);
     std::vector<std::uint8_t> aResaved;
     ASSERT_TRUE(again.SaveToBuffer(aResaved));
     EXPECT_EQ(aResaved, aSaved);

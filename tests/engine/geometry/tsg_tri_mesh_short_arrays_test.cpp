@@ -15,6 +15,7 @@
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "tests/engine/core/tsg_stream_round_trip.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -191,12 +192,8 @@ TEST(TsgTriMeshShortArrays, SpoiledMeshesLoadAsTheyAreAndAreReadOnlyWithinTheirA
             EXPECT_TRUE(std::binary_search(aDrawn.begin(), aDrawn.end(), t)) << "picked triangle " << t;
         }
         // Its save loads back and saves the same.
-        std::vector<std::uint8_t> aSaved, aResaved;
-        ASSERT_TRUE(in.SaveToBuffer(aSaved));
-        TsgStream again;
-        ASSERT_TRUE(again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data()));
-        ASSERT_TRUE(again.SaveToBuffer(aResaved));
-        EXPECT_EQ(aResaved, aSaved);
+        const char* sFault = saveFault(in);
+        EXPECT_EQ(sFault, nullptr) << sFault;
         for (std::int32_t t = -1; t <= m.iTriangles; ++t) {
             try {
                 TsgVector3f a, b, c;

@@ -61,9 +61,7 @@ TEST(TsgCorpusRoundTrip, EveryCorpusInputThatLoadsSavesWhatLoadsBackTheSame)
             stream.RegisterTopLevel();
             stream.Prepare();
             stream.ClearRegistration();
-            std::vector<std::uint8_t> aSaved;
-            ASSERT_TRUE(stream.SaveToBuffer(aSaved));
-            const char* sFault = stream_fuzz::reloadFault(aSaved);
+            const char* sFault = saveFault(stream);
             EXPECT_EQ(sFault, nullptr) << sFault;
         }
     }
