@@ -260,16 +260,16 @@ void BM_StreamReadBytes(benchmark::State& state)
 }
 BENCHMARK(BM_StreamReadBytes)->Unit(benchmark::kMillisecond);
 
-// The check each draw of the mesh makes of its drawn indices, alone; the
-// frame bench sets a draw beside it.
-void BM_DrawnIndicesFit(benchmark::State& state)
+// What each draw of a whole mesh pays to know which triangles it draws;
+// the frame bench sets a draw beside it.
+void BM_DrawnTrianglesWhole(benchmark::State& state)
 {
     TsgSmartPointer<TsgTriMesh> sp = make_grid(static_cast<int>(state.range(0)), false);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sp->DrawnIndicesFit());
+        benchmark::DoNotOptimize(sp->GetDrawnTriangles().GetCount());
     }
     state.SetItemsProcessed(state.iterations() * sp->GetDrawnIndexCount());
 }
-BENCHMARK(BM_DrawnIndicesFit)->Arg(2000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawnTrianglesWhole)->Arg(2000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -137,9 +137,26 @@ public:
     std::int32_t ReadI32();
     std::uint32_t ReadU32();
     float ReadF32();
+    // A count is checked once, against what it sizes, never against the
+    // stream's size or the bytes around its record, so a record loads, and
+    // loads as the same, in the load of its own save:
+    // - a count of elements that follow in the record (ReadCount), against
+    //   the bytes left, before anything is allocated;
+    // - a count that sizes containers the record links (a geometry's
+    //   vertices, a mesh's triangles), in the link pass against what those
+    //   containers hold (BackedCount, or a refusal where a kind needs every
+    //   container whole); their own records' ReadCount bounded them, so
+    //   nothing sized by such a count outgrows the stream.
     // Reads a count of elements of the given size: fails (and answers 0)
     // when it is negative or the elements would not fit in the bytes left.
     std::int32_t ReadCount(std::size_t uElementSize);
+    // A linked count as the containers back it: the count, or iBacked when
+    // it claims more. A negative count is left as it is (its record's Load
+    // fails it).
+    static std::int32_t BackedCount(std::int32_t iCount, std::int64_t iBacked)
+    {
+        return iCount > iBacked ? static_cast<std::int32_t>(iBacked < 0 ? 0 : iBacked) : iCount;
+    }
     // A length below 1 gives none, otherwise a NUL-terminated copy.
     bool ReadString(std::unique_ptr<char[]>& sOut);
 

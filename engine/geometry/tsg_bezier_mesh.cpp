@@ -134,7 +134,7 @@ void TsgBezierMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
         stream.ReadBytes(aReserved, sizeof(aReserved));
     }
     m_iLevel = stream.ReadI32();
-    if (!FitsInStream(stream, iPatches, 4) || 4 * static_cast<std::int64_t>(iPatches) > stream.GetBytesLeft()) {
+    if (iPatches < 0 || 4 * static_cast<std::int64_t>(iPatches) > stream.GetBytesLeft()) {
         stream.SetError();
         iPatches = 0;
     }

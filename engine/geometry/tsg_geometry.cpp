@@ -195,10 +195,15 @@ bool TsgGeometry::ContainersFitVertexQuantity(bool bNeedPositions) const
     return true;
 }
 
-bool TsgGeometry::FitsInStream(const TsgStream& stream, std::int64_t iCount, std::size_t uElementSize)
+std::int64_t TsgGeometry::GetMostHeld() const
 {
-    const std::int64_t iTotal = static_cast<std::int64_t>(stream.GetPosition()) + stream.GetBytesLeft();
-    return iCount >= 0 && iCount * static_cast<std::int64_t>(uElementSize) <= iTotal;
+    std::int64_t iMost = 0;
+    for (TsgSmartDataContainer* p : GetContainers()) {
+        if (IsFilled(p)) {
+            iMost = std::max(iMost, static_cast<std::int64_t>(p->GetByteSize() / p->GetElementSize()));
+        }
+    }
+    return iMost;
 }
 
 void TsgGeometry::SetBufferUsage()
@@ -232,10 +237,9 @@ void TsgGeometry::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_kModelBound.m_vCenter.y = stream.ReadF32();
     m_kModelBound.m_vCenter.z = stream.ReadF32();
     m_kModelBound.m_fRadius = stream.ReadF32();
-    // Checked as read, so a failed load never hands out such a record: a
-    // quantity below 0, or one no stream of this size holds positions for
-    // (what a load or a controller sizes by it stays within the data).
-    if (!FitsInStream(stream, m_iVertexQuantity, 3 * sizeof(float))) {
+    // Checked as read, so a failed load never hands out such a record; what
+    // backs a quantity is checked in the link pass (tsg_stream.h).
+    if (m_iVertexQuantity < 0) {
         stream.SetError();
     }
     stream.AddCountedLink<TsgSmartVector3fDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);

@@ -116,9 +116,9 @@ protected:
     // container holds at least that many entries; with bNeedPositions the
     // positions must hold them even when the container is empty.
     bool ContainersFitVertexQuantity(bool bNeedPositions) const;
-    // Whether a count read from a stream can be real: that many elements
-    // of the size fit in the whole stream.
-    static bool FitsInStream(const TsgStream& stream, std::int64_t iCount, std::size_t uElementSize);
+    // The most entries any filled container holds: what backs the vertex
+    // quantity of a kind whose readers take what each array holds.
+    std::int64_t GetMostHeld() const;
 
     std::int32_t m_iVertexQuantity = 0;
     TsgHeldPointer<TsgSmartVector3fDataContainer> m_spVertices{this};

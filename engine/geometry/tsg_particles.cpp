@@ -231,9 +231,8 @@ void TsgParticles::Load(TsgStream& stream, TsgStreamLink* pLink)
     m_iActiveQuantity = stream.ReadI32();
     m_fSizeAdjust = stream.ReadF32();
     m_abUseTexture[0] = stream.ReadU8() != 0;
-    // Each particle needs its size here and a centre somewhere in the stream.
-    if (!FitsInStream(stream, m_iVertexQuantity, 16) ||
-        4 * static_cast<std::int64_t>(m_iVertexQuantity) > stream.GetBytesLeft()) {
+    // Each particle's size follows here; its centre the link pass checks.
+    if (m_iVertexQuantity < 0 || 4 * static_cast<std::int64_t>(m_iVertexQuantity) > stream.GetBytesLeft()) {
         stream.SetError();
         m_iVertexQuantity = 0;
     }

@@ -122,10 +122,8 @@ void TsgPolyline::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::Load(stream, pLink);
     m_bClosed = stream.ReadU8() != 0;
-    // Every vertex needs a position of 12 bytes somewhere in the stream;
-    // before this record too, where another geometry shares the positions.
-    if (!FitsInStream(stream, m_iVertexQuantity, 12)) {
-        stream.SetError();
+    // The link pass holds the count against the positions.
+    if (m_iVertexQuantity < 0) {
         m_iVertexQuantity = 0;
     }
     SetActiveQuantity(stream.ReadI32());

@@ -61,10 +61,8 @@ void TsgPolypoint::Load(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::Load(stream, pLink);
     m_iActiveQuantity = stream.ReadI32();
-    // Every vertex needs a position of 12 bytes somewhere in the stream;
-    // before this record too, where another geometry shares the positions.
-    if (!FitsInStream(stream, m_iVertexQuantity, 12)) {
-        stream.SetError();
+    // The link pass holds the count against the positions.
+    if (m_iVertexQuantity < 0) {
         m_iVertexQuantity = 0;
     }
     SetActiveQuantity(m_iActiveQuantity);
@@ -73,12 +71,12 @@ void TsgPolypoint::Load(TsgStream& stream, TsgStreamLink* pLink)
 void TsgPolypoint::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
 {
     TsgGeometry::ResolveLinks(stream, pLink);
-    // Positions or containers shorter than the count fail the load. The
-    // indices are the first n of the load's one shared sequence, and the
-    // load checked n against the stream: even a failing claim takes at most
-    // a third of the stream's size, gone with the load.
+    // Positions or containers shorter than the count fail the load, before
+    // a claim takes memory. The indices are the first n of the load's one
+    // shared sequence.
     if (!ContainersFitVertexQuantity(true)) {
         stream.SetError();
+        return;
     }
     m_spIndices = stream.GetSharedSequence(m_iVertexQuantity);
 }

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_position_groups.h"
+#include "platform/debug_output.h"
 
 TsgTriMesh::PickRecord::~PickRecord() = default;
 
@@ -190,17 +192,69 @@ std::uint32_t LargestUnsigned(const std::int32_t* pIndex, std::size_t uCount)
 }
 } // namespace
 
-bool TsgTriMesh::DrawnIndicesFit() const
+std::int32_t TsgTriMesh::GetDrawnVertexCount() const
 {
-    const std::int64_t iCount = GetDrawnIndexCount();
-    const TsgSmartIntDataContainer* pIndices = m_spIndices.Get();
-    if (iCount <= 0 || pIndices == nullptr || iCount > pIndices->GetCount() || m_iVertexQuantity <= 0) {
-        return false;
+    const std::int32_t iPositions = IsFilled(m_spVertices.Get()) ? m_spVertices->GetCount() : 0;
+    return std::clamp(m_iVertexQuantity, 0, iPositions);
+}
+
+const TsgTriMesh::DrawnTriangles& TsgTriMesh::GetDrawnTriangles() const
+{
+    DrawnTriangles& drawn = m_kDrawn;
+    const TsgSmartIntDataContainer* pIndices = IsFilled(m_spIndices.Get()) ? m_spIndices.Get() : nullptr;
+    const std::vector<std::int32_t>* pArray = pIndices != nullptr ? &pIndices->GetArray() : nullptr;
+    const std::int32_t iVertices = GetDrawnVertexCount();
+    const bool bTriangles = HasTriangles() && m_iTriangleQuantity > 0;
+    const std::size_t uClaimed = bTriangles ? static_cast<std::size_t>(m_iTriangleQuantity) : 0;
+    const std::size_t uHeld = std::min(uClaimed, CornerFit());
+    const std::size_t uRead = uHeld == 0 ? 0 : (m_iPrimitiveType == TRIANGLES ? 3 * uHeld : uHeld + 2);
+    const std::int32_t* pIndex = uRead == 0 ? nullptr : pArray->data();
+    const auto uVertices = static_cast<std::uint32_t>(iVertices);
+    // The usual mesh, every index fitting, is told by one pass over them:
+    // the array can be written through any reference to it, so nothing
+    // short of reading it tells it is unchanged.
+    const bool bWhole = bTriangles && uHeld == uClaimed && LargestUnsigned(pIndex, uRead) < uVertices;
+    const bool bSame = drawn.m_pIndices == pIndices && drawn.m_iVertices == iVertices &&
+                       drawn.m_iTriangles == m_iTriangleQuantity && drawn.m_iType == m_iPrimitiveType;
+    if (bSame && bWhole == drawn.m_bWhole &&
+        (bWhole || (drawn.m_aSeen.size() == uRead && std::equal(pIndex, pIndex + uRead, drawn.m_aSeen.begin())))) {
+        return drawn;
     }
-    // Read at every draw: the array can be written through any reference
-    // to it, and GL reads every drawn index anyway.
-    return LargestUnsigned(pIndices->GetArray().data(), static_cast<std::size_t>(iCount)) <
-           static_cast<std::uint32_t>(m_iVertexQuantity);
+    drawn.m_pIndices = pIndices;
+    drawn.m_iVertices = iVertices;
+    drawn.m_iTriangles = m_iTriangleQuantity;
+    drawn.m_iType = m_iPrimitiveType;
+    drawn.m_bWhole = bWhole;
+    drawn.m_aIndices.clear();
+    drawn.m_aTriangles.clear();
+    drawn.m_aSeen.clear();
+    if (bWhole) {
+        drawn.m_uCount = uClaimed;
+        return drawn;
+    }
+    drawn.m_aSeen.assign(pIndex, pIndex + uRead);
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    // A negative index reads as a large unsigned one, naming no vertex.
+    const auto fits = [&](std::int32_t i) { return static_cast<std::uint32_t>(i) < uVertices; };
+    for (std::size_t t = 0; t < uHeld; ++t) {
+        const std::int32_t* pCorner = pIndex + t * uStep;
+        if (fits(pCorner[0]) && fits(pCorner[1]) && fits(pCorner[2])) {
+            const bool bTurn = m_iPrimitiveType == TRIANGLE_STRIP && (t & 1) != 0;
+            drawn.m_aIndices.push_back(pCorner[bTurn ? 1 : 0]);
+            drawn.m_aIndices.push_back(pCorner[bTurn ? 0 : 1]);
+            drawn.m_aIndices.push_back(pCorner[2]);
+            drawn.m_aTriangles.push_back(static_cast<std::int32_t>(t));
+        }
+    }
+    drawn.m_uCount = drawn.m_aTriangles.size();
+    if (drawn.m_uCount == 0 && bTriangles) {
+        const char* sName = GetName();
+        const std::string sLine = std::string("TsgTriMesh \"") + (sName != nullptr ? sName : "") + "\": " +
+                                  std::to_string(uClaimed) +
+                                  " triangles claimed, none its indices and vertices back; it draws nothing\n";
+        OutputDebugStringA(sLine.c_str());
+    }
+    return drawn;
 }
 
 void TsgTriMesh::FreeSmoothingLists()
@@ -557,34 +611,34 @@ bool intersectRayTriangle(const TsgVector3f& vOrigin, const TsgVector3f& vDirect
 
 void TsgTriMesh::Pick(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, PickArray& aResults)
 {
-    // A loaded mesh may count triangles it holds no indices for; a pick
-    // skips what it cannot read instead of throwing.
-    if (!HasTriangles() || !IsFilled(m_spIndices.Get()) || !IsFilled(m_spVertices.Get())) {
+    // The triangles the draw takes, no others.
+    const DrawnTriangles& drawn = GetDrawnTriangles();
+    if (drawn.GetCount() == 0) {
         return;
     }
-    const std::vector<std::int32_t>& aIndex = std::as_const(*m_spIndices).GetArray();
-    const std::vector<TsgVector3f>& aP = m_spVertices->GetArray();
-    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    const std::vector<TsgVector3f>& aP = std::as_const(*m_spVertices).GetArray();
     const bool bWorld = HasWorldSpaceVertices();
     const TsgVector3f vO = bWorld ? vOrigin : m_mWorldRotate.TransposeTimes(vOrigin - m_vWorldTranslate) / m_fWorldScale;
     const TsgVector3f vD = bWorld ? vDirection : m_mWorldRotate.TransposeTimes(vDirection) / m_fWorldScale;
-    for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
-        const std::size_t uBase = static_cast<std::size_t>(i) * uStep;
-        if (uBase + 2 >= aIndex.size()) {
-            break;
-        }
-        const std::int32_t aCorner[3] = {aIndex[uBase], aIndex[uBase + 1], aIndex[uBase + 2]};
-        if (std::any_of(std::begin(aCorner), std::end(aCorner),
-                        [&](std::int32_t c) { return c < 0 || static_cast<std::size_t>(c) >= aP.size(); })) {
-            continue;
-        }
-        const TsgVector3f& p0 = aP[static_cast<std::size_t>(aCorner[0])];
-        const TsgVector3f& p1 = aP[static_cast<std::size_t>(aCorner[1])];
-        const TsgVector3f& p2 = aP[static_cast<std::size_t>(aCorner[2])];
+    const auto test = [&](std::int32_t iTriangle, const std::int32_t* pCorner) {
         float fT, fW0, fW1, fW2;
-        if (intersectRayTriangle(vO, vD, p0, p1, p2, fT, fW0, fW1, fW2)) {
-            aResults.push_back(std::make_unique<PickRecord>(this, fT, i, fW0, fW1, fW2));
+        if (intersectRayTriangle(vO, vD, aP[static_cast<std::size_t>(pCorner[0])],
+                                 aP[static_cast<std::size_t>(pCorner[1])], aP[static_cast<std::size_t>(pCorner[2])], fT,
+                                 fW0, fW1, fW2)) {
+            aResults.push_back(std::make_unique<PickRecord>(this, fT, iTriangle, fW0, fW1, fW2));
         }
+    };
+    // Corners in the mesh's order, so the weights follow the stored corners.
+    const std::int32_t* pIndex = std::as_const(*m_spIndices).GetArray().data();
+    const std::size_t uStep = m_iPrimitiveType == TRIANGLES ? 3 : 1;
+    if (drawn.IsWhole()) {
+        for (std::int32_t i = 0; i < m_iTriangleQuantity; ++i) {
+            test(i, pIndex + static_cast<std::size_t>(i) * uStep);
+        }
+        return;
+    }
+    for (std::int32_t iTriangle : drawn.GetTriangles()) {
+        test(iTriangle, pIndex + static_cast<std::size_t>(iTriangle) * uStep);
     }
 }
 
@@ -612,10 +666,8 @@ void TsgTriMesh::Load(TsgStream& stream, TsgStreamLink* pLink)
     TsgGeometry::Load(stream, pLink);
     m_iTriangleQuantity = stream.ReadI32();
     m_iPrimitiveType = stream.ReadI32();
-    // Each triangle takes at least one index: a count no stream of this
-    // size could hold indices for is no mesh, and the smoothing lists are
-    // sized by it.
-    if (!FitsInStream(stream, m_iTriangleQuantity, sizeof(std::int32_t))) {
+    // What backs the count is checked in the link pass (tsg_stream.h).
+    if (m_iTriangleQuantity < 0) {
         stream.SetError();
     }
     stream.AddCountedLink<TsgSmartIntDataContainer>(pLink, stream.ReadU32(), TsgLinkRole::DATA);
@@ -627,6 +679,13 @@ void TsgTriMesh::ResolveLinks(TsgStream& stream, TsgStreamLink* pLink)
     TsgGeometry::ResolveLinks(stream, pLink);
     m_spIndices = stream.GetCountedFromMapAs<TsgSmartIntDataContainer>(pLink);
     m_spSmoothingGroups = stream.GetCountedFromMapAs<TsgSmartIntDataContainer>(pLink);
+    // Readers take what each array holds, so a count past every array is
+    // clamped to them rather than refused: the smoothing lists, the
+    // normals and the controllers size by these.
+    m_iVertexQuantity = TsgStream::BackedCount(m_iVertexQuantity, GetMostHeld());
+    const std::int64_t iGroups = IsFilled(m_spSmoothingGroups.Get()) ? m_spSmoothingGroups->GetCount() : 0;
+    m_iTriangleQuantity =
+        TsgStream::BackedCount(m_iTriangleQuantity, std::max(static_cast<std::int64_t>(CornerFit()), iGroups));
     FreeSmoothingLists();
     m_aLists.clear();
 }

@@ -15,11 +15,14 @@
 // A mesh whose arrays do not fit one another (an array shorter than the
 // vertex quantity, an index naming no vertex, fewer indices or groups than
 // the triangles need) loads and stays in its scene as it is: every reader
-// takes only what the arrays hold. The draw leaves out an array shorter
-// than the vertex quantity and draws nothing when a drawn index does not
-// fit (DrawnIndicesFit); picks, bounds and normals skip or refuse what
-// they cannot read. Only counts no stream of its size could hold fail the
-// record.
+// takes only what the arrays hold. Counts past every array they size are
+// clamped to them in the link pass (tsg_stream.h).
+//
+// Which triangles are drawn and picked is decided in one place,
+// GetDrawnTriangles: those whose three corners are in the index array and
+// name one of the drawn vertices (GetDrawnVertexCount). The draw leaves out
+// an array shorter than the drawn vertices; bounds and normals skip or
+// refuse what they cannot read.
 class TsgTriMesh : public TsgGeometry {
 public:
     enum PrimitiveType : std::int32_t {
@@ -86,10 +89,42 @@ public:
     // The indices a draw hands on: 3 per triangle, or 2 more than the
     // triangles of a strip; 0 for the other primitive types.
     std::int64_t GetDrawnIndexCount() const;
-    // True when the index array holds them and each names one of the vertex
-    // quantity's vertices, every array a draw reads holding that many. The
-    // indices are read at each call, as they stand.
-    bool DrawnIndicesFit() const;
+    // The vertices a draw and a pick take: the vertex quantity, or fewer
+    // when the positions hold fewer; 0 without positions.
+    std::int32_t GetDrawnVertexCount() const;
+
+    // The triangles a draw and a pick take. Each call reads the drawn
+    // indices once (the array can be written through any reference to it);
+    // the kept triangles are worked out again only when what decides them
+    // changed (the indices, the drawn vertices, the triangle quantity, the
+    // primitive type), and a mesh that claims triangles and has none left
+    // says so once in the debug output each time that happens.
+    class DrawnTriangles {
+    public:
+        // Every triangle the quantity claims: the index array is drawn as it
+        // stands, GetDrawnIndexCount of it.
+        bool IsWhole() const { return m_bWhole; }
+        std::size_t GetCount() const { return m_uCount; }
+        // Unless whole: the kept triangles' corners, three each as separate
+        // triangles (a strip's odd ones turned, so they face as in the
+        // strip), and their numbers in the mesh.
+        const std::vector<std::int32_t>& GetIndices() const { return m_aIndices; }
+        const std::vector<std::int32_t>& GetTriangles() const { return m_aTriangles; }
+
+    private:
+        friend class TsgTriMesh;
+        const TsgSmartIntDataContainer* m_pIndices = nullptr;
+        std::int32_t m_iVertices = -1;
+        std::int32_t m_iTriangles = -1;
+        std::int32_t m_iType = -1;
+        bool m_bWhole = false;
+        std::size_t m_uCount = 0;
+        std::vector<std::int32_t> m_aIndices;
+        std::vector<std::int32_t> m_aTriangles;
+        // Unless whole: the indices they were worked out from.
+        std::vector<std::int32_t> m_aSeen;
+    };
+    const DrawnTriangles& GetDrawnTriangles() const;
 
     std::int32_t GetPrimitiveType() const { return m_iPrimitiveType; }
     void SetPrimitiveType(std::int32_t iType) { m_iPrimitiveType = iType; }
@@ -210,6 +245,7 @@ protected:
     TsgHeldPointer<TsgSmartIntDataContainer> m_spIndices{this};
     TsgHeldPointer<TsgSmartIntDataContainer> m_spSmoothingGroups{this};
     SmoothingLists m_aLists;
+    mutable DrawnTriangles m_kDrawn;
 };
 
 // Two-sided ray-triangle test; on a hit t, w0, w1 and w2 are set so that

@@ -1,8 +1,8 @@
 // KRT documents with a bad scene, loaded and played by the real player: a
 // stream that does not load fails the document with its report and code,
 // as a picture that cannot be decoded does; a mesh whose arrays do not fit
-// one another loads, and the scene draws everything but what cannot be
-// drawn of it.
+// one another loads, and the scene draws everything but the triangles its
+// data cannot back.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -85,7 +85,7 @@ TsgSmartIntDataContainer* indices_with(const TsgTriMesh* mesh, size_t at, int32_
 struct BadMeshS {
     const char* what;
     Spoil spoil;
-    bool drawn;  // whether anything of it reaches the screen
+    bool drawn;  // whether its face to the camera reaches the screen
 };
 
 // Each box has 24 vertices and 12 triangles.
@@ -116,14 +116,16 @@ const BadMeshS BAD_MESHES[] = {
          });
      },
      true},
+    // The triangles whose corners all have positions are drawn: here none of
+    // the face to the camera.
     {"positions shorter than the vertices",
      [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.positions = first_of(a.positions, 10); }); }, false},
     {"an index past the vertices",
-     [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.indices = indices_with(m, 7, 31); }); }, false},
+     [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.indices = indices_with(m, 7, 31); }); }, true},
     {"an index below 0",
-     [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.indices = indices_with(m, 20, -1); }); }, false},
+     [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.indices = indices_with(m, 20, -1); }); }, true},
     {"fewer indices than the triangles need",
-     [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.indices = first_of(a.indices, 30); }); }, false},
+     [](TsgTriMesh* m) { set_arrays(m, [&](MeshArraysS& a) { a.indices = first_of(a.indices, 30); }); }, true},
 };
 constexpr int BAD_COUNT = static_cast<int>(std::size(BAD_MESHES));
 
@@ -230,7 +232,8 @@ TEST(KrtBadScene, AStreamThatDoesNotLoadFailsTheDocumentWithItsReport)
 {
     TsgSmartPointer<TsgNode> scene = grid_scene(false);
     const std::vector<uint8_t> good = stream_of(scene.Get());
-    // A mesh claiming more vertices than any stream of its size could hold.
+    // A mesh claiming more vertices than its arrays hold loads, its count
+    // held to them.
     TsgSmartPointer<TsgNode> huge = grid_scene(false);
     auto* mesh = TsgObject::CastTo<TsgTriMesh>(huge->GetChild(0).Get());
     mesh->SetData(0x7fffffff, mesh->GetVertexContainer(), mesh->GetNormalContainer(), nullptr, nullptr,
@@ -246,7 +249,6 @@ TEST(KrtBadScene, AStreamThatDoesNotLoadFailsTheDocumentWithItsReport)
          "TsgSmartIntDataContainer"},
         {"a record no class reads", plus(good, StreamBytes().TopLevel().Str("TsgNoSuchClass").U32(1).bytes()),
          "TsgNoSuchClass"},
-        {"a mesh of 2^31 vertices", stream_of(huge.Get()), "TsgTriMesh"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,6 +264,14 @@ TEST(KrtBadScene, AStreamThatDoesNotLoadFailsTheDocumentWithItsReport)
                                c.record + "\\) at byte [0-9]+\n\n")))
             << report;
         EXPECT_EQ(host_context_top(), nullptr);
+    }
+
+    {
+        const std::vector<uint8_t> bytes = stored_stream_document(stream_of(huge.Get()));
+        ShowFramePlayerC player;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(player.load_document_memory(bytes.data(), static_cast<int>(bytes.size())), 0) << "2^31 vertices";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 
     // A first object that is no node: the document loads, the scene has no root.

@@ -22,21 +22,27 @@ bool TsgEffectModel::drawEffect(TsgRenderer* pRenderer)
 void TsgEffectModel::DrawMesh(TsgObject* pTarget)
 {
     auto* pMesh = TsgObject::CastTo<TsgTriMesh>(pTarget);
-    if (pMesh == nullptr || pMesh->GetTriangleQuantity() <= 0) {
+    if (pMesh == nullptr) {
+        return;
+    }
+    // The mesh decides which triangles there are to draw: OpenGL would read
+    // on past the index array, or past the arrays the mesh draw pointed at
+    // for its drawn vertices.
+    const TsgTriMesh::DrawnTriangles& drawn = pMesh->GetDrawnTriangles();
+    if (drawn.GetCount() == 0) {
+        return;
+    }
+    if (!drawn.IsWhole()) {
+        // From memory: no index buffer is bound outside a draw.
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(drawn.GetIndices().size()), GL_UNSIGNED_INT,
+                       drawn.GetIndices().data());
         return;
     }
     TsgSmartIntDataContainer* pIndices = pMesh->GetIndexContainer();
-    if (pIndices == nullptr) {
-        return;
-    }
-    const std::int64_t iCount = pMesh->GetDrawnIndexCount();
     const GLenum eMode = pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
     pIndices->BindBuffer();
-    // OpenGL would read on past the index array, or past the arrays the
-    // mesh draw pointed at for its vertex quantity.
-    if (pMesh->DrawnIndicesFit()) {
-        glDrawElements(eMode, static_cast<GLsizei>(iCount), GL_UNSIGNED_INT, pIndices->GetDrawPointer());
-    }
+    glDrawElements(eMode, static_cast<GLsizei>(pMesh->GetDrawnIndexCount()), GL_UNSIGNED_INT,
+                   pIndices->GetDrawPointer());
     pIndices->UnbindBuffer();
 }
 

@@ -40,7 +40,8 @@ void pointArray(TsgSmartDataContainer* pContainer, Pointer point)
 
 void TsgOpenGLRenderer::SetMeshArrays(TsgTriMesh* pMesh)
 {
-    const std::int32_t iQuantity = pMesh->GetVertexQuantity();
+    // The vertices the mesh's triangles may name, as the positions hold them.
+    const std::int32_t iQuantity = pMesh->GetDrawnVertexCount();
     auto* pVertexShader = TsgObject::CastTo<TsgVertexShader>(m_pCurrentVertexShader);
     const bool bVertexProgram = m_pCurrentVertexShader != nullptr;
 

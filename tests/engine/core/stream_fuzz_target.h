@@ -8,9 +8,10 @@
 // stream is destroyed, and the kept root is registered, prepared, played and
 // saved on its own before root and scene are released.
 // A target aborts when any load leaves engine objects alive once its scene
-// is released, when a loaded scene does not save, or when saving it and
-// loading it back does not give the same bytes again; the sanitizers catch
-// every read outside the data, every use of a freed object and every leak.
+// is released, when a loaded scene does not save, or when a save (of the
+// whole load, or of the importer's root once played) does not load back and
+// save the same bytes again; the sanitizers catch every read outside the
+// data, every use of a freed object and every leak.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_version.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
+#include "tests/engine/core/tsg_stream_round_trip.h"
 
 namespace stream_fuzz {
 
@@ -91,19 +93,29 @@ inline std::vector<std::uint8_t> buildRecords(const Target& target, Input& input
     return bytes.bytes();
 }
 
-inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSize)
+// The stream an input stands for: the first byte picks the mode.
+inline std::vector<std::uint8_t> streamOf(const Target& target, const std::uint8_t* pData, std::size_t uSize)
 {
+    std::vector<std::uint8_t> aStream;
     if (uSize == 0) {
-        return 0;
+        return aStream;
     }
     Input input(pData + 1, uSize - 1);
-    std::vector<std::uint8_t> aStream;
     if (pData[0] & 1) {
         aStream.assign(pData + 1, pData + uSize);
         TsgStreamVersion::FromHeader(aStream.data(), aStream.size());
     } else {
         aStream = buildRecords(target, input);
     }
+    return aStream;
+}
+
+inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSize)
+{
+    if (uSize == 0) {
+        return 0;
+    }
+    const std::vector<std::uint8_t> aStream = streamOf(target, pData, uSize);
     // Its own copy, so a read past the end is caught by the sanitizer.
     std::unique_ptr<std::uint8_t[]> pCopy(new std::uint8_t[aStream.size() + 1]);
     std::copy(aStream.begin(), aStream.end(), pCopy.get());
@@ -115,7 +127,6 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
             stream.LoadFromBuffer(0, static_cast<std::int32_t>(aStream.size()), pCopy.get());
         if (bLoaded) {
             std::vector<std::uint8_t> aFirst;
-            std::vector<std::uint8_t> aSecond;
             if (target.m_bExerciseBeforeSave) {
                 target.m_pExercise(stream);
             }
@@ -125,15 +136,8 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
             if (!target.m_bExerciseBeforeSave) {
                 target.m_pExercise(stream);
             }
-            TsgStream again;
-            if (!again.LoadFromBuffer(0, static_cast<std::int32_t>(aFirst.size()), aFirst.data())) {
-                fail(target, "a saved scene does not load");
-            }
-            if (again.GetObjectCount() > 0 && !again.SaveToBuffer(aSecond)) {
-                fail(target, "a reloaded scene does not save");
-            }
-            if (aFirst != aSecond) {
-                fail(target, "saving a reloaded scene gives other bytes");
+            if (const char* sFault = reloadFault(aFirst)) {
+                fail(target, sFault);
             }
         }
     }
@@ -160,8 +164,13 @@ inline int run(const Target& target, const std::uint8_t* pData, std::size_t uSiz
             if (target.m_pPlayRoot != nullptr) {
                 target.m_pPlayRoot(spRoot.Get());
             }
+            // What the importer's save writes of it.
             std::vector<std::uint8_t> aSaved;
-            stream.SaveToBuffer(aSaved);
+            if (stream.SaveToBuffer(aSaved)) {
+                if (const char* sFault = reloadFault(aSaved)) {
+                    fail(target, sFault);
+                }
+            }
         }
         spRoot.Reset();
         aScene.clear();

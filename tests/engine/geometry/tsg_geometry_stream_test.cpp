@@ -21,6 +21,7 @@
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "tests/engine/core/tsg_every_class_check.h"
 #include "tests/engine/core/tsg_stream_bytes.h"
+#include "tests/engine/core/tsg_stream_round_trip.h"
 #include "tests/engine/geometry/allocation_meter.h"
 
 namespace {
@@ -213,9 +214,9 @@ TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
         {"mesh colours short", mesh(3, 3, 1, {0, 1, 2}, {}, 0, 1), true},
         {"mesh groups short", mesh(3, 3, 2, {0, 1, 2, 2, 1, 0}, {1}), true},
         {"mesh groups without positions", mesh(3, 0, 0, {}, {1}), true},
-        // Only counts that no stream of its size could hold fail.
-        {"mesh vertex count no stream holds", mesh(0x7fffffff, 3, 1, {0, 1, 2}, {}), false},
-        {"mesh triangle count no stream holds", mesh(3, 3, 0x40000000, {0, 1, 2}, {1}), false},
+        // Counts past every array they size are clamped to them.
+        {"mesh vertex count past its arrays", mesh(0x7fffffff, 3, 1, {0, 1, 2}, {}), true},
+        {"mesh triangle count past its arrays", mesh(3, 3, 0x40000000, {0, 1, 2}, {1}), true},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.sWhat);
@@ -237,11 +238,9 @@ TEST(TsgGeometryStream, RecordsThatDoNotFitTheirCountsFailToLoad)
                     TsgSpatial::PickArray aPicks;
                     pGeometry->Pick({0.25f, 0.25f, -5.0f}, {0, 0, 1}, aPicks);
                 }
-                // What loaded saves and loads back.
-                std::vector<std::uint8_t> aSaved;
-                ASSERT_TRUE(stream.SaveToBuffer(aSaved));
-                TsgStream again;
-                EXPECT_TRUE(again.LoadFromBuffer(0, static_cast<std::int32_t>(aSaved.size()), aSaved.data()));
+                // What loaded saves, loads back and saves the same.
+                const char* sFault = saveFault(stream);
+                EXPECT_EQ(sFault, nullptr) << sFault;
             } else {
                 EXPECT_EQ(stream.GetObjectCount(), 0);
             }

@@ -1,6 +1,7 @@
 // Randomly spoiled meshes (arrays cut short but not empty, indices naming no
 // vertex, index or group arrays shorter than the triangles need) saved
-// beside a whole one: the load keeps both as they are, and every reader of
+// beside a whole one: the load keeps both as they are (counts past every
+// array they size clamped to them), and every reader of
 // the arrays (preparation, normals, bound, pick, triangle access, clone,
 // draw) takes only what they hold. The sanitizer build reads every access.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "tests/engine/core/tsg_stream_round_trip.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 #include "tests/engine/render/fake_renderer.h"
 
@@ -90,21 +92,47 @@ TsgSmartPointer<TsgTriMesh> Build(const SpoiledMeshS& m)
     return sp;
 }
 
-// The draw's rule, told without the mesh: every drawn index is there and
-// names one of the vertices.
-bool IndicesFit(const SpoiledMeshS& m)
+// The counts a load keeps, told from the spoil: the vertices as the most
+// entries of any array saved (normals are not beside groups), the
+// triangles as many as the indices or the groups hold.
+int LoadedVertices(const SpoiledMeshS& m)
 {
-    const std::size_t uNeeded = static_cast<std::size_t>(m.bStrip ? m.iTriangles + 2 : 3 * m.iTriangles);
-    if (m.aIndex.size() < uNeeded)
-        return false;
-    return std::all_of(m.aIndex.begin(), m.aIndex.begin() + static_cast<std::ptrdiff_t>(uNeeded),
-                       [&](std::int32_t i) { return i >= 0 && i < m.iVertices; });
+    const std::size_t uNormals = m.aGroups.empty() ? m.aN.size() : 0;
+    const std::size_t uMost = std::max({m.aP.size(), uNormals, m.aColors.size(), m.aCoords.size()});
+    return std::min(m.iVertices, static_cast<int>(uMost));
+}
+
+int LoadedTriangles(const SpoiledMeshS& m)
+{
+    const int iIndexed = m.bStrip ? std::max(static_cast<int>(m.aIndex.size()) - 2, 0)
+                                  : static_cast<int>(m.aIndex.size()) / 3;
+    return std::min(m.iTriangles, std::max(iIndexed, static_cast<int>(m.aGroups.size())));
+}
+
+// The triangles drawn and picked, told without the mesh: those of the
+// loaded count whose corners are there and name a vertex the positions
+// hold.
+std::vector<std::int32_t> DrawnTriangles(const SpoiledMeshS& m)
+{
+    const int iVertices = std::min(LoadedVertices(m), static_cast<int>(m.aP.size()));
+    std::vector<std::int32_t> aDrawn;
+    for (int t = 0; t < LoadedTriangles(m); ++t) {
+        const std::size_t uFirst = static_cast<std::size_t>(m.bStrip ? t : 3 * t);
+        if (uFirst + 2 >= m.aIndex.size())
+            break;
+        if (std::all_of(m.aIndex.begin() + static_cast<std::ptrdiff_t>(uFirst),
+                        m.aIndex.begin() + static_cast<std::ptrdiff_t>(uFirst + 3),
+                        [&](std::int32_t i) { return i >= 0 && i < iVertices; }))
+            aDrawn.push_back(t);
+    }
+    return aDrawn;
 }
 
 TEST(TsgTriMeshShortArrays, SpoiledMeshesLoadAsTheyAreAndAreReadOnlyWithinTheirArrays)
 {
     const Points aQuad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     int iDrawable = 0;
+    int iClamped = 0;
     for (std::uint32_t uSeed = 0; uSeed < 200; ++uSeed) {
         SCOPED_TRACE(uSeed);
         const SpoiledMeshS m = MakeSpoiledMesh(uSeed);
@@ -126,9 +154,9 @@ TEST(TsgTriMeshShortArrays, SpoiledMeshesLoadAsTheyAreAndAreReadOnlyWithinTheirA
         auto* pWhole = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(1));
         ASSERT_NE(pMesh, nullptr);
         ASSERT_NE(pWhole, nullptr);
-        // As it was saved.
-        EXPECT_EQ(pMesh->GetVertexQuantity(), m.iVertices);
-        EXPECT_EQ(pMesh->GetTriangleQuantity(), m.iTriangles);
+        // As it was saved, but for counts past every array they size.
+        EXPECT_EQ(pMesh->GetVertexQuantity(), LoadedVertices(m));
+        EXPECT_EQ(pMesh->GetTriangleQuantity(), LoadedTriangles(m));
         EXPECT_EQ(pMesh->GetVertexContainer()->GetArray().size(), m.aP.size());
         EXPECT_EQ(pMesh->GetColorContainer()->GetArray().size(), m.aColors.size());
         EXPECT_EQ(pMesh->GetTextureContainer(0)->GetArray().size(), m.aCoords.size());
@@ -138,8 +166,14 @@ TEST(TsgTriMeshShortArrays, SpoiledMeshesLoadAsTheyAreAndAreReadOnlyWithinTheirA
         in.RegisterTopLevel();
         in.Prepare();
         in.ClearRegistration();
-        EXPECT_EQ(pMesh->DrawnIndicesFit(), IndicesFit(m));
-        iDrawable += IndicesFit(m) ? 1 : 0;
+        iClamped += LoadedVertices(m) != m.iVertices || LoadedTriangles(m) != m.iTriangles ? 1 : 0;
+        const std::vector<std::int32_t> aDrawn = DrawnTriangles(m);
+        const TsgTriMesh::DrawnTriangles& drawn = pMesh->GetDrawnTriangles();
+        EXPECT_EQ(drawn.GetCount(), aDrawn.size());
+        if (!drawn.IsWhole()) {
+            EXPECT_EQ(drawn.GetTriangles(), aDrawn);
+        }
+        iDrawable += drawn.IsWhole() ? 1 : 0;
         pMesh->RecomputeModelNormals();
         pMesh->RecomputeModelNormals();
         pMesh->RefreshModelBound();
@@ -152,6 +186,14 @@ TEST(TsgTriMeshShortArrays, SpoiledMeshesLoadAsTheyAreAndAreReadOnlyWithinTheirA
         pMesh->UpdateWorldTransform(0.0f);
         for (float x : {-1.0f, 0.0f, 0.5f, 1.5f})
             pMesh->Pick({x, 0.25f, -10.0f}, {0, 0, 1}, aPicks);
+        // A pick hits only the drawn triangles.
+        for (const auto& pPick : aPicks) {
+            const std::int32_t t = static_cast<TsgTriMesh::PickRecord*>(pPick.get())->m_iTriangle;
+            EXPECT_TRUE(std::binary_search(aDrawn.begin(), aDrawn.end(), t)) << "picked triangle " << t;
+        }
+        // Its save loads back and saves the same.
+        const char* sFault = saveFault(in);
+        EXPECT_EQ(sFault, nullptr) << sFault;
         for (std::int32_t t = -1; t <= m.iTriangles; ++t) {
             try {
                 TsgVector3f a, b, c;
@@ -170,13 +212,14 @@ TEST(TsgTriMeshShortArrays, SpoiledMeshesLoadAsTheyAreAndAreReadOnlyWithinTheirA
         TsgSpatial::DrawIfVisible(&renderer, pMesh);
 
         // The whole mesh beside it keeps what it had.
-        EXPECT_TRUE(pWhole->DrawnIndicesFit());
+        EXPECT_TRUE(pWhole->GetDrawnTriangles().IsWhole());
         ASSERT_TRUE(TsgGeometry::IsFilled(pWhole->GetNormalContainer()));
         EXPECT_EQ(pWhole->GetNormalContainer()->GetArray().size(), aQuad.size());
         expectNear(pWhole->GetNormalContainer()->GetArray()[1], {0, 0, 2});
     }
     EXPECT_GT(iDrawable, 10) << "some spoils leave the drawn indices whole";
     EXPECT_LT(iDrawable, 190) << "most spoils touch them";
+    EXPECT_GT(iClamped, 10) << "some spoils leave counts past every array";
 }
 
 }  // namespace

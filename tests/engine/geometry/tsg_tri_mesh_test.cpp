@@ -367,13 +367,14 @@ TEST(TsgTriMeshStream, MeshesWhoseArraysDoNotFitLoadAsTheyAre)
         std::vector<std::int32_t> aIndex;
         Points aP;
         int iVertices;
-        bool bIndicesFit;  // the draw leaves out the short positions then
+        int iLoadedVertices;  // a count past every array is clamped to them
+        std::size_t uDrawn;
     };
     const Case aCases[] = {
-        {"index beyond the vertices", {0, 1, 4}, kQuad, 4, false},
-        {"negative index", {0, 1, -1}, kQuad, 4, false},
-        {"positions shorter than the count", {0, 1, 2}, {kQuad[0], kQuad[1], kQuad[2]}, 4, true},
-        {"index array too short for one triangle", {0, 1}, kQuad, 4, false},
+        {"index beyond the vertices", {0, 1, 4}, kQuad, 4, 4, 0},
+        {"negative index", {0, 1, -1}, kQuad, 4, 4, 0},
+        {"positions shorter than the count", {0, 1, 2}, {kQuad[0], kQuad[1], kQuad[2]}, 4, 3, 1},
+        {"index array too short for one triangle", {0, 1}, kQuad, 4, 4, 0},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.sWhat);
@@ -392,31 +393,32 @@ TEST(TsgTriMeshStream, MeshesWhoseArraysDoNotFitLoadAsTheyAre)
         auto* pWhole = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(1));
         ASSERT_NE(pBad, nullptr);
         ASSERT_NE(pWhole, nullptr);
-        EXPECT_EQ(pBad->GetVertexQuantity(), c.iVertices);
+        EXPECT_EQ(pBad->GetVertexQuantity(), c.iLoadedVertices);
         EXPECT_EQ(pBad->GetIndexContainer()->GetArray(), c.aIndex);
         EXPECT_EQ(pBad->GetVertexContainer()->GetArray().size(), c.aP.size());
-        EXPECT_EQ(pBad->DrawnIndicesFit(), c.bIndicesFit);
+        EXPECT_EQ(pBad->GetDrawnTriangles().GetCount(), c.uDrawn);
         in.RegisterTopLevel();
         in.Prepare();
-        // Smoothing-group normals need every corner: they stay zero.
+        // Smoothing-group normals need every corner: they stay zero unless
+        // the clamped count leaves the one triangle whole.
         pBad->RecomputeModelNormals();
         ASSERT_TRUE(TsgGeometry::IsFilled(pBad->GetNormalContainer()));
         const Points& aN = pBad->GetNormalContainer()->GetArray();
-        ASSERT_EQ(aN.size(), static_cast<std::size_t>(c.iVertices));
+        ASSERT_EQ(aN.size(), static_cast<std::size_t>(c.iLoadedVertices));
         for (const TsgVector3f& n : aN) {
-            ExpectVec(n, {0, 0, 0});
+            ExpectVec(n, {0, 0, c.uDrawn == 0 ? 0.0f : 1.0f});
         }
         TsgSpatial::PickArray aPicks;
         pBad->Pick({0.25f, 0.25f, -5.0f}, {0, 0, 1}, aPicks);
         pBad->RefreshModelBound();
-        EXPECT_TRUE(pWhole->DrawnIndicesFit());
+        EXPECT_TRUE(pWhole->GetDrawnTriangles().IsWhole());
         ASSERT_TRUE(TsgGeometry::IsFilled(pWhole->GetNormalContainer()));
         EXPECT_EQ(pWhole->GetNormalContainer()->GetArray().size(), kQuad.size());
     }
 }
 
 // A stored mesh that counts triangles but links no index container: it
-// loads (nothing to draw from), and a draw and a pick through it neither
+// loads with the count clamped to none, and a draw and a pick through it neither
 // throw nor read anything; a short index container is picked only as far as
 // it reaches.
 TEST(TsgTriMeshStream, TrianglesWithoutIndicesLoadDrawAndPickSafely)
@@ -432,7 +434,7 @@ TEST(TsgTriMeshStream, TrianglesWithoutIndicesLoadDrawAndPickSafely)
     ASSERT_TRUE(in.LoadFromBuffer(0, static_cast<std::int32_t>(aBytes.size()), aBytes.data()));
     TsgSmartPointer<TsgTriMesh> spLoaded = TsgObject::CastTo<TsgTriMesh>(in.GetObjectAt(0));
     ASSERT_NE(spLoaded.Get(), nullptr);
-    EXPECT_EQ(spLoaded->GetTriangleQuantity(), 2);
+    EXPECT_EQ(spLoaded->GetTriangleQuantity(), 0);
     EXPECT_EQ(spLoaded->GetIndexContainer(), nullptr);
     spLoaded->UpdateWorldTransform(0.0f);
 
@@ -476,8 +478,9 @@ TEST(TsgTriMeshDraw, StatesOnlyAfterPropagation)
 
 // Seven triangles: 21 drawn indices, read in blocks and a tail, and one
 // past them. An index past the 4 vertices, or negative (GL reads it
-// unsigned), fails the check wherever it sits; the one past the drawn
-// count never does. Written through one kept reference, checked each time.
+// unsigned), drops its triangle wherever it sits and no other; the one past
+// the drawn count never does. Each write goes through the container, which
+// is what tells the mesh to work its triangles out again.
 TEST(TsgTriMeshDraw, EveryDrawnIndexIsReadWhereverItSits)
 {
     std::vector<std::int32_t> aIndex(22);
@@ -487,24 +490,36 @@ TEST(TsgTriMeshDraw, EveryDrawnIndexIsReadWhereverItSits)
     auto spMesh = MakeMesh(kQuad, aIndex, {});
     spMesh->SetData(4, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 7, spMesh->GetIndexContainer(),
                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::vector<std::int32_t>& aKept = spMesh->GetIndexContainer()->GetArray();
-    ASSERT_TRUE(spMesh->DrawnIndicesFit());
+    TsgSmartIntDataContainer* pIndices = spMesh->GetIndexContainer();
+    ASSERT_TRUE(spMesh->GetDrawnTriangles().IsWhole());
     for (const std::int32_t iBad : {4, -1, INT32_MAX, INT32_MIN}) {
-        for (std::size_t i = 0; i < aKept.size(); ++i) {
+        for (std::size_t i = 0; i < aIndex.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "index " << i << " = " << iBad);
-            const std::int32_t iWas = aKept[i];
-            aKept[i] = iBad;
-            EXPECT_EQ(spMesh->DrawnIndicesFit(), i == 21);
-            aKept[i] = iWas;
+            const std::int32_t iWas = pIndices->GetArray()[i];
+            pIndices->GetArray()[i] = iBad;
+            const TsgTriMesh::DrawnTriangles& drawn = spMesh->GetDrawnTriangles();
+            EXPECT_EQ(drawn.IsWhole(), i == 21);
+            EXPECT_EQ(drawn.GetCount(), i == 21 ? 7u : 6u);
+            if (i < 21) {
+                std::vector<std::int32_t> aKept;
+                for (std::int32_t t = 0; t < 7; ++t) {
+                    if (t != static_cast<std::int32_t>(i / 3)) {
+                        aKept.push_back(t);
+                    }
+                }
+                EXPECT_EQ(drawn.GetTriangles(), aKept);
+                EXPECT_EQ(drawn.GetIndices().size(), 18u);
+            }
+            pIndices->GetArray()[i] = iWas;
         }
     }
-    EXPECT_TRUE(spMesh->DrawnIndicesFit());
+    EXPECT_TRUE(spMesh->GetDrawnTriangles().IsWhole());
     // No vertices, or a count below zero (which unsigned would let any
-    // index through): nothing fits.
+    // index through): nothing is drawn.
     for (const std::int32_t iVertices : {0, -1, INT32_MIN}) {
         spMesh->SetData(iVertices, spMesh->GetVertexContainer(), nullptr, nullptr, nullptr, 7,
                         spMesh->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_FALSE(spMesh->DrawnIndicesFit()) << iVertices << " vertices";
+        EXPECT_EQ(spMesh->GetDrawnTriangles().GetCount(), 0u) << iVertices << " vertices";
     }
 }
 

@@ -82,7 +82,8 @@ TEST_F(TsgEffectModelGL, DrawsTheIndicesOfItsPrimitiveType)
     const Case aCases[] = {
         {"strip of 10: 12 indices", TsgTriMesh::TRIANGLE_STRIP, 10, 12, 10},
         {"list of 10: 30 indices", TsgTriMesh::TRIANGLES, 10, 30, 10},
-        {"list of 10 with 29 indices", TsgTriMesh::TRIANGLES, 10, 29, 0},
+        {"list of 10 with 29 indices: 9 whole", TsgTriMesh::TRIANGLES, 10, 29, 9},
+        {"strip of 10 with 11 indices: 9 whole", TsgTriMesh::TRIANGLE_STRIP, 10, 11, 9},
         {"points", TsgTriMesh::POINTS, 4, 12, 0},
         {"no triangles", TsgTriMesh::TRIANGLES, 0, 12, 0},
     };

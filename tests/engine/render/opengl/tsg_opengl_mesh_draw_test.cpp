@@ -3,6 +3,8 @@
 // client-array state each draw leaves.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/render/tsg_texture_state.h"
 #include "engine/render/tsg_zbuffer_state.h"
 #include "mesh_scene_fixture.h"
+#include "platform/debug_output.h"
 
 namespace {
 
@@ -175,6 +178,101 @@ TEST_F(TsgOpenGLMeshDrawGL, LitTexturedCubeFromASavedScene)
         EXPECT_TRUE(Near(Pixel(2, 2), {0, 0, 0})) << "the background stays";
         EXPECT_GT(m_picture.m_iBinds, 0);
     }
+}
+
+// The cube facing the camera, its front face at z = -5 made of triangles 0
+// (lower right) and 1 (upper left), its back face of 2 and 3, with one part
+// of its data spoiled. Each row is drawn through the real renderer and
+// picked along the rays through the two front triangles: a front triangle
+// shows its pixels exactly when it is drawn, and a pick hits only drawn
+// triangles, the front one exactly when its pixels show. A mesh with no
+// triangle left says so once in the debug output, however many frames.
+TEST_F(TsgOpenGLMeshDrawGL, BadIndicesCostOnlyTheirTrianglesInTheDrawAndThePick)
+{
+    using Spoil = std::function<void(TsgTriMesh*)>;
+    const auto setIndex = [](std::size_t i, std::int32_t iValue) {
+        return [=](TsgTriMesh* p) { p->GetIndexContainer()->GetArray()[i] = iValue; };
+    };
+    struct Case {
+        const char* m_sName;
+        Spoil m_spoil;
+        std::size_t m_uDrawn;
+        bool m_bLowerRight, m_bUpperLeft;
+    };
+    const Case aCases[] = {
+        {"whole", [](TsgTriMesh*) {}, 12, true, true},
+        {"indices past the vertices in triangles 0 and 3",
+         [&](TsgTriMesh* p) {
+             setIndex(1, 24)(p);
+             setIndex(10, 1000)(p);
+         },
+         10, false, true},
+        {"a negative index in triangle 1", setIndex(4, -1), 11, true, false},
+        {"35 indices: 11 whole triangles",
+         [](TsgTriMesh* p) { p->GetIndexContainer()->GetArray().resize(35); }, 11, true, true},
+        {"a vertex quantity of 4: the front face alone",
+         [](TsgTriMesh* p) {
+             p->SetData(4, p->GetVertexContainer(), p->GetNormalContainer(), nullptr, p->GetTextureContainer(0), 12,
+                        p->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
+         },
+         2, true, true},
+        {"positions for triangle 0 alone",
+         [](TsgTriMesh* p) { p->GetVertexContainer()->GetArray().resize(3); }, 1, true, false},
+        {"every index past the vertices",
+         [](TsgTriMesh* p) {
+             for (std::int32_t& i : p->GetIndexContainer()->GetArray()) {
+                 i += 24;
+             }
+         },
+         0, false, false},
+    };
+    std::vector<std::string> aDebug;
+    dusk_set_debug_output_hook(
+        [](const char* sText, void* pUser) { static_cast<std::vector<std::string>*>(pUser)->push_back(sText); },
+        &aDebug);
+    const TsgVector3f aPoints[2] = {{0.5f, -0.5f, -5.0f}, {-0.5f, 0.5f, -5.0f}};
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.m_sName);
+        aDebug.clear();
+        TsgSmartPointer<TsgNode> spRoot = new TsgNode;
+        TsgSmartPointer<TsgTriMesh> spCube = Cube();
+        spCube->SetName("Cube");
+        spCube->SetLocalTranslate({0, 0, -6});
+        c.m_spoil(spCube.Get());
+        spRoot->AttachChild(spCube.Get());
+        spRoot->SetRenderState(Material({1, 1, 1}));
+        spRoot->SetRenderState(Light({0, 0, -1}));
+        spRoot->SetRenderState(DepthTest(true));
+        for (int iFrame = 0; iFrame < 3; ++iFrame) {
+            DrawFrame(spRoot.Get());
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const TsgTriMesh::DrawnTriangles& drawn = spCube->GetDrawnTriangles();
+        EXPECT_EQ(drawn.GetCount(), c.m_uDrawn);
+        const bool abWant[2] = {c.m_bLowerRight, c.m_bUpperLeft};
+        for (int k = 0; k < 2; ++k) {
+            const std::array<int, 2> xy = Project(aPoints[k]);
+            const std::array<int, 3> aPixel = Pixel(xy[0], xy[1]);
+            EXPECT_EQ(aPixel[0] > 128, abWant[k]) << "front triangle " << k << ": (" << aPixel[0] << ", "
+                                                  << aPixel[1] << ", " << aPixel[2] << ")";
+            TsgSpatial::PickArray aPicks;
+            spCube->Pick({0, 0, 0}, aPoints[k] / aPoints[k].Length(), aPicks);
+            bool bFront = false;
+            for (const auto& pPick : aPicks) {
+                const std::int32_t t = static_cast<TsgTriMesh::PickRecord*>(pPick.get())->m_iTriangle;
+                const auto& aKept = drawn.GetTriangles();
+                EXPECT_TRUE(drawn.IsWhole() || std::find(aKept.begin(), aKept.end(), t) != aKept.end())
+                    << "picked triangle " << t << " is not drawn";
+                bFront = bFront || t == k;
+            }
+            EXPECT_EQ(bFront, abWant[k]) << "the pick through front triangle " << k;
+        }
+        const auto uSaid = static_cast<std::size_t>(std::count_if(aDebug.begin(), aDebug.end(), [](const std::string& s) {
+            return s.find("TsgTriMesh \"Cube\"") != std::string::npos && s.find("draws nothing") != std::string::npos;
+        }));
+        EXPECT_EQ(uSaid, c.m_uDrawn == 0 ? 1u : 0u) << "debug lines said of the cube";
+    }
+    dusk_set_debug_output_hook(nullptr, nullptr);
 }
 
 // Two children over each other: a near red square and a far green one
@@ -366,9 +464,15 @@ TEST_F(TsgOpenGLMeshArraysGL, MissingOrShortContainersLeaveTheirArraysOff)
     EXPECT_EQ(integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
 
-    // Positions short of the count are not drawn from either.
+    // Positions short of the count are drawn from for the vertices they
+    // hold, the other arrays held to as many; none without positions.
     TsgSmartPointer<TsgTriMesh> spShort = Square(-4.0f);
-    spShort->SetData(4, new TsgSmartVector3fDataContainer(3), nullptr, nullptr, nullptr, 2,
+    spShort->SetData(4, new TsgSmartVector3fDataContainer(3), new TsgSmartVector3fDataContainer(3), nullptr,
+                     nullptr, 2, spShort->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_spRenderer->DrawTriMesh(spShort.Get());
+    EXPECT_TRUE(ArrayOn(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(ArrayOn(GL_NORMAL_ARRAY)) << "three normals for the three drawn vertices";
+    spShort->SetData(4, new TsgSmartVector3fDataContainer, nullptr, nullptr, nullptr, 2,
                      spShort->GetIndexContainer(), nullptr, nullptr, nullptr, nullptr, nullptr);
     m_spRenderer->DrawTriMesh(spShort.Get());
     EXPECT_FALSE(ArrayOn(GL_VERTEX_ARRAY));

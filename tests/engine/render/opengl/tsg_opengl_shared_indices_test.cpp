@@ -231,16 +231,18 @@ TEST_F(TsgOpenGLSharedIndicesGL, NoIndexPastTheVertexQuantityReachesGL)
         std::vector<std::int32_t> m_aiIndices;
         std::int32_t m_iPrimitiveType;
         std::int32_t m_iTriangles;
-        bool m_bDrawn;
+        std::size_t m_uDrawn;  // triangles whose corners all name a position
     };
     const Case aCases[] = {
-        {"indices inside the positions", {0, 1, 2, 2, 1, 0}, TsgTriMesh::TRIANGLES, 2, true},
-        {"one index past them", {0, 1, 2, 2, 1, 3}, TsgTriMesh::TRIANGLES, 2, false},
-        {"far past them", {0, 1, 2, 999999, 1, 0}, TsgTriMesh::TRIANGLES, 2, false},
-        {"a negative index", {0, -1, 2, 2, 1, 0}, TsgTriMesh::TRIANGLES, 2, false},
-        {"past them only after the drawn ones", {0, 1, 2, 7}, TsgTriMesh::TRIANGLES, 1, true},
-        {"a strip inside", {0, 1, 2, 0}, TsgTriMesh::TRIANGLE_STRIP, 2, true},
-        {"a strip past them", {0, 1, 2, 4}, TsgTriMesh::TRIANGLE_STRIP, 2, false},
+        {"indices inside the positions", {0, 1, 2, 2, 1, 0}, TsgTriMesh::TRIANGLES, 2, 2},
+        {"one index past them", {0, 1, 2, 2, 1, 3}, TsgTriMesh::TRIANGLES, 2, 1},
+        {"far past them", {0, 1, 2, 999999, 1, 0}, TsgTriMesh::TRIANGLES, 2, 1},
+        {"a negative index", {0, -1, 2, 2, 1, 0}, TsgTriMesh::TRIANGLES, 2, 1},
+        {"every triangle past them", {0, 1, 3, 4, 1, 0}, TsgTriMesh::TRIANGLES, 2, 0},
+        {"past them only after the drawn ones", {0, 1, 2, 7}, TsgTriMesh::TRIANGLES, 1, 1},
+        {"a strip inside", {0, 1, 2, 0}, TsgTriMesh::TRIANGLE_STRIP, 2, 2},
+        {"a strip past them", {0, 1, 2, 4}, TsgTriMesh::TRIANGLE_STRIP, 2, 1},
+        {"a strip past them first", {4, 1, 2, 0}, TsgTriMesh::TRIANGLE_STRIP, 2, 1},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.m_sName);
@@ -250,7 +252,8 @@ TEST_F(TsgOpenGLSharedIndicesGL, NoIndexPastTheVertexQuantityReachesGL)
         TsgSmartPointer<TsgTriMesh> spMesh = Triangle(pIndices, c.m_iTriangles);
         spMesh->SetPrimitiveType(c.m_iPrimitiveType);
         DrawFrame(spMesh.Get());
-        EXPECT_EQ(LargestDrawnOver(*spMesh) >= 0, c.m_bDrawn);
+        EXPECT_EQ(spMesh->GetDrawnTriangles().GetCount(), c.m_uDrawn);
+        EXPECT_EQ(LargestDrawnOver(*spMesh) >= 0, c.m_uDrawn > 0);
         EXPECT_LE(LargestDrawnOver(*spMesh), 2);
     }
 }
@@ -261,13 +264,14 @@ TEST_F(TsgOpenGLSharedIndicesGL, AnIndexRewrittenBetweenFramesIsCheckedAgain)
     pIndices->GetArray() = {0, 1, 2, 2, 1, 0};
     TsgSmartPointer<TsgTriMesh> spMesh = Triangle(pIndices, 2);
     const std::int32_t aiLast[] = {0, 5, 1, 3, 2};
-    const bool abDrawn[] = {true, false, true, false, true};
+    const std::size_t auDrawn[] = {2, 1, 2, 1, 2};
     for (std::size_t i = 0; i < std::size(aiLast); ++i) {
         SCOPED_TRACE(i);
         g_aDrawn.clear();
         pIndices->GetArray()[5] = aiLast[i];
         DrawFrame(spMesh.Get());
-        EXPECT_EQ(LargestDrawnOver(*spMesh) >= 0, abDrawn[i]);
+        EXPECT_EQ(spMesh->GetDrawnTriangles().GetCount(), auDrawn[i]);
+        EXPECT_EQ(LargestDrawnOver(*spMesh), 2);
         EXPECT_LE(LargestDrawnOver(*spMesh), 2);
     }
     // Fewer positions to draw over with the same indices.
@@ -329,6 +333,8 @@ struct Case {
     // aKept: the index array, as a reference taken before the first frame.
     void (*m_pChange)(TsgTriMesh& mesh, std::vector<std::int32_t>& aKept);
     // The largest index the second frame hands GL; -1 when it draws nothing.
+    // A triangle with a corner past the vertices is left out, the others
+    // drawn.
     std::int64_t m_iLargestAfter;
 };
 
@@ -339,28 +345,34 @@ TEST_F(TsgOpenGLSharedIndicesGL, WhatACallerWritesIsWhatGLDraws)
     using namespace written;
     const Case aCases[] = {
         {"an index written through a reference kept from before the first frame", 3, TsgTriMesh::TRIANGLES,
-         {0, 1, 2, 2, 1, 0}, 2, false, [](TsgTriMesh&, std::vector<std::int32_t>& aKept) { aKept[2] = 50000000; },
+         {0, 1, 2, 2, 1, 0}, 2, false, [](TsgTriMesh&, std::vector<std::int32_t>& aKept) { aKept[5] = 50000000; },
+         2},
+        {"every triangle spoiled through the kept reference", 3, TsgTriMesh::TRIANGLES, {0, 1, 2, 2, 1, 0}, 2, false,
+         [](TsgTriMesh&, std::vector<std::int32_t>& aKept) {
+             aKept[2] = 50000000;
+             aKept[3] = -1;
+         },
          -1},
         {"an index written through the base class's accessor", 3, TsgTriMesh::TRIANGLES, {0, 1, 2, 2, 1, 0}, 2,
          false,
          [](TsgTriMesh& mesh, std::vector<std::int32_t>&) {
              static_cast<IntBase&>(*mesh.GetIndexContainer()).GetArray()[4] = 3;
          },
-         -1},
+         2},
         {"the kept array cut below the drawn count", 3, TsgTriMesh::TRIANGLES, {0, 1, 2, 2, 1, 0}, 2, false,
-         [](TsgTriMesh&, std::vector<std::int32_t>& aKept) { aKept.resize(4); }, -1},
+         [](TsgTriMesh&, std::vector<std::int32_t>& aKept) { aKept.resize(4); }, 2},
         {"the kept array grown at its front, moved in memory", 3, TsgTriMesh::TRIANGLES, {0, 1, 2, 2, 1, 0}, 2, false,
          [](TsgTriMesh&, std::vector<std::int32_t>& aKept) {
              aKept.reserve(4096);
-             aKept.insert(aKept.begin(), 7);
+             aKept.insert(aKept.begin(), {7, 7, 7});
          },
-         -1},
+         2},
         {"a strip of 1 triangle over 4 vertices made 2, its fourth index past them", 4, TsgTriMesh::TRIANGLE_STRIP,
          {0, 1, 2, 9, 9, 9}, 1, false,
          [](TsgTriMesh& mesh, std::vector<std::int32_t>&) {
              Recut(mesh, 4, mesh.GetVertexContainer(), 2, mesh.GetIndexContainer());
          },
-         -1},
+         2},
         {"a strip of 1 triangle over 4 vertices made 2, its fourth index one of them", 4,
          TsgTriMesh::TRIANGLE_STRIP, {0, 1, 2, 3, 9, 9}, 1, false,
          [](TsgTriMesh& mesh, std::vector<std::int32_t>&) {
