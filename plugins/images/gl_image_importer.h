@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/sdk/gl_image_importable.h"
-#include "plugins/images/png_decode.h"
+#include "plugins/images/decoded_picture.h"
 
 class GraphicsDriverC;
 

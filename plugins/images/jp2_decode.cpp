@@ -100,14 +100,13 @@ void ycc_to_rgb(int iY, int iCb, int iCr, std::uint8_t* pOut)
 
 // The header's promise checked before anything the size of the picture is
 // allocated: 1 to 4 unsigned 8-bit components of one size, within the limits.
-bool header_acceptable(const opj_image_t& image)
+bool header_acceptable(const opj_image_t& image, DecodedImage& out)
 {
     if (image.numcomps < 1 || image.numcomps > 4 || image.comps == nullptr) {
         return false;
     }
     const opj_image_comp_t& first = image.comps[0];
-    if (first.w == 0 || first.h == 0 || first.w > MAX_IMAGE_SIDE || first.h > MAX_IMAGE_SIDE ||
-        static_cast<std::uint64_t>(first.w) * first.h > MAX_IMAGE_PIXELS) {
+    if (!picture_size_accepted(first.w, first.h, out)) {
         return false;
     }
     for (OPJ_UINT32 k = 0; k < image.numcomps; ++k) {
@@ -252,7 +251,7 @@ bool all_tiles_present(const std::uint8_t* pCode, std::size_t uLength, std::size
 // The size the codestream's SIZ marker declares, checked before the codec
 // sees the file: the codec allocates for what the header declares. Then
 // the tiles it declares must all be there.
-bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind)
+bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind, DecodedImage& out)
 {
     std::size_t uLength = uSize;
     const std::uint8_t* pCode = kind == JpgFileKind::JP2 ? find_codestream(pBytes, uSize, uLength) : pBytes;
@@ -275,9 +274,7 @@ bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFil
         uComponents < 1 || uComponents > 4) {
         return false;
     }
-    const std::uint64_t uWidth = uX - uX0;
-    const std::uint64_t uHeight = uY - uY0;
-    if (uWidth > MAX_IMAGE_SIDE || uHeight > MAX_IMAGE_SIDE || uWidth * uHeight > MAX_IMAGE_PIXELS) {
+    if (!picture_size_accepted(uX - uX0, uY - uY0, out)) {
         return false;
     }
     const std::uint64_t uAcross = (uX - uTileX0 + uTileW - 1) / uTileW;
@@ -309,7 +306,8 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
 {
     out = DecodedImage{};
     const JpgFileKind kind = jpg_file_kind(pBytes, uSize);
-    if ((kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) || !codestream_acceptable(pBytes, uSize, kind)) {
+    if ((kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) ||
+        !codestream_acceptable(pBytes, uSize, kind, out)) {
         return false;
     }
     Decoding decoding;
@@ -338,11 +336,11 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     opj_stream_set_skip_function(decoding.m_pStream, skip_memory);
     opj_stream_set_seek_function(decoding.m_pStream, seek_memory);
     if (!opj_read_header(decoding.m_pStream, decoding.m_pCodec, &decoding.m_pImage) || decoding.m_pImage == nullptr ||
-        !header_acceptable(*decoding.m_pImage)) {
+        !header_acceptable(*decoding.m_pImage, out)) {
         return false;
     }
     if (!opj_decode(decoding.m_pCodec, decoding.m_pStream, decoding.m_pImage) ||
-        !opj_end_decompress(decoding.m_pCodec, decoding.m_pStream) || !header_acceptable(*decoding.m_pImage)) {
+        !opj_end_decompress(decoding.m_pCodec, decoding.m_pStream) || !header_acceptable(*decoding.m_pImage, out)) {
         return false;
     }
     const opj_image_t& image = *decoding.m_pImage;

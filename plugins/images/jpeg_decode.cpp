@@ -51,9 +51,7 @@ bool decode_jpeg(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& ou
     info.mem->max_memory_to_use = MAX_JPEG_WORKING_MEMORY;
     jpeg_mem_src(&info, pBytes, static_cast<unsigned long>(uSize));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > MAX_IMAGE_SIDE ||
-        info.image_height > MAX_IMAGE_SIDE ||
-        static_cast<std::uint64_t>(info.image_width) * info.image_height > MAX_IMAGE_PIXELS) {
+    if (!picture_size_accepted(info.image_width, info.image_height, out)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -79,7 +79,6 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     }
     png_set_read_fn(pPng, &cursor, png_read_from_memory);
     png_set_sig_bytes(pPng, 8);
-    png_set_user_limits(pPng, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
     // Text and profile chunks inflate on their own; bound what one may take.
     png_set_chunk_malloc_max(pPng, MAX_CHUNK_BYTES);
     png_read_info(pPng, pInfo);
@@ -88,13 +87,15 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::uint64_t uStoredChannels = png_get_channels(pPng, pInfo);
     out.m_iBitDepth = png_get_bit_depth(pPng, pInfo);
     out.m_iColorType = png_get_color_type(pPng, pInfo);
+    if (!picture_size_accepted(uWidth, uHeight, out)) {
+        png_error(pPng, "picture size refused");
+    }
     // Deflate expands a byte to at most MAX_DEFLATE_RATIO, so a header whose
     // rows (each with its filter byte) could not come out of the stored bytes
     // is a lie; refused before anything is allocated.
     const std::uint64_t uStoredRow =
         (std::uint64_t(uWidth) * uStoredChannels * std::uint64_t(out.m_iBitDepth) + 7) / 8 + 1;
-    if (std::uint64_t(uWidth) * uHeight > MAX_IMAGE_PIXELS ||
-        uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
+    if (uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
         png_error(pPng, "image larger than its data");
     }
     // Textures take 8 bits a channel.
