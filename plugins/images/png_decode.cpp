@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,11 +18,18 @@ struct MemoryCursor {
     std::size_t m_uOffset;
 };
 
+// Offsets in reasons count from the start of the file, signature included.
+constexpr std::size_t SIGNATURE_SIZE = 8;
+
 void png_read_from_memory(png_structp pPng, png_bytep pOut, png_size_t uCount)
 {
     auto* pCursor = static_cast<MemoryCursor*>(png_get_io_ptr(pPng));
     if (uCount > pCursor->m_uSize - pCursor->m_uOffset) {
-        png_error(pPng, "read past the stored bytes");
+        // A plain buffer: png_error does not return through this frame.
+        char aReason[80];
+        std::snprintf(aReason, sizeof(aReason), "the data ends at byte %zu, inside the picture",
+                      SIGNATURE_SIZE + pCursor->m_uSize);
+        png_error(pPng, aReason);
     }
     std::memcpy(pOut, pCursor->m_pBytes + pCursor->m_uOffset, uCount);
     pCursor->m_uOffset += uCount;
@@ -28,9 +37,27 @@ void png_read_from_memory(png_structp pPng, png_bytep pOut, png_size_t uCount)
 
 void png_warn_silently(png_structp, png_const_charp) {}
 
+// libpng's reason kept; the default handler would print it and return here.
+void png_fail(png_structp pPng, png_const_charp pMessage)
+{
+    picture_failed(*static_cast<DecodedImage*>(png_get_error_ptr(pPng)), pMessage ? pMessage : "");
+    png_longjmp(pPng, 1);
+}
+
+std::string chunk_name(const std::uint8_t* pType)
+{
+    for (int i = 0; i < 4; ++i) {
+        const bool bLetter = (pType[i] >= 'A' && pType[i] <= 'Z') || (pType[i] >= 'a' && pType[i] <= 'z');
+        if (!bLetter) {
+            return "a chunk";
+        }
+    }
+    return "chunk '" + std::string(reinterpret_cast<const char*>(pType), 4) + "'";
+}
+
 // libpng allocates a chunk's stored length before it reads the chunk, so
 // every chunk up to the end marker must fit in the bytes there first.
-bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize)
+bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out)
 {
     std::size_t uAt = 0;
     // A length and type with no room for the data and CRC count too: libpng
@@ -39,7 +66,10 @@ bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize)
         const std::uint32_t uLength = std::uint32_t(pBytes[uAt]) << 24 | std::uint32_t(pBytes[uAt + 1]) << 16 |
                                       std::uint32_t(pBytes[uAt + 2]) << 8 | pBytes[uAt + 3];
         if (uSize - uAt < 12 || uLength > uSize - uAt - 12) {
-            return false;
+            return picture_failed(out, chunk_name(pBytes + uAt + 4) + " at byte " +
+                                           std::to_string(SIGNATURE_SIZE + uAt) + " declares " +
+                                           std::to_string(uLength) + " bytes of data, past the end of the data at byte " +
+                                           std::to_string(SIGNATURE_SIZE + uSize));
         }
         if (std::memcmp(pBytes + uAt + 4, "IEND", 4) == 0) {
             return true;
@@ -55,18 +85,21 @@ bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize)
 bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out)
 {
     out = DecodedImage{};
-    if (pBytes == nullptr || uSize == 0 || !chunks_fit(pBytes, uSize)) {
+    if (pBytes == nullptr || uSize == 0) {
+        return picture_failed(out, "no bytes follow the signature");
+    }
+    if (!chunks_fit(pBytes, uSize, out)) {
         return false;
     }
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warn_silently);
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out, png_fail, png_warn_silently);
     if (pPng == nullptr) {
-        return false;
+        return picture_failed(out, "the decoder could not be made");
     }
     png_infop pInfo = png_create_info_struct(pPng);
     png_infop pEnd = png_create_info_struct(pPng);
     if (pInfo == nullptr || pEnd == nullptr) {
         png_destroy_read_struct(&pPng, &pInfo, &pEnd);
-        return false;
+        return picture_failed(out, "the decoder could not be made");
     }
     MemoryCursor cursor{pBytes, uSize, 0};
     // Kept outside the setjmp frame so that a libpng error frees them.
@@ -96,7 +129,10 @@ bool decode_png(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     const std::uint64_t uStoredRow =
         (std::uint64_t(uWidth) * uStoredChannels * std::uint64_t(out.m_iBitDepth) + 7) / 8 + 1;
     if (uStoredRow * uHeight > MAX_DEFLATE_RATIO * std::uint64_t(uSize) + 1024) {
-        png_error(pPng, "image larger than its data");
+        char aReason[120];
+        std::snprintf(aReason, sizeof(aReason), "%u x %u pixels cannot come out of %zu stored bytes",
+                      unsigned(uWidth), unsigned(uHeight), uSize);
+        png_error(pPng, aReason);
     }
     // Textures take 8 bits a channel.
     png_set_strip_16(pPng);
