@@ -140,6 +140,10 @@ TEST(PictureFailure, EachDecoderSaysWhy)
     bad_crc[30] ^= 0x10;  // the header chunk's checksum
     const Bytes jpeg = jpeg_file(16, 16, 3, coded);
     const Bytes jp2 = jp2_file(8, 8, 3, coded);
+    // SOC, SIZ, Lsiz, Rsiz, eight 32-bit fields and Csiz take 42 bytes; then
+    // each component's precision and its horizontal and vertical spacing.
+    Bytes no_spacing = jp2_file(8, 8, 3, coded, {false});
+    no_spacing.at(43) = 0;
     const struct {
         const char* what;
         Decoder decode;
@@ -159,6 +163,7 @@ TEST(PictureFailure, EachDecoderSaysWhy)
         {"JPEG: empty", JPEG, Bytes(), "the file is empty"},
         {"JPEG-2000: a box file without its codestream", JP2, cut(jp2, 40), "no codestream box among the file's boxes"},
         {"JPEG-2000: not one", JP2, Bytes(64, 0x42), "neither a JP2 file nor a codestream"},
+        {"JPEG-2000: the codec's own reason", JP2, no_spacing, "Invalid values for comp = 0 : dx=0 dy=1 .*"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
