@@ -37,7 +37,8 @@ void png_read_from_memory(png_structp pPng, png_bytep pOut, png_size_t uCount)
 
 void png_warn_silently(png_structp, png_const_charp) {}
 
-// libpng's reason kept; the default handler would print it and return here.
+// libpng's reason kept (its own handler prints it); the handler must not
+// return to libpng.
 void png_fail(png_structp pPng, png_const_charp pMessage)
 {
     picture_failed(*static_cast<DecodedImage*>(png_get_error_ptr(pPng)), pMessage ? pMessage : "");
@@ -66,10 +67,12 @@ bool chunks_fit(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
         const std::uint32_t uLength = std::uint32_t(pBytes[uAt]) << 24 | std::uint32_t(pBytes[uAt + 1]) << 16 |
                                       std::uint32_t(pBytes[uAt + 2]) << 8 | pBytes[uAt + 3];
         if (uSize - uAt < 12 || uLength > uSize - uAt - 12) {
-            return picture_failed(out, chunk_name(pBytes + uAt + 4) + " at byte " +
-                                           std::to_string(SIGNATURE_SIZE + uAt) + " declares " +
-                                           std::to_string(uLength) + " bytes of data, past the end of the data at byte " +
-                                           std::to_string(SIGNATURE_SIZE + uSize));
+            const std::string sChunk =
+                chunk_name(pBytes + uAt + 4) + " at byte " + std::to_string(SIGNATURE_SIZE + uAt);
+            const std::string sEnd = "the end of the data at byte " + std::to_string(SIGNATURE_SIZE + uSize);
+            return picture_failed(out, uSize - uAt < 12 ? sChunk + " is cut by " + sEnd
+                                                        : sChunk + " declares " + std::to_string(uLength) +
+                                                              " bytes of data, past " + sEnd);
         }
         if (std::memcmp(pBytes + uAt + 4, "IEND", 4) == 0) {
             return true;

@@ -205,8 +205,7 @@ TEST(PngImporter, BadStoredBytesFailTheLoadAndLeaveNoPixelsAndTheErrorListSaysWh
         {"count far beyond the chunk", entry_bytes("a.png", stored, 0xFFFFFFF0), CHUNK_ERROR,
          "- PNG picture 'a\\.png': its byte count 4294967280 runs past the " + size + " bytes its chunk holds"},
         {"cut file", entry_bytes("a.png", cut), GLImageImporterC::LOAD_NOT_DECODED,
-         "- PNG picture 'a\\.png': it does not decode: chunk 'IDAT' at byte 33 declares [0-9]+ bytes of data, past "
-         "the end of the data at byte " +
+         "- PNG picture 'a\\.png': it does not decode: chunk 'IDAT' at byte 33 is cut by the end of the data at byte " +
              std::to_string(8 + cut.size())},
         {"no picture", entry_bytes("a.png", std::vector<std::uint8_t>(40, 7)), GLImageImporterC::LOAD_NOT_DECODED,
          "- PNG picture 'a\\.png': it does not decode: a chunk at byte 8 declares 117901063 bytes of data, past "
