@@ -13,6 +13,7 @@
 #include "player/sdk/device_part.h"
 #include "player/sdk/file_handle.h"
 #include "player/sdk/importable.h"
+#include "player/sdk/load_failure.h"
 
 namespace {
 
@@ -157,13 +158,8 @@ void report_progress(ChunkFileReaderC* reader, ProgressCallbackFn progress)
     progress(size == 0 ? 0.0f : static_cast<float>(reader->get_position()) / static_cast<float>(size));
 }
 
-}  // namespace
-
-int read_document(ChunkFileReaderC* reader, DocumentTargetC& target)
+int read_chunks(ChunkFileReaderC* reader, DocumentTargetC& target)
 {
-    // A player that was not initialised has nowhere to put what it reads.
-    if (!reader || !target.m_pScene || !target.m_pFileList || !target.m_pDevices)
-        return CHUNK_NONE;
     const ClassIdC default_device = CLASS_ID_OPENGL_DRIVER;
     if (target.m_pDeviceName)
         *target.m_pDeviceName = DEFAULT_DEVICE_NAME;
@@ -209,4 +205,19 @@ int read_document(ChunkFileReaderC* reader, DocumentTargetC& target)
 
     document.patch_file_handles();
     return document.ensure_graphics_driver(default_device);
+}
+
+}  // namespace
+
+int read_document(ChunkFileReaderC* reader, DocumentTargetC& target)
+{
+    // A player that was not initialised has nowhere to put what it reads.
+    if (!reader || !target.m_pScene || !target.m_pFileList || !target.m_pDevices)
+        return CHUNK_NONE;
+    const int result = read_chunks(reader, target);
+    // A document cut short, or a chunk that does not fit its parent, stops
+    // the reader: where, beside what the parts read so far reported.
+    if (chunk_load_failed(result) && !reader->get_failure().empty())
+        report_load_failure(reader, "Document", "", reader->get_failure());
+    return result;
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -65,8 +67,33 @@ bool ChunkFileReaderC::file_was_cut()
     // The pages it lost read as zeros: whatever was read from them is wrong.
     if (!m_pMapped || !mapped_file_was_cut(m_pMapped))
         return false;
-    m_iState = CHUNK_ERROR;
+    fail(true, "the file was cut short while it was read");
     return true;
+}
+
+int ChunkFileReaderC::fail(bool sticky, const char* format, ...)
+{
+    if (sticky)
+        m_iState = CHUNK_ERROR;
+    if (m_sFailure.empty()) {
+        char text[200];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        va_end(arguments);
+        m_sFailure = text;
+    }
+    return CHUNK_ERROR;
+}
+
+std::string ChunkFileReaderC::enclosing_end() const
+{
+    char text[64];
+    if (m_aStack.empty())
+        std::snprintf(text, sizeof(text), "the data (byte %u)", m_uSize);
+    else
+        std::snprintf(text, sizeof(text), "chunk 0x%x (byte %u)", m_aStack.back().id, m_aStack.back().end);
+    return text;
 }
 
 void ChunkFileReaderC::start(const uint8_t* data, uint32_t size, uint32_t position)
@@ -77,6 +104,7 @@ void ChunkFileReaderC::start(const uint8_t* data, uint32_t size, uint32_t positi
     m_aStack.clear();
     m_iDepth = 0;
     m_iState = 0;
+    m_sFailure.clear();
 }
 
 int ChunkFileReaderC::close()
@@ -88,6 +116,7 @@ int ChunkFileReaderC::close()
     m_aStack.clear();
     m_iDepth = 0;
     m_iState = 0;
+    m_sFailure.clear();
     m_uSize = 0;
     m_uPosition = 0;
     return CHUNK_OK;
@@ -107,22 +136,26 @@ int ChunkFileReaderC::open_chunk()
     if (m_uPosition >= limit)
         return nested ? CHUNK_END : CHUNK_END_DATA;
     if (limit - m_uPosition < chunk_rules::HEADER_SIZE) {
-        if (nested) {
-            // The header would cross the parent's end.
-            m_iState = CHUNK_ERROR;
-            return CHUNK_ERROR;
-        }
-        // A short header at the end of the data: consumed, not sticky.
-        m_uPosition = m_uSize;
-        return CHUNK_ERROR;
+        const uint32_t start = m_uPosition;
+        // At the top level a short header at the end of the data is
+        // consumed, not sticky; inside a chunk it crosses the parent's end.
+        if (!nested)
+            m_uPosition = m_uSize;
+        return fail(nested, "a chunk header at byte %u is cut by the end of %s", start,
+                    enclosing_end().c_str());
     }
     const uint32_t start = m_uPosition;
     m_uPosition += chunk_rules::HEADER_SIZE;
     ChunkEntry entry{};
     if (chunk_rules::check_header(m_pData + start, start, limit, entry.id, entry.version,
                                   entry.data_size, entry.end) != CHUNK_OK) {
-        m_iState = CHUNK_ERROR;
-        return CHUNK_ERROR;
+        const uint32_t id = chunk_rules::u32_le(m_pData + start);
+        const uint32_t size = chunk_rules::u32_le(m_pData + start + 8);
+        if (size < chunk_rules::HEADER_SIZE)
+            return fail(true, "chunk 0x%x at byte %u gives a size of %u, less than its own header", id, start,
+                        size);
+        return fail(true, "chunk 0x%x at byte %u ends at byte %llu, past the end of %s", id, start,
+                    static_cast<unsigned long long>(uint64_t(start) + size), enclosing_end().c_str());
     }
     m_aStack.push_back(entry);
     m_iDepth = int(m_aStack.size());
@@ -180,14 +213,12 @@ int ChunkFileReaderC::read(void* buffer, uint32_t byte_count)
         return CHUNK_NONE;
     if (byte_count == 0)
         return CHUNK_OK;
-    if (!buffer) {
-        m_iState = CHUNK_ERROR;
-        return CHUNK_ERROR;
-    }
+    if (!buffer)
+        return fail(true, "a read of %u bytes at byte %u has nowhere to go", byte_count, m_uPosition);
     if (byte_count > m_aStack.back().end - m_uPosition) {
         std::memset(buffer, 0, byte_count);
-        m_iState = CHUNK_ERROR;
-        return CHUNK_ERROR;
+        return fail(true, "a read of %u bytes at byte %u runs past the end of %s", byte_count, m_uPosition,
+                    enclosing_end().c_str());
     }
     const uint8_t* from = m_pData + m_uPosition;
     // Most reads are single fields: copied inline rather than by a call.
@@ -211,10 +242,9 @@ int ChunkFileReaderC::read_string(char* buffer, size_t capacity)
     if (result != CHUNK_OK)
         return result;
     const uint32_t length = chunk_rules::u16_le(length_bytes);
-    if (length > m_aStack.back().end - m_uPosition) {
-        m_iState = CHUNK_ERROR;
-        return CHUNK_ERROR;
-    }
+    if (length > m_aStack.back().end - m_uPosition)
+        return fail(true, "a text of %u bytes at byte %u runs past the end of %s", length, m_uPosition,
+                    enclosing_end().c_str());
     const uint32_t kept =
         buffer && capacity ? uint32_t(std::min<size_t>(length, capacity - 1)) : 0;
     if (kept) {

@@ -68,6 +68,12 @@ public:
 
     // Convenience for loaders that keep names as std::string.
     int read_string(std::string& out, size_t capacity);
+    // Why the reader failed: which chunk, or which read, and where it stops
+    // against what holds it ("chunk 0x1000 at byte 40 ends at byte 900, past
+    // the end of the data (byte 500)"), with offsets from the start of the
+    // data. The first failure is kept; empty while every chunk and read
+    // fitted. Not a virtual: plugins call the reader by position.
+    const std::string& get_failure() const { return m_sFailure; }
     // Bytes a read can still take from the innermost chunk; 0 when nothing
     // is open or after an error. Lets a loader read a whole record in one
     // copy when it fits, and field by field otherwise.
@@ -135,6 +141,12 @@ protected:
     // True, with the reader in error, when the mapped file was cut while it
     // was read.
     bool file_was_cut();
+    // Puts the reader in error (when `sticky`) and keeps the reason, unless
+    // one was kept before; returns CHUNK_ERROR.
+    int fail(bool sticky, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // "chunk 0x1000 (byte 500)" for the innermost open chunk's end, or "the
+    // data (byte 500)" at the top level.
+    std::string enclosing_end() const;
 
     // The bytes read: a whole file is read in one block, a memory block in
     // place. Null when nothing is open.
@@ -145,6 +157,7 @@ protected:
     std::vector<ChunkEntry> m_aStack;
     std::vector<FilePatch> m_aPatches;
     std::vector<std::string> m_aErrors;
+    std::string m_sFailure;
     int m_iDepth = 0;
     int m_iState = 0;
     uint32_t m_uSize = 0;

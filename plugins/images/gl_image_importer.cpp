@@ -11,6 +11,7 @@
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
 #include "player/sdk/device_part.h"
+#include "player/sdk/load_failure.h"
 #include "plugins/images/image_resample.h"
 
 namespace {
@@ -122,8 +123,13 @@ int GLImageImporterC::load(ChunkFileReaderC* reader)
             std::uint32_t count = 0;
             loaded = reader->read(&count, sizeof(count));
             // A count beyond the chunk is a lie: refused before allocating.
-            if (loaded == CHUNK_OK && count > reader->get_chunk_size() - sizeof(count))
+            if (loaded == CHUNK_OK && count > reader->get_chunk_size() - sizeof(count)) {
+                report_load_failure(reader, picture_kind(), m_sFileName,
+                                    "its byte count " + std::to_string(count) + " runs past the " +
+                                        std::to_string(reader->get_chunk_size() - sizeof(count)) +
+                                        " bytes its chunk holds");
                 loaded = CHUNK_ERROR;
+            }
             if (loaded == CHUNK_OK) {
                 auto bytes = std::make_shared<std::vector<std::uint8_t>>(count);
                 loaded = count > 0 ? reader->read(bytes->data(), count) : CHUNK_OK;
@@ -137,7 +143,9 @@ int GLImageImporterC::load(ChunkFileReaderC* reader)
         m_bLoaded = false;
         return result;
     }
-    if (!decode()) {
+    std::string failure;
+    if (!decode(failure)) {
+        report_load_failure(reader, picture_kind(), m_sFileName, failure);
         m_bLoaded = false;
         return LOAD_NOT_DECODED;
     }
@@ -189,7 +197,8 @@ bool GLImageImporterC::set_stored_bytes(std::vector<std::uint8_t> bytes)
     m_bLoaded = false;
     delete_texture();
     m_pStored = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
-    m_bLoaded = decode();
+    std::string failure;
+    m_bLoaded = decode(failure);
     return m_bLoaded;
 }
 
@@ -201,19 +210,26 @@ void GLImageImporterC::free_pixels()
     m_iBytesPerPixel = 0;
 }
 
-bool GLImageImporterC::decode()
+bool GLImageImporterC::decode(std::string& failure)
 {
     free_pixels();
-    if (!m_pStored || m_pStored->empty())
+    if (!m_pStored || m_pStored->empty()) {
+        failure = "the document holds none of its bytes";
         return false;
+    }
     DecodedImage image;
-    if (!decode_bytes(m_pStored->data(), m_pStored->size(), image) || image.m_iWidth <= 0 || image.m_iHeight <= 0)
+    if (!decode_bytes(m_pStored->data(), m_pStored->size(), image) || image.m_iWidth <= 0 || image.m_iHeight <= 0) {
+        picture_failed(image, "it decoded to no pixels");
+        failure = "it does not decode: " + image.m_sFailure;
         return false;
+    }
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels = resample_to_power_of_two(image, width, height);
-    if (pixels.empty())
+    if (pixels.empty()) {
+        failure = "its power-of-two copy does not fit in memory";
         return false;
+    }
     m_pPixels = std::make_shared<std::vector<std::uint8_t>>(std::move(pixels));
     m_iImageWidth = image.m_iWidth;
     m_iImageHeight = image.m_iHeight;

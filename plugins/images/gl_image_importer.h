@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/sdk/gl_image_importable.h"
-#include "plugins/images/png_decode.h"
+#include "plugins/images/decoded_picture.h"
 
 class GraphicsDriverC;
 
@@ -79,6 +79,8 @@ protected:
     // The bytes of the file that the document keeps, or false when the file
     // is not of this kind.
     virtual bool bytes_to_store(std::vector<std::uint8_t>& file) = 0;
+    // What the load's error list calls a picture of this kind.
+    virtual const char* picture_kind() const = 0;
     // Formats the info of a decoded picture; `stored_kb` and `pixel_kb` are
     // the two sizes in kilobytes.
     virtual void format_info(char* text, std::size_t capacity, double stored_kb, double pixel_kb) = 0;
@@ -93,8 +95,9 @@ protected:
     int m_iBytesPerPixel = 0;
 
 private:
-    // Decodes the stored bytes into power-of-two pixels; false leaves none.
-    bool decode();
+    // Decodes the stored bytes into power-of-two pixels; false leaves none
+    // and says why in `failure`.
+    bool decode(std::string& failure);
     void free_pixels();
     void upload();
 

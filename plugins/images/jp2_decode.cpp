@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plugins/images/icc_to_srgb.h"
@@ -64,6 +65,16 @@ OPJ_BOOL seek_memory(OPJ_OFF_T iPosition, void* pUser)
 
 void quiet(const char*, void*) {}
 
+// The codec's first error, without its line end, kept as the reason.
+void keep_error(const char* pMessage, void* pOut)
+{
+    std::string text = pMessage ? pMessage : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    picture_failed(*static_cast<DecodedImage*>(pOut), text);
+}
+
 // Everything the decode creates, released once whichever way it ends.
 struct Decoding {
     opj_codec_t* m_pCodec = nullptr;
@@ -100,20 +111,20 @@ void ycc_to_rgb(int iY, int iCb, int iCr, std::uint8_t* pOut)
 
 // The header's promise checked before anything the size of the picture is
 // allocated: 1 to 4 unsigned 8-bit components of one size, within the limits.
-bool header_acceptable(const opj_image_t& image)
+bool header_acceptable(const opj_image_t& image, DecodedImage& out)
 {
     if (image.numcomps < 1 || image.numcomps > 4 || image.comps == nullptr) {
-        return false;
+        return picture_failed(out, std::to_string(image.numcomps) + " components, not 1 to 4");
     }
     const opj_image_comp_t& first = image.comps[0];
-    if (first.w == 0 || first.h == 0 || first.w > MAX_IMAGE_SIDE || first.h > MAX_IMAGE_SIDE ||
-        static_cast<std::uint64_t>(first.w) * first.h > MAX_IMAGE_PIXELS) {
+    if (!picture_size_accepted(first.w, first.h, out)) {
         return false;
     }
     for (OPJ_UINT32 k = 0; k < image.numcomps; ++k) {
         const opj_image_comp_t& comp = image.comps[k];
         if (comp.w != first.w || comp.h != first.h || comp.prec != 8 || comp.sgnd != 0) {
-            return false;
+            return picture_failed(out, "component " + std::to_string(k) +
+                                           " is not unsigned 8-bit at the size of the first");
         }
     }
     return true;
@@ -252,14 +263,17 @@ bool all_tiles_present(const std::uint8_t* pCode, std::size_t uLength, std::size
 // The size the codestream's SIZ marker declares, checked before the codec
 // sees the file: the codec allocates for what the header declares. Then
 // the tiles it declares must all be there.
-bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind)
+bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFileKind kind, DecodedImage& out)
 {
     std::size_t uLength = uSize;
     const std::uint8_t* pCode = kind == JpgFileKind::JP2 ? find_codestream(pBytes, uSize, uLength) : pBytes;
     // SOC, SIZ, Lsiz, Rsiz, eight 32-bit fields, Csiz.
     constexpr std::size_t SIZ_FIXED = 4 + 2 + 2 + 8 * 4 + 2;
-    if (pCode == nullptr || !starts_with(pCode, uLength, CODESTREAM_START) || uLength < SIZ_FIXED) {
-        return false;
+    if (pCode == nullptr) {
+        return picture_failed(out, "no codestream box among the file's boxes");
+    }
+    if (!starts_with(pCode, uLength, CODESTREAM_START) || uLength < SIZ_FIXED) {
+        return picture_failed(out, "the codestream does not start with a whole SIZ marker");
     }
     const std::uint8_t* pSiz = pCode + 8;
     const std::uint64_t uX = big_endian(pSiz, 4);
@@ -273,20 +287,21 @@ bool codestream_acceptable(const std::uint8_t* pBytes, std::size_t uSize, JpgFil
     const std::uint32_t uComponents = big_endian(pSiz + 32, 2);
     if (uX <= uX0 || uY <= uY0 || uTileW == 0 || uTileH == 0 || uTileX0 > uX0 || uTileY0 > uY0 ||
         uComponents < 1 || uComponents > 4) {
-        return false;
+        return picture_failed(out, "the SIZ marker's picture, tiles or components do not fit together");
     }
-    const std::uint64_t uWidth = uX - uX0;
-    const std::uint64_t uHeight = uY - uY0;
-    if (uWidth > MAX_IMAGE_SIDE || uHeight > MAX_IMAGE_SIDE || uWidth * uHeight > MAX_IMAGE_PIXELS) {
+    if (!picture_size_accepted(uX - uX0, uY - uY0, out)) {
         return false;
     }
     const std::uint64_t uAcross = (uX - uTileX0 + uTileW - 1) / uTileW;
     const std::uint64_t uDown = (uY - uTileY0 + uTileH - 1) / uTileH;
     if (uAcross > MAX_TILES || uDown > MAX_TILES || uAcross * uDown > MAX_TILES) {
-        return false;
+        return picture_failed(out, "more than " + std::to_string(MAX_TILES) + " tiles");
     }
     // The main header goes on after SOC, SIZ and the SIZ segment.
-    return all_tiles_present(pCode, uLength, 4 + big_endian(pCode + 4, 2), static_cast<std::size_t>(uAcross * uDown));
+    if (!all_tiles_present(pCode, uLength, 4 + big_endian(pCode + 4, 2), static_cast<std::size_t>(uAcross * uDown))) {
+        return picture_failed(out, "a tile or tile-part the codestream declares is missing or cut short");
+    }
+    return true;
 }
 
 }  // namespace
@@ -309,28 +324,31 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
 {
     out = DecodedImage{};
     const JpgFileKind kind = jpg_file_kind(pBytes, uSize);
-    if ((kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) || !codestream_acceptable(pBytes, uSize, kind)) {
+    if (kind != JpgFileKind::JP2 && kind != JpgFileKind::CODESTREAM) {
+        return picture_failed(out, "neither a JP2 file nor a codestream");
+    }
+    if (!codestream_acceptable(pBytes, uSize, kind, out)) {
         return false;
     }
     Decoding decoding;
     decoding.m_pCodec = opj_create_decompress(kind == JpgFileKind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     if (decoding.m_pCodec == nullptr) {
-        return false;
+        return picture_failed(out, "the decoder could not be made");
     }
     opj_set_info_handler(decoding.m_pCodec, quiet, nullptr);
     opj_set_warning_handler(decoding.m_pCodec, quiet, nullptr);
-    opj_set_error_handler(decoding.m_pCodec, quiet, nullptr);
+    opj_set_error_handler(decoding.m_pCodec, keep_error, &out);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(decoding.m_pCodec, &parameters) ||
         // A cut codestream must fail, not come back as part of a picture.
         !opj_decoder_set_strict_mode(decoding.m_pCodec, OPJ_TRUE)) {
-        return false;
+        return picture_failed(out, "the decoder could not be set up");
     }
     MemoryStream memory{pBytes, uSize, 0};
     decoding.m_pStream = opj_stream_create(64 * 1024, OPJ_TRUE);
     if (decoding.m_pStream == nullptr) {
-        return false;
+        return picture_failed(out, "the decoder could not be made");
     }
     opj_stream_set_user_data(decoding.m_pStream, &memory, nullptr);
     opj_stream_set_user_data_length(decoding.m_pStream, uSize);
@@ -338,23 +356,26 @@ bool decode_jp2(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& out
     opj_stream_set_skip_function(decoding.m_pStream, skip_memory);
     opj_stream_set_seek_function(decoding.m_pStream, seek_memory);
     if (!opj_read_header(decoding.m_pStream, decoding.m_pCodec, &decoding.m_pImage) || decoding.m_pImage == nullptr ||
-        !header_acceptable(*decoding.m_pImage)) {
-        return false;
+        !header_acceptable(*decoding.m_pImage, out)) {
+        // The codec's own reason, when it gave one, was kept first.
+        return picture_failed(out, "the codec refused the header");
     }
     if (!opj_decode(decoding.m_pCodec, decoding.m_pStream, decoding.m_pImage) ||
-        !opj_end_decompress(decoding.m_pCodec, decoding.m_pStream) || !header_acceptable(*decoding.m_pImage)) {
-        return false;
+        !opj_end_decompress(decoding.m_pCodec, decoding.m_pStream) || !header_acceptable(*decoding.m_pImage, out)) {
+        return picture_failed(out, "the codec could not decode the picture");
     }
     const opj_image_t& image = *decoding.m_pImage;
     IccToSrgb profile;
     ColourKind colour = ColourKind::RGB;
     if (!colour_kind(image, profile, colour)) {
-        return false;
+        return picture_failed(out, image.icc_profile_buf != nullptr
+                                       ? "its colour profile is not a grey or RGB one of its colour channels"
+                                       : "colour space " + std::to_string(int(image.color_space)) + " is not read");
     }
     const int iComponents = static_cast<int>(image.numcomps);
     for (int k = 0; k < iComponents; ++k) {
         if (image.comps[k].data == nullptr) {
-            return false;
+            return picture_failed(out, "component " + std::to_string(k) + " decoded no samples");
         }
     }
     const int iWidth = static_cast<int>(image.comps[0].w);

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugins/images/png_decode.h"
+#include "plugins/images/decoded_picture.h"
 
 // What a JPEG or JPEG-2000 file's first bytes say it is.
 enum class JpgFileKind { NONE, JPEG, JP2, CODESTREAM };

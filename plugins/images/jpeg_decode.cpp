@@ -10,16 +10,30 @@ namespace {
 struct ErrorExit {
     jpeg_error_mgr m_manager;
     std::jmp_buf m_jump;
+    DecodedImage* m_pOut;
 };
+
+// The library's text for its last message, kept as the reason.
+void keep_message(j_common_ptr pInfo)
+{
+    char aText[JMSG_LENGTH_MAX];
+    (*pInfo->err->format_message)(pInfo, aText);
+    picture_failed(*reinterpret_cast<ErrorExit*>(pInfo->err)->m_pOut, aText);
+}
 
 void jpeg_fail(j_common_ptr pInfo)
 {
+    keep_message(pInfo);
     std::longjmp(reinterpret_cast<ErrorExit*>(pInfo->err)->m_jump, 1);
 }
 
 void jpeg_quiet(j_common_ptr pInfo, int iLevel)
 {
+    // A warning fails the decode (see below): the first one is its reason.
     if (iLevel < 0) {
+        if (pInfo->err->num_warnings == 0) {
+            keep_message(pInfo);
+        }
         ++pInfo->err->num_warnings;
     }
 }
@@ -30,10 +44,11 @@ bool decode_jpeg(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& ou
 {
     out = DecodedImage{};
     if (pBytes == nullptr || uSize == 0) {
-        return false;
+        return picture_failed(out, "the file is empty");
     }
     jpeg_decompress_struct info;
     ErrorExit error;
+    error.m_pOut = &out;
     info.err = jpeg_std_error(&error.m_manager);
     error.m_manager.error_exit = jpeg_fail;
     error.m_manager.emit_message = jpeg_quiet;
@@ -51,9 +66,7 @@ bool decode_jpeg(const std::uint8_t* pBytes, std::size_t uSize, DecodedImage& ou
     info.mem->max_memory_to_use = MAX_JPEG_WORKING_MEMORY;
     jpeg_mem_src(&info, pBytes, static_cast<unsigned long>(uSize));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > MAX_IMAGE_SIDE ||
-        info.image_height > MAX_IMAGE_SIDE ||
-        static_cast<std::uint64_t>(info.image_width) * info.image_height > MAX_IMAGE_PIXELS) {
+    if (!picture_size_accepted(info.image_width, info.image_height, out)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -36,7 +36,7 @@ bool JpgImporterC::decode_bytes(const std::uint8_t* bytes, std::size_t size, Dec
     case JpgFileKind::NONE:
         break;
     }
-    return false;
+    return picture_failed(image, "its first bytes are neither a JPEG nor a JPEG-2000 file");
 }
 
 void JpgImporterC::format_info(char* text, std::size_t capacity, double stored_kb, double pixel_kb)

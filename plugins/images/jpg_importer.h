@@ -21,6 +21,7 @@ public:
 protected:
     bool decode_bytes(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) override;
     bool bytes_to_store(std::vector<std::uint8_t>&) override { return true; }
+    const char* picture_kind() const override { return "JPG picture"; }
     void format_info(char* text, std::size_t capacity, double stored_kb, double pixel_kb) override;
 };
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plugins/images/png_decode.h"
+
 namespace {
 
 char g_aInfo[256];

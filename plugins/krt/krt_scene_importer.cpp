@@ -10,10 +10,10 @@
 #include "engine/scene/tsg_camera_node.h"
 #include "engine/scene/tsg_hierarchy_walk.h"
 #include "engine/scene/tsg_node.h"
-#include "platform/debug_output.h"
 #include "plugins/krt/krt_scene_tree_dialog.h"
 #include "player/sdk/chunk_fields.h"
 #include "player/sdk/chunk_loop.h"
+#include "player/sdk/load_failure.h"
 #include "player/sdk/tick_clock.h"
 
 namespace {
@@ -30,11 +30,7 @@ constexpr uint32_t READ_PIECE = 64 * 1024;
 // and to the debug output.
 void report_failed_stream(ChunkFileReaderC* reader, const std::string& file)
 {
-    char line[512];
-    std::snprintf(line, sizeof(line), "- KRT scene '%.200s': its stream failed to load at %s", file.c_str(),
-                  TsgLastFailedStreamRecord().c_str());
-    reader->add_error(line);
-    OutputDebugStringA((std::string(line + 2) + "\n").c_str());
+    report_load_failure(reader, "KRT scene", file, "its stream failed to load at " + TsgLastFailedStreamRecord());
 }
 
 void copy_to_shared_clock(const TickClockC* time_context)

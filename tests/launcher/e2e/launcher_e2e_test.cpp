@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <regex>
 
 #include "tests/launcher/e2e/launched_program.h"
 #include "tests/launcher/e2e/short_show.h"
+#include "content/picture_writer.h"
+#include "plugins/images/jpg_importer.h"
+#include "plugins/images/png_importer.h"
+#include "tests/player/runtime/cut_document.h"
 #include "tests/launcher/launcher_files.h"
 #include "tests/platform/temp_folder.h"
 
@@ -43,6 +49,16 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
             found.push_back(l);
     }
     return found;
+}
+
+// How many lines of `text` match `pattern` whole.
+int lines_matching(const std::string& text, const std::string& pattern)
+{
+    const std::regex line(pattern);
+    int count = 0;
+    for (const std::string& l : e2e::lines_of(text))
+        count += std::regex_match(l, line) ? 1 : 0;
+    return count;
 }
 
 class LauncherRun : public ::testing::Test {
@@ -480,6 +496,21 @@ TEST_F(LauncherRun, CutModuleFilesFailToLoadWithCode1)
     }
 }
 
+// The show's own document cut to `size` bytes, with its music.
+void write_cut_show(const std::filesystem::path& folder, const std::vector<uint8_t>& whole, uint32_t size)
+{
+    EXPECT_EQ(e2e::write_show_files(folder, 2.0, std::vector<uint8_t>(whole.begin(), whole.begin() + size)), "");
+}
+
+// A picture of the short show's: a painted gradient.
+PaintedPictureS gradient()
+{
+    PaintedPictureS picture{32, 16, 3, {}};
+    for (int i = 0; i < 32 * 16 * 3; ++i)
+        picture.pixels.push_back(static_cast<uint8_t>(i * 7));
+    return picture;
+}
+
 TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
 {
     write_show(2.0);
@@ -487,8 +518,29 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
         const char* name;
         std::function<void(const std::filesystem::path&)> spoil;
         std::vector<std::string> messages;
-        const char* reason = "";  // the start of one more line, when given
+        std::string reason = "";  // the pattern of one more line, when given
     };
+    const std::string show_text = file_bytes(DUSK_CONTENT_DEMO);
+    const std::vector<uint8_t> show(show_text.begin(), show_text.end());
+    const std::vector<cut_document::TopChunkS> chunks = cut_document::top_chunks(show);
+    ASSERT_GT(chunks.size(), 3u);
+    ASSERT_EQ(chunks.back().end, show.size());
+    // Inside the data of its first large file entry, and inside the header of its last chunk.
+    const auto entry = std::find_if(chunks.begin(), chunks.end(), [](const cut_document::TopChunkS& c) {
+        return c.id == 0x1000 && c.end - c.start > 1000;
+    });
+    ASSERT_NE(entry, chunks.end());
+    const uint32_t first_cut = entry->start + 500;
+    const uint32_t last_cut = chunks.back().start + 5;
+    const std::vector<std::string> failed_load = {"Load Error: Loading file failed.", "Following error occured:",
+                                                  "Fatal Error: loading demo failed."};
+    std::mt19937 random(85);
+    std::vector<uint8_t> noise;
+    for (int i = 0; i < 500; ++i)
+        noise.push_back(static_cast<uint8_t>(random()));
+    std::vector<uint8_t> cut_jpeg = write_jpeg(gradient(), false);
+    ASSERT_GT(cut_jpeg.size(), 300u);
+    cut_jpeg.resize(cut_jpeg.size() - 100);
     const Case cases[] = {
         {"corrupt demo",
          [](const std::filesystem::path& f) { write_bytes(f / "demo.dmo", "this is not a player document"); },
@@ -498,7 +550,37 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
         {"a scene stream that does not load",
          [](const std::filesystem::path& f) { ASSERT_EQ(e2e::write_show_with_unreadable_scene(f, 2.0), ""); },
          {"Load Error: Loading file failed.", "Following error occured:", "Fatal Error: loading demo failed."},
-         "- KRT scene 'cube.krt': its stream failed to load at record "},
+         "- KRT scene 'cube\\.krt': its stream failed to load at record .*"},
+        {"a PNG that is noise after its signature",
+         [&](const std::filesystem::path& f) {
+             ASSERT_EQ(e2e::write_show_with_picture(f, 2.0, new e2e::StoredPictureC<PngImporterC>("noise.png", noise)),
+                       "");
+         },
+         failed_load,
+         "- PNG picture 'noise\\.png': it does not decode: (a chunk|chunk '[A-Za-z]{4}') at byte 8 declares [0-9]+ "
+         "bytes of data, past the end of the data at byte 508"},
+        {"a JPEG cut short",
+         [&](const std::filesystem::path& f) {
+             ASSERT_EQ(
+                 e2e::write_show_with_picture(f, 2.0, new e2e::StoredPictureC<JpgImporterC>("cut.jpg", cut_jpeg)), "");
+         },
+         failed_load, "- JPG picture 'cut\\.jpg': it does not decode: Premature end of JPEG file"},
+        {"a picture missing when the document was made",
+         [](const std::filesystem::path& f) {
+             auto* missing = new PngImporterC();
+             EXPECT_FALSE(missing->import_file("gone.png", nullptr));
+             ASSERT_EQ(e2e::write_show_with_picture(f, 2.0, missing), "");
+         },
+         failed_load, "- PNG picture 'gone\\.png': the document holds none of its bytes"},
+        {"the show's document cut inside a file entry",
+         [&](const std::filesystem::path& f) { write_cut_show(f, show, first_cut); }, failed_load,
+         "- Document: chunk 0x1000 at byte " + std::to_string(entry->start) + " ends at byte " +
+             std::to_string(entry->end) + ", past the end of the data \\(byte " + std::to_string(first_cut) +
+             "\\)"},
+        {"the show's document cut inside its last chunk's header",
+         [&](const std::filesystem::path& f) { write_cut_show(f, show, last_cut); }, failed_load,
+         "- Document: a chunk header at byte " + std::to_string(chunks.back().start) +
+             " is cut by the end of the data \\(byte " + std::to_string(last_cut) + "\\)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,8 +594,8 @@ TEST_F(LauncherRun, LooseMediaThatCannotBeLoadedEndWithCode10)
             at = errors.find(message + "\n", at);
             EXPECT_NE(at, std::string::npos) << message << " in order in:\n" << errors;
         }
-        if (*c.reason) {
-            EXPECT_EQ(lines_starting(errors, c.reason).size(), 1u) << errors;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(lines_matching(errors, c.reason), 1) << c.reason << " in:\n" << errors;
         }
         // The player never ran.
         EXPECT_FALSE(std::filesystem::exists(trace_file()));

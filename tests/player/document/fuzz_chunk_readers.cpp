@@ -1,7 +1,8 @@
 // Fuzz target: walks arbitrary bytes as a document through the memory reader
 // and, in lock step, the file reader over the same bytes. Aborts when they
 // answer differently, when a read leaves the data, when the position moves
-// backwards, or when the walk stops making progress.
+// backwards, when the walk stops making progress, or when a reader in error
+// cannot say why.
 //
 // The first input byte picks the mode: odd puts the signature in front of the
 // rest, so the walk reaches the chunks; even uses the rest as it is.
@@ -89,8 +90,11 @@ private:
             m_oMem.get_error() != m_oFile.get_error() ||
             m_oMem.get_chunk_id() != m_oFile.get_chunk_id() ||
             m_oMem.get_chunk_version() != m_oFile.get_chunk_version() ||
-            m_oMem.get_chunk_size() != m_oFile.get_chunk_size())
+            m_oMem.get_chunk_size() != m_oFile.get_chunk_size() ||
+            m_oMem.get_failure() != m_oFile.get_failure())
             fail("reader states differ");
+        if (m_oMem.get_error() == CHUNK_ERROR && m_oMem.get_failure().empty())
+            fail("a reader in error gives no reason");
         const uint32_t position = m_oMem.get_position();
         if (position > m_uSize)
             fail("position past the data");

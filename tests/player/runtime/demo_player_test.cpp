@@ -16,6 +16,7 @@
 #include "player/sdk/anim_controller.h"
 #include "player/sdk/file_handle.h"
 #include "tests/player/document/document_fakes.h"
+#include "tests/player/runtime/cut_document.h"
 #include "tests/player/runtime/document_builder.h"
 
 namespace {
@@ -237,6 +238,34 @@ TEST(DemoPlayer, WholeDocumentRoundTripsThroughMemoryAndFile)
     loaded.m_sMusicFileName = player.get_music_file_name().c_str();
     ASSERT_EQ(write_document(&again, loaded), 0);
     EXPECT_EQ(again.bytes(), memory.bytes());
+}
+
+// Every cut of a whole document inside a chunk fails the load, and the box
+// names the chunk that was cut and where the data stops.
+TEST(DemoPlayer, EveryCutDocumentSaysWhichChunkAndWhereItStops)
+{
+    ShowC show;
+    MemChunkWriterC memory;
+    ASSERT_EQ(write_document(&memory, show.source()), 0);
+    const std::vector<uint8_t>& whole = memory.bytes();
+    const std::vector<cut_document::TopChunkS> chunks = cut_document::top_chunks(whole);
+    ASSERT_GE(chunks.size(), 5u);
+    ASSERT_EQ(chunks.back().end, whole.size());
+    int cut_inside = 0;
+    for (uint32_t size = DOCUMENT_SIGNATURE_LENGTH + 1; size < whole.size(); ++size) {
+        const std::string line = cut_document::line_for_cut(chunks, size);
+        if (line.empty())
+            continue;
+        SCOPED_TRACE(size);
+        ++cut_inside;
+        TestPlayerC player;
+        int result = -1;
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + size);
+        ASSERT_EQ(player.load_memory(cut, result),
+                  "Load Error: Loading file failed.\n\nFollowing error occured:\n" + line + "\n\n");
+        EXPECT_EQ(result, CHUNK_ERROR);
+    }
+    EXPECT_GT(cut_inside, 1000);
 }
 
 TEST(DemoPlayer, OpenFailuresShowTheirBox)

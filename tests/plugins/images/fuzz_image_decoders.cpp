@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes through the PNG and JPEG decoders. The first
 // byte picks the decoder; the rest is the picture (for PNG, what follows the
 // 8-byte signature). Aborts when a decoded picture's pixels do not match
-// its stated size.
+// its stated size, or when a decode that fails gives no reason (or one that
+// succeeds gives one).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     DecodedImage image;
     const bool decoded = (data[0] & 1) ? decode_jpeg(data + 1, size - 1, image) : decode_png(data + 1, size - 1, image);
+    if (image.m_sFailure.empty() == !decoded || image.m_sFailure == "the decoder gave no reason") {
+        std::fprintf(stderr, "fuzz_image_decoders: the reason does not fit the result: '%s'\n",
+                     image.m_sFailure.c_str());
+        std::abort();
+    }
     if (!decoded)
         return 0;
     if (image.m_iWidth <= 0 || image.m_iHeight <= 0 || image.m_iWidth > MAX_IMAGE_SIDE ||

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include <unistd.h>
@@ -174,20 +175,43 @@ TEST(PngImporter, LoadsTheChunkLayoutAndSavesItBack)
     EXPECT_EQ(save_document(&importer), document);
 }
 
-TEST(PngImporter, BadStoredBytesFailTheLoadAndLeaveNoPixels)
+// The load's error list after loading `document` into `importer`.
+std::vector<std::string> load_errors(const std::vector<std::uint8_t>& document, GLImageImporterC& importer,
+                                     int& result)
+{
+    FixtureReaderC reader(document);
+    EXPECT_EQ(reader.open_result(), CHUNK_OK);
+    result = importer.load(&reader);
+    std::vector<std::string> errors;
+    for (int i = 0; i < reader.get_error_count(); ++i)
+        errors.emplace_back(reader.get_error_text(i));
+    return errors;
+}
+
+TEST(PngImporter, BadStoredBytesFailTheLoadAndLeaveNoPixelsAndTheErrorListSaysWhy)
 {
     const auto stored = without_signature(png_file(8, 8, PNG_COLOR_TYPE_RGB, coded));
     const std::vector<std::uint8_t> cut(stored.begin(), stored.begin() + stored.size() / 2);
+    const std::string size = std::to_string(stored.size());
     const struct {
         const char* what;
         std::vector<std::uint8_t> document;
         int result;
+        std::string error;  // a pattern of the error list's one line
     } cases[] = {
-        {"count beyond the chunk", entry_bytes("a.png", stored, int64_t(stored.size()) + 1), CHUNK_ERROR},
-        {"count far beyond the chunk", entry_bytes("a.png", stored, 0xFFFFFFF0), CHUNK_ERROR},
-        {"cut file", entry_bytes("a.png", cut), GLImageImporterC::LOAD_NOT_DECODED},
-        {"no picture", entry_bytes("a.png", std::vector<std::uint8_t>(40, 7)), GLImageImporterC::LOAD_NOT_DECODED},
-        {"no bytes", entry_bytes("a.png", {}), GLImageImporterC::LOAD_NOT_DECODED},
+        {"count beyond the chunk", entry_bytes("a.png", stored, int64_t(stored.size()) + 1), CHUNK_ERROR,
+         "- PNG picture 'a\\.png': its byte count " + std::to_string(stored.size() + 1) + " runs past the " + size +
+             " bytes its chunk holds"},
+        {"count far beyond the chunk", entry_bytes("a.png", stored, 0xFFFFFFF0), CHUNK_ERROR,
+         "- PNG picture 'a\\.png': its byte count 4294967280 runs past the " + size + " bytes its chunk holds"},
+        {"cut file", entry_bytes("a.png", cut), GLImageImporterC::LOAD_NOT_DECODED,
+         "- PNG picture 'a\\.png': it does not decode: chunk 'IDAT' at byte 33 is cut by the end of the data at byte " +
+             std::to_string(8 + cut.size())},
+        {"no picture", entry_bytes("a.png", std::vector<std::uint8_t>(40, 7)), GLImageImporterC::LOAD_NOT_DECODED,
+         "- PNG picture 'a\\.png': it does not decode: a chunk at byte 8 declares 117901063 bytes of data, past "
+         "the end of the data at byte 48"},
+        {"no bytes", entry_bytes("a.png", {}), GLImageImporterC::LOAD_NOT_DECODED,
+         "- PNG picture 'a\\.png': the document holds none of its bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,11 +219,49 @@ TEST(PngImporter, BadStoredBytesFailTheLoadAndLeaveNoPixels)
         // A good picture first: a failed load must not keep its pixels.
         ASSERT_EQ(load_document(entry_bytes("good.png", stored), &importer), CHUNK_OK);
         ASSERT_NE(importer.get_data(), nullptr);
-        EXPECT_EQ(load_document(c.document, &importer), c.result);
+        int result = -1;
+        const std::vector<std::string> errors = load_errors(c.document, importer, result);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(std::regex_match(errors[0], std::regex(c.error))) << errors[0];
         EXPECT_FALSE(importer.is_loaded());
         EXPECT_EQ(importer.get_data(), nullptr);
         EXPECT_EQ(importer.get_data_width(), 0);
         EXPECT_STREQ(importer.get_info(), "error loading file");
+    }
+    // A whole picture adds nothing to the list.
+    PngImporterC importer;
+    int result = -1;
+    EXPECT_TRUE(load_errors(entry_bytes("good.png", stored), importer, result).empty());
+    EXPECT_EQ(result, CHUNK_OK);
+}
+
+TEST(JpgImporter, BadOrMissingPicturesSayWhyInTheErrorList)
+{
+    const auto jpeg = jpeg_file(16, 16, 3, coded);
+    const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.end() - 40);
+    // A picture whose file was gone when the document was made: saved
+    // without its bytes.
+    JpgImporterC missing;
+    EXPECT_FALSE(missing.import_file("/nonexistent/dusk/harbour.jpg", nullptr));
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> document;
+        std::string error;
+    } cases[] = {
+        {"a cut JPEG", entry_bytes("b.jpg", cut), "- JPG picture 'b.jpg': it does not decode: Premature end of JPEG file"},
+        {"neither kind", entry_bytes("b.jpg", std::vector<std::uint8_t>(64, 0x42)),
+         "- JPG picture 'b.jpg': it does not decode: its first bytes are neither a JPEG nor a JPEG-2000 file"},
+        {"a missing picture", save_document(&missing),
+         "- JPG picture '/nonexistent/dusk/harbour.jpg': the document holds none of its bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JpgImporterC importer;
+        int result = -1;
+        EXPECT_EQ(load_errors(c.document, importer, result), std::vector<std::string>{c.error});
+        EXPECT_EQ(result, GLImageImporterC::LOAD_NOT_DECODED);
+        EXPECT_FALSE(importer.is_loaded());
     }
 }
 
