@@ -267,8 +267,9 @@ TEST(TsgIKJoint, TheRefreshBelowReachesEachSpatialOnce)
     spRoot->UpdateWorldTransform(0.0f);
     TsgIKJoint joint(pJ);
     EXPECT_EQ(joint.RefreshSubtree(), 3);
-    // B held by J too, and naming it now.
-    pJ->AttachChild(pB);
+    // B held by J too, and naming it now (a second slot, made past the
+    // calls, which give a child one slot).
+    raw_links::addChild(pJ, pB);
     ASSERT_EQ(pB->GetParent(), pJ);
     EXPECT_EQ(joint.RefreshSubtree(), 3);
     EXPECT_FLOAT_EQ(pB->GetWorldTranslate().x, 2.0f);
