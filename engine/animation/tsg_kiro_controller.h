@@ -140,10 +140,6 @@ protected:
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgKiroController)
 
-// Lets the object system's Kiro lookup read parameter IDs from here.
-inline const bool g_bTsgKiroParamIdReaderInstalled = [] {
-    TsgObject::SetKiroParamIdReader([](const TsgController* p) {
-        return static_cast<const TsgKiroController*>(p)->GetParamId();
-    });
-    return true;
-}();
+// The first controller of the object's chain that is a Kiro controller with
+// the parameter ID, or none.
+TsgKiroController* TsgFindKiroController(const TsgObject* pObject, std::uint32_t uParamId);

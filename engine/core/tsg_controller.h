@@ -34,6 +34,8 @@ public:
     // (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // Its object and the next controller.
+    bool ReadChainLink(TsgChainLinkParts& parts) const override;
 
     // Stores the controlled object; not counted, and none once it ends.
     virtual void SetObject(TsgObject* pObject) { m_pObject = pObject; }

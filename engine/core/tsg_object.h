@@ -15,6 +15,7 @@
 #include "engine/core/tsg_type_records.h"
 
 class TsgStream;
+struct TsgChainLinkParts;
 class TsgStreamLink;
 class TsgHostContext;
 class ChunkWriterI;
@@ -61,6 +62,13 @@ public:
     virtual TsgObject* CloneShared();
     // Run on every object of a freshly loaded stream by TsgStream::Prepare.
     virtual void PrepareAfterLoad();
+    // Run on every object of a freshly loaded stream by
+    // TsgStream::PrepareGeometry, before any PrepareAfterLoad; empty here,
+    // geometries choose their containers' buffer usage. Not one of the 21.
+    virtual void PrepareBufferUsage() {}
+    // The parts of a link of a chain the name searches walk
+    // (tsg_chain_search.h); false, parts untouched, for other kinds.
+    virtual bool ReadChainLink(TsgChainLinkParts&) const { return false; }
 
     // Builds the TsgObject level of the description (expander of lazy nodes).
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
@@ -101,15 +109,7 @@ public:
     bool AttachController(TsgController* pController);
     // Unlinks the controller; refused when it is not in the chain.
     bool DetachController(TsgController* pController);
-    // The first controller of the chain that is a Kiro controller with the
-    // parameter ID, or none.
-    TsgController* FindKiroController(std::uint32_t uParamId) const;
     TsgController* GetFirstController() const { return m_spFirstController.Get(); }
-
-    // How a Kiro controller answers its parameter ID; installed by that
-    // class, which lives above this library.
-    using KiroParamIdReader = std::uint32_t (*)(const TsgController* pController);
-    static void SetKiroParamIdReader(KiroParamIdReader pReader);
 
     // Frees the old name and stores a copy of the new one (or none).
     void SetName(const char* sName);

@@ -145,22 +145,10 @@ void TsgGeometry::UpdateRenderStates(TsgRenderStateStacks& stacks)
     TsgRenderState::ResolveStacks(stacks, m_aspStateSet);
 }
 
-namespace {
-const bool s_bStateSetOfInstalled = (TsgRenderer::SetStateSetOf([](TsgGeometry* pGeometry) {
-    return &pGeometry->GetRenderStateSet();
-}), true);
-const bool s_bShadersOfInstalled =
-    (TsgRenderer::SetShadersOf([](TsgGeometry* pGeometry, TsgObject*& pVertex, TsgObject*& pPixel) {
-         pVertex = pGeometry->GetVertexShader();
-         pPixel = pGeometry->GetPixelShader();
-     }),
-     true);
-}  // namespace
-
 void TsgGeometry::PrepareDraw(TsgRenderer* pRenderer)
 {
     if (pRenderer != nullptr && m_aspStateSet[0]) {
-        pRenderer->BindShaders(this);
+        pRenderer->BindShaders(GetVertexShader(), GetPixelShader());
         pRenderer->ApplyStateSet(m_aspStateSet);
     }
 }

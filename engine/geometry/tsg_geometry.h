@@ -53,6 +53,8 @@ public:
     // Static buffers for every non-empty container; dynamic positions and
     // normals under a morph or skin controller.
     virtual void SetBufferUsage();
+    // The stream's preparation: SetBufferUsage.
+    void PrepareBufferUsage() override { SetBufferUsage(); }
 
     void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
                  TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
@@ -101,6 +103,10 @@ public:
     // The shaders and resolved states when a propagation filled the set:
     // the first step of every kind's draw and of every pass over a mesh.
     void PrepareDraw(TsgRenderer* pRenderer);
+    // Hands the renderer the constant lists when this geometry's shaders are
+    // its bound ones (both compared as pointers, none included).
+    void LoadShaderConstants(TsgRenderer* pRenderer);
+
 protected:
     TsgGeometry();
     TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,

@@ -40,4 +40,8 @@ private:
     TsgHeldPointer<TsgTriMesh> m_spMesh{this};
 };
 
+// The polygon mesh's shaders and states when a propagation filled its set,
+// then the renderer's DrawScreenPolygon.
+void TsgDrawScreenPolygonMesh(TsgRenderer* pRenderer, TsgScreenPolygon* pPolygon);
+
 TSG_REGISTER_STREAM_CLASS(TsgScreenPolygon)

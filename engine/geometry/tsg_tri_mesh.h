@@ -217,7 +217,4 @@ protected:
 bool intersectRayTriangle(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, const TsgVector3f& p0,
                           const TsgVector3f& p1, const TsgVector3f& p2, float& fT, float& fW0, float& fW1, float& fW2);
 
-// Installs the buffer-usage step of the stream for every geometry.
-bool TsgInstallGeometryPreparer();
-
 TSG_REGISTER_STREAM_CLASS(TsgTriMesh)

@@ -103,19 +103,11 @@ TsgStringTreePtr TsgEffectState::ExpandStringTree(TsgObject* pObject, bool bFull
     return pEffect == nullptr ? nullptr : pEffect->TsgEffectState::BuildStringTree(bFull);
 }
 
-namespace {
-
-bool readEffect(TsgObject* pObject, TsgChainLinkParts& parts)
+bool TsgEffectState::ReadChainLink(TsgChainLinkParts& parts) const
 {
-    auto* pEffect = TsgObject::CastTo<TsgEffectState>(pObject);
-    if (pEffect == nullptr) {
-        return false;
-    }
-    parts = {pEffect->GetTargetObject(), pEffect->GetNext()};
+    parts = {GetTargetObject(), GetNext()};
     return true;
 }
-
-}  // namespace
 
 TsgObject* TsgEffectState::FindByName(const char* sName) { return TsgChainFindByName(this, sName); }
 
@@ -124,7 +116,7 @@ void TsgEffectState::CollectByName(const char* sName, std::vector<TsgObject*>& a
     TsgChainCollectByName(this, sName, aFound);
 }
 
-TsgEffectState::TsgEffectState() { TsgAddChainLinkReader(readEffect); }
+TsgEffectState::TsgEffectState() = default;
 
 bool TsgEffectState::UpdateForTime(float fTime)
 {

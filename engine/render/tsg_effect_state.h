@@ -48,6 +48,8 @@ public:
     // each object searched once (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // Its target and the next effect.
+    bool ReadChainLink(TsgChainLinkParts& parts) const override;
 
     // Stores the target without counting or checking it.
     virtual void SetTarget(TsgObject* pTarget) { m_pTarget = pTarget; }

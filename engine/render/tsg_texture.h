@@ -105,11 +105,6 @@ public:
     std::int32_t m_iCombineScaleRGB = SCALE_ONE;
     std::int32_t m_iCombineScaleAlpha = SCALE_ONE;
 
-    // Called for the GL name of every texture that goes away; the renderers
-    // install it so that they can delete the name.
-    using GLNameRelease = void (*)(TsgTexture* pTexture);
-    static void SetGLNameRelease(GLNameRelease pRelease) { ms_pGLNameRelease = pRelease; }
-
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
@@ -118,7 +113,6 @@ private:
     const std::int32_t* CombineField(int i) const { return const_cast<TsgTexture*>(this)->CombineField(i); }
 
     TsgHeldPointer<TsgImage> m_spImage{this};
-    static inline GLNameRelease ms_pGLNameRelease = nullptr;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgTexture)

@@ -6,6 +6,7 @@
 
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 
 TsgEffectModel::~TsgEffectModel() = default;
 
@@ -31,13 +32,13 @@ void TsgEffectModel::DrawMesh(TsgObject* pTarget)
     }
     const std::int64_t iCount = pMesh->GetDrawnIndexCount();
     const GLenum eMode = pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
-    pIndices->BindBuffer();
+    pIndices->BindBuffer(TsgOpenGLBufferObjects());
     // OpenGL would read on past the index array, or past the arrays the
     // mesh draw pointed at for its vertex quantity.
     if (pMesh->DrawnIndicesFit()) {
         glDrawElements(eMode, static_cast<GLsizei>(iCount), GL_UNSIGNED_INT, pIndices->GetDrawPointer());
     }
-    pIndices->UnbindBuffer();
+    pIndices->UnbindBuffer(TsgOpenGLBufferObjects());
 }
 
 std::size_t TsgEffectModel::GetHeapSize() const

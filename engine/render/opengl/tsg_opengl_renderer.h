@@ -89,7 +89,7 @@ public:
     void LoadVertexShaderConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry) override;
     void LoadPixelShaderConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry) override;
     // Adds the matrix types, read from the context.
-    void GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+    void GetShaderConstantValue(float afOut[16], const TsgRenderStateSet* pStates, std::int32_t iType,
                                 std::int32_t iOption) override;
     // For i below count: program-local parameter first + i = data + 4 i
     // (registers past the program's limit are left out).
