@@ -9,6 +9,8 @@ class AnimControllerC;
 class ParameterI;
 class TsgKiroRawKeys;
 
+TSG_TYPE_RECORD(TsgKiroController, TsgController);
+
 // Base of the controllers whose values come from the player document: one
 // field of the controlled object, chosen by the parameter ID under which the
 // object registered it, driven by the player track the host keeps for

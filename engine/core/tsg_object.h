@@ -12,8 +12,9 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_factory.h"
 #include "engine/core/tsg_string_tree.h"
-#include "engine/core/tsg_type_records.h"
+#include "engine/core/tsg_type_record.h"
 
+class TsgController;
 class TsgStream;
 struct TsgChainLinkParts;
 class TsgStreamLink;

@@ -7,6 +7,8 @@
 #include "engine/core/tsg_buffer_objects.h"
 #include "engine/core/tsg_object.h"
 
+TSG_TYPE_RECORD(TsgSmartDataContainer, TsgObject);
+
 // Reference-counted array shared between geometries; it can mirror its array
 // in a buffer object when the buffer objects it is handed
 // (tsg_buffer_objects.h) are offered, and always works from memory without.

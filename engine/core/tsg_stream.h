@@ -14,7 +14,7 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_stream_version.h"
-#include "engine/core/tsg_type_records.h"
+#include "engine/core/tsg_type_record.h"
 
 class TsgBufferObjects;
 class TsgObject;

@@ -10,9 +10,8 @@
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state_stacks.h"
+#include "engine/render/tsg_shader.h"
 
-class TsgMorphKiroController;
-class TsgSkinController;
 
 TsgGeometry::PickRecord::~PickRecord() = default;
 
@@ -193,7 +192,7 @@ void TsgGeometry::SetBufferUsage()
 {
     bool bDynamic = false;
     for (TsgController* p : TsgLinksFrom(GetFirstController())) {
-        if (IsDerived(p, &TsgTypeOf<TsgMorphKiroController>) || IsDerived(p, &TsgTypeOf<TsgSkinController>)) {
+        if (p->RewritesVertices()) {
             bDynamic = true;
         }
     }

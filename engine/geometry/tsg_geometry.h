@@ -9,6 +9,8 @@
 #include "engine/render/tsg_render_state.h"
 #include "engine/scene/tsg_spatial.h"
 
+TSG_TYPE_RECORD(TsgGeometry, TsgSpatial);
+
 // The drawable leaf: a vertex quantity, shared attribute containers, a model
 // bound, the render states resolved at the last propagation and optional
 // shaders with their constant sets. Missing and empty containers are treated

@@ -4,6 +4,8 @@
 
 #include "engine/geometry/tsg_tri_mesh.h"
 
+TSG_TYPE_RECORD(TsgScreenPolygon, TsgObject);
+
 // A polygon given by its corners, drawn in screen coordinates over the
 // scene: a mesh holding it as a fan of triangles (0, k + 1, k + 2) around
 // corner 0, which covers the polygon when it is convex. Not part of the

@@ -8,6 +8,8 @@
 
 #include "engine/geometry/tsg_geometry.h"
 
+TSG_TYPE_RECORD(TsgTriMesh, TsgGeometry);
+
 // Indexed triangles (TRIANGLES or TRIANGLE_STRIP; other primitive types make
 // triangle access, picking and normals do nothing) with optional smoothing
 // groups from which vertex normals are computed.

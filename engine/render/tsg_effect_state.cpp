@@ -7,6 +7,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_spatial_record.h"
 
 TsgEffectState::~TsgEffectState() { m_spNext.Reset(); }
 

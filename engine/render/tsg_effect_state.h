@@ -9,7 +9,11 @@
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_plain_pointer.h"
 
+class TsgSpatial;
+
 class TsgRenderer;
+
+TSG_TYPE_RECORD(TsgEffectState, TsgObject);
 
 // Base of the procedural effects hung on a spatial. An effect draws for its
 // target (not counted) and links the next effect of the target's chain

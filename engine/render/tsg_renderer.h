@@ -10,7 +10,40 @@
 #include "engine/render/tsg_effect_geometry.h"
 #include "engine/render/tsg_render_state.h"
 
+class TsgAlphaState;
+class TsgBlendingState;
+class TsgBumpMap;
+class TsgCamera;
+class TsgCgFXState;
+class TsgCullState;
+class TsgDitherState;
+class TsgFogState;
+class TsgGeometry;
+class TsgGlossMap;
+class TsgLightState;
+class TsgMaterialState;
+class TsgParticles;
+class TsgPixelShader;
+class TsgPlanarReflection;
+class TsgPlanarShadow;
+class TsgPolygonOffsetState;
+class TsgPolyline;
+class TsgPolypoint;
+class TsgScreenPolygon;
+class TsgShadeState;
+class TsgShaderConstants;
+class TsgSpatial;
+class TsgTexture;
+class TsgTextureState;
+class TsgTriMesh;
+class TsgVertexColorState;
+class TsgVertexShader;
+class TsgWireframeState;
+class TsgZBufferState;
+
 struct TsgProjectedTexture;
+
+TSG_TYPE_RECORD(TsgRenderer, TsgObject);
 
 // The renderer through which a scene graph reaches the graphics library:
 // spatials, geometry and nodes draw themselves by calling it. The classes it

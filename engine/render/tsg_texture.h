@@ -9,6 +9,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_image.h"
 
+TSG_TYPE_RECORD(TsgTexture, TsgObject);
+
 // How one texture unit samples and combines its picture: wrap and filter
 // modes, mipmapping, the environment mode or the combiner set-up, sphere
 // mapping, blend and border colours, and the image that names the picture.

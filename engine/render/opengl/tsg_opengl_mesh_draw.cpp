@@ -16,6 +16,11 @@
 #include "engine/render/tsg_shader.h"
 #include "player/sdk/cgfx_effect.h"
 
+class TsgBumpMap;
+class TsgPolyline;
+class TsgPolypoint;
+class TsgTextureState;
+
 namespace {
 
 // A container is drawn from only when it holds an element for every vertex

@@ -4,6 +4,10 @@
 
 #include "engine/render/tsg_renderer.h"
 
+class TsgShader;
+
+TSG_TYPE_RECORD(TsgOpenGLRenderer, TsgRenderer);
+
 // The renderer over OpenGL 1.1 plus the extension entry points GLEW
 // resolves; glewInit must have run on the current context. Only its
 // concrete kind is ever built.
@@ -150,6 +154,8 @@ protected:
     std::int32_t m_iMaxVertexLocals = 0;
     std::int32_t m_iMaxFragmentLocals = 0;
 };
+
+TSG_TYPE_RECORD(TsgKiroOGLRenderer, TsgOpenGLRenderer);
 
 // The renderer the player builds.
 class TsgKiroOGLRenderer : public TsgOpenGLRenderer {
