@@ -63,9 +63,12 @@ public:
     virtual TsgObject* CloneShared();
     // Run on every object of a freshly loaded stream by TsgStream::Prepare.
     virtual void PrepareAfterLoad();
+
+    // Beyond the 21: what the stream and the name searches ask of the
+    // classes above this library, through this type.
     // Run on every object of a freshly loaded stream by
     // TsgStream::PrepareGeometry, before any PrepareAfterLoad; empty here,
-    // geometries choose their containers' buffer usage. Not one of the 21.
+    // geometries choose their containers' buffer usage.
     virtual void PrepareBufferUsage() {}
     // The parts of a link of a chain the name searches walk
     // (tsg_chain_search.h); false, parts untouched, for other kinds.
