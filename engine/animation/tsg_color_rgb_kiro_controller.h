@@ -33,6 +33,8 @@ struct TsgColorRGBKiroTraits {
     }
 };
 
+TSG_TYPE_RECORD(TsgColorRGBKiroController, TsgKiroController);
+
 // Drives a colour field (r, g, b, each clamped to [0, 1]) from the player's
 // colour track.
 class TsgColorRGBKiroController : public TsgKiroMultiController<TsgColorRGBKiroController, TsgColorRGBKiroTraits> {

@@ -4,6 +4,8 @@
 
 class TsgMatrix3f;
 
+TSG_TYPE_RECORD(TsgEulerKiroController, TsgKiroController);
+
 // A rotation animated as three Euler angles (radians): the parts write the
 // angles, then their rotations, applied in the ordering's axis order, go
 // into the target field as a quaternion.

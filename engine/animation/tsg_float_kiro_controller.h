@@ -2,6 +2,8 @@
 
 #include "engine/animation/tsg_kiro_controller.h"
 
+TSG_TYPE_RECORD(TsgFloatKiroController, TsgKiroController);
+
 // Drives one float field (or an angle) from the player's float track.
 class TsgFloatKiroController : public TsgKiroController {
 public:

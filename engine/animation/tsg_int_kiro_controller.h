@@ -5,6 +5,8 @@
 
 #include "engine/animation/tsg_kiro_controller.h"
 
+TSG_TYPE_RECORD(TsgIntKiroController, TsgKiroController);
+
 // Drives one integer, enumeration or boolean byte from the player's integer
 // track. An enumeration carries the names of its values.
 class TsgIntKiroController : public TsgKiroController {

@@ -2,6 +2,8 @@
 
 #include "engine/animation/tsg_kiro_composite_controller.h"
 
+TSG_TYPE_RECORD(TsgIVector3KiroController, TsgKiroController);
+
 // A three-float vector animated axis by axis: the parts write x, y and z,
 // then the vector goes into the target field.
 class TsgIVector3KiroController : public TsgKiroCompositeController<TsgIVector3KiroController> {

@@ -9,6 +9,8 @@ class AnimControllerC;
 class ParameterI;
 class TsgKiroRawKeys;
 
+TSG_TYPE_RECORD(TsgKiroController, TsgController);
+
 // Base of the controllers whose values come from the player document: one
 // field of the controlled object, chosen by the parameter ID under which the
 // object registered it, driven by the player track the host keeps for
@@ -140,10 +142,6 @@ protected:
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgKiroController)
 
-// Lets the object system's Kiro lookup read parameter IDs from here.
-inline const bool g_bTsgKiroParamIdReaderInstalled = [] {
-    TsgObject::SetKiroParamIdReader([](const TsgController* p) {
-        return static_cast<const TsgKiroController*>(p)->GetParamId();
-    });
-    return true;
-}();
+// The first controller of the object's chain that is a Kiro controller with
+// the parameter ID, or none.
+TsgKiroController* TsgFindKiroController(const TsgObject* pObject, std::uint32_t uParamId);

@@ -4,6 +4,8 @@
 
 class TsgQuatKeyTrack;
 
+TSG_TYPE_RECORD(TsgQuaternionKiroController, TsgKiroController);
+
 // Drives a quaternion field from an engine rotation track that it builds
 // from its raw keys (44-byte records: time, w x y z, spins, ease in, ease
 // out, tension, continuity, bias). The player holds no rotations, so

@@ -30,6 +30,8 @@ struct TsgVector2KiroTraits {
     }
 };
 
+TSG_TYPE_RECORD(TsgVector2KiroController, TsgKiroController);
+
 // Drives a field of two floats from the player's two-vector track.
 class TsgVector2KiroController : public TsgKiroMultiController<TsgVector2KiroController, TsgVector2KiroTraits> {
 };

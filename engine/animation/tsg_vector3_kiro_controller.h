@@ -32,6 +32,8 @@ struct TsgVector3KiroTraits {
     }
 };
 
+TSG_TYPE_RECORD(TsgVector3KiroController, TsgKiroController);
+
 // Drives a field of three floats from the player's three-vector track.
 class TsgVector3KiroController : public TsgKiroMultiController<TsgVector3KiroController, TsgVector3KiroTraits> {
 };

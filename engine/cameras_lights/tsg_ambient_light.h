@@ -2,6 +2,8 @@
 
 #include "engine/cameras_lights/tsg_light.h"
 
+TSG_TYPE_RECORD(TsgAmbientLight, TsgLight);
+
 // Only its ambient colour counts: the renderer adds it to the global
 // ambient light.
 class TsgAmbientLight : public TsgLight {

@@ -10,6 +10,8 @@
 #include "engine/math/tsg_plane.h"
 #include "engine/math/tsg_vector3f.h"
 
+TSG_TYPE_RECORD(TsgCamera, TsgObject);
+
 // A view: a perspective frustum in camera space, a viewport as fractions of
 // the output, a world frame (location, left, up and direction vectors),
 // optionally a target point to aim at, and a stack of world clipping planes:

@@ -3,6 +3,8 @@
 #include "engine/cameras_lights/tsg_aimed_light.h"
 #include "engine/cameras_lights/tsg_light.h"
 
+TSG_TYPE_RECORD(TsgDirectionalLight, TsgLight);
+
 // A light from one direction. Its node sets the location too, which a
 // TARGET light aims from; the location and the roll are not stored.
 class TsgDirectionalLight : public TsgAimedLight<TsgLight, TsgDirectionalLight> {

@@ -9,6 +9,8 @@
 #include "engine/math/tsg_matrix4f.h"
 #include "engine/math/tsg_vector3f.h"
 
+TSG_TYPE_RECORD(TsgLight, TsgObject);
+
 // Base of the four light kinds. A light is placed every frame by its light
 // node, optionally aimed by a light target node, and switched on for a
 // subtree by the light states that hold it; the renderer reads its colours,

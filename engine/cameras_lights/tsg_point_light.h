@@ -2,6 +2,8 @@
 
 #include "engine/cameras_lights/tsg_light.h"
 
+TSG_TYPE_RECORD(TsgPointLight, TsgLight);
+
 // A light at a point, placed by its node; it can also light vertex colours
 // on the CPU.
 class TsgPointLight : public TsgLight {

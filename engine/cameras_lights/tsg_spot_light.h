@@ -3,6 +3,8 @@
 #include "engine/cameras_lights/tsg_aimed_light.h"
 #include "engine/cameras_lights/tsg_point_light.h"
 
+TSG_TYPE_RECORD(TsgSpotLight, TsgPointLight);
+
 // A point light with a cone: direction, cut-off angle in degrees and
 // exponent. It adds nothing to CPU vertex colours; its roll is not stored.
 class TsgSpotLight : public TsgAimedLight<TsgPointLight, TsgSpotLight> {

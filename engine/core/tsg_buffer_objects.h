@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // The graphics library's buffer objects as the data containers use them.
-// The renderer's library installs its own; with none installed, or one its
+// They come to a container from whoever draws it, the way the renderer
+// comes to a draw (TsgRenderer::GetBufferObjects); with none, or ones the
 // context does not offer, every array is drawn from memory.
 class TsgBufferObjects {
 public:
@@ -22,14 +23,8 @@ public:
     // The bound buffer's store made again from the bytes, for streaming.
     virtual void Refill(Target eTarget, const void* pData, std::size_t uBytes) = 0;
 
-    static TsgBufferObjects* Installed() { return ms_pInstalled; }
-    static void Install(TsgBufferObjects* pObjects) { ms_pInstalled = pObjects; }
-
 protected:
-    // Installed objects live as long as the program: never deleted through
+    // Buffer objects live as long as the program: never deleted through
     // this base.
     ~TsgBufferObjects() = default;
-
-private:
-    static inline TsgBufferObjects* ms_pInstalled = nullptr;
 };

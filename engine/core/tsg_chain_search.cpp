@@ -8,29 +8,6 @@
 
 namespace {
 
-bool readController(TsgObject* pObject, TsgChainLinkParts& parts)
-{
-    auto* pController = TsgObject::CastTo<TsgController>(pObject);
-    if (pController == nullptr) {
-        return false;
-    }
-    parts = {pController->GetObject(), pController->GetNext()};
-    return true;
-}
-
-// Controllers and, once installed, the kinds above; set before any search.
-TsgChainLinkReader g_apReaders[4] = {readController, nullptr, nullptr, nullptr};
-
-bool readLink(TsgObject* pObject, TsgChainLinkParts& parts)
-{
-    for (TsgChainLinkReader pReader : g_apReaders) {
-        if (pReader != nullptr && pReader(pObject, parts)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Depth first in the order of the recursive definition: a link, its
 // target's whole search, then its next link, which waits on a stack.
 TsgObject* search(TsgObject* pFirst, const char* sName, std::vector<TsgObject*>* paFound)
@@ -41,7 +18,7 @@ TsgObject* search(TsgObject* pFirst, const char* sName, std::vector<TsgObject*>*
     for (;;) {
         if (p != nullptr && kSearched.insert(p).second) {
             TsgChainLinkParts parts;
-            if (!readLink(p, parts)) {
+            if (!p->ReadChainLink(parts)) {
                 if (paFound != nullptr) {
                     p->CollectByName(sName, *paFound);
                 } else if (TsgObject* pFound = p->FindByName(sName)) {
@@ -75,17 +52,4 @@ TsgObject* TsgChainFindByName(TsgObject* pFirst, const char* sName) { return sea
 void TsgChainCollectByName(TsgObject* pFirst, const char* sName, std::vector<TsgObject*>& aFound)
 {
     search(pFirst, sName, &aFound);
-}
-
-void TsgAddChainLinkReader(TsgChainLinkReader pReader)
-{
-    for (TsgChainLinkReader& p : g_apReaders) {
-        if (p == pReader) {
-            return;
-        }
-        if (p == nullptr) {
-            p = pReader;
-            return;
-        }
-    }
 }

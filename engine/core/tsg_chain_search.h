@@ -14,12 +14,9 @@ class TsgObject;
 TsgObject* TsgChainFindByName(TsgObject* pFirst, const char* sName);
 void TsgChainCollectByName(TsgObject* pFirst, const char* sName, std::vector<TsgObject*>& aFound);
 
-// What a link of a chain acts on and its next link.
+// What a link of a chain acts on and its next link; each link kind says
+// through TsgObject::ReadChainLink.
 struct TsgChainLinkParts {
     TsgObject* pTarget = nullptr;
     TsgObject* pNext = nullptr;
 };
-// Reads the parts of an object of one link kind; false for another kind.
-using TsgChainLinkReader = bool (*)(TsgObject* pObject, TsgChainLinkParts& parts);
-// Lets a link kind above the object system (effect states) be read.
-void TsgAddChainLinkReader(TsgChainLinkReader pReader);

@@ -80,6 +80,12 @@ std::size_t TsgController::GetStreamedSize() const { return TsgObject::GetStream
 
 TsgObject* TsgController::FindByName(const char* sName) { return TsgChainFindByName(this, sName); }
 
+bool TsgController::ReadChainLink(TsgChainLinkParts& parts) const
+{
+    parts = {GetObject(), GetNext()};
+    return true;
+}
+
 void TsgController::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
 {
     TsgChainCollectByName(this, sName, aFound);

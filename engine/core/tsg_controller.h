@@ -7,6 +7,8 @@
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_smart_pointer.h"
 
+TSG_TYPE_RECORD(TsgController, TsgObject);
+
 // Base of every animation controller. A controller animates one object,
 // which it points back to without counting, and belongs to that object's
 // chain, which holds it (and each controller its next) by counted pointers.
@@ -34,12 +36,17 @@ public:
     // (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // Its object and the next controller.
+    bool ReadChainLink(TsgChainLinkParts& parts) const override;
 
     // Stores the controlled object; not counted, and none once it ends.
     virtual void SetObject(TsgObject* pObject) { m_pObject = pObject; }
     // Advances to the time (seconds) and writes the target's fields; every
     // caller ignores the answer.
     virtual bool Update(float fTime) = 0;
+    // Whether its update rewrites the positions and normals of the geometry
+    // it controls (morph and skin controllers): their buffers then stream.
+    virtual bool RewritesVertices() const { return false; }
 
     // The scene time folded into [min time, max time] by the repeat type.
     float mapControllerTime(float fTime) const;

@@ -9,8 +9,6 @@
 
 namespace {
 
-TsgObject::KiroParamIdReader g_pKiroParamIdReader = nullptr;
-
 std::unique_ptr<char[]> copyText(const char* sText)
 {
     if (sText == nullptr) {
@@ -236,21 +234,6 @@ bool TsgObject::DetachController(TsgController* pController)
 {
     return TsgControllerChain::Detach(m_spFirstController, pController);
 }
-
-TsgController* TsgObject::FindKiroController(std::uint32_t uParamId) const
-{
-    if (g_pKiroParamIdReader == nullptr) {
-        return nullptr;
-    }
-    for (TsgController* p : TsgLinksFrom(m_spFirstController.Get())) {
-        if (IsDerived(p, &TsgTypeOf<TsgKiroController>) && g_pKiroParamIdReader(p) == uParamId) {
-            return p;
-        }
-    }
-    return nullptr;
-}
-
-void TsgObject::SetKiroParamIdReader(KiroParamIdReader pReader) { g_pKiroParamIdReader = pReader; }
 
 void TsgObject::SetName(const char* sName) { m_sName = copyText(sName); }
 

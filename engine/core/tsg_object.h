@@ -12,9 +12,11 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_factory.h"
 #include "engine/core/tsg_string_tree.h"
-#include "engine/core/tsg_type_records.h"
+#include "engine/core/tsg_type_record.h"
 
+class TsgController;
 class TsgStream;
+struct TsgChainLinkParts;
 class TsgStreamLink;
 class TsgHostContext;
 class ChunkWriterI;
@@ -62,6 +64,16 @@ public:
     // Run on every object of a freshly loaded stream by TsgStream::Prepare.
     virtual void PrepareAfterLoad();
 
+    // Beyond the 21: what the stream and the name searches ask of the
+    // classes above this library, through this type.
+    // Run on every object of a freshly loaded stream by
+    // TsgStream::PrepareGeometry, before any PrepareAfterLoad; empty here,
+    // geometries choose their containers' buffer usage.
+    virtual void PrepareBufferUsage() {}
+    // The parts of a link of a chain the name searches walk
+    // (tsg_chain_search.h); false, parts untouched, for other kinds.
+    virtual bool ReadChainLink(TsgChainLinkParts&) const { return false; }
+
     // Builds the TsgObject level of the description (expander of lazy nodes).
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
@@ -101,15 +113,7 @@ public:
     bool AttachController(TsgController* pController);
     // Unlinks the controller; refused when it is not in the chain.
     bool DetachController(TsgController* pController);
-    // The first controller of the chain that is a Kiro controller with the
-    // parameter ID, or none.
-    TsgController* FindKiroController(std::uint32_t uParamId) const;
     TsgController* GetFirstController() const { return m_spFirstController.Get(); }
-
-    // How a Kiro controller answers its parameter ID; installed by that
-    // class, which lives above this library.
-    using KiroParamIdReader = std::uint32_t (*)(const TsgController* pController);
-    static void SetKiroParamIdReader(KiroParamIdReader pReader);
 
     // Frees the old name and stores a copy of the new one (or none).
     void SetName(const char* sName);

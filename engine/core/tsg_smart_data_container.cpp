@@ -6,9 +6,7 @@ namespace {
 
 constexpr const char* BUFFER_TYPE_NAMES[] = {"NONE", "STATIC", "DYNAMIC"};
 
-TsgBufferObjects* buffers() { return TsgBufferObjects::Installed(); }
-
-bool buffersOffered() { return buffers() != nullptr && buffers()->Offered(); }
+bool offered(const TsgBufferObjects* pBuffers) { return pBuffers != nullptr && pBuffers->Offered(); }
 
 }  // namespace
 
@@ -22,12 +20,12 @@ TsgBufferObjects::Target TsgSmartDataContainer::GetBufferTarget() const
                                                                   : TsgBufferObjects::ARRAY;
 }
 
-bool TsgSmartDataContainer::CreateBuffer()
+bool TsgSmartDataContainer::CreateBuffer(TsgBufferObjects* pBuffers)
 {
     // A second creation replaces the first buffer instead of losing it, and
     // one for an array now too small drops it.
     DeleteBuffer();
-    if (m_iBufferType == BUFFER_NONE || !buffersOffered() || GetByteSize() < MIN_BUFFER_BYTES) {
+    if (m_iBufferType == BUFFER_NONE || !offered(pBuffers) || GetByteSize() < MIN_BUFFER_BYTES) {
         return true;
     }
     std::uint32_t uHandle = 0;
@@ -35,8 +33,9 @@ bool TsgSmartDataContainer::CreateBuffer()
     // flag, which would also take (and hide from its owner) an error an
     // earlier call left pending.
     const bool bStored =
-        buffers()->Create(GetBufferTarget(), GetData(), GetByteSize(), m_iBufferType == BUFFER_STATIC, uHandle);
+        pBuffers->Create(GetBufferTarget(), GetData(), GetByteSize(), m_iBufferType == BUFFER_STATIC, uHandle);
     m_uBufferHandle = uHandle;
+    m_pBuffers = pBuffers;
     if (uHandle == 0 || !bStored) {
         DeleteBuffer();
         return false;
@@ -51,16 +50,17 @@ bool TsgSmartDataContainer::CreateBuffer()
 void TsgSmartDataContainer::DeleteBuffer()
 {
     // Also after the type was set to none: the buffer would be lost.
-    if (buffersOffered() && m_uBufferHandle != 0) {
-        buffers()->Delete(m_uBufferHandle);
+    if (offered(m_pBuffers) && m_uBufferHandle != 0) {
+        m_pBuffers->Delete(m_uBufferHandle);
         m_uBufferHandle = 0;
+        m_pBuffers = nullptr;
     }
     m_aUploaded = {};
 }
 
 bool TsgSmartDataContainer::BufferInUse() const
 {
-    return m_iBufferType != BUFFER_NONE && buffersOffered() && m_uBufferHandle != 0;
+    return m_iBufferType != BUFFER_NONE && offered(m_pBuffers) && m_uBufferHandle != 0;
 }
 
 bool TsgSmartDataContainer::HoldsUploaded() const
@@ -69,27 +69,27 @@ bool TsgSmartDataContainer::HoldsUploaded() const
     return uSize == m_aUploaded.size() && (uSize == 0 || std::memcmp(GetData(), m_aUploaded.data(), uSize) == 0);
 }
 
-bool TsgSmartDataContainer::BindBuffer()
+bool TsgSmartDataContainer::BindBuffer(TsgBufferObjects* pBuffers)
 {
-    if (m_iBufferType != BUFFER_NONE && buffersOffered()) {
+    if (m_iBufferType != BUFFER_NONE && offered(pBuffers)) {
         if (m_iBufferType == BUFFER_STATIC && m_uBufferHandle != 0 && !HoldsUploaded()) {
             // Made again, or none when the array is now too small for one
             // or the upload fails: the draw then reads the array itself.
-            CreateBuffer();
+            CreateBuffer(pBuffers);
         }
         const TsgBufferObjects::Target eTarget = GetBufferTarget();
-        buffers()->Bind(eTarget, m_uBufferHandle);
+        pBuffers->Bind(eTarget, m_uBufferHandle);
         if (m_iBufferType == BUFFER_DYNAMIC && m_uBufferHandle != 0) {
-            buffers()->Refill(eTarget, GetData(), GetByteSize());
+            pBuffers->Refill(eTarget, GetData(), GetByteSize());
         }
     }
     return true;
 }
 
-bool TsgSmartDataContainer::UnbindBuffer()
+bool TsgSmartDataContainer::UnbindBuffer(TsgBufferObjects* pBuffers)
 {
-    if (m_iBufferType != BUFFER_NONE && buffersOffered()) {
-        buffers()->Bind(GetBufferTarget(), 0);
+    if (m_iBufferType != BUFFER_NONE && offered(pBuffers)) {
+        pBuffers->Bind(GetBufferTarget(), 0);
     }
     return true;
 }

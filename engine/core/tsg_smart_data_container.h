@@ -7,9 +7,12 @@
 #include "engine/core/tsg_buffer_objects.h"
 #include "engine/core/tsg_object.h"
 
+TSG_TYPE_RECORD(TsgSmartDataContainer, TsgObject);
+
 // Reference-counted array shared between geometries; it can mirror its array
-// in a buffer object when the installed buffer objects (tsg_buffer_objects.h)
-// are offered, and always works from memory without.
+// in a buffer object when the buffer objects it is handed
+// (tsg_buffer_objects.h) are offered, and always works from memory without.
+// A buffer is deleted through the buffer objects that made it.
 class TsgSmartDataContainer : public TsgObject {
 public:
     enum BufferType : std::int32_t { BUFFER_NONE = 0, BUFFER_STATIC = 1, BUFFER_DYNAMIC = 2 };
@@ -30,12 +33,13 @@ public:
     virtual std::size_t CopyData(void* pDestination) const = 0;
     // Copies one element; an index outside the array throws out_of_range.
     virtual void GetElement(int iIndex, void* pOut) const = 0;
-    virtual bool CreateBuffer();
+    // None for pBuffers keeps the array in memory.
+    virtual bool CreateBuffer(TsgBufferObjects* pBuffers);
     virtual void DeleteBuffer();
     // A static buffer whose array was written since it was made is made
     // again first, so what GL reads through it is the array as it stands.
-    virtual bool BindBuffer();
-    virtual bool UnbindBuffer();
+    virtual bool BindBuffer(TsgBufferObjects* pBuffers);
+    virtual bool UnbindBuffer(TsgBufferObjects* pBuffers);
     virtual std::uint32_t GetBufferHandle() const { return m_uBufferHandle; }
     // None (offset 0 in the bound buffer) with a buffer object, else the array.
     virtual const void* GetDrawPointer() const;
@@ -58,6 +62,8 @@ private:
 
     std::int32_t m_iBufferType = BUFFER_NONE;
     std::uint32_t m_uBufferHandle = 0;
+    // The buffer objects that made the buffer; none without one.
+    TsgBufferObjects* m_pBuffers = nullptr;
     // What a static buffer was made from: the array can be written through
     // any reference to it, so a bind compares instead of trusting a mark.
     std::vector<std::uint8_t> m_aUploaded;

@@ -224,6 +224,8 @@ protected:
     std::vector<T> m_aData;
 };
 
+TSG_TYPE_RECORD(TsgSmartIntDataContainer, TsgSmartDataContainer);
+
 // Vertex indices (GL_ELEMENT_ARRAY_BUFFER_ARB); new elements are 0.
 class TsgSmartIntDataContainer final : public TsgSmartArrayDataContainer<std::int32_t, TsgSmartIntDataContainer> {
 public:
@@ -237,6 +239,8 @@ public:
     }
 };
 
+TSG_TYPE_RECORD(TsgSmartVector2fDataContainer, TsgSmartDataContainer);
+
 // Texture coordinates.
 class TsgSmartVector2fDataContainer final : public TsgSmartArrayDataContainer<TsgVector2f, TsgSmartVector2fDataContainer> {
 public:
@@ -248,6 +252,8 @@ public:
     }
 };
 
+TSG_TYPE_RECORD(TsgSmartVector3fDataContainer, TsgSmartDataContainer);
+
 // Positions and normals.
 class TsgSmartVector3fDataContainer final : public TsgSmartArrayDataContainer<TsgVector3f, TsgSmartVector3fDataContainer> {
 public:
@@ -258,6 +264,8 @@ public:
         return pExisting != nullptr ? pExisting : new TsgSmartVector3fDataContainer;
     }
 };
+
+TSG_TYPE_RECORD(TsgSmartColorRGBDataContainer, TsgSmartDataContainer);
 
 // Vertex colours.
 class TsgSmartColorRGBDataContainer final : public TsgSmartArrayDataContainer<TsgColorRGB, TsgSmartColorRGBDataContainer> {

@@ -16,10 +16,6 @@
 
 static_assert(std::endian::native == std::endian::little, "the scene stream is little-endian");
 
-namespace {
-TsgStream::GeometryPreparer g_pGeometryPreparer = nullptr;
-}
-
 TsgStreamLink* TsgCreateStreamLink(TsgStream& stream, TsgObject* pObject) { return stream.CreateLink(pObject); }
 
 namespace {
@@ -706,16 +702,9 @@ bool TsgStream::RegisterObject(TsgObject* pObject)
 
 bool TsgStream::IsRegistered(const TsgObject* pObject) const { return m_aRegistered.count(pObject) != 0; }
 
-void TsgStream::SetGeometryPreparer(GeometryPreparer pPreparer) { g_pGeometryPreparer = pPreparer; }
-
 void TsgStream::PrepareGeometry()
 {
-    if (g_pGeometryPreparer == nullptr) {
-        return;
-    }
     for (TsgObject* pObject : m_aRegistration) {
-        if (TsgObject::IsDerived(pObject, &TsgTypeOf<TsgGeometry>)) {
-            g_pGeometryPreparer(pObject);
-        }
+        pObject->PrepareBufferUsage();
     }
 }

@@ -14,8 +14,9 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_stream_version.h"
-#include "engine/core/tsg_type_records.h"
+#include "engine/core/tsg_type_record.h"
 
+class TsgBufferObjects;
 class TsgObject;
 class TsgSmartIntDataContainer;
 class TsgHostContext;
@@ -200,15 +201,11 @@ public:
     virtual void RegisterTopLevel();
     virtual void ClearRegistration();
     // These work on the current registration.
-    virtual void CreateBuffers();
+    // The containers' buffers, made through the buffer objects given.
+    virtual void CreateBuffers(TsgBufferObjects* pBuffers);
     virtual void DeleteBuffers();
     virtual void PrepareGeometry();
     virtual void Prepare();
-
-    // The buffer-usage preparation of a geometry; installed by the geometry
-    // classes, which live above this library.
-    using GeometryPreparer = void (*)(TsgObject* pGeometry);
-    static void SetGeometryPreparer(GeometryPreparer pPreparer);
 
     // A class name as stored by older tools, in its current form.
     static std::string RewriteLegacyName(const char* sName);

@@ -1,5 +1,7 @@
 #include "engine/core/tsg_stream_factory.h"
 
+#include "engine/core/tsg_type_record.h"
+
 namespace {
 
 // Made on first use, so registrations from any file's static initialisation
@@ -12,9 +14,9 @@ std::map<std::string, TsgStreamFactoryEntry>& factoryMap()
 
 }  // namespace
 
-bool registerStreamFactory(const char* sName, TsgLoadCreator pLoad, TsgDefaultCreator pDefault)
+bool registerStreamFactory(const TsgTypeRecord* pRecord, TsgLoadCreator pLoad, TsgDefaultCreator pDefault)
 {
-    factoryMap()[sName] = TsgStreamFactoryEntry{pLoad, pDefault};
+    factoryMap()[pRecord->GetName()] = TsgStreamFactoryEntry{pLoad, pDefault, pRecord};
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 class TsgObject;
 class TsgStream;
+class TsgTypeRecord;
 class TsgStreamLink;
 
 // Creator pair of a streamable class: the load creator makes an object,
@@ -16,11 +17,14 @@ using TsgDefaultCreator = TsgObject* (*)();
 struct TsgStreamFactoryEntry {
     TsgLoadCreator m_pLoad = nullptr;
     TsgDefaultCreator m_pDefault = nullptr;
+    // The class's record: the map is the list of the classes a program has.
+    const TsgTypeRecord* m_pRecord = nullptr;
 };
 
-// Stores the pair under the full class name; the map is created by the
-// first registration. Answers true so that it can initialise a flag.
-bool registerStreamFactory(const char* sName, TsgLoadCreator pLoad, TsgDefaultCreator pDefault);
+// Stores the pair under the record's name (the full class name); the map is
+// created by the first registration. Answers true so that it can initialise
+// a flag.
+bool registerStreamFactory(const TsgTypeRecord* pRecord, TsgLoadCreator pLoad, TsgDefaultCreator pDefault);
 // The pair of a class, or none.
 const TsgStreamFactoryEntry* findStreamFactory(const char* sName);
 const std::map<std::string, TsgStreamFactoryEntry>& streamFactoryMap();
@@ -49,10 +53,10 @@ inline TsgObject* TsgDefaultCreateNone() { return nullptr; }
 // own stream-class unit.
 #define TSG_REGISTER_STREAM_CLASS(Class)                                                         \
     inline const bool g_bTsgStreamRegistered_##Class =                                           \
-        registerStreamFactory(TsgTypeOf<Class>.GetName(), &TsgLoadCreate<Class>, &TsgDefaultCreateNone);
+        registerStreamFactory(&TsgTypeOf<Class>, &TsgLoadCreate<Class>, &TsgDefaultCreateNone);
 #define TSG_REGISTER_STREAM_CLASS_WITH_DEFAULT(Class)                                            \
     inline const bool g_bTsgStreamRegistered_##Class =                                           \
-        registerStreamFactory(TsgTypeOf<Class>.GetName(), &TsgLoadCreate<Class>, &TsgDefaultCreate<Class>);
+        registerStreamFactory(&TsgTypeOf<Class>, &TsgLoadCreate<Class>, &TsgDefaultCreate<Class>);
 #define TSG_REGISTER_ABSTRACT_STREAM_CLASS(Class)                                                \
     inline const bool g_bTsgStreamRegistered_##Class =                                           \
-        registerStreamFactory(TsgTypeOf<Class>.GetName(), &TsgLoadCreateNone, &TsgDefaultCreateNone);
+        registerStreamFactory(&TsgTypeOf<Class>, &TsgLoadCreateNone, &TsgDefaultCreateNone);

@@ -142,11 +142,11 @@ int TsgStream::LoadHostChunks(ChunkFileReaderC* pReader)
     return iOpen;
 }
 
-void TsgStream::CreateBuffers()
+void TsgStream::CreateBuffers(TsgBufferObjects* pBuffers)
 {
     for (TsgObject* pObject : m_aRegistration) {
         if (auto* pContainer = TsgObject::CastTo<TsgSmartDataContainer>(pObject)) {
-            pContainer->CreateBuffer();
+            pContainer->CreateBuffer(pBuffers);
         }
     }
 }

@@ -28,7 +28,20 @@ private:
     const char* m_sName;
 };
 
-// The one record of class T. Every engine class has its record declared in
-// tsg_type_records.h, whether or not the class itself exists yet.
+// The one record of class T. Every engine class declares its record in its
+// own header, before the class, with TSG_TYPE_RECORD(class, base): the class
+// tree is what the classes say, and a library names only the records of the
+// classes it can see. Records are constant-initialised, so they exist
+// before any code runs. A record of a class no header declares is a link
+// error, never a second record.
 template <class T>
 extern const TsgTypeRecord TsgTypeOf;
+
+class TsgObject;
+template <>
+inline constexpr TsgTypeRecord TsgTypeOf<TsgObject>{nullptr, "TsgObject"};
+
+#define TSG_TYPE_RECORD(Class, Base) \
+    class Class;                     \
+    template <>                      \
+    inline constexpr TsgTypeRecord TsgTypeOf<Class> { &TsgTypeOf<Base>, #Class }

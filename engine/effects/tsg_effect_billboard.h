@@ -7,6 +7,8 @@
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/effects/tsg_field_effect.h"
 
+TSG_TYPE_RECORD(TsgEffectBillboard, TsgEffectState);
+
 // A camera-facing textured square on every distinct vertex position of the
 // target mesh, rebuilt from the model-view matrix on every draw.
 class TsgEffectBillboard final : public TsgFieldEffect<TsgEffectBillboard, TsgEffectState::BILLBOARD> {

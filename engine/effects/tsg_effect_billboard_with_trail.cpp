@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/animation/tsg_kiro_controller.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/effects/tsg_effect_billboard.h"
 #include "engine/geometry/tsg_tri_mesh.h"
@@ -154,7 +155,7 @@ void TsgEffectBillboardWithTrail::EmitTrail(const float* view, TsgEffectSink& si
     // The effect's own controllers of phase, frequency and amplitude, so
     // the offsets follow their animation back in time.
     for (int k = 0; k < 3; ++k) {
-        m_apTrailControllers[k] = FindKiroController(TRAIL_IDS[k]);
+        m_apTrailControllers[k] = TsgFindKiroController(this, TRAIL_IDS[k]);
     }
     sink.Begin(TsgEffectSink::LINES);
     sink.Normal(N);

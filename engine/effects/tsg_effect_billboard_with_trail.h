@@ -11,6 +11,8 @@
 class TsgController;
 class TsgEffectSink;
 
+TSG_TYPE_RECORD(TsgEffectBillboardWithTrail, TsgEffectState);
+
 // Camera-facing squares on the target's distinct vertex positions (or one at
 // its origin), moved by an animated offset, each with a fading line trail
 // through the places it had at earlier times: the target and its ancestors

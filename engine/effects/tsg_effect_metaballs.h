@@ -9,6 +9,8 @@
 
 class TsgEffectSink;
 
+TSG_TYPE_RECORD(TsgEffectMetaballs, TsgEffectState);
+
 // Up to eight balls whose summed field r^2 / d^2 on a grid centred on the
 // model origin is polygonised by marching cubes at the threshold. The grid
 // is sized for the maxima so that a lower resolution needs no reallocation.

@@ -7,6 +7,8 @@
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/effects/tsg_field_effect.h"
 
+TSG_TYPE_RECORD(TsgEffectSpikes, TsgEffectState);
+
 // Three textured quads at every distinct vertex position of the target mesh:
 // A in the tangent plane, B and C standing across it, oriented by the
 // vertex normal and spun about it by the angle.

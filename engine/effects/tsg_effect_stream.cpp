@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/tsg_kiro_controller.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/effects/tsg_effect_support.h"
 #include "engine/math/tsg_random.h"
@@ -76,7 +77,7 @@ bool TsgEffectStream::Emit(const float* m, TsgEffectSink& sink)
     const TsgVector3f Vu = U * (m_fSizeY * 0.5f);
     TsgController* apControllers[5];
     for (int i = 0; i < 5; ++i) {
-        apControllers[i] = FindKiroController(FLARE_IDS[i]);
+        apControllers[i] = TsgFindKiroController(this, FLARE_IDS[i]);
     }
     TsgColorRGB C{1.0f, 1.0f, 1.0f};
     TsgMaterialDiffuse(pTarget, C);

@@ -8,6 +8,8 @@
 
 class TsgEffectSink;
 
+TSG_TYPE_RECORD(TsgEffectStream, TsgEffectState);
+
 // Camera-facing flares flowing along up to 16 parallel threads; each flare's
 // size, spread, colour and alpha come from the effect's own controllers,
 // sampled at the flare's place along its thread. The random offsets are

@@ -6,6 +6,8 @@
 
 class TsgEffectSink;
 
+TSG_TYPE_RECORD(TsgEffectTCBCurveField, TsgEffectState);
+
 // A bundle of random TCB curves in the target's model space, each drawn as
 // a line strip fading from its start.
 class TsgEffectTCBCurveField final

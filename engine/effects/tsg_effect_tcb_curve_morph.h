@@ -6,6 +6,8 @@
 
 class TsgEffectSink;
 
+TSG_TYPE_RECORD(TsgEffectTCBCurveMorph, TsgEffectState);
+
 // The curve set of the curve field, drawn as one line that blends between
 // two neighbouring curves chosen by the morph value.
 class TsgEffectTCBCurveMorph final

@@ -8,6 +8,8 @@
 
 class TsgEffectSink;
 
+TSG_TYPE_RECORD(TsgEffectTexDisplacement, TsgEffectState);
+
 // A relief of coloured boxes over a grid in the target's model space: each
 // cell's height comes from the alpha of the matching pixel of the target's
 // first texture, its colour from the pixel's colour; a key colour can leave

@@ -6,6 +6,8 @@
 
 #include "engine/effects/tsg_field_effect.h"
 
+TSG_TYPE_RECORD(TsgEffectTexTransformer, TsgEffectState);
+
 // Draws the target mesh like the Model effect, with a texture matrix built
 // from a translation, three rotations and a scale in one of six orders, on
 // one texture unit or on all; it can also leave only one unit textured.

@@ -4,6 +4,8 @@
 
 #include "engine/core/tsg_string_tree.h"
 
+class TsgTriMesh;
+
 // The members every concrete patch class defines alike: constructors, type
 // record, its one-line description level, and tessellation through its
 // family's writer with the class's degree.

@@ -2,6 +2,8 @@
 
 #include "engine/geometry/tsg_bezier_patch.h"
 
+TSG_TYPE_RECORD(TsgBezierCylinder, TsgBezierPatch);
+
 // Ruled surface between two Bezier curves of degree n (control rows 0 and
 // 1), s along the curves and r across them; the grid has 2^level columns
 // of cells and 2^(cylinder level) rows.
@@ -37,6 +39,8 @@ protected:
     std::int32_t m_iCylinderLevel = 0;
 };
 
+TSG_TYPE_RECORD(TsgBezierCylinder2, TsgBezierCylinder);
+
 class TsgBezierCylinder2 : public TsgBezierCylinder {
 public:
     TsgBezierCylinder2();
@@ -52,6 +56,8 @@ public:
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 };
+
+TSG_TYPE_RECORD(TsgBezierCylinder3, TsgBezierCylinder);
 
 class TsgBezierCylinder3 : public TsgBezierCylinder {
 public:

@@ -8,6 +8,8 @@
 #include "engine/geometry/tsg_geometry.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 
+TSG_TYPE_RECORD(TsgBezierMesh, TsgGeometry);
+
 // A surface of Bezier patches. Its own geometry arrays are the control net;
 // what is drawn and picked is the output triangle list, rebuilt from the
 // net only by SetTessellationLevel (a loaded mesh keeps its stored one).

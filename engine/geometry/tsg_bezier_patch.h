@@ -9,6 +9,8 @@
 
 class TsgTriMesh;
 
+TSG_TYPE_RECORD(TsgBezierPatch, TsgObject);
+
 // One patch of a Bezier mesh: the control points it uses, by index into the
 // mesh's control net, and the grid it writes into the mesh's output surface.
 class TsgBezierPatch : public TsgObject {

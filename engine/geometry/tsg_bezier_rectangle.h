@@ -2,6 +2,8 @@
 
 #include "engine/geometry/tsg_bezier_patch.h"
 
+TSG_TYPE_RECORD(TsgBezierRectangle, TsgBezierPatch);
+
 // Tensor-product patch over the unit square: a row-major (n+1) x (n+1)
 // control net, s along a row and r across rows, an (N+1)^2 grid, N = 2^level.
 class TsgBezierRectangle : public TsgBezierPatch {
@@ -25,6 +27,8 @@ protected:
                     std::int32_t& iTriangleStart);
 };
 
+TSG_TYPE_RECORD(TsgBezierRectangle2, TsgBezierRectangle);
+
 class TsgBezierRectangle2 : public TsgBezierRectangle {
 public:
     TsgBezierRectangle2();
@@ -40,6 +44,8 @@ public:
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 };
+
+TSG_TYPE_RECORD(TsgBezierRectangle3, TsgBezierRectangle);
 
 class TsgBezierRectangle3 : public TsgBezierRectangle {
 public:

@@ -2,6 +2,8 @@
 
 #include "engine/geometry/tsg_bezier_patch.h"
 
+TSG_TYPE_RECORD(TsgBezierTriangle, TsgBezierPatch);
+
 // Triangular patch: n+1 rows of control points, row k holding n+1-k, entry
 // j of row k the coefficient b(n-k-j, j, k); s along a row, r across rows,
 // s + r <= 1; a triangular grid of (N+1)(N+2)/2 vertices, N = 2^level.
@@ -26,6 +28,8 @@ protected:
                     std::int32_t& iTriangleStart);
 };
 
+TSG_TYPE_RECORD(TsgBezierTriangle2, TsgBezierTriangle);
+
 class TsgBezierTriangle2 : public TsgBezierTriangle {
 public:
     TsgBezierTriangle2();
@@ -41,6 +45,8 @@ public:
 
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 };
+
+TSG_TYPE_RECORD(TsgBezierTriangle3, TsgBezierTriangle);
 
 class TsgBezierTriangle3 : public TsgBezierTriangle {
 public:

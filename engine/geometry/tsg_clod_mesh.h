@@ -5,6 +5,8 @@
 #include "engine/geometry/tsg_clod_collapse_record.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 
+TSG_TYPE_RECORD(TsgClodMesh, TsgTriMesh);
+
 // A triangle mesh that coarsens and refines step by step by replaying a
 // sequence of edge collapses. Record 0 is the full mesh, record k the k-th
 // collapse; level k uses the first vertices and triangles of the arrays.

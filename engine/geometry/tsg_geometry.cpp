@@ -10,9 +10,8 @@
 #include "engine/core/tsg_stream_link.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state_stacks.h"
+#include "engine/render/tsg_shader.h"
 
-class TsgMorphKiroController;
-class TsgSkinController;
 
 TsgGeometry::PickRecord::~PickRecord() = default;
 
@@ -145,22 +144,10 @@ void TsgGeometry::UpdateRenderStates(TsgRenderStateStacks& stacks)
     TsgRenderState::ResolveStacks(stacks, m_aspStateSet);
 }
 
-namespace {
-const bool s_bStateSetOfInstalled = (TsgRenderer::SetStateSetOf([](TsgGeometry* pGeometry) {
-    return &pGeometry->GetRenderStateSet();
-}), true);
-const bool s_bShadersOfInstalled =
-    (TsgRenderer::SetShadersOf([](TsgGeometry* pGeometry, TsgObject*& pVertex, TsgObject*& pPixel) {
-         pVertex = pGeometry->GetVertexShader();
-         pPixel = pGeometry->GetPixelShader();
-     }),
-     true);
-}  // namespace
-
 void TsgGeometry::PrepareDraw(TsgRenderer* pRenderer)
 {
     if (pRenderer != nullptr && m_aspStateSet[0]) {
-        pRenderer->BindShaders(this);
+        pRenderer->BindShaders(GetVertexShader(), GetPixelShader());
         pRenderer->ApplyStateSet(m_aspStateSet);
     }
 }
@@ -210,7 +197,7 @@ void TsgGeometry::SetBufferUsage()
 {
     bool bDynamic = false;
     for (TsgController* p : TsgLinksFrom(GetFirstController())) {
-        if (IsDerived(p, &TsgTypeOf<TsgMorphKiroController>) || IsDerived(p, &TsgTypeOf<TsgSkinController>)) {
+        if (p->RewritesVertices()) {
             bDynamic = true;
         }
     }

@@ -9,6 +9,8 @@
 #include "engine/render/tsg_render_state.h"
 #include "engine/scene/tsg_spatial.h"
 
+TSG_TYPE_RECORD(TsgGeometry, TsgSpatial);
+
 // The drawable leaf: a vertex quantity, shared attribute containers, a model
 // bound, the render states resolved at the last propagation and optional
 // shaders with their constant sets. Missing and empty containers are treated
@@ -53,6 +55,8 @@ public:
     // Static buffers for every non-empty container; dynamic positions and
     // normals under a morph or skin controller.
     virtual void SetBufferUsage();
+    // The stream's preparation: SetBufferUsage.
+    void PrepareBufferUsage() override { SetBufferUsage(); }
 
     void SetData(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,
                  TsgSmartVector3fDataContainer* pNormals, TsgSmartColorRGBDataContainer* pColors,
@@ -101,6 +105,10 @@ public:
     // The shaders and resolved states when a propagation filled the set:
     // the first step of every kind's draw and of every pass over a mesh.
     void PrepareDraw(TsgRenderer* pRenderer);
+    // Hands the renderer the constant lists when this geometry's shaders are
+    // its bound ones (both compared as pointers, none included).
+    void LoadShaderConstants(TsgRenderer* pRenderer);
+
 protected:
     TsgGeometry();
     TsgGeometry(std::int32_t iVertexQuantity, TsgSmartVector3fDataContainer* pVertices,

@@ -6,6 +6,10 @@
 
 #include "engine/geometry/tsg_tri_mesh.h"
 
+class TsgCamera;
+
+TSG_TYPE_RECORD(TsgParticles, TsgGeometry);
+
 // Particles: the geometry's vertices are the particle centres, each with a
 // size. A quad mesh of its own holds one camera-facing quad per particle
 // (vertices 4i .. 4i + 3, triangles 2i and 2i + 1); every draw moves the

@@ -4,6 +4,8 @@
 
 #include "engine/geometry/tsg_geometry.h"
 
+TSG_TYPE_RECORD(TsgPolyline, TsgGeometry);
+
 // A chain of connected vertices, open or closed into a loop, with normals
 // that point away from each bend. Its index array 0 .. n - 1 is rebuilt,
 // never saved.

@@ -7,6 +7,8 @@
 
 #include "engine/geometry/tsg_geometry.h"
 
+TSG_TYPE_RECORD(TsgPolypoint, TsgGeometry);
+
 // A set of points of which the first ones, the active points, are in use.
 // Its index array 0 .. n - 1 is rebuilt, never saved.
 class TsgPolypoint : public TsgGeometry {

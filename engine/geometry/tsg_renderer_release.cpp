@@ -1,5 +1,5 @@
-// The renderer's operations that read nodes and geometry, which live above
-// the renderer's library.
+#include "engine/geometry/tsg_renderer_release.h"
+
 #include "engine/geometry/tsg_geometry.h"
 #include "engine/render/tsg_renderer.h"
 #include "engine/render/tsg_shader_constants.h"
@@ -20,29 +20,29 @@ void walk(TsgSpatial* pSpatial, Visit& visit)
 
 }  // namespace
 
-void TsgRenderer::ReleaseAllShaderPrograms(TsgSpatial* pSubtree)
+void TsgReleaseAllShaderPrograms(TsgRenderer* pRenderer, TsgSpatial* pSubtree)
 {
-    auto visit = [this](TsgSpatial* pSpatial) {
+    auto visit = [pRenderer](TsgSpatial* pSpatial) {
         if (auto* pGeometry = TsgObject::CastTo<TsgGeometry>(pSpatial)) {
             if (pGeometry->GetVertexShader() != nullptr) {
-                ReleaseShader(pGeometry->GetVertexShader());
+                pRenderer->ReleaseShader(pGeometry->GetVertexShader());
             }
             if (pGeometry->GetPixelShader() != nullptr) {
-                ReleaseShader(pGeometry->GetPixelShader());
+                pRenderer->ReleaseShader(pGeometry->GetPixelShader());
             }
         }
     };
     walk(pSubtree, visit);
 }
 
-void TsgRenderer::ReleaseAllTextures(TsgSpatial* pSubtree)
+void TsgReleaseAllTextures(TsgRenderer* pRenderer, TsgSpatial* pSubtree)
 {
-    auto visit = [this](TsgSpatial* pSpatial) {
+    auto visit = [pRenderer](TsgSpatial* pSpatial) {
         TsgSmartPointer<TsgRenderState> spState = pSpatial->GetRenderState(TsgRenderState::TEXTURE);
         if (auto* pTextures = TsgObject::CastTo<TsgTextureState>(spState.Get())) {
             for (std::int32_t i = 0; i < TsgTextureState::MAX_UNITS; ++i) {
                 if (TsgTexture* pTexture = pTextures->GetTexture(i)) {
-                    ReleaseTexture(pTexture);
+                    pRenderer->ReleaseTexture(pTexture);
                 }
             }
         }

@@ -4,6 +4,8 @@
 
 #include "engine/geometry/tsg_tri_mesh.h"
 
+TSG_TYPE_RECORD(TsgScreenPolygon, TsgObject);
+
 // A polygon given by its corners, drawn in screen coordinates over the
 // scene: a mesh holding it as a fan of triangles (0, k + 1, k + 2) around
 // corner 0, which covers the polygon when it is convex. Not part of the
@@ -39,5 +41,9 @@ public:
 private:
     TsgHeldPointer<TsgTriMesh> m_spMesh{this};
 };
+
+// The polygon mesh's shaders and states when a propagation filled its set,
+// then the renderer's DrawScreenPolygon.
+void TsgDrawScreenPolygonMesh(TsgRenderer* pRenderer, TsgScreenPolygon* pPolygon);
 
 TSG_REGISTER_STREAM_CLASS(TsgScreenPolygon)

@@ -1,15 +1,14 @@
-// The renderer's screen-polygon entry, kept with the class it reads.
 #include "engine/geometry/tsg_screen_polygon.h"
 #include "engine/render/tsg_renderer.h"
 
-void TsgRenderer::DrawScreenPolygonMesh(TsgScreenPolygon* pPolygon)
+void TsgDrawScreenPolygonMesh(TsgRenderer* pRenderer, TsgScreenPolygon* pPolygon)
 {
-    if (pPolygon == nullptr) {
+    if (pRenderer == nullptr || pPolygon == nullptr) {
         return;
     }
     TsgTriMesh* pMesh = pPolygon->GetMesh();
     if (pMesh != nullptr) {
-        pMesh->PrepareDraw(this);
+        pMesh->PrepareDraw(pRenderer);
     }
-    DrawScreenPolygon(pPolygon);
+    pRenderer->DrawScreenPolygon(pPolygon);
 }

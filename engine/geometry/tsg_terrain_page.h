@@ -8,6 +8,8 @@
 
 class TsgCamera;
 
+TSG_TYPE_RECORD(TsgTerrainPage, TsgTriMesh);
+
 // A square grid of N x N 16-bit height samples (N = 2^p + 1, at most 129)
 // whose triangles are regenerated, when marked dirty, from a quadtree of
 // blocks and a per-sample enabled flag: right triangles are bisected

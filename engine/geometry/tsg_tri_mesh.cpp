@@ -784,22 +784,3 @@ TsgStringTreePtr TsgTriMesh::ExpandStringTree(TsgObject* pObject, bool bFull)
     TsgTriMesh* pMesh = TsgObject::CastTo<TsgTriMesh>(pObject);
     return pMesh == nullptr ? nullptr : pMesh->TsgTriMesh::BuildStringTree(bFull);
 }
-
-namespace {
-void PrepareGeometryBuffers(TsgObject* pObject)
-{
-    if (TsgGeometry* pGeometry = TsgObject::CastTo<TsgGeometry>(pObject)) {
-        pGeometry->SetBufferUsage();
-    }
-}
-} // namespace
-
-bool TsgInstallGeometryPreparer()
-{
-    TsgStream::SetGeometryPreparer(&PrepareGeometryBuffers);
-    return true;
-}
-
-namespace {
-const bool g_bGeometryPreparerInstalled = TsgInstallGeometryPreparer();
-}

@@ -8,6 +8,8 @@
 
 #include "engine/geometry/tsg_geometry.h"
 
+TSG_TYPE_RECORD(TsgTriMesh, TsgGeometry);
+
 // Indexed triangles (TRIANGLES or TRIANGLE_STRIP; other primitive types make
 // triangle access, picking and normals do nothing) with optional smoothing
 // groups from which vertex normals are computed.
@@ -252,8 +254,5 @@ protected:
 // origin + t * direction = w0 * p0 + w1 * p1 + w2 * p2.
 bool intersectRayTriangle(const TsgVector3f& vOrigin, const TsgVector3f& vDirection, const TsgVector3f& p0,
                           const TsgVector3f& p1, const TsgVector3f& p2, float& fT, float& fW0, float& fW1, float& fW2);
-
-// Installs the buffer-usage step of the stream for every geometry.
-bool TsgInstallGeometryPreparer();
 
 TSG_REGISTER_STREAM_CLASS(TsgTriMesh)

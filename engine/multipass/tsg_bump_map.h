@@ -14,6 +14,8 @@
 
 class TsgTriMesh;
 
+TSG_TYPE_RECORD(TsgBumpMap, TsgNode);
+
 // Per-pixel diffuse light from a normal map: the renderer draws the subtree
 // once with every vertex coloured by the light direction in its tangent
 // space (combined with the normal map by a dot3 stage), then once more with

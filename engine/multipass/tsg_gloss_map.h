@@ -10,6 +10,8 @@
 #include "engine/render/tsg_texture_state.h"
 #include "engine/scene/tsg_node.h"
 
+TSG_TYPE_RECORD(TsgGlossMap, TsgNode);
+
 // A gloss texture decides where specular highlights show: the renderer
 // draws the subtree with only the specular light, then with ambient and
 // diffuse light and the gloss texture on a reserved unit, blended so that

@@ -8,6 +8,8 @@
 #include "engine/multipass/tsg_hidden_link.h"
 #include "engine/scene/tsg_node.h"
 
+TSG_TYPE_RECORD(TsgPlanarReflection, TsgNode);
+
 // Shows a subtree mirrored in a planar mesh. The node hides both from
 // ordinary drawing and hands them to the renderer's reflection pass, which
 // marks the mirror's pixels in the stencil buffer and draws the reflection

@@ -9,6 +9,8 @@
 #include "engine/multipass/tsg_hidden_link.h"
 #include "engine/scene/tsg_node.h"
 
+TSG_TYPE_RECORD(TsgPlanarShadow, TsgNode);
+
 // Ties a shadow caster, a receiving plane and a light. The node hides caster
 // and receiver from ordinary drawing; for a light that has a position or a
 // direction the renderer's stencil pass draws both, marks the receiver's

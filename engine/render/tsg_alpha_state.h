@@ -5,6 +5,8 @@
 
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgAlphaState, TsgRenderState);
+
 // The alpha test: fragments pass when their alpha compares true with the
 // reference.
 class TsgAlphaState : public TsgValueState<TsgAlphaState, TsgRenderState::ALPHA> {

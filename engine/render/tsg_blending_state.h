@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgBlendingState, TsgRenderState);
+
 // Colour blending with separate colour and alpha factors, the blend
 // equation and the constant blend colour.
 class TsgBlendingState : public TsgValueState<TsgBlendingState, TsgRenderState::BLENDING> {

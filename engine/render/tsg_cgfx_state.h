@@ -12,6 +12,8 @@ class CgFXEffectI;
 class FileHandleC;
 class TsgHostContext;
 
+TSG_TYPE_RECORD(TsgCgFXState, TsgRenderState);
+
 // Puts a CgFX effect of the player document on the geometries below it:
 // binds the effect's parameters to engine storage, fills those with a known
 // semantic from the host context's matrices, and hands changed values to

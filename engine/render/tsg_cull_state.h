@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgCullState, TsgRenderState);
+
 // Face culling: which winding is the front and which faces are removed.
 class TsgCullState : public TsgValueState<TsgCullState, TsgRenderState::CULL> {
 public:

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgDitherState, TsgRenderState);
+
 // Dithering on or off.
 class TsgDitherState : public TsgValueState<TsgDitherState, TsgRenderState::DITHER> {
 public:

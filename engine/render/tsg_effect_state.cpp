@@ -7,6 +7,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_spatial_record.h"
 
 TsgEffectState::~TsgEffectState() { m_spNext.Reset(); }
 
@@ -103,19 +104,11 @@ TsgStringTreePtr TsgEffectState::ExpandStringTree(TsgObject* pObject, bool bFull
     return pEffect == nullptr ? nullptr : pEffect->TsgEffectState::BuildStringTree(bFull);
 }
 
-namespace {
-
-bool readEffect(TsgObject* pObject, TsgChainLinkParts& parts)
+bool TsgEffectState::ReadChainLink(TsgChainLinkParts& parts) const
 {
-    auto* pEffect = TsgObject::CastTo<TsgEffectState>(pObject);
-    if (pEffect == nullptr) {
-        return false;
-    }
-    parts = {pEffect->GetTargetObject(), pEffect->GetNext()};
+    parts = {GetTargetObject(), GetNext()};
     return true;
 }
-
-}  // namespace
 
 TsgObject* TsgEffectState::FindByName(const char* sName) { return TsgChainFindByName(this, sName); }
 
@@ -124,7 +117,7 @@ void TsgEffectState::CollectByName(const char* sName, std::vector<TsgObject*>& a
     TsgChainCollectByName(this, sName, aFound);
 }
 
-TsgEffectState::TsgEffectState() { TsgAddChainLinkReader(readEffect); }
+TsgEffectState::TsgEffectState() = default;
 
 bool TsgEffectState::UpdateForTime(float fTime)
 {

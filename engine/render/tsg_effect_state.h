@@ -9,7 +9,11 @@
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_plain_pointer.h"
 
+class TsgSpatial;
+
 class TsgRenderer;
+
+TSG_TYPE_RECORD(TsgEffectState, TsgObject);
 
 // Base of the procedural effects hung on a spatial. An effect draws for its
 // target (not counted) and links the next effect of the target's chain
@@ -48,6 +52,8 @@ public:
     // each object searched once (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
     void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    // Its target and the next effect.
+    bool ReadChainLink(TsgChainLinkParts& parts) const override;
 
     // Stores the target without counting or checking it.
     virtual void SetTarget(TsgObject* pTarget) { m_pTarget = pTarget; }

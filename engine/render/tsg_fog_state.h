@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgFogState, TsgRenderState);
+
 // Distance fog: linear range, density of the exponential modes, colour,
 // density function and whether it is computed per vertex or per pixel.
 class TsgFogState : public TsgValueState<TsgFogState, TsgRenderState::FOG> {

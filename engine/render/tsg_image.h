@@ -11,6 +11,8 @@ class ImportableI;
 class TsgHostContext;
 class TsgRenderer;
 
+TSG_TYPE_RECORD(TsgImage, TsgObject);
+
 // Names a picture of the host player's document (the object name is the
 // image file's name); it holds no pixels. The picture is found at draw time
 // through the host's "Image" parameter for this image. The TsgObject flag

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/core/tsg_link_check.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"

@@ -8,6 +8,10 @@
 
 #include "engine/render/tsg_render_state.h"
 
+class TsgLight;
+
+TSG_TYPE_RECORD(TsgLightState, TsgRenderState);
+
 // Switches lights on for the geometry below it. Unlike the other types,
 // light states accumulate: a geometry is lit by the lights of every light
 // state on its path, merged into a new state of at most 8 lights.

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgMaterialState, TsgRenderState);
+
 // Material colours, shininess (a fraction of the largest exponent) and
 // opacity.
 class TsgMaterialState : public TsgValueState<TsgMaterialState, TsgRenderState::MATERIAL> {

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgPolygonOffsetState, TsgRenderState);
+
 // Depth offset of filled, line and point polygons.
 class TsgPolygonOffsetState : public TsgValueState<TsgPolygonOffsetState, TsgRenderState::POLYGON_OFFSET> {
 public:

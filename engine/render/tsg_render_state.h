@@ -11,6 +11,8 @@
 // with after resolving the stacks.
 using TsgRenderStateSet = std::array<TsgSmartPointer<TsgRenderState>, TsgRenderStateStacks::TYPE_COUNT>;
 
+TSG_TYPE_RECORD(TsgRenderState, TsgObject);
+
 // Base of the 14 render-state types. A spatial carries at most one state of
 // each type; geometry resolves every type to the nearest state above it on
 // the stacks, or to the type's default instance.

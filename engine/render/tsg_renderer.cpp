@@ -46,16 +46,6 @@ T* defaultOf(int t)
 
 TsgRenderer* s_pFirstLive = nullptr;
 
-// A texture going away takes its GL names with it in every renderer.
-void releaseTextureEverywhere(TsgTexture* pTexture)
-{
-    for (TsgRenderer* pRenderer = s_pFirstLive; pRenderer != nullptr; pRenderer = pRenderer->GetNextLive()) {
-        pRenderer->ReleaseTexture(pTexture);
-    }
-}
-
-const bool s_bTextureReleaseInstalled = (TsgTexture::SetGLNameRelease(&releaseTextureEverywhere), true);
-
 }  // namespace
 
 TsgRenderer::TsgRenderer(std::int32_t iWidth, std::int32_t iHeight)
@@ -76,12 +66,14 @@ TsgRenderer::~TsgRenderer()
     }
 }
 
-bool TsgRenderer::DrawSpatial(TsgSpatial* pSpatial)
-{
-    return ms_pSpatialDraw != nullptr && ms_pSpatialDraw(this, pSpatial);
-}
-
 TsgRenderer* TsgRenderer::GetFirstLive() { return s_pFirstLive; }
+
+void TsgRenderer::ReleaseTextureEverywhere(TsgTexture* pTexture)
+{
+    for (TsgRenderer* pRenderer = s_pFirstLive; pRenderer != nullptr; pRenderer = pRenderer->GetNextLive()) {
+        pRenderer->ReleaseTexture(pTexture);
+    }
+}
 
 void TsgRenderer::ForgetCgFXStateEverywhere(const TsgCgFXState* pState)
 {
@@ -110,15 +102,10 @@ void TsgRenderer::SetOrigin(std::int32_t iX, std::int32_t iY)
     }
 }
 
-void TsgRenderer::BindShaders(TsgGeometry* pGeometry)
+void TsgRenderer::BindShaders(TsgObject* pVertexShader, TsgObject* pPixelShader)
 {
-    TsgObject* pVertex = nullptr;
-    TsgObject* pPixel = nullptr;
-    if (pGeometry != nullptr && ms_pShadersOf != nullptr) {
-        ms_pShadersOf(pGeometry, pVertex, pPixel);
-    }
-    BindVertexShader(TsgObject::CastTo<TsgVertexShader>(pVertex));
-    BindPixelShader(TsgObject::CastTo<TsgPixelShader>(pPixel));
+    BindVertexShader(TsgObject::CastTo<TsgVertexShader>(pVertexShader));
+    BindPixelShader(TsgObject::CastTo<TsgPixelShader>(pPixelShader));
 }
 
 void TsgRenderer::SetSize(std::int32_t iWidth, std::int32_t iHeight)
@@ -350,13 +337,11 @@ void putColor(float afOut[16], const TsgColorRGB& c, float a) { put4(afOut, c.r,
 
 }  // namespace
 
-void TsgRenderer::GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+void TsgRenderer::GetShaderConstantValue(float afOut[16], const TsgRenderStateSet* pSet, std::int32_t iType,
                                          std::int32_t iOption)
 {
     const TsgCamera* pCamera = m_spCamera.Get();
     const TsgVector3f vZero;
-    const TsgRenderStateSet* pSet =
-        pGeometry != nullptr && ms_pStateSetOf != nullptr ? ms_pStateSetOf(pGeometry) : nullptr;
     auto state = [pSet]<class T>(int iStateType, T*) -> T* {
         return pSet != nullptr ? TsgObject::CastTo<T>((*pSet)[static_cast<std::size_t>(iStateType)].Get()) : nullptr;
     };

@@ -10,12 +10,46 @@
 #include "engine/render/tsg_effect_geometry.h"
 #include "engine/render/tsg_render_state.h"
 
+class TsgAlphaState;
+class TsgBlendingState;
+class TsgBumpMap;
+class TsgCamera;
+class TsgCgFXState;
+class TsgCullState;
+class TsgDitherState;
+class TsgFogState;
+class TsgGeometry;
+class TsgGlossMap;
+class TsgLightState;
+class TsgMaterialState;
+class TsgParticles;
+class TsgPixelShader;
+class TsgPlanarReflection;
+class TsgPlanarShadow;
+class TsgPolygonOffsetState;
+class TsgPolyline;
+class TsgPolypoint;
+class TsgScreenPolygon;
+class TsgShadeState;
+class TsgShaderConstants;
+class TsgSpatial;
+class TsgTexture;
+class TsgTextureState;
+class TsgTriMesh;
+class TsgVertexColorState;
+class TsgVertexShader;
+class TsgWireframeState;
+class TsgZBufferState;
+
 struct TsgProjectedTexture;
+
+TSG_TYPE_RECORD(TsgRenderer, TsgObject);
 
 // The renderer through which a scene graph reaches the graphics library:
 // spatials, geometry and nodes draw themselves by calling it. The classes it
-// draws live above this library and are only named here. Every renderer in
-// existence is on one list, so dying textures and shaders can tell them all.
+// draws live above this library and are only named here: the renderer never
+// reads them, they hand it what it needs. Every renderer in existence is on
+// one list, so dying textures and shaders can tell them all.
 class TsgRenderer : public TsgObject {
 public:
     static constexpr std::int32_t MAX_TEXTURE_UNITS = 4;
@@ -72,43 +106,30 @@ public:
     virtual bool SupportsVertexShader(TsgObject*) { return false; }
 
     // Draws one spatial (in practice the scene root) if it is visible;
-    // false when it was not drawn (force-culled, no camera).
-    virtual bool DrawSpatial(TsgSpatial* pSpatial);
-    // The spatial's visibility draw, installed by the scene library (which
-    // lives above this one).
-    using SpatialDraw = bool (*)(TsgRenderer* pRenderer, TsgSpatial* pSpatial);
-    static void SetSpatialDraw(SpatialDraw pDraw) { ms_pSpatialDraw = pDraw; }
-    // The geometry's resolved state set, installed by the geometry library
-    // for the same reason.
-    using StateSetOf = const TsgRenderStateSet* (*)(TsgGeometry* pGeometry);
-    static void SetStateSetOf(StateSetOf pStateSetOf) { ms_pStateSetOf = pStateSetOf; }
+    // false when it was not drawn (force-culled, no camera). A renderer
+    // draws it through TsgSpatial::DrawIfVisible, which lives above this
+    // library.
+    virtual bool DrawSpatial(TsgSpatial* pSpatial) = 0;
     // Drops the renderer's graphics-library name of a dying texture.
     virtual void ReleaseTexture(TsgObject*) {}
-    // Binds the geometry's vertex and pixel shaders (none unbinds that kind;
-    // no geometry unbinds both), read through the installed hook.
-    virtual void BindShaders(TsgGeometry* pGeometry);
-    using ShadersOf = void (*)(TsgGeometry* pGeometry, TsgObject*& pVertex, TsgObject*& pPixel);
-    static void SetShadersOf(ShadersOf pShadersOf) { ms_pShadersOf = pShadersOf; }
+    // Binds a geometry's vertex and pixel shaders (none unbinds that kind).
+    virtual void BindShaders(TsgObject* pVertexShader, TsgObject* pPixelShader);
     // The shaders the renderer takes as bound; none when that kind is off.
     TsgObject* GetCurrentVertexShader() const { return m_pCurrentVertexShader; }
     TsgObject* GetCurrentPixelShader() const { return m_pCurrentPixelShader; }
     virtual bool BindVertexShader(TsgVertexShader*) { return false; }
     virtual bool BindPixelShader(TsgPixelShader*) { return false; }
     virtual void ReleaseShader(TsgObject*) {}
-    // Uploads the geometry's constant lists when its shaders are the bound
-    // ones (both compared as pointers, none included).
-    void LoadShaderConstants(TsgGeometry* pGeometry);
+    // The upload of a geometry's constant lists (TsgGeometry::LoadShaderConstants).
     virtual void LoadVertexShaderConstants(TsgShaderConstants*, TsgGeometry*) {}
     virtual void LoadPixelShaderConstants(TsgShaderConstants*, TsgGeometry*) {}
     // The value of a constant of that type and option into afOut (16 floats,
     // of which the matrix types fill all and the others the first 4; what a
-    // type leaves unchanged keeps afOut's value). The base knows the engine
-    // values; matrix types give the camera location here.
-    virtual void GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+    // type leaves unchanged keeps afOut's value) for a geometry with the
+    // state set (none for no geometry). The base knows the engine values;
+    // matrix types give the camera location here.
+    virtual void GetShaderConstantValue(float afOut[16], const TsgRenderStateSet* pStates, std::int32_t iType,
                                         std::int32_t iOption);
-    // Drop every program and texture name of a scene subtree.
-    void ReleaseAllShaderPrograms(TsgSpatial* pSubtree);
-    void ReleaseAllTextures(TsgSpatial* pSubtree);
 
     // Hands each state of the set to the apply operation of its type, in
     // type-code order; nothing while the state override is set, and the
@@ -183,10 +204,6 @@ public:
     // stacks are kept, the model-view one is current after the pop.
     virtual void PushMatrices() {}
     virtual void PopMatrices() {}
-    // The polygon mesh's shaders and states when a propagation filled its
-    // set, then DrawScreenPolygon. It reads the polygon, so it is defined
-    // with that class in the geometry library.
-    void DrawScreenPolygonMesh(TsgScreenPolygon* pPolygon);
 
     // Output size in pixels.
     std::int32_t GetWidth() const { return m_iWidth; }
@@ -237,6 +254,8 @@ public:
     TsgCgFXState* GetCurrentCgFXState() const { return m_pCurrentCgFXState; }
     // A dying CgFX state stops being the current one of every renderer.
     static void ForgetCgFXStateEverywhere(const TsgCgFXState* pState);
+    // A dying texture's GL names go with it in every renderer.
+    static void ReleaseTextureEverywhere(TsgTexture* pTexture);
 
     // The live renderers, newest first.
     static TsgRenderer* GetFirstLive();
@@ -294,7 +313,4 @@ protected:
 
 private:
     TsgRenderer* m_pNextLive = nullptr;
-    static inline SpatialDraw ms_pSpatialDraw = nullptr;
-    static inline StateSetOf ms_pStateSetOf = nullptr;
-    static inline ShadersOf ms_pShadersOf = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgShadeState, TsgRenderState);
+
 // Flat or smooth shading.
 class TsgShadeState : public TsgValueState<TsgShadeState, TsgRenderState::SHADE> {
 public:

@@ -6,6 +6,8 @@
 
 #include "engine/render/tsg_shader_constants.h"
 
+TSG_TYPE_RECORD(TsgShader, TsgObject);
+
 // A vertex or fragment program in assembly text: two source slots with the
 // renderer level each needs, two words the renderer keeps for itself (the
 // first holds its program name, 0 = not compiled) and the constants the
@@ -62,6 +64,8 @@ private:
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgShader)
 
+TSG_TYPE_RECORD(TsgVertexShader, TsgObject);
+
 // The program's register hints for the vertex arrays: vertex, normal,
 // colour and texture coordinates 0 to 7 (-1 = not used). The renderer reads
 // the texture-coordinate hints 0 to 3.
@@ -96,6 +100,8 @@ private:
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgVertexShader)
+
+TSG_TYPE_RECORD(TsgPixelShader, TsgObject);
 
 class TsgPixelShader : public TsgShader {
 public:

@@ -8,6 +8,8 @@
 class TsgBinaryInput;
 class TsgBinaryOutput;
 
+TSG_TYPE_RECORD(TsgShaderConst, TsgObject);
+
 // One parameter of a vertex or fragment program: a run of 4-float
 // program-local registers, the values stored for them and what fills them.
 class TsgShaderConst : public TsgObject {

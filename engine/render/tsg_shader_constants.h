@@ -5,6 +5,8 @@
 
 #include "engine/render/tsg_shader_const.h"
 
+TSG_TYPE_RECORD(TsgShaderConstants, TsgObject);
+
 // The ordered constants that a program declares. Every float of the list is
 // a parameter: ID FIRST_PARAM_ID + 16 x index + k is float k of the constant
 // at that index, so controllers on the list animate stored values.

@@ -8,6 +8,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_render_state.h"
+#include "engine/render/tsg_renderer.h"
 #include "engine/render/tsg_value_state.h"
 
 namespace {
@@ -81,9 +82,8 @@ TsgTexture::TsgTexture()
 
 TsgTexture::~TsgTexture()
 {
-    if (ms_pGLNameRelease != nullptr) {
-        ms_pGLNameRelease(this);
-    }
+    // Every renderer drops its GL name of the texture.
+    TsgRenderer::ReleaseTextureEverywhere(this);
     m_spImage.Reset();
 }
 

@@ -9,6 +9,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_image.h"
 
+TSG_TYPE_RECORD(TsgTexture, TsgObject);
+
 // How one texture unit samples and combines its picture: wrap and filter
 // modes, mipmapping, the environment mode or the combiner set-up, sphere
 // mapping, blend and border colours, and the image that names the picture.
@@ -105,11 +107,6 @@ public:
     std::int32_t m_iCombineScaleRGB = SCALE_ONE;
     std::int32_t m_iCombineScaleAlpha = SCALE_ONE;
 
-    // Called for the GL name of every texture that goes away; the renderers
-    // install it so that they can delete the name.
-    using GLNameRelease = void (*)(TsgTexture* pTexture);
-    static void SetGLNameRelease(GLNameRelease pRelease) { ms_pGLNameRelease = pRelease; }
-
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
 private:
@@ -118,7 +115,6 @@ private:
     const std::int32_t* CombineField(int i) const { return const_cast<TsgTexture*>(this)->CombineField(i); }
 
     TsgHeldPointer<TsgImage> m_spImage{this};
-    static inline GLNameRelease ms_pGLNameRelease = nullptr;
 };
 
 TSG_REGISTER_STREAM_CLASS(TsgTexture)

@@ -9,6 +9,8 @@
 #include "engine/render/tsg_render_state.h"
 #include "engine/render/tsg_texture.h"
 
+TSG_TYPE_RECORD(TsgTextureState, TsgRenderState);
+
 // Assigns texture descriptions to the texture units 0 to 3; the nearest
 // texture state above a geometry wins. Slots may be empty in any pattern.
 class TsgTextureState : public TsgRenderState {

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgVertexColorState, TsgRenderState);
+
 // Whether per-vertex colours replace a material colour, which one, and on
 // which faces.
 class TsgVertexColorState : public TsgValueState<TsgVertexColorState, TsgRenderState::VERTEX_COLOR> {

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgWireframeState, TsgRenderState);
+
 // Polygons drawn as lines when enabled.
 class TsgWireframeState : public TsgValueState<TsgWireframeState, TsgRenderState::WIREFRAME> {
 public:

@@ -6,6 +6,8 @@
 #include "engine/math/tsg_color_rgb.h"
 #include "engine/render/tsg_value_state.h"
 
+TSG_TYPE_RECORD(TsgZBufferState, TsgRenderState);
+
 // Depth test and depth writes.
 class TsgZBufferState : public TsgValueState<TsgZBufferState, TsgRenderState::ZBUFFER> {
 public:

@@ -4,6 +4,10 @@
 
 #include "engine/scene/tsg_node.h"
 
+class TsgCamera;
+
+TSG_TYPE_RECORD(TsgBillboardNode, TsgNode);
+
 // A node that turns its model +z axis about its y axis towards the camera
 // when drawn. Its update runs like any node's, once per frame time, placing
 // itself with the turn of its last draw; the draw turns it towards the

@@ -21,6 +21,8 @@ struct TsgBspTriangle {
 };
 using TsgBspTriangleList = std::vector<std::unique_ptr<TsgBspTriangle>>;
 
+TSG_TYPE_RECORD(TsgBspNode, TsgNode);
+
 // Splits space by a plane and draws its positive child (slot 0) and
 // negative child (slot 2) far side first as seen from the camera. The
 // middle child (slot 1) is never drawn here.

@@ -2,6 +2,8 @@
 
 #include "engine/scene/tsg_bsp_node.h"
 
+TSG_TYPE_RECORD(TsgBspTree, TsgBspNode);
+
 // A BSP node that builds itself, and the subtree on each side, from a list
 // of triangles: the first triangle's plane splits the rest.
 class TsgBspTree : public TsgBspNode {

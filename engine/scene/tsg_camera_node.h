@@ -3,6 +3,8 @@
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_one_link_node.h"
 
+TSG_TYPE_RECORD(TsgCameraNode, TsgNode);
+
 // Places its camera: after its own world update the camera takes its frame
 // from the node's world matrix with the offset transform applied.
 class TsgCameraNode : public TsgOneLinkNode<TsgCameraNode, TsgCamera, true> {

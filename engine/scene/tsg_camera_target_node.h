@@ -3,6 +3,8 @@
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/scene/tsg_one_link_node.h"
 
+TSG_TYPE_RECORD(TsgCameraTargetNode, TsgNode);
+
 // Aims its camera: the camera's target point (and, for a TARGET camera,
 // its direction) follows the node's world matrix.
 class TsgCameraTargetNode : public TsgOneLinkNode<TsgCameraTargetNode, TsgCamera, false> {

@@ -5,6 +5,8 @@
 #include "engine/scene/tsg_bsp_node.h"
 #include "engine/scene/tsg_portal.h"
 
+TSG_TYPE_RECORD(TsgConvexRegion, TsgBspNode);
+
 // A BSP leaf holding one convex cell of an indoor scene (its contents, the
 // middle child) and the portals that lead out of it.
 class TsgConvexRegion : public TsgBspNode {

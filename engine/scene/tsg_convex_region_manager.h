@@ -4,6 +4,8 @@
 
 class TsgConvexRegion;
 
+TSG_TYPE_RECORD(TsgConvexRegionManager, TsgBspNode);
+
 // Root of a system of convex regions: its positive and negative children
 // hold the BSP tree of regions, its middle child the outside scene. It
 // draws from the region that holds the eye, or the outside scene.

@@ -7,6 +7,8 @@
 
 class TsgCamera;
 
+TSG_TYPE_RECORD(TsgDlodNode, TsgSwitchNode);
+
 // A switch whose active child is chosen when drawn, by the distance from
 // the camera to a centre: the first slot whose range [min, max) holds it.
 // Centre and ranges are in model space and scale with the world scale. Its

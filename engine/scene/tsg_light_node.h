@@ -3,6 +3,8 @@
 #include "engine/cameras_lights/tsg_light.h"
 #include "engine/scene/tsg_one_link_node.h"
 
+TSG_TYPE_RECORD(TsgLightNode, TsgNode);
+
 // Places its light with the node's offset world matrix; its update then
 // runs the light's controllers.
 class TsgLightNode : public TsgOneLinkNode<TsgLightNode, TsgLight, true> {

@@ -3,6 +3,8 @@
 #include "engine/cameras_lights/tsg_light.h"
 #include "engine/scene/tsg_one_link_node.h"
 
+TSG_TYPE_RECORD(TsgLightTargetNode, TsgNode);
+
 // Aims its light at the node's world position.
 class TsgLightTargetNode : public TsgOneLinkNode<TsgLightTargetNode, TsgLight, true> {
 public:

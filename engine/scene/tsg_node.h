@@ -9,6 +9,8 @@
 class TsgWalkList;
 class TsgWalkPass;
 
+TSG_TYPE_RECORD(TsgNode, TsgSpatial);
+
 // The grouping spatial: an array of child slots (empty slots hold none)
 // through which it hands every per-frame pass to its children, in slot
 // order, depth first, by the one walk of tsg_hierarchy_walk.h. The node's

@@ -10,6 +10,8 @@ class TsgConvexRegion;
 class TsgMatrix3f;
 class TsgRenderer;
 
+TSG_TYPE_RECORD(TsgPortal, TsgObject);
+
 // A convex polygon leading from one convex region into another. Drawing
 // through it clips the region behind with planes through the eye and each
 // edge, pushed onto the camera while that region is drawn.

@@ -442,10 +442,6 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     return bDrawn;
 }
 
-namespace {
-const bool s_bSpatialDrawInstalled = (TsgRenderer::SetSpatialDraw(&TsgSpatial::DrawIfVisible), true);
-}  // namespace
-
 void TsgSpatial::PushOwnRenderStates(TsgRenderStateStacks& stacks) const
 {
     for (const auto& spState : m_aspRenderStates) {

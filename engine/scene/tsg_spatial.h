@@ -15,6 +15,9 @@
 #include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_render_state.h"
 #include "engine/render/tsg_renderer.h"
+#include "engine/render/tsg_spatial_record.h"
+
+class TsgNode;
 
 // Base of everything placed in the scene hierarchy. It keeps a local and an
 // object-offset transform and derives two forms of the world transform from

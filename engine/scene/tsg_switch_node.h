@@ -2,6 +2,8 @@
 
 #include "engine/scene/tsg_node.h"
 
+TSG_TYPE_RECORD(TsgSwitchNode, TsgNode);
+
 // Draws and picks only its active child (none for -1 or an index without a
 // child); every other pass reaches all children.
 class TsgSwitchNode : public TsgNode {

@@ -9,6 +9,8 @@
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_smart_pointer.h"
 
+TSG_TYPE_RECORD(TsgIKController, TsgController);
+
 // Moves a chain of joints so that the goals' effectors approach their
 // targets: each update visits the joints a number of times and keeps every
 // single-axis translation or rotation step that lowers the summed squared

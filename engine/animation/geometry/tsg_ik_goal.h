@@ -5,6 +5,8 @@
 
 class TsgSpatial;
 
+TSG_TYPE_RECORD(TsgIKGoal, TsgObject);
+
 // A target spatial that an effector spatial should reach, weighted. Both
 // are plain pointers into the scene.
 class TsgIKGoal : public TsgObject {

@@ -11,6 +11,8 @@
 class TsgIKGoal;
 class TsgSpatial;
 
+TSG_TYPE_RECORD(TsgIKJoint, TsgObject);
+
 // One joint of an IK chain: the spatial it drives (a plain pointer into the
 // scene) and, per axis of the parent, whether and within which limits and
 // with which damping that spatial may translate and rotate.

@@ -8,6 +8,8 @@
 #include "engine/math/tsg_quaternionf.h"
 #include "engine/math/tsg_vector3f.h"
 
+TSG_TYPE_RECORD(TsgKeyframeController, TsgController);
+
 // Drives the local translate, rotate and uniform scale of one spatial from
 // three key channels. The channels keep their own key times, or all three
 // share one time array.

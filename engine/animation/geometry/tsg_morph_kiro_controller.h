@@ -11,6 +11,8 @@
 #include "engine/core/tsg_smart_pointer.h"
 #include "engine/geometry/tsg_geometry.h"
 
+TSG_TYPE_RECORD(TsgMorphKiroController, TsgKiroController);
+
 // Morphs its geometry between target meshes with an engine key track that
 // it builds from its raw keys, at the player's tick. The player holds no
 // morphs, so nothing is registered with it.
@@ -40,6 +42,7 @@ public:
     void CollectHostFiles(std::vector<FileHandleC*>&) override {}
     int BindToHost(TsgHostContext*) override { return 0; }
     bool Update(float fTime) override;
+    bool RewritesVertices() const override { return true; }
     void ComputeTimeRange() override;
     bool ReservedQuery() override { return false; }
 

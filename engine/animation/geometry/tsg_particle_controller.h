@@ -7,6 +7,8 @@
 #include "engine/animation/geometry/tsg_point_motion.h"
 #include "engine/core/tsg_controller.h"
 
+TSG_TYPE_RECORD(TsgParticleController, TsgController);
+
 // The point motion on particles, which also grow: the size adjust of the
 // whole set and the size of each particle change at their own rates.
 class TsgParticleController : public TsgController {

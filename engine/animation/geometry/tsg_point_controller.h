@@ -6,6 +6,8 @@
 #include "engine/animation/geometry/tsg_point_motion.h"
 #include "engine/core/tsg_controller.h"
 
+TSG_TYPE_RECORD(TsgPointController, TsgController);
+
 // Moves a point set: a drift and spin of the whole set plus a drift of each
 // point and a spin of its normal, all accumulating update by update.
 class TsgPointController : public TsgController {

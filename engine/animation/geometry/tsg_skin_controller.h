@@ -9,6 +9,8 @@
 
 class TsgSpatial;
 
+TSG_TYPE_RECORD(TsgSkinController, TsgController);
+
 // Deforms a geometry by bones: every update rebuilds all its vertices in
 // world space from the bones' world matrices and weighted offsets; vertices
 // no bone influences follow the geometry's own offset world matrix from the
@@ -37,6 +39,7 @@ public:
     std::size_t GetStreamedSize() const override;
     // Missing bones and influences outside the vertex array are skipped.
     bool Update(float fTime) override;
+    bool RewritesVertices() const override { return true; }
 
     // Bones are not owned and not counted; one influence list per bone.
     void SetBones(std::vector<TsgSpatial*> apBones, std::vector<std::vector<Influence>> aInfluences);

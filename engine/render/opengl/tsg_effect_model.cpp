@@ -6,6 +6,7 @@
 
 #include "engine/core/tsg_string_tree.h"
 #include "engine/geometry/tsg_tri_mesh.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 
 TsgEffectModel::~TsgEffectModel() = default;
 
@@ -40,10 +41,10 @@ void TsgEffectModel::DrawMesh(TsgObject* pTarget)
     }
     TsgSmartIntDataContainer* pIndices = pMesh->GetIndexContainer();
     const GLenum eMode = pMesh->GetPrimitiveType() == TsgTriMesh::TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
-    pIndices->BindBuffer();
+    pIndices->BindBuffer(TsgOpenGLBufferObjects());
     glDrawElements(eMode, static_cast<GLsizei>(pMesh->GetDrawnIndexCount()), GL_UNSIGNED_INT,
                    pIndices->GetDrawPointer());
-    pIndices->UnbindBuffer();
+    pIndices->UnbindBuffer(TsgOpenGLBufferObjects());
 }
 
 std::size_t TsgEffectModel::GetHeapSize() const

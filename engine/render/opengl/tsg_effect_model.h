@@ -2,6 +2,8 @@
 
 #include "engine/render/tsg_effect_state.h"
 
+TSG_TYPE_RECORD(TsgEffectModel, TsgEffectState);
+
 // The effect that draws its target mesh itself: one indexed draw with the
 // arrays the renderer's mesh draw set. A mesh without it (or another effect
 // that draws it) shows none of its own triangles.

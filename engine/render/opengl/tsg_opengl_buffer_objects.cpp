@@ -1,8 +1,6 @@
-// The data containers' buffer objects on OpenGL, through GLEW's ARB entry
-// points; installed for every program that links the renderer's library.
-#include <GL/glew.h>
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 
-#include "engine/core/tsg_buffer_objects.h"
+#include <GL/glew.h>
 
 namespace {
 
@@ -49,4 +47,4 @@ GLBufferObjects s_kBufferObjects;
 
 }  // namespace
 
-extern "C" const bool tsg_gl_buffer_objects_installed = (TsgBufferObjects::Install(&s_kBufferObjects), true);
+TsgBufferObjects* TsgOpenGLBufferObjects() { return &s_kBufferObjects; }

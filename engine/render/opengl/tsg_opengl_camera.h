@@ -2,6 +2,8 @@
 
 #include "engine/cameras_lights/tsg_camera.h"
 
+TSG_TYPE_RECORD(TsgOpenGLCamera, TsgCamera);
+
 // A camera that loads its frustum into the projection matrix and its
 // viewport into the graphics library, at the pixel size the renderer gives.
 class TsgOpenGLCamera : public TsgCamera {

@@ -9,11 +9,17 @@
 #include "engine/geometry/tsg_screen_polygon.h"
 #include "engine/geometry/tsg_tri_mesh.h"
 #include "engine/render/opengl/tsg_gl_entry.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 #include "engine/render/opengl/tsg_opengl_renderer.h"
 #include "engine/render/tsg_cgfx_state.h"
 #include "engine/render/tsg_effect_state.h"
 #include "engine/render/tsg_shader.h"
 #include "player/sdk/cgfx_effect.h"
+
+class TsgBumpMap;
+class TsgPolyline;
+class TsgPolypoint;
+class TsgTextureState;
 
 namespace {
 
@@ -31,9 +37,9 @@ bool isPresent(const TsgSmartDataContainer* pContainer, std::int32_t iVertexQuan
 template <class Pointer>
 void pointArray(TsgSmartDataContainer* pContainer, Pointer point)
 {
-    pContainer->BindBuffer();
+    pContainer->BindBuffer(TsgOpenGLBufferObjects());
     point(pContainer->GetDrawPointer());
-    pContainer->UnbindBuffer();
+    pContainer->UnbindBuffer(TsgOpenGLBufferObjects());
 }
 
 }  // namespace
@@ -135,7 +141,7 @@ void TsgOpenGLRenderer::DrawTriMesh(TsgTriMesh* pMesh)
     mWorld.ToGLOrder(m_afWorldMatrix);
     glMultMatrixf(m_afWorldMatrix);
 
-    LoadShaderConstants(pMesh);
+    pMesh->LoadShaderConstants(this);
     SetMeshArrays(pMesh);
     if (m_pCurrentBumpMap != nullptr) {
         if (TsgTextureState* pBumpState = GetBumpMapTextureState(m_pCurrentBumpMap)) {
@@ -216,7 +222,7 @@ void TsgOpenGLRenderer::DrawPixels(const std::uint8_t* pBgr)
     if (pBgr == nullptr || m_iWidth <= 0 || m_iHeight <= 0) {
         return;
     }
-    BindShaders(nullptr);
+    BindShaders(nullptr, nullptr);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

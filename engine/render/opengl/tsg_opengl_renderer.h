@@ -4,6 +4,10 @@
 
 #include "engine/render/tsg_renderer.h"
 
+class TsgShader;
+
+TSG_TYPE_RECORD(TsgOpenGLRenderer, TsgRenderer);
+
 // The renderer over OpenGL 1.1 plus the extension entry points GLEW
 // resolves; glewInit must have run on the current context. Only its
 // concrete kind is ever built.
@@ -89,7 +93,7 @@ public:
     void LoadVertexShaderConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry) override;
     void LoadPixelShaderConstants(TsgShaderConstants* pConstants, TsgGeometry* pGeometry) override;
     // Adds the matrix types, read from the context.
-    void GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
+    void GetShaderConstantValue(float afOut[16], const TsgRenderStateSet* pStates, std::int32_t iType,
                                 std::int32_t iOption) override;
     // For i below count: program-local parameter first + i = data + 4 i
     // (registers past the program's limit are left out).
@@ -150,6 +154,8 @@ protected:
     std::int32_t m_iMaxVertexLocals = 0;
     std::int32_t m_iMaxFragmentLocals = 0;
 };
+
+TSG_TYPE_RECORD(TsgKiroOGLRenderer, TsgOpenGLRenderer);
 
 // The renderer the player builds.
 class TsgKiroOGLRenderer : public TsgOpenGLRenderer {

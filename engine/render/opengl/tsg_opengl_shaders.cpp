@@ -235,7 +235,8 @@ void TsgOpenGLRenderer::LoadConstants(TsgShaderConstants* pConstants, TsgGeometr
             float afValue[16] = {};
             const std::size_t uFloats = std::min<std::size_t>(16, pConst->GetFloatCount());
             std::copy_n(pConst->GetData(), uFloats, afValue);
-            GetShaderConstantValue(afValue, pGeometry, pConst->GetType(), pConst->GetTypeOption());
+            GetShaderConstantValue(afValue, pGeometry != nullptr ? &pGeometry->GetRenderStateSet() : nullptr,
+                                   pConst->GetType(), pConst->GetTypeOption());
             std::copy_n(afValue, uFloats, pConst->GetData());
         }
         if (bVertex) {
@@ -276,8 +277,8 @@ void TsgOpenGLRenderer::applyMatrixOption(const float afGL[16], std::int32_t iOp
     }
 }
 
-void TsgOpenGLRenderer::GetShaderConstantValue(float afOut[16], TsgGeometry* pGeometry, std::int32_t iType,
-                                               std::int32_t iOption)
+void TsgOpenGLRenderer::GetShaderConstantValue(float afOut[16], const TsgRenderStateSet* pStates,
+                                               std::int32_t iType, std::int32_t iOption)
 {
     float afGL[16];
     switch (iType) {
@@ -303,7 +304,7 @@ void TsgOpenGLRenderer::GetShaderConstantValue(float afOut[16], TsgGeometry* pGe
         glGetFloatv(GL_PROJECTION_MATRIX, afGL);
         break;
     default:
-        TsgRenderer::GetShaderConstantValue(afOut, pGeometry, iType, iOption);
+        TsgRenderer::GetShaderConstantValue(afOut, pStates, iType, iOption);
         return;
     }
     applyMatrixOption(afGL, iOption, afOut);

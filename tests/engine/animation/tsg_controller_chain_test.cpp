@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/animation/tsg_float_kiro_controller.h"
 #include "engine/core/tsg_smart_data_container.h"
 #include "tsg_test_controller.h"
 
@@ -189,31 +190,29 @@ TEST(TsgController, DescriptionLinesAndTheControllerList)
     EXPECT_STREQ(pList->GetChild(0)->GetString(0), "TsgController <spin>");
 }
 
-// A Kiro controller stands in here by its record; the class itself answers
-// its parameter ID through the reader it installs.
-class FakeKiro : public TsgTestController {
-public:
-    explicit FakeKiro(std::uint32_t uParamId) : m_uParamId(uParamId) {}
-    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgFloatKiroController>; }
-    std::uint32_t m_uParamId;
-};
+TsgFloatKiroController* kiroWithId(std::uint32_t uParamId)
+{
+    auto* p = new TsgFloatKiroController;
+    p->SetParamId(uParamId);
+    return p;
+}
 
 TEST(TsgController, FindKiroControllerTakesTheFirstKiroControllerWithTheId)
 {
-    TsgObject::SetKiroParamIdReader(
-        [](const TsgController* p) { return static_cast<const FakeKiro*>(p)->m_uParamId; });
     TsgObject object;
+    EXPECT_EQ(TsgFindKiroController(&object, 1025), nullptr);
+    EXPECT_EQ(TsgFindKiroController(nullptr, 1025), nullptr);
     auto* pPlain = new TsgTestController;
-    auto* pFirst = new FakeKiro(1025);
-    auto* pSecond = new FakeKiro(1025);
-    auto* pOther = new FakeKiro(1026);
+    TsgKiroController* pFirst = kiroWithId(1025);
+    TsgKiroController* pSecond = kiroWithId(1025);
+    TsgKiroController* pOther = kiroWithId(1026);
     for (TsgController* p : std::vector<TsgController*>{pPlain, pOther, pFirst, pSecond}) {
         object.AttachController(p);
     }
-    EXPECT_EQ(object.FindKiroController(1025), pFirst);
-    EXPECT_EQ(object.FindKiroController(1026), pOther);
-    EXPECT_EQ(object.FindKiroController(1027), nullptr);
-    TsgObject::SetKiroParamIdReader(nullptr);
+    EXPECT_EQ(TsgFindKiroController(&object, 1025), pFirst);
+    EXPECT_EQ(TsgFindKiroController(&object, 1026), pOther);
+    EXPECT_EQ(TsgFindKiroController(&object, 1027), nullptr);
+    EXPECT_EQ(TsgFindKiroController(&object, 0), nullptr) << "a plain controller has no parameter ID";
 }
 
 }  // namespace

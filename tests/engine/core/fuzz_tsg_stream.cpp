@@ -35,7 +35,6 @@ void exercise(TsgStream& stream)
         pObject->FindByName("n");
         std::vector<TsgObject*> aFound;
         pObject->CollectByName("n", aFound);
-        pObject->FindKiroController(1025);
         TsgStringTreePtr pTree = pObject->BuildStringTree(true);
         std::vector<TsgStringTree*> aOpen = {pTree.get()};
         while (!aOpen.empty() && iNodes < 2000) {

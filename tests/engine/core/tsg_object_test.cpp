@@ -139,7 +139,6 @@ TEST(TsgObject, BaseHooksDoNothing)
     EXPECT_EQ(object.BindToHost(nullptr), 0);
     EXPECT_EQ(object.ResolveHostFiles(nullptr), 0);
     EXPECT_EQ(object.CloneShared(), nullptr);
-    EXPECT_EQ(object.FindKiroController(1025), nullptr);
 }
 
 TEST(TsgObject, DescriptionHasHeaderAddressIdAndCount)

@@ -9,18 +9,17 @@
 
 namespace {
 
-// With no buffer objects installed (this program links no renderer)
-// every container is drawn from its array and never holds a buffer.
+// Handed no buffer objects, every container is drawn from its array and
+// never holds a buffer.
 TEST(TsgSmartDataContainer, WithoutBufferObjectsEverythingWorksFromMemory)
 {
-    ASSERT_EQ(TsgBufferObjects::Installed(), nullptr);
     for (const std::int32_t iType : {TsgSmartDataContainer::BUFFER_STATIC, TsgSmartDataContainer::BUFFER_DYNAMIC}) {
         SCOPED_TRACE(iType);
         TsgSmartVector3fDataContainer points(2000);
         points.SetBufferType(iType);
-        EXPECT_TRUE(points.CreateBuffer());
-        EXPECT_TRUE(points.BindBuffer());
-        EXPECT_TRUE(points.UnbindBuffer());
+        EXPECT_TRUE(points.CreateBuffer(nullptr));
+        EXPECT_TRUE(points.BindBuffer(nullptr));
+        EXPECT_TRUE(points.UnbindBuffer(nullptr));
         EXPECT_EQ(points.GetBufferHandle(), 0u);
         EXPECT_EQ(points.GetDrawPointer(), points.GetData());
     }

@@ -67,26 +67,31 @@ TEST(TsgStreamPasses, HostHooksAreOredOverEveryReachableObject)
 
 TEST(TsgStreamPasses, PrepareRunsTheGeometryStepThenEveryObjectsHook)
 {
-    // A holder that claims to be a mesh stands in for the geometry classes.
+    // A holder with a buffer-usage step stands in for the geometry classes.
+    static std::vector<TsgObject*> s_aPrepared;
+    static std::vector<const TsgTestHolder*> s_aOthers;
     class FakeMesh : public TsgTestHolder {
     public:
-        const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<TsgTriMesh>; }
+        void PrepareBufferUsage() override
+        {
+            // Runs before any object's own preparation.
+            EXPECT_EQ(m_iPrepared, 0);
+            for (const TsgTestHolder* p : s_aOthers) {
+                EXPECT_EQ(p->m_iPrepared, 0);
+            }
+            s_aPrepared.push_back(this);
+        }
     };
-    static std::vector<TsgObject*> s_aPrepared;
     s_aPrepared.clear();
-    TsgStream::SetGeometryPreparer([](TsgObject* pGeometry) {
-        // Runs before any object's own preparation.
-        EXPECT_EQ(static_cast<TsgTestHolder*>(pGeometry)->m_iPrepared, 0);
-        s_aPrepared.push_back(pGeometry);
-    });
     Scene scene;
+    s_aOthers = {scene.pA, scene.pB, scene.pD};
     auto* pMesh = new FakeMesh;
     scene.pB->m_pBack = pMesh;
     scene.stream.Insert(pMesh);
     scene.stream.RegisterTopLevel();
     scene.stream.Prepare();
     scene.stream.ClearRegistration();
-    TsgStream::SetGeometryPreparer(nullptr);
+    s_aOthers.clear();
     ASSERT_EQ(s_aPrepared.size(), 1u);
     EXPECT_EQ(s_aPrepared[0], pMesh);
     EXPECT_EQ(pMesh->m_iPrepared, 1);

@@ -57,7 +57,7 @@ void exercise(TsgStream& stream)
             pState->FindExtraData(0xFFFFFFFFu);
         }
         if (auto* pPolygon = TsgObject::CastTo<TsgScreenPolygon>(pObject)) {
-            renderer.DrawScreenPolygonMesh(pPolygon);
+            TsgDrawScreenPolygonMesh(&renderer, pPolygon);
         }
         auto* pGeometry = TsgObject::CastTo<TsgGeometry>(pObject);
         if (pGeometry == nullptr) {
@@ -68,10 +68,10 @@ void exercise(TsgStream& stream)
         for (std::int32_t iType = -1; iType <= 24; ++iType) {
             for (std::int32_t iOption : {-1, 0, 3, 7, 8, 100}) {
                 float afValue[16] = {};
-                renderer.GetShaderConstantValue(afValue, pGeometry, iType, iOption);
+                renderer.GetShaderConstantValue(afValue, &pGeometry->GetRenderStateSet(), iType, iOption);
             }
         }
-        renderer.LoadShaderConstants(pGeometry);
+        pGeometry->LoadShaderConstants(&renderer);
         pGeometry->UpdateWorldTransform(0.5f);
         pGeometry->RefreshWorldBound();
         TsgSpatial::DrawIfVisible(&renderer, pGeometry);

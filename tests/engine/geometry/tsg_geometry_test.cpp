@@ -10,32 +10,22 @@
 #include "engine/render/tsg_shader_constants.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 
-// Controllers of the kinds the buffer usage looks for, derived from their
-// records as the real ones will be; and one of no particular kind.
-class TsgTestMorph;
-class TsgTestSkin;
-class TsgTestPlain;
-template <>
-inline constexpr TsgTypeRecord TsgTypeOf<TsgTestMorph>{&TsgTypeOf<TsgMorphKiroController>, "TsgTestMorph"};
-template <>
-inline constexpr TsgTypeRecord TsgTypeOf<TsgTestSkin>{&TsgTypeOf<TsgSkinController>, "TsgTestSkin"};
-template <>
-inline constexpr TsgTypeRecord TsgTypeOf<TsgTestPlain>{&TsgTypeOf<TsgController>, "TsgTestPlain"};
-
-template <class Self>
+// Controllers that rewrite their geometry's vertices, as the morph and skin
+// controllers do, and one that does not.
+template <bool REWRITES>
 class TsgTestKind : public TsgController {
 public:
-    const TsgTypeRecord* getTypeRecord() const override { return &TsgTypeOf<Self>; }
     bool Update(float fTime) override
     {
         m_aTimes.push_back(fTime);
         return true;
     }
+    bool RewritesVertices() const override { return REWRITES; }
     std::vector<float> m_aTimes;
 };
-class TsgTestMorph : public TsgTestKind<TsgTestMorph> {};
-class TsgTestSkin : public TsgTestKind<TsgTestSkin> {};
-class TsgTestPlain : public TsgTestKind<TsgTestPlain> {};
+class TsgTestMorph : public TsgTestKind<true> {};
+class TsgTestSkin : public TsgTestKind<true> {};
+class TsgTestPlain : public TsgTestKind<false> {};
 
 namespace {
 

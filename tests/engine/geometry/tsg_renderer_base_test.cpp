@@ -17,6 +17,7 @@
 #include "engine/render/tsg_material_state.h"
 #include "engine/render/tsg_shader.h"
 #include "engine/render/tsg_texture_state.h"
+#include "engine/geometry/tsg_renderer_release.h"
 #include "engine/scene/tsg_node.h"
 #include "tests/engine/render/fake_renderer.h"
 #include "tests/engine/scene/raw_links.h"
@@ -49,12 +50,12 @@ TEST(TsgRendererBase, ConstantsLoadOnlyForTheBoundPrograms)
     spMesh->SetPixelShaderConstants(spPixelConstants.Get());
     BaseRenderer renderer;
     renderer.SetCurrent(spVertex.Get(), spPixel.Get());
-    renderer.LoadShaderConstants(spMesh.Get());
+    spMesh->LoadShaderConstants(&renderer);
     EXPECT_TRUE(renderer.m_aLoaded.empty()) << "the pixel program is not the mesh's";
     renderer.SetCurrent(spVertex.Get(), nullptr);
-    renderer.LoadShaderConstants(spMesh.Get());
+    spMesh->LoadShaderConstants(&renderer);
     EXPECT_EQ(renderer.m_aLoaded, (std::vector<TsgShaderConstants*>{spVertexConstants.Get()}));
-    renderer.LoadShaderConstants(nullptr);
+    spMesh->LoadShaderConstants(nullptr);
     EXPECT_EQ(renderer.m_aLoaded.size(), 1u);
 }
 
@@ -131,7 +132,7 @@ TEST(TsgRendererBase, ConstantValuesOfTheEngineTypes)
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.m_sName);
         float afValue[16] = {9, 8, 7, 6};
-        renderer.GetShaderConstantValue(afValue, spMesh.Get(), c.m_iType, c.m_iOption);
+        renderer.GetShaderConstantValue(afValue, &spMesh->GetRenderStateSet(), c.m_iType, c.m_iOption);
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(afValue[i], c.m_aWant[i]) << "component " << i;
         }
@@ -144,9 +145,9 @@ TEST(TsgRendererBase, ConstantValuesOfTheEngineTypes)
 void expectReleased(TsgSpatial* pSubtree, int iShaders, const std::vector<TsgObject*>& aTextures)
 {
     BaseRenderer renderer;
-    renderer.ReleaseAllShaderPrograms(pSubtree);
+    TsgReleaseAllShaderPrograms(&renderer, pSubtree);
     EXPECT_EQ(renderer.Count("ReleaseShader"), iShaders);
-    renderer.ReleaseAllTextures(pSubtree);
+    TsgReleaseAllTextures(&renderer, pSubtree);
     EXPECT_EQ(renderer.m_aReleasedTextures, aTextures);
 }
 

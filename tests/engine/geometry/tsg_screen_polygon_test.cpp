@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/render/tsg_shader.h"
 #include "tests/engine/core/tsg_round_trip.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 #include "tests/engine/render/fake_renderer.h"
@@ -46,7 +47,7 @@ TEST(TsgScreenPolygon, FewerThanThreeCornersMakeNoMesh)
         EXPECT_EQ(sp->FindByName("x"), nullptr);
         EXPECT_EQ(sp->BuildStringTree(true)->GetChildCount(), 1);
         FakeRenderer renderer;
-        renderer.DrawScreenPolygonMesh(sp.Get());
+        TsgDrawScreenPolygonMesh(&renderer, sp.Get());
         EXPECT_EQ(renderer.Ops(), (std::vector<std::string>{"DrawScreenPolygon"}));
     }
     // The positions handed over went with the polygons.
@@ -88,16 +89,18 @@ TEST(TsgScreenPolygon, RoundTripKeepsTheMesh)
 TEST(TsgScreenPolygon, DrawAppliesTheMeshStatesOnceFilled)
 {
     auto sp = makePolygon(kPentagon);
+    TsgSmartPointer<TsgVertexShader> spShader = new TsgVertexShader;
+    sp->GetMesh()->SetVertexShader(spShader.Get());
     FakeRenderer renderer;
-    renderer.DrawScreenPolygonMesh(sp.Get());
+    TsgDrawScreenPolygonMesh(&renderer, sp.Get());
     EXPECT_EQ(renderer.Ops(), (std::vector<std::string>{"DrawScreenPolygon"}));
     TsgSpatial::PropagateRenderState(nullptr, sp->GetMesh());
     renderer.Clear();
-    renderer.DrawScreenPolygonMesh(sp.Get());
+    TsgDrawScreenPolygonMesh(&renderer, sp.Get());
     const auto aOps = renderer.Ops();
     ASSERT_EQ(aOps.size(), 16u);
     EXPECT_EQ(aOps.front(), "BindShaders");
-    EXPECT_EQ(renderer.m_aCalls.front().m_pArg, sp->GetMesh());
+    EXPECT_EQ(renderer.m_aCalls.front().m_pArg, spShader.Get()) << "the mesh's shaders";
     EXPECT_EQ(aOps.back(), "DrawScreenPolygon");
     EXPECT_EQ(renderer.m_aCalls.back().m_pArg, sp.Get());
 }

@@ -533,13 +533,13 @@ TEST(TsgTriMeshClone, SharesContainers)
     ExpectVec(pClone->GetVertexContainer()->GetArray()[0], {9, 9, 9});
 }
 
-// The base renderer's shader bind: each kind from the geometry (none where
-// the geometry has none), both off for no geometry.
+// The geometry's shader bind through the base renderer: each kind from the
+// geometry (none where the geometry has none), both off for no geometry.
 TEST(TsgRendererShaders, BaseBindsEachKindFromTheGeometry)
 {
     class BaseBind : public FakeRenderer {
     public:
-        void BindShaders(TsgGeometry* pGeometry) override { TsgRenderer::BindShaders(pGeometry); }
+        void BindShaders(TsgObject* pVertex, TsgObject* pPixel) override { TsgRenderer::BindShaders(pVertex, pPixel); }
     };
     std::array<std::int32_t, 8> aiTex{};
     aiTex.fill(-1);
@@ -562,8 +562,17 @@ TEST(TsgRendererShaders, BaseBindsEachKindFromTheGeometry)
     };
     for (const auto& c : aCases) {
         BaseBind renderer;
-        renderer.BindShaders(c.m_pGeometry);
-        ASSERT_EQ(renderer.Ops(), (std::vector<std::string>{"BindVertexShader", "BindPixelShader"})) << c.m_sWhat;
+        if (c.m_pGeometry != nullptr) {
+            TsgSpatial::PropagateRenderState(nullptr, c.m_pGeometry);
+            c.m_pGeometry->PrepareDraw(&renderer);
+        } else {
+            renderer.BindShaders(nullptr, nullptr);
+        }
+        const std::vector<std::string> aOps = renderer.Ops();
+        ASSERT_GE(aOps.size(), 2u) << c.m_sWhat;
+        EXPECT_EQ(std::vector<std::string>(aOps.begin(), aOps.begin() + 2),
+                  (std::vector<std::string>{"BindVertexShader", "BindPixelShader"}))
+            << c.m_sWhat;
         EXPECT_EQ(renderer.m_aCalls[0].m_pArg, c.m_pVertex) << c.m_sWhat;
         EXPECT_EQ(renderer.m_aCalls[1].m_pArg, c.m_pPixel) << c.m_sWhat;
     }

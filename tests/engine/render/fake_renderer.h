@@ -25,7 +25,7 @@ public:
         record("DrawSpatial", pSpatial);
         return m_onDrawSpatial ? m_onDrawSpatial(pSpatial) : true;
     }
-    void BindShaders(TsgGeometry* pGeometry) override { record("BindShaders", pGeometry); }
+    void BindShaders(TsgObject* pVertexShader, TsgObject*) override { record("BindShaders", pVertexShader); }
     void ReleaseShader(TsgObject* pShader) override { record("ReleaseShader", pShader); }
     bool BindVertexShader(TsgVertexShader* pShader) override { return record("BindVertexShader", pShader); }
     bool BindPixelShader(TsgPixelShader* pShader) override { return record("BindPixelShader", pShader); }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/cameras_lights/tsg_light.h"
 #include "engine/core/tsg_controller.h"
 #include "engine/core/tsg_object.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/render/tsg_effect_state.h"
+#include "engine/render/tsg_spatial_record.h"
 
 class TsgTestLight;
 class TsgTestSpatial;

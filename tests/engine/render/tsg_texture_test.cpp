@@ -12,6 +12,7 @@
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_string_tree.h"
 #include "engine/render/tsg_texture_state.h"
+#include "fake_renderer.h"
 #include "image_host_fakes.h"
 #include "render_test_objects.h"
 #include "tests/engine/core/tsg_round_trip.h"
@@ -228,17 +229,27 @@ TEST(TsgTexture, UpdateRunsControllersThenTheImage)
     EXPECT_FLOAT_EQ(aLog[1].second, 1.5f);
 }
 
-TEST(TsgTexture, ReleaseHookSeesEveryDestroyedTexture)
+TEST(TsgTexture, EveryLiveRendererSeesEveryDestroyedTexture)
 {
-    static std::vector<std::uint32_t> s_aReleased;
-    s_aReleased.clear();
-    TsgTexture::SetGLNameRelease([](TsgTexture* p) { s_aReleased.push_back(p->m_uGLName); });
+    class ReleaseRenderer : public FakeRenderer {
+    public:
+        void ReleaseTexture(TsgObject* p) override
+        {
+            m_aReleased.push_back(static_cast<TsgTexture*>(p)->m_uGLName);
+        }
+        std::vector<std::uint32_t> m_aReleased;
+    };
+    ReleaseRenderer first;
+    {
+        ReleaseRenderer gone;
+    }
+    ReleaseRenderer second;
     {
         TsgSmartPointer<TsgTexture> spTexture = new TsgTexture;
         spTexture->m_uGLName = 12;
     }
-    TsgTexture::SetGLNameRelease(nullptr);
-    EXPECT_EQ(s_aReleased, std::vector<std::uint32_t>{12});
+    EXPECT_EQ(first.m_aReleased, std::vector<std::uint32_t>{12});
+    EXPECT_EQ(second.m_aReleased, std::vector<std::uint32_t>{12});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/tsg_smart_data_container.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 #include "gl_test_context.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
         aKept[static_cast<std::size_t>(i)] = {float(i), float(-i), 0.5f};
     }
     points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
-    ASSERT_TRUE(points.CreateBuffer());
+    ASSERT_TRUE(points.CreateBuffer(TsgOpenGLBufferObjects()));
     const GLuint uHandle = points.GetBufferHandle();
     ASSERT_NE(uHandle, 0u);
     EXPECT_TRUE(glIsBufferARB(uHandle));
@@ -68,9 +69,9 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
         return static_cast<GLuint>(iBound);
     };
 
-    ASSERT_TRUE(points.BindBuffer());
+    ASSERT_TRUE(points.BindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(bound(), uHandle) << "unchanged: the buffer as made";
-    ASSERT_TRUE(points.UnbindBuffer());
+    ASSERT_TRUE(points.UnbindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(bound(), 0u);
 
     const struct {
@@ -84,11 +85,11 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
     for (const auto& write : aWrites) {
         SCOPED_TRACE(write.m_sWhat);
         write.m_fnWrite();
-        ASSERT_TRUE(points.BindBuffer());
+        ASSERT_TRUE(points.BindBuffer(TsgOpenGLBufferObjects()));
         ASSERT_NE(points.GetBufferHandle(), 0u);
         EXPECT_EQ(bound(), points.GetBufferHandle());
         EXPECT_EQ(points.GetDrawPointer(), nullptr);
-        ASSERT_TRUE(points.UnbindBuffer());
+        ASSERT_TRUE(points.UnbindBuffer(TsgOpenGLBufferObjects()));
         EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER_ARB, points.GetBufferHandle(), points.GetByteSize()),
                   arrayBytes(points))
             << "written: the array as it stands";
@@ -97,12 +98,12 @@ TEST_F(ContainerBuffersInGL, StaticBufferHoldsTheArrayAsItStandsAtEachBind)
     // Cut below a buffer's worth: drawn from the array itself.
     aKept.resize(10);
     const GLuint uWritten = points.GetBufferHandle();
-    ASSERT_TRUE(points.BindBuffer());
+    ASSERT_TRUE(points.BindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(bound(), 0u);
     EXPECT_EQ(points.GetBufferHandle(), 0u);
     EXPECT_FALSE(glIsBufferARB(uWritten));
     EXPECT_EQ(points.GetDrawPointer(), points.GetData());
-    ASSERT_TRUE(points.UnbindBuffer());
+    ASSERT_TRUE(points.UnbindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -121,7 +122,7 @@ TEST_F(ContainerBuffersInGL, AnErrorLeftPendingEarlierStaysForItsOwner)
         }
         points.SetBufferType(iType);
         glEnable(0xFFFF);  // not a capability
-        ASSERT_TRUE(points.CreateBuffer());
+        ASSERT_TRUE(points.CreateBuffer(TsgOpenGLBufferObjects()));
         ASSERT_NE(points.GetBufferHandle(), 0u);
         EXPECT_EQ(points.GetDrawPointer(), nullptr);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
@@ -131,13 +132,13 @@ TEST_F(ContainerBuffersInGL, AnErrorLeftPendingEarlierStaysForItsOwner)
     }
     TsgSmartVector3fDataContainer points(1365);
     points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
-    ASSERT_TRUE(points.CreateBuffer());
+    ASSERT_TRUE(points.CreateBuffer(TsgOpenGLBufferObjects()));
     points.GetArray()[5] = {5, 5, 5};
     glEnable(0xFFFF);
-    ASSERT_TRUE(points.BindBuffer());
+    ASSERT_TRUE(points.BindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_NE(points.GetBufferHandle(), 0u) << "made again at the bind";
     EXPECT_EQ(points.GetDrawPointer(), nullptr);
-    ASSERT_TRUE(points.UnbindBuffer());
+    ASSERT_TRUE(points.UnbindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -148,24 +149,24 @@ TEST_F(ContainerBuffersInGL, DynamicIndexBufferFollowsTheArrayAtEveryBind)
     {
         TsgSmartIntDataContainer indices(2048);
         indices.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
-        ASSERT_TRUE(indices.CreateBuffer());
+        ASSERT_TRUE(indices.CreateBuffer(TsgOpenGLBufferObjects()));
         uHandle = indices.GetBufferHandle();
         ASSERT_NE(uHandle, 0u);
         indices.GetArray()[7] = 1234;
-        ASSERT_TRUE(indices.BindBuffer());
+        ASSERT_TRUE(indices.BindBuffer(TsgOpenGLBufferObjects()));
         GLint iBound = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &iBound);
         EXPECT_EQ(static_cast<GLuint>(iBound), uHandle);
-        indices.UnbindBuffer();
+        indices.UnbindBuffer(TsgOpenGLBufferObjects());
         EXPECT_EQ(bufferBytes(GL_ELEMENT_ARRAY_BUFFER_ARB, uHandle, indices.GetByteSize()), arrayBytes(indices));
     }
     EXPECT_FALSE(glIsBufferARB(uHandle));  // deleted with the container
 
     TsgSmartIntDataContainer small(1000);  // 4000 bytes stay in memory
     small.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
-    EXPECT_TRUE(small.CreateBuffer());
+    EXPECT_TRUE(small.CreateBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(small.GetBufferHandle(), 0u);
-    EXPECT_TRUE(small.BindBuffer());
+    EXPECT_TRUE(small.BindBuffer(TsgOpenGLBufferObjects()));
     GLint iBound = -1;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &iBound);
     EXPECT_EQ(iBound, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/tsg_smart_data_container.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 #include "engine/core/tsg_stream.h"
 
 namespace {
@@ -107,12 +108,12 @@ TEST_F(FakeBufferObjects, BuffersAreMadeFrom4096BytesOn)
     big.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
     small.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
 
-    EXPECT_TRUE(small.CreateBuffer());
+    EXPECT_TRUE(small.CreateBuffer(TsgOpenGLBufferObjects()));
     EXPECT_TRUE(g_aCalls.empty());
     EXPECT_EQ(small.GetBufferHandle(), 0u);
     EXPECT_EQ(small.GetDrawPointer(), small.GetData());
 
-    ASSERT_TRUE(big.CreateBuffer());
+    ASSERT_TRUE(big.CreateBuffer(TsgOpenGLBufferObjects()));
     ASSERT_EQ(names(), (std::vector<std::string>{"gen", "bind", "data", "bind"}));
     EXPECT_EQ(g_aCalls[1].eTarget, static_cast<GLenum>(GL_ARRAY_BUFFER_ARB));
     EXPECT_EQ(g_aCalls[2].iSize, 16380);
@@ -123,8 +124,8 @@ TEST_F(FakeBufferObjects, BuffersAreMadeFrom4096BytesOn)
 
     // A static buffer is bound as it is; binding never uploads again.
     g_aCalls.clear();
-    EXPECT_TRUE(big.BindBuffer());
-    EXPECT_TRUE(big.UnbindBuffer());
+    EXPECT_TRUE(big.BindBuffer(TsgOpenGLBufferObjects()));
+    EXPECT_TRUE(big.UnbindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(names(), (std::vector<std::string>{"bind", "bind"}));
     EXPECT_EQ(g_aCalls[1].uHandle, 0u);
 }
@@ -133,11 +134,11 @@ TEST_F(FakeBufferObjects, DynamicBuffersUploadAtEveryBindAndIndicesUseTheElement
 {
     TsgSmartIntDataContainer indices(2048);
     indices.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
-    ASSERT_TRUE(indices.CreateBuffer());
+    ASSERT_TRUE(indices.CreateBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(g_aCalls[1].eTarget, static_cast<GLenum>(GL_ELEMENT_ARRAY_BUFFER_ARB));
     EXPECT_EQ(g_aCalls[2].eUsage, static_cast<GLenum>(GL_STREAM_DRAW_ARB));
     g_aCalls.clear();
-    indices.BindBuffer();
+    indices.BindBuffer(TsgOpenGLBufferObjects());
     ASSERT_EQ(names(), (std::vector<std::string>{"bind", "data"}));
     EXPECT_EQ(g_aCalls[1].eTarget, static_cast<GLenum>(GL_ELEMENT_ARRAY_BUFFER_ARB));
     EXPECT_EQ(g_aCalls[1].iSize, 8192);
@@ -145,7 +146,7 @@ TEST_F(FakeBufferObjects, DynamicBuffersUploadAtEveryBindAndIndicesUseTheElement
     // Made again, the old buffer goes first.
     g_aCalls.clear();
     const GLuint uOld = indices.GetBufferHandle();
-    ASSERT_TRUE(indices.CreateBuffer());
+    ASSERT_TRUE(indices.CreateBuffer(TsgOpenGLBufferObjects()));
     ASSERT_FALSE(g_aCalls.empty());
     EXPECT_EQ(g_aCalls[0].sName, "delete");
     EXPECT_EQ(g_aCalls[0].uHandle, uOld);
@@ -161,13 +162,13 @@ TEST_F(FakeBufferObjects, AStoreTheDriverCouldNotMakeLeavesTheArrayDrawn)
         points.SetBufferType(iType);
         g_aCalls.clear();
         g_bStoreFails = true;
-        EXPECT_FALSE(points.CreateBuffer());
+        EXPECT_FALSE(points.CreateBuffer(TsgOpenGLBufferObjects()));
         ASSERT_EQ(names(), (std::vector<std::string>{"gen", "bind", "data", "bind", "delete"}));
         EXPECT_EQ(g_aCalls[4].uHandle, g_aCalls[0].uHandle);
         EXPECT_EQ(points.GetBufferHandle(), 0u);
         EXPECT_EQ(points.GetDrawPointer(), points.GetData());
         g_bStoreFails = false;
-        EXPECT_TRUE(points.CreateBuffer());
+        EXPECT_TRUE(points.CreateBuffer(TsgOpenGLBufferObjects()));
         EXPECT_NE(points.GetBufferHandle(), 0u);
     }
 }
@@ -175,9 +176,9 @@ TEST_F(FakeBufferObjects, AStoreTheDriverCouldNotMakeLeavesTheArrayDrawn)
 TEST_F(FakeBufferObjects, TypeNoneNeverTouchesBuffers)
 {
     TsgSmartColorRGBDataContainer colours(2000);
-    EXPECT_TRUE(colours.CreateBuffer());
-    EXPECT_TRUE(colours.BindBuffer());
-    EXPECT_TRUE(colours.UnbindBuffer());
+    EXPECT_TRUE(colours.CreateBuffer(TsgOpenGLBufferObjects()));
+    EXPECT_TRUE(colours.BindBuffer(TsgOpenGLBufferObjects()));
+    EXPECT_TRUE(colours.UnbindBuffer(TsgOpenGLBufferObjects()));
     colours.DeleteBuffer();
     EXPECT_TRUE(g_aCalls.empty());
     EXPECT_EQ(colours.GetDrawPointer(), colours.GetData());
@@ -189,12 +190,12 @@ TEST_F(FakeBufferObjects, ABufferMadeBeforeTheTypeIsSetToNoneIsNeitherDrawnNorLo
 {
     TsgSmartVector3fDataContainer points(2000);
     points.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
-    ASSERT_TRUE(points.CreateBuffer());
+    ASSERT_TRUE(points.CreateBuffer(TsgOpenGLBufferObjects()));
     const GLuint uHandle = points.GetBufferHandle();
     ASSERT_NE(uHandle, 0u);
     points.SetBufferType(TsgSmartDataContainer::BUFFER_NONE);
     g_aCalls.clear();
-    EXPECT_TRUE(points.BindBuffer());
+    EXPECT_TRUE(points.BindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_TRUE(g_aCalls.empty());
     EXPECT_EQ(points.GetDrawPointer(), points.GetData());
     points.DeleteBuffer();
@@ -208,7 +209,7 @@ TEST_F(FakeBufferObjects, DestructionDeletesTheBuffer)
     {
         TsgSmartVector2fDataContainer uv(1000);
         uv.SetBufferType(TsgSmartDataContainer::BUFFER_STATIC);
-        ASSERT_TRUE(uv.CreateBuffer());
+        ASSERT_TRUE(uv.CreateBuffer(TsgOpenGLBufferObjects()));
         uHandle = uv.GetBufferHandle();
         g_aCalls.clear();
     }
@@ -226,7 +227,7 @@ TEST_F(FakeBufferObjects, StreamCreatesAndDeletesBuffersOfRegisteredContainers)
     stream.Insert(pPoints);
     stream.Insert(pIndices);
     stream.RegisterTopLevel();
-    stream.CreateBuffers();
+    stream.CreateBuffers(TsgOpenGLBufferObjects());
     EXPECT_NE(pPoints->GetBufferHandle(), 0u);
     EXPECT_EQ(pIndices->GetBufferHandle(), 0u);  // 40 bytes stay in memory
     stream.DeleteBuffers();
@@ -242,9 +243,9 @@ TEST(TsgSmartDataContainer, WithoutTheExtensionEverythingWorksFromMemory)
     __GLEW_ARB_vertex_buffer_object = GL_FALSE;
     TsgSmartVector3fDataContainer points(2000);
     points.SetBufferType(TsgSmartDataContainer::BUFFER_DYNAMIC);
-    EXPECT_TRUE(points.CreateBuffer());
-    EXPECT_TRUE(points.BindBuffer());
-    EXPECT_TRUE(points.UnbindBuffer());
+    EXPECT_TRUE(points.CreateBuffer(TsgOpenGLBufferObjects()));
+    EXPECT_TRUE(points.BindBuffer(TsgOpenGLBufferObjects()));
+    EXPECT_TRUE(points.UnbindBuffer(TsgOpenGLBufferObjects()));
     EXPECT_EQ(points.GetBufferHandle(), 0u);
     EXPECT_EQ(points.GetDrawPointer(), points.GetData());
     __GLEW_ARB_vertex_buffer_object = bFound;

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 #include "mesh_scene_fixture.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(TsgOpenGLLodDrawGL, LevelChangesReachTheIndexBuffer)
     for (TsgSmartDataContainer* p : {static_cast<TsgSmartDataContainer*>(pVertices),
                                      static_cast<TsgSmartDataContainer*>(pColors),
                                      static_cast<TsgSmartDataContainer*>(pIndices)}) {
-        ASSERT_TRUE(p->CreateBuffer());
+        ASSERT_TRUE(p->CreateBuffer(TsgOpenGLBufferObjects()));
     }
     if (m_spRenderer->HasBufferObjects()) {
         EXPECT_NE(pIndices->GetBufferHandle(), 0u);

@@ -14,6 +14,7 @@
 
 #include "engine/geometry/tsg_clod_mesh.h"
 #include "engine/geometry/tsg_terrain_page.h"
+#include "engine/render/opengl/tsg_opengl_buffer_objects.h"
 #include "mesh_scene_fixture.h"
 
 namespace {
@@ -420,7 +421,7 @@ TEST_F(TsgOpenGLSharedIndicesGL, WhatACallerWritesIsWhatGLDraws)
             TsgStream stream;
             stream.Insert(spMesh.Get());
             stream.RegisterTopLevel();
-            stream.CreateBuffers();
+            stream.CreateBuffers(TsgOpenGLBufferObjects());
             stream.ClearRegistration();
             ASSERT_TRUE(m_spRenderer->HasBufferObjects());
             ASSERT_NE(pIndices->GetBufferHandle(), 0u);

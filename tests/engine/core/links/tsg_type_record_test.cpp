@@ -1,22 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
-#include <vector>
 
+#include "engine/animation/tsg_euler_kiro_controller.h"
+#include "engine/cameras_lights/tsg_directional_light.h"
+#include "engine/cameras_lights/tsg_spot_light.h"
 #include "engine/core/tsg_object.h"
+#include "engine/core/tsg_smart_data_containers.h"
+#include "engine/core/tsg_stream_factory.h"
+#include "engine/geometry/tsg_bezier_cylinder.h"
+#include "engine/geometry/tsg_terrain_page.h"
+#include "engine/render/opengl/tsg_opengl_renderer.h"
+#include "engine/render/tsg_shader.h"
+#include "engine/scene/tsg_dlod_node.h"
 
 namespace {
-
-std::vector<const TsgTypeRecord*> allRecords()
-{
-    std::vector<const TsgTypeRecord*> aRecords = {&TsgTypeOf<TsgObject>};
-#define TSG_COLLECT(Class, Base) aRecords.push_back(&TsgTypeOf<Class>);
-    TSG_ENGINE_CLASS_TREE(TSG_COLLECT)
-#undef TSG_COLLECT
-    return aRecords;
-}
 
 // An object that claims another class's record, as the later classes will.
 class RecordObject : public TsgObject {
@@ -28,18 +27,32 @@ private:
     const TsgTypeRecord* m_pRecord;
 };
 
+// The classes a program has are the ones its libraries register: this one
+// links the whole engine. Each registers its own record under its name, and
+// every class on a record's chain of bases is registered with that very
+// record, so no class has two.
 TEST(TsgTypeRecord, EveryClassHasOneRecordNamedAfterItReachingTheRoot)
 {
-    const auto aRecords = allRecords();
-    ASSERT_EQ(static_cast<int>(aRecords.size()), TSG_ENGINE_CLASS_COUNT);
-    std::set<std::string> aNames;
-    for (const TsgTypeRecord* pRecord : aRecords) {
-        EXPECT_EQ(std::strncmp(pRecord->GetName(), "Tsg", 3), 0) << pRecord->GetName();
-        EXPECT_TRUE(aNames.insert(pRecord->GetName()).second) << pRecord->GetName();
-        EXPECT_TRUE(pRecord->IsDerivedFrom(&TsgTypeOf<TsgObject>)) << pRecord->GetName();
+    const auto& aClasses = streamFactoryMap();
+    ASSERT_FALSE(aClasses.empty());
+    for (const auto& [sName, entry] : aClasses) {
+        SCOPED_TRACE(sName);
+        const TsgTypeRecord* pRecord = entry.m_pRecord;
+        ASSERT_NE(pRecord, nullptr);
+        EXPECT_EQ(sName, pRecord->GetName());
+        EXPECT_EQ(std::strncmp(pRecord->GetName(), "Tsg", 3), 0);
+        EXPECT_TRUE(pRecord->IsDerivedFrom(&TsgTypeOf<TsgObject>));
+        for (const TsgTypeRecord* pBase = pRecord->GetBase(); pBase != nullptr; pBase = pBase->GetBase()) {
+            const TsgStreamFactoryEntry* pEntry = findStreamFactory(pBase->GetName());
+            ASSERT_NE(pEntry, nullptr) << pBase->GetName();
+            EXPECT_EQ(pEntry->m_pRecord, pBase) << pBase->GetName();
+        }
     }
     EXPECT_EQ(TsgTypeOf<TsgObject>.GetBase(), nullptr);
     EXPECT_STREQ(TsgTypeOf<TsgSmartVector3fDataContainer>.GetName(), "TsgSmartVector3fDataContainer");
+    // The GL renderers are never part of a stream; abstract classes are.
+    EXPECT_EQ(findStreamFactory("TsgOpenGLRenderer"), nullptr);
+    EXPECT_NE(findStreamFactory("TsgGeometry"), nullptr);
 }
 
 TEST(TsgTypeRecord, SpotLightTestsThroughItsChainOfBases)
