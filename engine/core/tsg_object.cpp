@@ -229,12 +229,12 @@ TsgObject* TsgObject::CastTo(TsgObject* pObject, const TsgTypeRecord* pRecord)
 
 bool TsgObject::AttachController(TsgController* pController)
 {
-    return TsgControllerChain::Append(this, m_spFirstController, pController);
+    return TsgControllerChain::Append(this, m_spFirstController, m_pLastController, pController);
 }
 
 bool TsgObject::DetachController(TsgController* pController)
 {
-    return TsgControllerChain::Detach(m_spFirstController, pController);
+    return TsgControllerChain::Detach(m_spFirstController, m_pLastController, pController);
 }
 
 TsgController* TsgObject::FindKiroController(std::uint32_t uParamId) const

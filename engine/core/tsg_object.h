@@ -147,6 +147,8 @@ private:
     TsgHeldLink* m_pHolders = nullptr;
     TsgHeldLink* m_pHeld = nullptr;
     TsgHeldPointer<TsgController> m_spFirstController{this};
+    // The chain's last link as the linking calls left it (tsg_chain_walk.h).
+    TsgPlainPointer<TsgController> m_pLastController;
     // The plain links to this object, cleared as it ends.
     TsgPlainLink* m_pPlainLinks = nullptr;
 };

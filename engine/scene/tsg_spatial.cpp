@@ -205,7 +205,7 @@ TsgStringTreePtr TsgSpatial::ExpandStringTree(TsgObject* pObject, bool bFull)
 
 int TsgSpatial::BindToHost(TsgHostContext*)
 {
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+    for (TsgEffectState* p : TsgEffectChain::Visits(m_spFirstEffect.Get())) {
         p->Prepare();
     }
     return 0;
@@ -244,7 +244,7 @@ void TsgSpatial::Pick(const TsgVector3f&, const TsgVector3f&, PickArray&) {}
 
 void TsgSpatial::DrawEffects(TsgRenderer* pRenderer)
 {
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+    for (TsgEffectState* p : TsgEffectChain::Visits(m_spFirstEffect.Get())) {
         p->drawEffect(pRenderer);
     }
 }
@@ -274,7 +274,7 @@ void TsgSpatial::UpdateForTime(float fTime)
             spState->UpdateForTime(fTime);
         }
     }
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+    for (TsgEffectState* p : TsgEffectChain::Visits(m_spFirstEffect.Get())) {
         p->UpdateForTime(fTime);
     }
     runControllers(this, TsgController::TRANSFORM, fTime);
@@ -409,12 +409,12 @@ std::size_t TsgSpatial::GetRenderStateCount() const
 
 bool TsgSpatial::AttachEffect(TsgEffectState* pEffect)
 {
-    return TsgEffectChain::Append(this, m_spFirstEffect, pEffect);
+    return TsgEffectChain::Append(this, m_spFirstEffect, m_pLastEffect, pEffect);
 }
 
 bool TsgSpatial::DetachEffect(TsgEffectState* pEffect)
 {
-    return TsgEffectChain::Detach(m_spFirstEffect, pEffect);
+    return TsgEffectChain::Detach(m_spFirstEffect, m_pLastEffect, pEffect);
 }
 
 bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
