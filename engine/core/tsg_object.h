@@ -153,4 +153,19 @@ private:
     TsgPlainLink* m_pPlainLinks = nullptr;
 };
 
+// Keeps an object that something holds alive while it lives: what a pass
+// stands on, which a visit of the pass may let go of. An object that
+// nothing holds is left alone: its keeper is the caller, and a hold
+// would end it.
+class TsgPassHold {
+public:
+    explicit TsgPassHold(TsgObject* pObject)
+        : m_sp(pObject != nullptr && pObject->GetReferenceCount() > 0 ? pObject : nullptr)
+    {
+    }
+
+private:
+    TsgSmartPointer<TsgObject> m_sp;
+};
+
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgObject)

@@ -251,6 +251,7 @@ void TsgSpatial::DrawEffects(TsgRenderer* pRenderer)
 
 void TsgSpatial::UpdateWorldTransform(float fTime)
 {
+    const TsgPassHold keep(this);
     UpdateForTime(fTime);
     PlaceSelf();
 }
@@ -422,6 +423,7 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     if (pRenderer == nullptr || pSpatial == nullptr || pSpatial->m_uForceCull != 0) {
         return false;
     }
+    const TsgPassHold keep(pSpatial);
     if (!pSpatial->m_bNode) {
         TsgWalkPass pass(TsgWalkPass::DRAW);
         pass.m_pRenderer = pRenderer;
@@ -507,6 +509,7 @@ void TsgSpatial::UpdateFromRoot(float fTime)
     // updating each spatial of the path again would run its controllers
     // once per ancestor.
     TsgSpatial* pRoot = pathFromRoot(this).front();
+    const TsgPassHold keep(pRoot);
     pRoot->UpdateWorldTransform(fTime);
     pRoot->RefreshWorldBound();
 }
@@ -523,6 +526,7 @@ void TsgSpatial::UpdateAncestorBounds(TsgSpatial* pSpatial)
 
 void TsgSpatial::UpdateSubtree(float fTime, bool bAncestors)
 {
+    const TsgPassHold keep(this);
     UpdateWorldTransform(fTime);
     RefreshWorldBound();
     if (bAncestors && m_pParent != nullptr) {
