@@ -37,6 +37,16 @@ void TsgChainStand::PassOver(const TsgObject* pLink, TsgObject* pNext)
     ++t_uRelinks;
 }
 
+void TsgChainStand::Appended(const TsgObject* pOwner, TsgObject* pLink)
+{
+    for (TsgChainStand* p = t_pTop; p != nullptr; p = p->m_pOuter) {
+        if (!p->m_spNext && p->m_pOwner == pOwner) {
+            p->m_spNext = pLink;
+        }
+    }
+    ++t_uRelinks;
+}
+
 void TsgChainStand::CountRelink() { ++t_uRelinks; }
 
 std::uint64_t TsgChainStand::RelinkCount() { return t_uRelinks; }

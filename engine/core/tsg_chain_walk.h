@@ -27,7 +27,8 @@
 // holds what it stands on, so a visit may relink the chain it walks: it
 // keeps the link it visits and the next one counted, and stands on the
 // thread's list of stands (TsgChainStand), which the calls that take a link
-// off move on past that link. After a visit the walk goes on from the link
+// off move on past that link (and the calls that append give a walk that
+// had nothing left of that chain what they append). After a visit the walk goes on from the link
 // it visited if that one is still on its chain (held, naming the owner it
 // named when the walk came to it), else to the held next link; so every
 // link still on the chain when its turn comes is visited, and one taken off
@@ -50,17 +51,19 @@ public:
     TsgChainStand& operator=(const TsgChainStand&) = delete;
 
     TsgObject* GetNext() const { return m_spNext.Get(); }
-    // The owner the next link named when the walk took it.
-    const TsgObject* GetNextOwner() const { return m_pNextOwner; }
+    // pNext follows the link visited, on the chain of pOwner.
     void Set(TsgObject* pNext, const TsgObject* pOwner)
     {
         m_spNext = pNext;
-        m_pNextOwner = pOwner;
+        m_pOwner = pOwner;
     }
 
     // For the calls that take pLink off its chain, before they do: a walk
     // about to go to pLink goes to pNext, which follows it, instead.
     static void PassOver(const TsgObject* pLink, TsgObject* pNext);
+    // For the calls that append pLink to the chain of pOwner: a walk of
+    // that chain that had nothing left goes to it.
+    static void Appended(const TsgObject* pOwner, TsgObject* pLink);
     // For the calls that link: how many times a chain was relinked on this
     // thread, so a walk sees that one of its visits did.
     static void CountRelink();
@@ -68,7 +71,7 @@ public:
 
 private:
     TsgSmartPointer<TsgObject> m_spNext;
-    const TsgObject* m_pNextOwner = nullptr;
+    const TsgObject* m_pOwner = nullptr;
     TsgChainStand* m_pOuter;
     TsgChainStand* m_pInner = nullptr;
 };
@@ -153,8 +156,7 @@ public:
             m_p = p;
             if constexpr (HOLDS) {
                 m_pOwnerHere = p != nullptr ? Next::Owner(p) : nullptr;
-                T* pNext = p != nullptr ? m_next(p) : nullptr;
-                m_stand.Set(pNext, pNext != nullptr ? Next::Owner(pNext) : nullptr);
+                m_stand.Set(p != nullptr ? m_next(p) : nullptr, m_pOwnerHere);
             }
         }
 
@@ -170,8 +172,7 @@ public:
                 return m_next(pHere);
             }
             TsgSmartPointer<T> sp = static_cast<T*>(m_stand.GetNext());
-            const TsgObject* pOwner = m_stand.GetNextOwner();
-            while (sp && !Stays(sp.Get(), pOwner)) {
+            while (sp && !Stays(sp.Get(), m_pOwnerHere)) {
                 sp = m_next(sp.Get());
             }
             return sp;
@@ -314,6 +315,9 @@ struct TsgChain {
         TsgSmartPointer<Link> spOld = spNext;
         spNext = pNext;
         TsgObject* pOwner = Traits::Owner(pLink);
+        if (pOwner != nullptr && !spOld) {
+            TsgChainStand::Appended(pOwner, pNext);
+        }
         if (pOwner != nullptr) {
             for (Link* p = spOld.Get(); p != nullptr && Traits::Owner(p) == pOwner; p = Traits::Next(p).Get()) {
                 TsgChainStand::PassOver(p, pNext);
@@ -346,7 +350,7 @@ struct TsgChain {
         (pTail != nullptr ? Traits::Next(pTail) : spHead) = pLink;
         ShareOwner(pLink, pOwner);
         pLast = pLinkTail;
-        TsgChainStand::CountRelink();
+        TsgChainStand::Appended(pOwner, pLink);
         return true;
     }
 

@@ -216,6 +216,15 @@ const Case CASES[] = {
          s.Controllers(s.pN, "c3", [](RelinkController* p) { p->GetObject()->AttachController(new RelinkController("c4")); });
      },
      {"c1", "c2", "c3", "c4"}, "c1=1 c2=1 c3=1 c4=1", "c1=1 c2=1 c3=1 c4=1"},
+    {"the last takes itself off and appends a link",
+     [](Scene& s) {
+         s.Controllers(s.pN, "c3", [](RelinkController* p) {
+             TsgObject* pOwner = p->GetObject();
+             pOwner->DetachController(p);
+             pOwner->AttachController(new RelinkController("c4"));
+         });
+     },
+     {"c1", "c2", "c3", "c4"}, "c1=1 c2=1 c3=1 c4=1", "c1=1 c2=1 c3=0 c4=1"},
     {"an effect takes itself off in its update",
      [](Scene& s) {
          s.Effects("e2", [](RelinkEffect* p) { p->GetTarget()->DetachEffect(p); }, nullptr);
