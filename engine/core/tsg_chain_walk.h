@@ -27,15 +27,17 @@
 // holds what it stands on, so a visit may relink the chain it walks: it
 // keeps the link it visits and the next one counted, and stands on the
 // thread's list of stands (TsgChainStand), which the calls that take a link
-// off move on past that link (and the calls that append give a walk that
-// had nothing left of that chain what they append). After a visit the walk goes on from the link
-// it visited if that one is still on its chain (held, naming the owner it
-// named when the walk came to it), else to the held next link; so every
-// link still on the chain when its turn comes is visited, and one taken off
-// before its turn is not (nor one whose owner has gone, as after the owner's
-// last hold is dropped). Where a call relinked a chain during a visit the
-// scout starts again from the link the walk goes to, so the bound holds
-// over what the chain is from there on.
+// off move on past that link, and the calls that append give a walk that
+// had nothing left of that chain what they append. After a visit the walk
+// goes on from the link it visited if that one is still on its chain
+// (held, naming the owner it named when the walk came to it), else to the
+// held next link; so every link still on the chain when its turn comes is
+// visited, and one taken off before its turn is not (nor one whose owner
+// has gone, as after the owner's last hold is dropped). A link that takes
+// itself off and goes back on during its visit goes on from where it is
+// put. Where a call relinked a chain during a visit the scout starts again
+// from the link the walk goes to, so the bound holds over what the chain
+// is from there on.
 //
 // Next is a callable giving a link's next link, or none; a Next with HOLDS
 // (TsgVisitLink) gives the holding walk.
