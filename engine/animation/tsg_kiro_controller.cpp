@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/animation/tsg_kiro_raw_keys.h"
+#include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_host_context.h"
 #include "engine/core/tsg_stream.h"
 #include "engine/core/tsg_stream_link.h"
@@ -18,9 +19,15 @@
 
 namespace {
 
-// Longest chain of Kiro controllers followed to the animated object; a
-// longer one (a cycle in a damaged stream) names no target.
-constexpr int MAX_TARGET_HOPS = 1024;
+// A Kiro controller's way to the object it animates: through the Kiro
+// controllers it acts on, one at a time.
+struct TargetLink {
+    const TsgObject* operator()(const TsgObject* p) const
+    {
+        return TsgObject::IsDerived(p, &TsgTypeOf<TsgKiroController>) ? static_cast<const TsgKiroController*>(p)->GetObject()
+                                                                      : nullptr;
+    }
+};
 
 }  // namespace
 
@@ -165,14 +172,16 @@ int TsgKiroController::GetHostKeyFlags() const
 
 const char* TsgKiroController::GetTargetName() const
 {
-    const TsgObject* pObject = m_pObject;
-    for (int i = 0; pObject != nullptr && i < MAX_TARGET_HOPS; ++i) {
-        if (!IsDerived(pObject, &TsgTypeOf<TsgKiroController>)) {
-            return pObject->GetName();
-        }
-        pObject = static_cast<const TsgKiroController*>(pObject)->GetObject();
+    // The walk's bound is the way's: one that comes round (a damaged
+    // stream) names no target.
+    TsgChainLinks<const TsgObject, TargetLink> way(m_pObject, {});
+    const TsgObject* pLast = nullptr;
+    auto it = way.begin();
+    for (; it != way.end(); ++it) {
+        pLast = *it;
     }
-    return nullptr;
+    return pLast == nullptr || it.CameRound() || IsDerived(pLast, &TsgTypeOf<TsgKiroController>) ? nullptr
+                                                                                                 : pLast->GetName();
 }
 
 bool TsgKiroController::evaluateBezier(const TsgKiroRawKeys* pRawKeys, ParameterI* pTrack, std::int32_t iTicks,

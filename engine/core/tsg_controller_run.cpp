@@ -30,7 +30,7 @@ void TsgRunControllers(TsgObject* pObject, float fTime, std::int32_t iMode)
     if (pObject == nullptr) {
         return;
     }
-    for (TsgController* p : TsgLinksFrom(pObject->GetFirstController())) {
+    for (TsgController* p : TsgControllerChain::Visits(pObject->GetFirstController())) {
         if (iMode != TSG_ANY_CONTROLLER_MODE && p->GetMode() != iMode) {
             continue;
         }

@@ -227,12 +227,12 @@ TsgObject* TsgObject::CastTo(TsgObject* pObject, const TsgTypeRecord* pRecord)
 
 bool TsgObject::AttachController(TsgController* pController)
 {
-    return TsgControllerChain::Append(this, m_spFirstController, pController);
+    return TsgControllerChain::Append(this, m_spFirstController, m_pLastController, pController);
 }
 
 bool TsgObject::DetachController(TsgController* pController)
 {
-    return TsgControllerChain::Detach(m_spFirstController, pController);
+    return TsgControllerChain::Detach(m_spFirstController, m_pLastController, pController);
 }
 
 void TsgObject::SetName(const char* sName) { m_sName = copyText(sName); }

@@ -151,8 +151,25 @@ private:
     TsgHeldLink* m_pHolders = nullptr;
     TsgHeldLink* m_pHeld = nullptr;
     TsgHeldPointer<TsgController> m_spFirstController{this};
+    // The chain's last link as the linking calls left it (tsg_chain_walk.h).
+    TsgPlainPointer<TsgController> m_pLastController;
     // The plain links to this object, cleared as it ends.
     TsgPlainLink* m_pPlainLinks = nullptr;
+};
+
+// Keeps an object that something holds alive while it lives: what a pass
+// stands on, which a visit of the pass may let go of. An object that
+// nothing holds is left alone: its keeper is the caller, and a hold
+// would end it.
+class TsgPassHold {
+public:
+    explicit TsgPassHold(TsgObject* pObject)
+        : m_sp(pObject != nullptr && pObject->GetReferenceCount() > 0 ? pObject : nullptr)
+    {
+    }
+
+private:
+    TsgSmartPointer<TsgObject> m_sp;
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgObject)

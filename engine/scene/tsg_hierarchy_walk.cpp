@@ -384,7 +384,7 @@ bool Run(TsgWalkPass& pass, TsgSpatial* pRoot, TsgWalkList::How eHow)
         pass.m_pCamera = pass.m_pRenderer->GetCamera();
     }
     pass.m_pRoot = pRoot;
-    TsgSmartPointer<TsgSpatial> spKeep = pRoot;
+    const TsgPassHold keep(pRoot);
     struct Nesting {
         Nesting() { ++t_iNesting; }
         ~Nesting()

@@ -205,7 +205,7 @@ TsgStringTreePtr TsgSpatial::ExpandStringTree(TsgObject* pObject, bool bFull)
 
 int TsgSpatial::BindToHost(TsgHostContext*)
 {
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+    for (TsgEffectState* p : TsgEffectChain::Visits(m_spFirstEffect.Get())) {
         p->Prepare();
     }
     return 0;
@@ -244,13 +244,14 @@ void TsgSpatial::Pick(const TsgVector3f&, const TsgVector3f&, PickArray&) {}
 
 void TsgSpatial::DrawEffects(TsgRenderer* pRenderer)
 {
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+    for (TsgEffectState* p : TsgEffectChain::Visits(m_spFirstEffect.Get())) {
         p->drawEffect(pRenderer);
     }
 }
 
 void TsgSpatial::UpdateWorldTransform(float fTime)
 {
+    const TsgPassHold keep(this);
     UpdateForTime(fTime);
     PlaceSelf();
 }
@@ -274,7 +275,7 @@ void TsgSpatial::UpdateForTime(float fTime)
             spState->UpdateForTime(fTime);
         }
     }
-    for (TsgEffectState* p : TsgLinksFrom(m_spFirstEffect.Get())) {
+    for (TsgEffectState* p : TsgEffectChain::Visits(m_spFirstEffect.Get())) {
         p->UpdateForTime(fTime);
     }
     runControllers(this, TsgController::TRANSFORM, fTime);
@@ -409,12 +410,12 @@ std::size_t TsgSpatial::GetRenderStateCount() const
 
 bool TsgSpatial::AttachEffect(TsgEffectState* pEffect)
 {
-    return TsgEffectChain::Append(this, m_spFirstEffect, pEffect);
+    return TsgEffectChain::Append(this, m_spFirstEffect, m_pLastEffect, pEffect);
 }
 
 bool TsgSpatial::DetachEffect(TsgEffectState* pEffect)
 {
-    return TsgEffectChain::Detach(m_spFirstEffect, pEffect);
+    return TsgEffectChain::Detach(m_spFirstEffect, m_pLastEffect, pEffect);
 }
 
 bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
@@ -422,6 +423,7 @@ bool TsgSpatial::DrawIfVisible(TsgRenderer* pRenderer, TsgSpatial* pSpatial)
     if (pRenderer == nullptr || pSpatial == nullptr || pSpatial->m_uForceCull != 0) {
         return false;
     }
+    const TsgPassHold keep(pSpatial);
     if (!pSpatial->m_bNode) {
         TsgWalkPass pass(TsgWalkPass::DRAW);
         pass.m_pRenderer = pRenderer;
@@ -503,6 +505,7 @@ void TsgSpatial::UpdateFromRoot(float fTime)
     // updating each spatial of the path again would run its controllers
     // once per ancestor.
     TsgSpatial* pRoot = pathFromRoot(this).front();
+    const TsgPassHold keep(pRoot);
     pRoot->UpdateWorldTransform(fTime);
     pRoot->RefreshWorldBound();
 }
@@ -519,6 +522,7 @@ void TsgSpatial::UpdateAncestorBounds(TsgSpatial* pSpatial)
 
 void TsgSpatial::UpdateSubtree(float fTime, bool bAncestors)
 {
+    const TsgPassHold keep(this);
     UpdateWorldTransform(fTime);
     RefreshWorldBound();
     if (bAncestors && m_pParent != nullptr) {

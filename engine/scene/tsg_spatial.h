@@ -230,6 +230,8 @@ private:
     bool m_bNode = false;
     std::forward_list<TsgHeldPointer<TsgRenderState>> m_aspRenderStates;
     TsgHeldPointer<TsgEffectState> m_spFirstEffect{this};
+    // The chain's last effect as the linking calls left it (tsg_chain_walk.h).
+    TsgPlainPointer<TsgEffectState> m_pLastEffect;
 };
 
 TSG_REGISTER_ABSTRACT_STREAM_CLASS(TsgSpatial)

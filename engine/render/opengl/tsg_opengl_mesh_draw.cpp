@@ -116,7 +116,7 @@ void TsgOpenGLRenderer::DrawMeshEffects(TsgTriMesh* pMesh)
 {
     // An effect may point the client arrays at its own data; every effect
     // and every pass starts again from the mesh's arrays.
-    for (TsgEffectState* pEffect : TsgLinksFrom(pMesh->GetFirstEffect())) {
+    for (TsgEffectState* pEffect : TsgEffectChain::Visits(pMesh->GetFirstEffect())) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         pEffect->drawEffect(this);
         glPopClientAttrib();

@@ -266,6 +266,28 @@ TEST(TsgChainLoops, AWalkAlongAChainThatComesRoundMeetsEachLinkOnce)
     expectEachLinkOnceOnALoop<ControllerKind>();
 }
 
+template <class K>
+void expectAppendAfterARawCut()
+{
+    // A raw field cuts the chain after its first link: the link left off
+    // (kept by the test) still names the spatial, and the next attach goes
+    // on the chain as it now is, after the first.
+    Shape<K> s;
+    ASSERT_TRUE(K::Attach(s.S(1), s.L(1)));
+    ASSERT_TRUE(K::Attach(s.S(1), s.L(2)));
+    raw_links::setNext(s.L(1), static_cast<typename K::Link*>(nullptr));
+    ASSERT_EQ(K::Owner(s.L(2)), s.S(1));
+    EXPECT_TRUE(K::Attach(s.S(1), s.L(3))) << K::NAME;
+    EXPECT_EQ(s.L(1)->GetNext(), s.L(3)) << K::NAME;
+    EXPECT_EQ(s.L(2)->GetNext(), nullptr) << K::NAME;
+}
+
+TEST(TsgChainLoops, AnAttachAfterARawCutGoesOnTheChainAsItIs)
+{
+    expectAppendAfterARawCut<EffectKind>();
+    expectAppendAfterARawCut<ControllerKind>();
+}
+
 TEST(TsgChainLoops, EffectsDrawOnceEachOnAChainThatComesRound)
 {
     Shape<EffectKind> s;
