@@ -86,7 +86,7 @@ bool TsgController::ReadChainLink(TsgChainLinkParts& parts) const
     return true;
 }
 
-void TsgController::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgController::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
     TsgChainCollectByName(this, sName, aFound);
 }

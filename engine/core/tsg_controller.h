@@ -35,7 +35,7 @@ public:
     // controllers of the chain; each object searched once
     // (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
     // Its object and the next controller.
     bool ReadChainLink(TsgChainLinkParts& parts) const override;
 

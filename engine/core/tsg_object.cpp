@@ -1,6 +1,7 @@
 #include "engine/core/tsg_object.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/core/tsg_chain_walk.h"
 #include "engine/core/tsg_controller.h"
@@ -205,7 +206,42 @@ TsgObject* TsgObject::FindByName(const char* sName)
     return nullptr;
 }
 
+namespace {
+
+// How many CollectByName calls this thread is inside: only the outermost
+// drops repeats, once, over all that the collection listed.
+thread_local int t_iCollecting = 0;
+
+struct Collecting {
+    Collecting() { ++t_iCollecting; }
+    ~Collecting() { --t_iCollecting; }
+    Collecting(const Collecting&) = delete;
+    Collecting& operator=(const Collecting&) = delete;
+};
+
+}  // namespace
+
 void TsgObject::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+{
+    const std::size_t uFrom = aFound.size();
+    {
+        Collecting collecting;
+        CollectNamed(sName, aFound);
+    }
+    if (t_iCollecting > 0 || aFound.size() - uFrom < 2) {
+        return;
+    }
+    std::unordered_set<const TsgObject*> kListed;
+    std::size_t uTo = uFrom;
+    for (std::size_t i = uFrom; i < aFound.size(); ++i) {
+        if (kListed.insert(aFound[i]).second) {
+            aFound[uTo++] = aFound[i];
+        }
+    }
+    aFound.resize(uTo);
+}
+
+void TsgObject::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
     if (TsgObject::FindByName(sName) != nullptr) {
         aFound.push_back(this);

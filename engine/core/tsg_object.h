@@ -58,7 +58,14 @@ public:
     virtual int BindToHost(TsgHostContext* pContext);
     virtual ~TsgObject();
     virtual TsgObject* FindByName(const char* sName);
-    virtual void CollectByName(const char* sName, std::vector<TsgObject*>& aFound);
+    // Appends every object this one reaches whose name is sName, each once,
+    // where it was met first: an object reached two ways (a child that is a
+    // mirror too, a patch in two slots) is listed once.
+    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound);
+    // What a kind reaches: this object when it has the name, then what it
+    // links, each through CollectByName. The outermost CollectByName under
+    // way drops what was listed already, so a kind never checks.
+    virtual void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound);
     // A new object sharing this one's data, or none.
     virtual TsgObject* CloneShared();
     // Run on every object of a freshly loaded stream by TsgStream::Prepare.

@@ -244,9 +244,9 @@ TsgObject* TsgBezierMesh::FindByName(const char* sName)
     return m_spOutput ? m_spOutput->FindByName(sName) : nullptr;
 }
 
-void TsgBezierMesh::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgBezierMesh::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgGeometry::CollectByName(sName, aFound);
+    TsgGeometry::CollectNamed(sName, aFound);
     for (const auto& sp : m_aspPatch) {
         if (sp) {
             sp->CollectByName(sName, aFound);

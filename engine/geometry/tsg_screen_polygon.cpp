@@ -92,9 +92,9 @@ TsgObject* TsgScreenPolygon::FindByName(const char* sName)
     return m_spMesh ? m_spMesh->FindByName(sName) : nullptr;
 }
 
-void TsgScreenPolygon::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgScreenPolygon::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgObject::CollectByName(sName, aFound);
+    TsgObject::CollectNamed(sName, aFound);
     if (m_spMesh) {
         m_spMesh->CollectByName(sName, aFound);
     }

@@ -31,7 +31,7 @@ public:
     std::size_t GetStreamedSize() const override;
     // The polygon itself, else the mesh's answer.
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
 
     // None after default construction or for fewer than three corners.
     TsgTriMesh* GetMesh() const { return m_spMesh.Get(); }

@@ -112,7 +112,7 @@ bool TsgEffectState::ReadChainLink(TsgChainLinkParts& parts) const
 
 TsgObject* TsgEffectState::FindByName(const char* sName) { return TsgChainFindByName(this, sName); }
 
-void TsgEffectState::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgEffectState::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
     TsgChainCollectByName(this, sName, aFound);
 }

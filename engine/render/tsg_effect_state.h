@@ -51,7 +51,7 @@ public:
     // This effect, else a match on the target, else on the later effects;
     // each object searched once (tsg_chain_search.h).
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
     // Its target and the next effect.
     bool ReadChainLink(TsgChainLinkParts& parts) const override;
 

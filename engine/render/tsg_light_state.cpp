@@ -95,9 +95,9 @@ TsgObject* TsgLightState::FindByName(const char* sName)
     return nullptr;
 }
 
-void TsgLightState::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgLightState::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgObject::CollectByName(sName, aFound);
+    TsgObject::CollectNamed(sName, aFound);
     for (auto& spLight : m_aspLights) {
         if (spLight) {
             spLight->CollectByName(sName, aFound);

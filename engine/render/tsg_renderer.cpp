@@ -313,9 +313,9 @@ TsgObject* TsgRenderer::FindByName(const char* sName)
     return m_spCamera ? m_spCamera->FindByName(sName) : nullptr;
 }
 
-void TsgRenderer::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgRenderer::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgObject::CollectByName(sName, aFound);
+    TsgObject::CollectNamed(sName, aFound);
     if (m_spCamera) {
         m_spCamera->CollectByName(sName, aFound);
     }

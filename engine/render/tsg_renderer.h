@@ -68,7 +68,7 @@ public:
     TsgStringTreePtr BuildStringTree(bool bFull) override;
     // Its own name, then the camera's names.
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
     static TsgStringTreePtr ExpandStringTree(TsgObject* pObject, bool bFull);
 
     // The camera of the current frame; none when no camera is attached. The

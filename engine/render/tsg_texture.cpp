@@ -205,9 +205,9 @@ TsgObject* TsgTexture::FindByName(const char* sName)
     return m_spImage ? m_spImage->FindByName(sName) : nullptr;
 }
 
-void TsgTexture::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgTexture::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgObject::CollectByName(sName, aFound);
+    TsgObject::CollectNamed(sName, aFound);
     if (m_spImage) {
         m_spImage->CollectByName(sName, aFound);
     }

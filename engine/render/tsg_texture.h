@@ -74,7 +74,7 @@ public:
     std::size_t GetStreamedSize() const override;
     int BindToHost(TsgHostContext* pContext) override { return ExposeToHost(pContext); }
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
 
     // Controllers in chain order, then the image's time.
     virtual void UpdateForTime(float fTime);

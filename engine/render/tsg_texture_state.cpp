@@ -95,9 +95,9 @@ TsgObject* TsgTextureState::FindByName(const char* sName)
     return nullptr;
 }
 
-void TsgTextureState::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgTextureState::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgObject::CollectByName(sName, aFound);
+    TsgObject::CollectNamed(sName, aFound);
     for (auto& spTexture : m_aspTextures) {
         if (spTexture) {
             spTexture->CollectByName(sName, aFound);

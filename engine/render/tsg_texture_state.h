@@ -29,7 +29,7 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
 
     std::int32_t GetStateType() const override { return TEXTURE; }
     // The state's controllers, then each texture's update in unit order.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 
 #include "engine/cameras_lights/tsg_camera.h"
 #include "engine/core/tsg_chain_walk.h"
@@ -47,8 +46,6 @@ struct Frame {
 struct Buffers {
     std::vector<Frame> m_aFrames;
     std::vector<Entry> m_aEntries;
-    // What a collection by name listed so far.
-    std::unordered_set<const TsgObject*> m_kListed;
 };
 
 thread_local int t_iNesting = 0;
@@ -81,14 +78,11 @@ void runControllers(TsgSpatial* p, std::int32_t iMode, float fTime)
 class Walk {
 public:
     Walk(TsgWalkPass& pass, Buffers& buffers, std::uint32_t uSerial)
-        : m_pass(pass), m_aFrames(buffers.m_aFrames), m_aEntries(buffers.m_aEntries), m_kListed(buffers.m_kListed),
+        : m_pass(pass), m_aFrames(buffers.m_aFrames), m_aEntries(buffers.m_aEntries),
           m_uSerial(uSerial), m_uBit(static_cast<std::uint16_t>(1u << pass.m_eKind))
     {
         m_aFrames.clear();
         m_aEntries.clear();
-        if (pass.m_eKind == TsgWalkPass::COLLECT) {
-            m_kListed.clear();
-        }
     }
     ~Walk()
     {
@@ -217,16 +211,13 @@ private:
             m_pass.m_pFound = pNode != nullptr ? p->TsgSpatial::FindByName(m_pass.m_sName) : p->FindByName(m_pass.m_sName);
             m_bStop = m_pass.m_pFound != nullptr;
             return true;
-        case TsgWalkPass::COLLECT: {
-            const std::size_t uFrom = m_pass.m_pCollected->size();
+        case TsgWalkPass::COLLECT:
             if (pNode != nullptr) {
-                p->TsgSpatial::CollectByName(m_pass.m_sName, *m_pass.m_pCollected);
+                p->TsgSpatial::CollectNamed(m_pass.m_sName, *m_pass.m_pCollected);
             } else {
-                p->CollectByName(m_pass.m_sName, *m_pass.m_pCollected);
+                p->CollectNamed(m_pass.m_sName, *m_pass.m_pCollected);
             }
-            KeepFirstListed(uFrom);
             return true;
-        }
         case TsgWalkPass::VISIT:
             if (m_pass.m_visit) {
                 m_pass.m_visit(p);
@@ -264,22 +255,6 @@ private:
             p->Draw(m_pass.m_pRenderer);
         }
         return true;
-    }
-
-    // Of what a step of a collection added from uFrom on, keeps in order
-    // what the collection has not listed yet: an object reached twice (a
-    // child that is a mirror too, a state two spatials share, what a nested
-    // search of a linked node found) is listed where it was met first.
-    void KeepFirstListed(std::size_t uFrom)
-    {
-        std::vector<TsgObject*>& aFound = *m_pass.m_pCollected;
-        std::size_t uTo = uFrom;
-        for (std::size_t i = uFrom; i < aFound.size(); ++i) {
-            if (m_kListed.insert(aFound[i]).second) {
-                aFound[uTo++] = aFound[i];
-            }
-        }
-        aFound.resize(uTo);
     }
 
     void Leave(std::size_t uTop)
@@ -336,9 +311,7 @@ private:
             break;
         case TsgWalkPass::COLLECT:
             if (pNode != nullptr) {
-                const std::size_t uFrom = m_pass.m_pCollected->size();
                 pNode->CollectInLinked(m_pass.m_sName, *m_pass.m_pCollected);
-                KeepFirstListed(uFrom);
             }
             break;
         default:
@@ -350,7 +323,6 @@ private:
     TsgWalkPass& m_pass;
     std::vector<Frame>& m_aFrames;
     std::vector<Entry>& m_aEntries;
-    std::unordered_set<const TsgObject*>& m_kListed;
     std::uint32_t m_uSerial;
     std::uint16_t m_uBit;
     bool m_bStop = false;

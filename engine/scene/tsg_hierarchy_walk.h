@@ -31,10 +31,11 @@ struct TsgRenderStateStacks;
 // child in two slots) is still updated, drawn and run once per pass, and
 // diamonds cost what their nodes do. A spatial reached otherwise (a room
 // through a portal, the room the eye is in) is entered once per walk too.
-// A collection by name (COLLECT) lists each object once, where the walk
-// met it first, however many spatials, slots or links reach it (a child
-// that is also a mirror, a receiver or a caster; a state two spatials
-// share); a search (FIND) answers the first match in the same order.
+// A collection by name (COLLECT) meets objects in the walk's order, and
+// TsgObject::CollectByName lists each once, where it was met first,
+// however many spatials, slots or links reach it (a child that is also a
+// mirror, a receiver or a caster; a state two spatials share); a search
+// (FIND) answers the first match in the same order.
 // A walk may start inside another one's visit (a multi-pass node draws its
 // held subtree, a billboard places its children when drawn): a spatial
 // that a walk of the same pass is inside is never entered again, so a link

@@ -143,7 +143,7 @@ TsgObject* TsgNode::FindByName(const char* sName)
     return pass.m_pFound;
 }
 
-void TsgNode::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgNode::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
     TsgWalkPass pass(TsgWalkPass::COLLECT);
     pass.m_sName = sName;

@@ -34,7 +34,7 @@ public:
     std::size_t GetHeapSize() const override;
     std::size_t GetStreamedSize() const override;
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
 
     // Each pass below walks the subtree (tsg_hierarchy_walk.h).
     void UpdatePreprocessControllers(float fTime) override;

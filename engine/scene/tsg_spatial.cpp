@@ -226,9 +226,9 @@ TsgObject* TsgSpatial::FindByName(const char* sName)
     return nullptr;
 }
 
-void TsgSpatial::CollectByName(const char* sName, std::vector<TsgObject*>& aFound)
+void TsgSpatial::CollectNamed(const char* sName, std::vector<TsgObject*>& aFound)
 {
-    TsgObject::CollectByName(sName, aFound);
+    TsgObject::CollectNamed(sName, aFound);
     for (auto& spState : m_aspRenderStates) {
         if (spState) {
             spState->CollectByName(sName, aFound);

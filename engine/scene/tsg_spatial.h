@@ -56,7 +56,7 @@ public:
     int BindToHost(TsgHostContext* pContext) override;
     // This spatial, else the first match among its render states.
     TsgObject* FindByName(const char* sName) override;
-    void CollectByName(const char* sName, std::vector<TsgObject*>& aFound) override;
+    void CollectNamed(const char* sName, std::vector<TsgObject*>& aFound) override;
 
     // The controllers of the chain with the mode PREPROCESS (POSTPROCESS).
     virtual void UpdatePreprocessControllers(float fTime);

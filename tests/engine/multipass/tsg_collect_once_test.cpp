@@ -12,6 +12,8 @@
 #include "engine/multipass/tsg_planar_reflection.h"
 #include "engine/multipass/tsg_planar_shadow.h"
 #include "engine/render/tsg_alpha_state.h"
+#include "engine/render/tsg_texture.h"
+#include "engine/render/tsg_texture_state.h"
 #include "tests/engine/geometry/geometry_test_helpers.h"
 
 namespace {
@@ -133,6 +135,27 @@ TEST(TsgCollectOnce, EachObjectOnceWhereTheWalkMeetsItFirst)
         scene.spRoot->CollectByName("x", aFound);
         EXPECT_EQ(aFound, aExpected);
     }
+}
+
+// Started at an object that is no node, where no walk runs: a texture two
+// units of one state hold, from the state and from the mesh it is set on;
+// what the caller's list held before the collection stays as it was.
+TEST(TsgCollectOnce, ACollectionFromAnyObjectListsEachOnce)
+{
+    TsgSmartPointer<TsgTexture> spTexture = Scene::named(new TsgTexture, "x");
+    TsgSmartPointer<TsgTextureState> spState = new TsgTextureState;
+    spState->SetTexture(0, spTexture.Get());
+    spState->SetTexture(2, spTexture.Get());
+    TsgSmartPointer<TsgTriMesh> spMesh = Scene::named(oneTriangle(), "x");
+    spMesh->SetRenderState(spState.Get());
+
+    std::vector<TsgObject*> aFound;
+    spState->CollectByName("x", aFound);
+    EXPECT_EQ(aFound, (std::vector<TsgObject*>{spTexture.Get()}));
+
+    aFound.assign({spTexture.Get()});
+    spMesh->CollectByName("x", aFound);
+    EXPECT_EQ(aFound, (std::vector<TsgObject*>{spTexture.Get(), spMesh.Get(), spTexture.Get()}));
 }
 
 }  // namespace

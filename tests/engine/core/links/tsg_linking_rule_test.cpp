@@ -102,24 +102,24 @@ TEST(TsgLinkingRule, NoCallClosesALoopOrGivesASoleTargetASecondHolder)
                 }
             });
             ASSERT_EQ(sBroken, "") << "seed " << uSeed;
-            // Every object under one name: a collection from any node lists
-            // none twice.
+            // Every object under one name: a collection from any object
+            // lists none twice, and starts with the object itself.
             for (const auto& sp : graph.GetMade()) {
                 sp->SetName("n");
             }
             for (const auto& sp : graph.GetMade()) {
-                if (auto* pSpatial = TsgObject::CastTo<TsgNode>(sp.Get())) {
-                    std::vector<TsgObject*> aFound;
-                    pSpatial->CollectByName("n", aFound);
-                    const std::set<TsgObject*> aOnce(aFound.begin(), aFound.end());
-                    std::string sListed;
-                    for (TsgObject* p : aFound) {
-                        sListed += std::string(p->getTypeRecord()->GetName()) + " ";
-                    }
-                    ASSERT_EQ(aOnce.size(), aFound.size()) << "seed " << uSeed << ": listed twice from "
-                                                           << pSpatial->getTypeRecord()->GetName() << ": " << sListed;
-                    ASSERT_EQ(pSpatial->FindByName("n"), pSpatial) << "seed " << uSeed;
+                std::vector<TsgObject*> aFound;
+                sp->CollectByName("n", aFound);
+                const std::set<TsgObject*> aOnce(aFound.begin(), aFound.end());
+                std::string sListed;
+                for (TsgObject* p : aFound) {
+                    sListed += std::string(p->getTypeRecord()->GetName()) + " ";
                 }
+                ASSERT_EQ(aOnce.size(), aFound.size()) << "seed " << uSeed << ": listed twice from "
+                                                       << sp->getTypeRecord()->GetName() << ": " << sListed;
+                ASSERT_FALSE(aFound.empty()) << "seed " << uSeed;
+                ASSERT_EQ(aFound.front(), sp.Get()) << "seed " << uSeed;
+                ASSERT_EQ(sp->FindByName("n"), sp.Get()) << "seed " << uSeed;
             }
             graph.ReleaseObjects();
         }
